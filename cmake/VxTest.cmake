@@ -1,0 +1,20 @@
+# vx_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>])
+# One GoogleTest executable registered with ctest. Tests run with the C.UTF-8
+# locale and the private ODBC configuration the build writes (when present).
+function(vx_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} vxtestmain GTest::gtest GTest::gmock)
+  set(env "LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen;VX_SOURCE_DIR=${PROJECT_SOURCE_DIR};VX_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  if(DEFINED VX_TEST_ENVIRONMENT)
+    list(APPEND env ${VX_TEST_ENVIRONMENT})
+  endif()
+  set(labels ${ARG_LABELS})
+  if(NOT labels)
+    set(labels unit)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 120
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "${env}" LABELS "${labels}" TIMEOUT 600)
+endfunction()

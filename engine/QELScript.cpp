@@ -1,0 +1,321 @@
+#include "QELScript.h"
+#include "qeltools.h"
+
+namespace {
+
+// One line split as the reader sees it: the key is the text before the first
+// "=", trimmed and upper-cased (ASCII only); the value is everything after it.
+struct KeyLine {
+    QString Key;
+    QString Value;
+    bool HasEquals = false;
+};
+
+QString stripCR(const QString &L)
+{
+    return L.endsWith(QLatin1Char('\r')) ? L.left(L.size() - 1) : L;
+}
+
+KeyLine splitKey(const QString &line)
+{
+    KeyLine k;
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq < 0)
+        return k;
+    k.HasEquals = true;
+    k.Key = AsciiUpper(TrimCtl(line.left(eq)));
+    k.Value = line.mid(eq + 1);
+    return k;
+}
+
+QString upperValue(const QString &v) { return TrimCtl(v).toUpper(); }
+
+QString badLine(int index, const QString &line)
+{
+    return QStringLiteral("Configuration script line %1 is not valid: %2").arg(index + 1).arg(line);
+}
+
+// "equals" Booleans: the value must be exactly TRUE or FALSE.
+bool boolEquals(const QString &v, bool &target)
+{
+    const QString u = upperValue(v);
+    if (u == QLatin1String("TRUE"))
+        target = true;
+    else if (u == QLatin1String("FALSE"))
+        target = false;
+    return true;
+}
+
+// "contains" Booleans: a value beginning with TRUE or FALSE counts.
+bool boolStarts(const QString &v, bool &target)
+{
+    const QString u = upperValue(v);
+    if (u.startsWith(QLatin1String("TRUE")))
+        target = true;
+    else if (u.startsWith(QLatin1String("FALSE")))
+        target = false;
+    return true;
+}
+
+bool number(const QString &v, int &target)
+{
+    int n;
+    if (!TryStrToInt(TrimCtl(v), n))
+        return false;
+    target = n;
+    return true;
+}
+
+bool byteNumber(const QString &v, uint8_t &target)
+{
+    int n;
+    if (!TryStrToInt(TrimCtl(v), n) || n < 0 || n > 255)
+        return false;
+    target = uint8_t(n);
+    return true;
+}
+
+bool readSourceKey(const KeyLine &k, TImportScript &S, QStringList &select)
+{
+    TReaderConnection &R = S.Source;
+    const QString &key = k.Key;
+    const QString &v = k.Value;
+    if (key == QLatin1String("DATASOURCETYPE")) {
+        const QString u = upperValue(v);
+        if (u == QLatin1String("TEXT")) R.SourceType = dsText;
+        else if (u == QLatin1String("ODBC")) R.SourceType = dsODBC;
+        else if (u == QLatin1String("SQLSERVER")) R.SourceType = dsSqlServer;
+        else if (u == QLatin1String("EXCEL")) R.SourceType = dsExcel;
+        else if (u == QLatin1String("ACCESS")) R.SourceType = dsAccess;
+        else if (u == QLatin1String("DBF")) R.SourceType = dsDbf;
+        // any other type (ORACLE among them) leaves the caller's choice
+        return true;
+    }
+    if (key == QLatin1String("EXCELVERSION")) return byteNumber(v, R.ExcelVersion);
+    if (key == QLatin1String("ACCESSVERSION")) return byteNumber(v, R.AccessVersion);
+    if (key == QLatin1String("FILEENCODING")) {
+        uint8_t e = 0;
+        if (!byteNumber(v, e) || e > feUtf32BE)
+            return false;
+        if (e != feDetect) // 0 means "none chosen": keep the caller's choice
+            R.FileEncoding = e;
+        return true;
+    }
+    if (key == QLatin1String("CROSSTABLE")) return boolEquals(v, R.CrossTable);
+    if (key == QLatin1String("FIRSTFIELD")) return number(v, R.FirstField);
+    if (key == QLatin1String("BLOCKS")) return number(v, R.Blocks);
+    if (key == QLatin1String("BLOCKLENGTH")) return number(v, R.BlockLength);
+    if (key == QLatin1String("HEADERLINES")) return number(v, R.HeaderLines);
+    if (key == QLatin1String("FOOTERLINES")) return number(v, R.FooterLines);
+    if (key == QLatin1String("DELIMITED")) return boolEquals(v, R.Delimited);
+    if (key == QLatin1String("DELIMITER")) { R.Delimiter = WideToAnsi(v); return true; }
+    if (key == QLatin1String("QUOTE")) { R.Quote = WideToAnsi(v); return true; }
+    if (key == QLatin1String("LINETERMINATOR")) { R.LineTerminator = WideToAnsi(v); return true; }
+    if (key == QLatin1String("SOURCEFILE")) { R.SourceFile = WideToAnsi(v); return true; }
+    if (key == QLatin1String("SOURCETABLE")) { R.SourceTable = WideToAnsi(v); return true; }
+    if (key == QLatin1String("SELECTSTATEMENT")) { select << v; return true; }
+    if (key == QLatin1String("SOURCEISTABLE")) return boolStarts(v, R.SourceIsTable);
+    if (key == QLatin1String("FILTER")) { S.Filter = v; return true; }
+    if (key == QLatin1String("FILEMASK")) { R.FileMask = WideToAnsi(v); return true; }
+    if (key == QLatin1String("FILEUSEMASK")) return boolStarts(v, R.FileUseMask);
+    if (key == QLatin1String("DISABLEBULKFETCH")) return boolStarts(v, R.DisableBulkFetch);
+    if (key == QLatin1String("WRITEREJECTED")) return boolStarts(v, S.WriteRejected);
+    if (key == QLatin1String("ABORTONERROR")) return boolStarts(v, S.AbortOnError);
+    if (key == QLatin1String("SOURCETABLES")) { R.SourceTables = WideToAnsi(v); return true; }
+    if (key == QLatin1String("ODBCUSEMASK")) return boolStarts(v, R.OdbcUseMask);
+    if (key == QLatin1String("ODBCMASK")) { R.OdbcMask = WideToAnsi(v); return true; }
+    return true; // keys the engine does not read
+}
+
+bool readTargetKey(const KeyLine &k, TImportScript &S)
+{
+    const QString &key = k.Key;
+    const QString &v = k.Value;
+    if (key == QLatin1String("REJECTEDDELIMITER")) { S.Source.RejectedDelimiter = v; return true; }
+    if (key == QLatin1String("REJECTEDQUOTE")) { S.Source.RejectedQuote = v; return true; }
+    if (key == QLatin1String("TARGETTABLE")) { S.DataTarget.TargetTable = WideToAnsi(v); return true; }
+    if (key == QLatin1String("TRANSFORMATIONTYPE")) {
+        const QString u = upperValue(v);
+        if (u == QLatin1String("ADD")) S.DataTarget.TransformationType = ttADD;
+        else if (u == QLatin1String("ADDONLY")) S.DataTarget.TransformationType = ttADDONLY;
+        else if (u == QLatin1String("UPDATE")) S.DataTarget.TransformationType = ttUPDATE;
+        else if (u == QLatin1String("DELETE")) S.DataTarget.TransformationType = ttDELETE;
+        else if (u == QLatin1String("ADDUPDATE")) S.DataTarget.TransformationType = ttADDUPDATE;
+        return true;
+    }
+    if (key == QLatin1String("USEORACLEDIRECTPATH")) return boolEquals(v, S.UseOracleDirectPath);
+    if (key == QLatin1String("COMMITDATA")) return boolEquals(v, S.CommitData);
+    if (key == QLatin1String("FIRETRIGGERS")) return boolEquals(v, S.FireTriggers);
+    if (key == QLatin1String("KEEPIDENTITY")) return boolEquals(v, S.KeepIdentity);
+    if (key == QLatin1String("KEEPNULLS")) return boolEquals(v, S.KeepNulls);
+    if (key == QLatin1String("CHECKCONSTRAINTS")) return boolEquals(v, S.CheckConstraints);
+    if (key == QLatin1String("BATCHSIZE")) return number(v, S.BatchSize);
+    if (key == QLatin1String("SQL_SEPARATOR")) { S.SqlSeparator = WideToAnsi(upperValue(v)); return true; }
+    return true; // field-block lines and keys the engine does not read
+}
+
+// ":NAME=[start,end]"
+bool readSourceField(const QString &U, TFieldMaps &fields)
+{
+    const qsizetype eq = U.indexOf(QLatin1Char('='));
+    const qsizetype open = U.indexOf(QLatin1String("=["));
+    if (open != eq || !U.endsWith(QLatin1Char(']')))
+        return false;
+    const qsizetype comma = U.indexOf(QLatin1Char(','), open);
+    if (comma < 0)
+        return false;
+    TFieldMap m;
+    int start, end;
+    if (!TryStrToInt(TrimCtl(U.mid(open + 2, comma - open - 2)), start)
+        || !TryStrToInt(TrimCtl(U.mid(comma + 1, U.size() - comma - 2)), end))
+        return false;
+    m.Name = WideToAnsi(U.mid(1, eq - 1));
+    m.StartPos = start;
+    m.EndPos = end;
+    fields.push_back(std::move(m));
+    return true;
+}
+
+bool isSectionLine(const QString &line)
+{
+    return !line.contains(QLatin1Char('=')) && !IsBlankText(line);
+}
+
+} // namespace
+
+bool ReadImportScript(const QStringList &Lines, TImportScript &S, QString &Msg)
+{
+    S.SourceFields.clear();
+    S.SqlBefore.clear();
+    S.SqlAfter.clear();
+    S.SqlSeparator.clear();
+    S.UseOracleDirectPath = S.FireTriggers = S.KeepIdentity = S.KeepNulls = S.CheckConstraints = false;
+    S.BatchSize = 0;
+    S.DataTarget.TargetTable.clear();
+    S.Source.SourceTable.clear();
+    S.Source.SourceFile.clear();
+    S.Source.CrossTable = false;
+
+    QStringList select;
+    QString section;
+    for (int i = 0; i < Lines.size(); ++i) {
+        const QString line = stripCR(Lines.at(i));
+        const QString trimmed = TrimCtl(line);
+        if (trimmed.isEmpty())
+            continue;
+        if (!trimmed.contains(QLatin1Char('='))) {
+            section = AsciiUpper(trimmed);
+            if (section == QLatin1String("SQLBEFORE")) {
+                // SQL lines are taken as written, never read as keys.
+                int j = i + 1;
+                for (; j < Lines.size(); ++j) {
+                    const QString sql = stripCR(Lines.at(j));
+                    if (AsciiUpper(TrimCtl(sql)) == QLatin1String("SQLAFTER"))
+                        break;
+                    if (!sql.isEmpty())
+                        S.SqlBefore << sql;
+                }
+                i = j - 1; // the SqlAfter line, if any, is read next
+            } else if (section == QLatin1String("SQLAFTER")) {
+                for (int j = i + 1; j < Lines.size(); ++j) {
+                    const QString sql = stripCR(Lines.at(j));
+                    if (!sql.isEmpty())
+                        S.SqlAfter << sql;
+                }
+                break;
+            }
+            continue;
+        }
+        bool ok = true;
+        if (section == QLatin1String("DATASOURCE"))
+            ok = readSourceKey(splitKey(line), S, select);
+        else if (section == QLatin1String("DATATARGET"))
+            ok = readTargetKey(splitKey(line), S);
+        else if (section == QLatin1String("SOURCEFIELDS"))
+            ok = readSourceField(trimmed.toUpper(), S.SourceFields);
+        if (!ok) {
+            Msg = badLine(i, line);
+            return false;
+        }
+    }
+    QString statement;
+    for (const QString &l : select)
+        statement += l + QLatin1String("\r\n");
+    S.Source.SelectStatement = WideToAnsi(statement);
+    return true;
+}
+
+bool ReadFieldBlocks(const QStringList &Lines, TQELFieldDefs &Defs, const TFieldMaps &SourceFields, QString &Msg)
+{
+    // Field blocks stand before the SQL sections; SQL text is never read as a block.
+    qsizetype limit = Lines.size();
+    for (qsizetype i = 0; i < Lines.size(); ++i) {
+        const QString u = AsciiUpper(TrimCtl(stripCR(Lines.at(i))));
+        if (u == QLatin1String("SQLBEFORE") || u == QLatin1String("SQLAFTER")) {
+            limit = i;
+            break;
+        }
+    }
+    static const char *const keys[] = {"MAPPING", "MAPPEDTO", "CALCULATED", "FORMAT",
+                                       "DEFAULT", "IFNULL",   "IFERROR",    "KEY"};
+    for (TQELFieldDef &D : Defs) {
+        qsizetype start = -1;
+        for (qsizetype i = 0; i < limit; ++i) {
+            const KeyLine k = splitKey(stripCR(Lines.at(i)));
+            if (k.Key == QLatin1String("FIELD") && TrimCtl(k.Value).compare(D.Name, Qt::CaseInsensitive) == 0) {
+                start = i;
+                break;
+            }
+        }
+        if (start >= 0) {
+            bool seen[8] = {};
+            for (qsizetype i = start + 1; i < limit && i <= start + 8; ++i) {
+                const QString line = stripCR(Lines.at(i));
+                if (isSectionLine(line))
+                    break;
+                const KeyLine k = splitKey(line);
+                if (k.Key == QLatin1String("FIELD"))
+                    break; // the block was cut short: the next one starts here
+                int which = -1;
+                for (int n = 0; n < 8; ++n)
+                    if (k.Key == QLatin1String(keys[n]))
+                        which = n;
+                if (which < 0 || seen[which])
+                    continue;
+                seen[which] = true;
+                bool ok = true;
+                switch (which) {
+                case 0: D.MappingType = MappingKindFromText(TrimCtl(k.Value), &ok); break;
+                case 1: D.MappedTo = k.Value; break;
+                case 2: D.Expression = k.Value; break;
+                case 3: D.Format = k.Value; break;
+                case 4: D.Default = k.Value; break;
+                case 5: D.IfNull = NullActionFromText(TrimCtl(k.Value), &ok); break;
+                case 6: D.IfError = ErrorActionFromText(TrimCtl(k.Value), &ok); break;
+                case 7: {
+                    const QString u = upperValue(k.Value);
+                    if (u == QLatin1String("TRUE"))
+                        D.Key = true;
+                    else if (u == QLatin1String("FALSE"))
+                        D.Key = false;
+                    else
+                        ok = false;
+                    break;
+                }
+                }
+                if (!ok) {
+                    Msg = badLine(int(i), line);
+                    return false;
+                }
+            }
+        }
+        D.SourceIndex = -1;
+        for (size_t n = 0; n < SourceFields.size(); ++n)
+            if (AnsiToWide(SourceFields[n].Name).compare(D.MappedTo, Qt::CaseInsensitive) == 0)
+                D.SourceIndex = int(n);
+        D.Value.clear();
+        D.AnsiValue.clear();
+        D.ErrorMessage.clear();
+    }
+    return true;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Reading of an import configuration script: the sections Datasource,
+// SourceFields, DataTarget, SqlBefore and SqlAfter, and the per-field blocks.
+
+#include "QelTypes.h"
+
+#include <QStringList>
+
+// What a script sets. The caller fills it with its current settings; reading
+// resets what every script resets and overwrites what the script holds.
+struct TImportScript {
+    TReaderConnection Source;
+    TDataTargetRec DataTarget; // the script sets TargetTable and TransformationType
+    bool UseOracleDirectPath = false;
+    bool CommitData = false;
+    bool FireTriggers = false;
+    bool KeepIdentity = false;
+    bool KeepNulls = false;
+    bool CheckConstraints = false;
+    int BatchSize = 0;
+    QByteArray SqlSeparator;
+    QString Filter;
+    bool AbortOnError = false;
+    bool WriteRejected = false;
+    TFieldMaps SourceFields;
+    QStringList SqlBefore;
+    QStringList SqlAfter;
+};
+
+// Reads the script's sections into S. On a malformed line (a number that is
+// no number, a bad source field line) returns false with a message naming the
+// line; what was read before it stays in S.
+bool ReadImportScript(const QStringList &Lines, TImportScript &S, QString &Msg);
+
+// Reads each target field's block (the first "Field=<name>" block wins) into
+// Defs, matches SourceIndex against SourceFields and clears the value fields.
+// A field without a block keeps what it has.
+bool ReadFieldBlocks(const QStringList &Lines, TQELFieldDefs &Defs, const TFieldMaps &SourceFields,
+                     QString &Msg);

@@ -1,0 +1,814 @@
+#include "qeltools.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSysInfo>
+
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <pwd.h>
+#include <unistd.h>
+
+// ---------------------------------------------------------------- settings
+
+TFormatSettings TFormatSettings::Invariant()
+{
+    TFormatSettings FS;
+    QLocale c = QLocale::c();
+    for (int m = 1; m <= 12; ++m) {
+        FS.LongMonthNames << c.monthName(m, QLocale::LongFormat);
+        FS.ShortMonthNames << c.monthName(m, QLocale::ShortFormat);
+    }
+    for (int d = 0; d < 7; ++d) {
+        const int qd = d == 0 ? 7 : d; // Qt counts Monday as 1, Sunday as 7
+        FS.LongDayNames << c.dayName(qd, QLocale::LongFormat);
+        FS.ShortDayNames << c.dayName(qd, QLocale::ShortFormat);
+    }
+    return FS;
+}
+
+TFormatSettings TFormatSettings::FromSystemLocale()
+{
+    TFormatSettings FS = Invariant();
+    const QLocale loc = QLocale::system();
+    if (loc.language() == QLocale::C)
+        return FS;
+    FS.LongMonthNames.clear();
+    FS.ShortMonthNames.clear();
+    FS.LongDayNames.clear();
+    FS.ShortDayNames.clear();
+    for (int m = 1; m <= 12; ++m) {
+        FS.LongMonthNames << loc.monthName(m, QLocale::LongFormat);
+        FS.ShortMonthNames << loc.monthName(m, QLocale::ShortFormat);
+    }
+    for (int d = 0; d < 7; ++d) {
+        const int qd = d == 0 ? 7 : d;
+        FS.LongDayNames << loc.dayName(qd, QLocale::LongFormat);
+        FS.ShortDayNames << loc.dayName(qd, QLocale::ShortFormat);
+    }
+    if (!loc.amText().isEmpty())
+        FS.AMString = loc.amText();
+    if (!loc.pmText().isEmpty())
+        FS.PMString = loc.pmText();
+    const QString dp = loc.decimalPoint();
+    if (dp.size() == 1)
+        FS.DecimalSeparator = dp.at(0);
+    const QString gs = loc.groupSeparator();
+    if (gs.size() == 1)
+        FS.ThousandSeparator = gs.at(0);
+    // The short date pattern's first non-letter is the date separator.
+    const QString sd = loc.dateFormat(QLocale::ShortFormat);
+    for (QChar ch : sd)
+        if (!ch.isLetter() && !ch.isSpace()) {
+            FS.DateSeparator = ch;
+            break;
+        }
+    return FS;
+}
+
+namespace {
+std::mutex settingsMutex;
+TFormatSettings *currentSettings = nullptr;
+}
+
+const TFormatSettings &FormatSettings()
+{
+    std::lock_guard<std::mutex> lock(settingsMutex);
+    if (!currentSettings)
+        currentSettings = new TFormatSettings(TFormatSettings::FromSystemLocale());
+    return *currentSettings;
+}
+
+void SetFormatSettings(const TFormatSettings &Settings)
+{
+    std::lock_guard<std::mutex> lock(settingsMutex);
+    if (!currentSettings)
+        currentSettings = new TFormatSettings(Settings);
+    else
+        *currentSettings = Settings;
+}
+
+static QString orUnknown(QString s)
+{
+    s = s.trimmed();
+    return s.isEmpty() ? QStringLiteral("Unknown") : s;
+}
+
+const QString &LocalComputerName()
+{
+    static const QString name = orUnknown(QSysInfo::machineHostName());
+    return name;
+}
+
+const QString &LocalUserName()
+{
+    static const QString name = [] {
+        QString n;
+        if (const passwd *pw = getpwuid(geteuid()); pw && pw->pw_name)
+            n = QString::fromLocal8Bit(pw->pw_name);
+        if (n.isEmpty())
+            n = qEnvironmentVariable("USER");
+        return orUnknown(n);
+    }();
+    return name;
+}
+
+// ---------------------------------------------------------------- strings
+
+QString TrimLeftCtl(const QString &S)
+{
+    qsizetype i = 0;
+    while (i < S.size() && S.at(i).unicode() <= 32)
+        ++i;
+    return S.mid(i);
+}
+
+QString TrimRightCtl(const QString &S)
+{
+    qsizetype n = S.size();
+    while (n > 0 && S.at(n - 1).unicode() <= 32)
+        --n;
+    return S.left(n);
+}
+
+QString TrimCtl(const QString &S)
+{
+    qsizetype i = 0, n = S.size();
+    while (i < n && S.at(i).unicode() <= 32)
+        ++i;
+    while (n > i && S.at(n - 1).unicode() <= 32)
+        --n;
+    return S.mid(i, n - i);
+}
+
+QByteArray TrimCtl(const QByteArray &S)
+{
+    qsizetype i = 0, n = S.size();
+    while (i < n && static_cast<unsigned char>(S.at(i)) <= 32)
+        ++i;
+    while (n > i && static_cast<unsigned char>(S.at(n - 1)) <= 32)
+        --n;
+    return S.mid(i, n - i);
+}
+
+QString AsciiUpper(const QString &S)
+{
+    QString r = S;
+    for (QChar &c : r)
+        if (c.unicode() >= 'a' && c.unicode() <= 'z')
+            c = QChar(c.unicode() - 32);
+    return r;
+}
+
+QString AsciiLower(const QString &S)
+{
+    QString r = S;
+    for (QChar &c : r)
+        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+            c = QChar(c.unicode() + 32);
+    return r;
+}
+
+QByteArray AsciiUpper(const QByteArray &S)
+{
+    QByteArray r = S;
+    for (char &c : r)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 32);
+    return r;
+}
+
+bool SameTextAscii(QStringView A, QStringView B)
+{
+    if (A.size() != B.size())
+        return false;
+    for (qsizetype i = 0; i < A.size(); ++i) {
+        char16_t a = A[i].unicode(), b = B[i].unicode();
+        if (a >= 'a' && a <= 'z')
+            a -= 32;
+        if (b >= 'a' && b <= 'z')
+            b -= 32;
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+bool TryStrToInt64(const QString &S, int64_t &Value)
+{
+    qsizetype i = 0;
+    const qsizetype n = S.size();
+    while (i < n && S.at(i).unicode() == ' ')
+        ++i;
+    bool neg = false;
+    if (i < n && (S.at(i) == QLatin1Char('-') || S.at(i) == QLatin1Char('+'))) {
+        neg = S.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    int base = 10;
+    if (i < n && S.at(i) == QLatin1Char('$')) {
+        base = 16;
+        ++i;
+    } else if (i + 1 < n && S.at(i) == QLatin1Char('0') && (S.at(i + 1) == QLatin1Char('x') || S.at(i + 1) == QLatin1Char('X'))) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= n)
+        return false;
+    // Accumulate as unsigned magnitude; the limit allows INT64_MIN.
+    const uint64_t limit = neg ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
+    uint64_t v = 0;
+    for (; i < n; ++i) {
+        const char16_t c = S.at(i).unicode();
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return false;
+        if (v > (limit - uint64_t(d)) / uint64_t(base))
+            return false;
+        v = v * uint64_t(base) + uint64_t(d);
+    }
+    Value = neg ? int64_t(0 - v) : int64_t(v);
+    return true;
+}
+
+bool TryStrToInt(const QString &S, int &Value)
+{
+    int64_t v;
+    if (!TryStrToInt64(S, v) || v < INT32_MIN || v > INT32_MAX)
+        return false;
+    Value = int(v);
+    return true;
+}
+
+int StrToIntDef(const QString &S, int Default)
+{
+    int v;
+    return TryStrToInt(S, v) ? v : Default;
+}
+
+QString FloatToStr(double V, const TFormatSettings &FS)
+{
+    if (std::isnan(V))
+        return QStringLiteral("NAN");
+    if (std::isinf(V))
+        return V < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    if (V == 0)
+        return QStringLiteral("0");
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", V); // 15 significant digits
+    // Split into digits and exponent, then lay out in general format.
+    QByteArray s(buf);
+    const bool neg = s.startsWith('-');
+    if (neg)
+        s.remove(0, 1);
+    const qsizetype e = s.indexOf('e');
+    int exp = s.mid(e + 1).toInt();
+    QByteArray digits = s.left(e);
+    digits.remove(1, 1); // the '.'
+    while (digits.size() > 1 && digits.endsWith('0'))
+        digits.chop(1);
+    QString out;
+    const QString dec(FS.DecimalSeparator);
+    if (exp >= 15 || std::fabs(V) < 0.00001) {
+        out = QString::fromLatin1(digits.left(1));
+        if (digits.size() > 1)
+            out += dec + QString::fromLatin1(digits.mid(1));
+        out += QLatin1Char('E') + QString::number(exp);
+    } else if (exp < 0) {
+        out = QLatin1Char('0') + dec + QString(-exp - 1, QLatin1Char('0')) + QString::fromLatin1(digits);
+    } else {
+        const int intDigits = exp + 1;
+        if (digits.size() <= intDigits) {
+            out = QString::fromLatin1(digits) + QString(intDigits - digits.size(), QLatin1Char('0'));
+        } else {
+            out = QString::fromLatin1(digits.left(intDigits)) + dec + QString::fromLatin1(digits.mid(intDigits));
+        }
+    }
+    return neg ? QLatin1Char('-') + out : out;
+}
+
+QString FormatDateTime(const QString &Format, const QDateTime &DT, const TFormatSettings &FS)
+{
+    const QDate d = DT.date();
+    const QTime t = DT.time();
+    QString out;
+    const qsizetype n = Format.size();
+    bool ampm = false;
+    {
+        const QString lf = Format.toLower();
+        ampm = lf.contains(QLatin1String("am/pm")) || lf.contains(QLatin1String("a/p"));
+    }
+    auto run = [&](qsizetype i) {
+        qsizetype j = i;
+        const QChar c = Format.at(i).toLower();
+        while (j < n && Format.at(j).toLower() == c)
+            ++j;
+        return j - i;
+    };
+    char16_t lastLetter = 0;
+    for (qsizetype i = 0; i < n;) {
+        const QChar ch = Format.at(i);
+        const char16_t c = ch.toLower().unicode();
+        if (ch == QLatin1Char('"') || ch == QLatin1Char('\'')) {
+            const qsizetype close = Format.indexOf(ch, i + 1);
+            const qsizetype end = close < 0 ? n : close;
+            out += Format.mid(i + 1, end - i - 1);
+            i = end + 1;
+            continue;
+        }
+        if (c == 'a' && Format.mid(i, 5).compare(QLatin1String("am/pm"), Qt::CaseInsensitive) == 0) {
+            out += t.hour() < 12 ? FS.AMString : FS.PMString;
+            i += 5;
+            continue;
+        }
+        if (ch == QLatin1Char('/')) {
+            out += FS.DateSeparator;
+            ++i;
+            continue;
+        }
+        if (ch == QLatin1Char(':')) {
+            out += FS.TimeSeparator;
+            ++i;
+            continue;
+        }
+        const qsizetype k = run(i);
+        switch (c) {
+        case 'd':
+            if (k == 1)
+                out += QString::number(d.day());
+            else if (k == 2)
+                out += QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0'));
+            else if (k == 3)
+                out += FS.ShortDayNames.value(d.dayOfWeek() % 7);
+            else
+                out += FS.LongDayNames.value(d.dayOfWeek() % 7);
+            lastLetter = 'd';
+            break;
+        case 'm':
+            if (lastLetter == 'h' && k <= 2) {
+                out += k == 1 ? QString::number(t.minute()) : QStringLiteral("%1").arg(t.minute(), 2, 10, QLatin1Char('0'));
+                lastLetter = 'n';
+            } else {
+                if (k == 1)
+                    out += QString::number(d.month());
+                else if (k == 2)
+                    out += QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0'));
+                else if (k == 3)
+                    out += FS.ShortMonthNames.value(d.month() - 1);
+                else
+                    out += FS.LongMonthNames.value(d.month() - 1);
+                lastLetter = 'm';
+            }
+            break;
+        case 'y':
+            out += k <= 2 ? QStringLiteral("%1").arg(d.year() % 100, 2, 10, QLatin1Char('0'))
+                          : QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
+            lastLetter = 'y';
+            break;
+        case 'h': {
+            int h = t.hour();
+            if (ampm) {
+                h %= 12;
+                if (h == 0)
+                    h = 12;
+            }
+            out += k == 1 ? QString::number(h) : QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0'));
+            lastLetter = 'h';
+            break;
+        }
+        case 'n':
+            out += k == 1 ? QString::number(t.minute()) : QStringLiteral("%1").arg(t.minute(), 2, 10, QLatin1Char('0'));
+            lastLetter = 'n';
+            break;
+        case 's':
+            out += k == 1 ? QString::number(t.second()) : QStringLiteral("%1").arg(t.second(), 2, 10, QLatin1Char('0'));
+            lastLetter = 's';
+            break;
+        case 'z':
+            out += k == 1 ? QString::number(t.msec()) : QStringLiteral("%1").arg(t.msec(), 3, 10, QLatin1Char('0'));
+            break;
+        default:
+            out += Format.mid(i, k);
+            break;
+        }
+        i += k;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- utility unit
+
+void SplitQuotedLine(const QString &Line, const QString &Delimiter, const QString &Quote, int Count,
+                     StringArray &Values)
+{
+    if (Count < 0)
+        Count = 0;
+    Values.resize(size_t(Count));
+    const QString q = TrimCtl(Quote);
+    const int filled = SplitFields(Line, Delimiter, q, Count,
+                                   [&](int i, QStringView v) { Values[size_t(i)] = v.toString(); });
+    for (int i = filled; i < Count; ++i)
+        Values[size_t(i)].clear();
+}
+
+QString CopyFromEnd(const QString &S, int Start, int Count)
+{
+    const int len = int(S.size());
+    if (Start < 1) {
+        if (Start == 0)
+            return {};
+        Start = std::max(1, len + Start + 1);
+    }
+    if (Count <= 0 || Start > len)
+        return {};
+    return S.mid(Start - 1, Count);
+}
+
+QString RemoveControlChars(const QString &S)
+{
+    const QString t = TrimCtl(S);
+    QString r;
+    r.reserve(t.size());
+    for (QChar c : t)
+        if (c.unicode() >= 33)
+            r += c;
+    return r;
+}
+
+bool IsBlankText(const QString &S)
+{
+    for (QChar c : S)
+        if (c.unicode() > 32)
+            return false;
+    return true;
+}
+
+QString TransformationTypeText(TTransformationType T)
+{
+    switch (T) {
+    case ttADD: return QStringLiteral("ADD Records");
+    case ttADDONLY: return QStringLiteral("ADD New Records");
+    case ttADDUPDATE: return QStringLiteral("ADD New and UPDATE Old Records");
+    case ttUPDATE: return QStringLiteral("UPDATE Records");
+    default: return QStringLiteral("DELETE Records");
+    }
+}
+
+QString TransformationTypeWord(TTransformationType T)
+{
+    switch (T) {
+    case ttADD: return QStringLiteral("ADD");
+    case ttADDONLY: return QStringLiteral("ADDONLY");
+    case ttADDUPDATE: return QStringLiteral("ADDUPDATE");
+    case ttUPDATE: return QStringLiteral("UPDATE");
+    case ttDELETE: return QStringLiteral("DELETE");
+    }
+    return {};
+}
+
+QString MappingKindText(TMappingType K)
+{
+    switch (K) {
+    case 0: return QStringLiteral("Not Mapped");
+    case 1: return QStringLiteral("Mapped To");
+    case 2: return QStringLiteral("Sql Function");
+    case 3: return QStringLiteral("Calculated");
+    default: return QStringLiteral("Script");
+    }
+}
+
+QString NullActionText(TIfNullAction A)
+{
+    switch (A) {
+    case 0: return QStringLiteral("Ignore");
+    case 1: return QStringLiteral("Set To Default");
+    case 2: return QStringLiteral("Reject");
+    default: return QStringLiteral("Abort");
+    }
+}
+
+QString ErrorActionText(TIfErrorAction A)
+{
+    switch (A) {
+    case 0: return QStringLiteral("Reject");
+    case 1: return QStringLiteral("Set To Null");
+    case 2: return QStringLiteral("Set To Default");
+    default: return QStringLiteral("Abort");
+    }
+}
+
+namespace {
+struct Caption {
+    const char *text;
+    uint8_t value;
+};
+
+template <size_t N>
+uint8_t fromCaption(const QString &S, const Caption (&table)[N], bool *Ok)
+{
+    const QString u = S.toUpper();
+    for (const Caption &c : table)
+        if (u == QLatin1String(c.text)) {
+            if (Ok)
+                *Ok = true;
+            return c.value;
+        }
+    if (Ok)
+        *Ok = false;
+    return table[0].value;
+}
+
+const Caption mappingCaptions[] = {
+    {"NOT MAPPED", 0}, {"MAPPED TO", 1}, {"SQL FUNCTION", 2}, {"CALCULATED", 3}, {"SCRIPT", 4}};
+const Caption nullCaptions[] = {{"IGNORE", 0}, {"SET TO DEFAULT", 1}, {"REJECT", 2}, {"ABORT", 3}};
+const Caption errorCaptions[] = {{"REJECT", 0}, {"SET TO NULL", 1}, {"SET TO DEFAULT", 2}, {"ABORT", 5}};
+}
+
+TMappingType MappingKindFromText(const QString &S, bool *Ok) { return fromCaption(S, mappingCaptions, Ok); }
+TIfNullAction NullActionFromText(const QString &S, bool *Ok) { return fromCaption(S, nullCaptions, Ok); }
+TIfErrorAction ErrorActionFromText(const QString &S, bool *Ok) { return fromCaption(S, errorCaptions, Ok); }
+
+QString DelimiterFromName(const QString &Name)
+{
+    QString n = Name;
+    while (n.endsWith(QLatin1Char(' ')))
+        n.chop(1);
+    if (n == QLatin1String("SPACE") || n.isEmpty())
+        return QStringLiteral(" ");
+    if (n == QLatin1String("TAB"))
+        return QStringLiteral("\t");
+    if (n == QLatin1String("CR+LF"))
+        return QStringLiteral("\r\n");
+    if (n == QLatin1String("CR"))
+        return QStringLiteral("\r");
+    if (n == QLatin1String("LF"))
+        return QStringLiteral("\n");
+    return n;
+}
+
+int RecordEndFromName(const QString &Name)
+{
+    if (Name == QLatin1String("{CR}+{LF}"))
+        return reCRLF;
+    if (Name == QLatin1String("{LF}"))
+        return reLF;
+    if (Name == QLatin1String("{CR}"))
+        return reCR;
+    if (Name == QLatin1String("{EOF}"))
+        return reEOF;
+    if (Name == QLatin1String("{LF}+{CR}"))
+        return reLFCR;
+    return reCRLF;
+}
+
+uint8_t SqlTypeToFieldKind(const QString &T)
+{
+    static const char *const chars[] = {"C", "CHAR", "VARCHAR", "BINARY", "VARBINARY", "BINARY VARYNG",
+                                        "CHAR VARYNG", "CHARACTER", "CHARACTER VARYNG", "FIXEDCHAR",
+                                        "RAW", "TEXT", "VARCHAR2"};
+    static const char *const wide[] = {"NVARCHAR", "NATIONAL CHARACTER", "NATIONAL CHAR",
+                                       "NATIONAL CHARACTER VARYNG", "NATIONAL CHAR VARYNG", "NTEXT",
+                                       "NCHAR", "NCLOB", "NVARCHAR2", "WIDESTRING"};
+    static const char *const floats[] = {"FLOAT", "NUMBER", "N", "REAL", "DECIMAL", "NUMERIC", "MONEY",
+                                         "CURRENCY", "DEC", "DOUBLE PRECISION", "DOUBLE", "SMALLMONEY",
+                                         "BCD", "FMTBCD"};
+    static const char *const ints[] = {"INTEGER", "INT", "WORD", "BIGINT"};
+    auto in = [&](const auto &list) {
+        for (const char *s : list)
+            if (T == QLatin1String(s))
+                return true;
+        return false;
+    };
+    if (in(chars))
+        return fkChar;
+    if (in(wide))
+        return fkWideChar;
+    if (in(floats))
+        return fkFloat;
+    if (in(ints))
+        return fkInteger;
+    if (T == QLatin1String("SMALLINT"))
+        return fkSmallInt;
+    if (T == QLatin1String("TINYINT"))
+        return fkTinyInt;
+    if (T.contains(QLatin1String("TIMESTAMP")))
+        return fkTimeStamp;
+    if (T.contains(QLatin1String("SMALLDATETIME")))
+        return fkSmallDateTime;
+    if (T.contains(QLatin1String("DATE")) || T == QLatin1String("D"))
+        return fkDate;
+    return fkChar;
+}
+
+int16_t CurrentYear(const TFormatSettings &FS) { return int16_t(FS.CurrentDateTime().date().year()); }
+
+bool IsEmptyTimeStamp(const TTimeStampRec &R)
+{
+    return R.Year == 0 && R.Month == 0 && R.Day == 0 && R.Hour == 0 && R.Minute == 0 && R.Second == 0
+        && R.Fractions == 0;
+}
+
+QString CollapseSpaces(const QString &S)
+{
+    QString r;
+    r.reserve(S.size());
+    for (QChar c : S) {
+        if (c == QLatin1Char(' ') && r.endsWith(QLatin1Char(' ')))
+            continue;
+        r += c;
+    }
+    return r;
+}
+
+QString ProperCase(const QString &S)
+{
+    QString r = S.toLower();
+    for (qsizetype i = 0; i < r.size(); ++i)
+        if (r.at(i) != QLatin1Char(' ') && (i == 0 || r.at(i - 1) == QLatin1Char(' ')))
+            r[i] = r.at(i).toUpper();
+    return r;
+}
+
+// ---------------------------------------------------------------- dates
+
+namespace {
+enum Slot { sY, sM, sD, sH, sN, sS, sF, sT, SlotCount };
+
+struct TDTItem {
+    uint64_t value = 0;
+    QString text;
+    int digits = 0;
+    bool seen = false;
+};
+
+int slotOf(QChar c)
+{
+    switch (c.unicode()) {
+    case 'Y': return sY;
+    case 'M': return sM;
+    case 'D': return sD;
+    case 'H': return sH;
+    case 'N': return sN;
+    case 'S': return sS;
+    case 'F': return sF;
+    case 'T': return sT;
+    default: return -1;
+    }
+}
+
+bool isDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+}
+
+bool TryStrToDateTimeByFormat(const QString &Text, const QString &Format, TTimeStampRec &R, QString &Msg,
+                              const TFormatSettings &FS)
+{
+    const QString T = Text.toUpper();
+    const QString F = Format.toUpper();
+    TDTItem items[SlotCount];
+    const auto fail = [&] {
+        Msg = QStringLiteral("'%1' is not a valid date and/or time (format: %2)").arg(T, F);
+        return false;
+    };
+
+    qsizetype i = 0;
+    while (i < T.size() && T.at(i) == QLatin1Char(' '))
+        ++i;
+    qsizetype f = 0;
+    bool single = false, dbl = false, ok = true;
+    int lastSlot = -1;   // slot of the last format letter, for the minutes rule
+    QChar lastRaw;       // its letter as written
+    while (ok && i < T.size() && f < F.size()) {
+        const QChar c = F.at(f++);
+        if (c == QLatin1Char('\'') && !dbl) {
+            single = !single;
+            continue;
+        }
+        if (c == QLatin1Char('"') && !single) {
+            dbl = !dbl;
+            continue;
+        }
+        int slot = slotOf(c);
+        if (slot == sM && (lastSlot == sH || (lastSlot == sN && lastRaw == QLatin1Char('M'))))
+            slot = sN; // "mm" right after an hour letter means minutes
+        if (slot >= 0) {
+            TDTItem &it = items[slot];
+            const QChar t = T.at(i);
+            if (isDigit(t)) {
+                it.value = it.value * 10 + uint64_t(t.unicode() - '0');
+                if (it.value > 0xFFFFFFFFu)
+                    ok = false; // out of every field's range
+                ++it.digits;
+                it.seen = true;
+                if (it.digits == 1 && (f >= F.size() || F.at(f) != c) && i + 1 < T.size() && isDigit(T.at(i + 1))) {
+                    it.value = it.value * 10 + uint64_t(T.at(i + 1).unicode() - '0');
+                    ++it.digits;
+                    ++i;
+                }
+            } else if (slot == sM || slot == sT) {
+                it.text += t;
+            } else {
+                ok = false;
+            }
+            if (ok)
+                ++i;
+            lastSlot = slot;
+            lastRaw = c;
+            continue;
+        }
+        QChar lit = c;
+        if (c == QLatin1Char(':') && !single && !dbl)
+            lit = FS.TimeSeparator;
+        if (T.at(i) == lit)
+            ++i;
+        else
+            ok = false;
+    }
+    if (!ok)
+        return fail();
+    // The text must fill the format: no format letter may be left unread.
+    for (qsizetype k = f; k < F.size(); ++k)
+        if (slotOf(F.at(k)) >= 0)
+            return fail();
+
+    if (items[sY].value > 9999 || items[sM].value > 12 || items[sD].value > 31 || items[sH].value > 23
+        || items[sN].value > 59 || items[sS].value > 59)
+        return fail();
+    int month = int(items[sM].value);
+    if (!items[sM].text.isEmpty()) {
+        month = 0;
+        for (int m = 0; m < 12 && m < FS.LongMonthNames.size(); ++m)
+            if (FS.LongMonthNames.at(m).toUpper().startsWith(items[sM].text)) {
+                month = m + 1;
+                break;
+            }
+        if (month == 0)
+            return fail();
+    }
+    int hour = int(items[sH].value);
+    if (!items[sT].text.isEmpty()) {
+        const QChar marker = items[sT].text.at(0);
+        const QString pm = FS.PMString.toUpper();
+        const QString am = FS.AMString.toUpper();
+        if (!pm.isEmpty() && marker == pm.at(0)) {
+            if (hour < 12)
+                hour += 12;
+        } else if (!am.isEmpty() && marker == am.at(0)) {
+            if (hour == 12)
+                hour = 0;
+        } else {
+            return fail();
+        }
+    }
+    const int day = int(items[sD].value);
+    int year = int(items[sY].value);
+    const bool timeOnly = year == 0 && month == 0 && day == 0;
+    if (timeOnly) {
+        year = 0;
+    } else {
+        if (!items[sY].seen)
+            year = CurrentYear(FS);
+        if (year < 100 && items[sY].seen) {
+            const int W = FS.TwoDigitYearCenturyWindow;
+            const int c = CurrentYear(FS) - W;
+            year += (c / 100) * 100;
+            if (W > 0 && c > year)
+                year += 100;
+        }
+        if (month < 1 || month > 12 || year > 9999 || day < 1 || day > QDate(year, month, 1).daysInMonth())
+            return fail();
+    }
+    if (hour > 23 || items[sN].value > 59 || items[sS].value > 59)
+        return fail();
+    R.Year = int16_t(year);
+    R.Month = uint16_t(month);
+    R.Day = uint16_t(day);
+    R.Hour = uint16_t(hour);
+    R.Minute = uint16_t(items[sN].value);
+    R.Second = uint16_t(items[sS].value);
+    R.Fractions = uint32_t(items[sF].value);
+    return true;
+}
+
+void StrToDateTimeByFormat(const QString &Text, const QString &Format, TTimeStampRec &R, const TFormatSettings &FS)
+{
+    QString msg;
+    if (!TryStrToDateTimeByFormat(Text, Format, R, msg, FS))
+        throw EQelError(msg);
+}
+
+QString MaskPasswords(const QString &S)
+{
+    // key=value up to ";" or, for a braced value, up to the closing brace
+    static const QRegularExpression re(
+        QStringLiteral("(\\b(?:PWD|PASSWORD)\\s*=\\s*)(\\{(?:[^}]|\\}\\})*\\}?|[^;]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString r = S;
+    return r.replace(re, QStringLiteral("\\1***"));
+}

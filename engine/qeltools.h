@@ -1,0 +1,188 @@
+#pragma once
+// Small routines shared by the engine, the reader, the writers, the expression
+// functions and the user interface.
+
+#include "QelTypes.h"
+
+#include <QDateTime>
+#include <QStringView>
+
+#include <exception>
+#include <functional>
+
+// The one exception type of the engine; caught where a record or a run is
+// handled, never let out of a public operation.
+class EQelError : public std::exception {
+public:
+    explicit EQelError(QString message) : Message(std::move(message)), Utf8(Message.toUtf8()) {}
+    const char *what() const noexcept override { return Utf8.constData(); }
+    QString Message;
+
+private:
+    QByteArray Utf8;
+};
+
+// Locale and clock as the engine sees them. The process default follows the
+// system locale; tests install fixed settings so results never depend on LANG
+// or the time of day.
+struct TFormatSettings {
+    QStringList LongMonthNames;  // 12 names, January first
+    QStringList ShortMonthNames; // 12 names
+    QStringList LongDayNames;    // 7 names, Sunday first
+    QStringList ShortDayNames;   // 7 names, Sunday first
+    QString AMString = QStringLiteral("AM");
+    QString PMString = QStringLiteral("PM");
+    QChar DateSeparator = QLatin1Char('/');
+    QChar TimeSeparator = QLatin1Char(':');
+    QChar DecimalSeparator = QLatin1Char('.');
+    QChar ThousandSeparator = QLatin1Char(',');
+    QString ShortDateFormat = QStringLiteral("dd/mm/yyyy"); // pattern letters of FormatDateTime
+    QString LongTimeFormat = QStringLiteral("hh:nn:ss");
+    int TwoDigitYearCenturyWindow = 50;
+    std::function<QDateTime()> Now; // empty: the system clock
+
+    QDateTime CurrentDateTime() const { return Now ? Now() : QDateTime::currentDateTime(); }
+    static TFormatSettings FromSystemLocale();
+    static TFormatSettings Invariant(); // English names, "/" ":" "." separators
+};
+
+// The settings every routine without an explicit argument uses.
+const TFormatSettings &FormatSettings();
+void SetFormatSettings(const TFormatSettings &Settings);
+
+// Names of the computer and the logged-on user, read once; "Unknown" when empty.
+const QString &LocalComputerName();
+const QString &LocalUserName();
+
+// --- conversions between wide and 8-bit text (system code page) ---
+inline QString AnsiToWide(const QByteArray &S) { return QString::fromLocal8Bit(S); }
+inline QByteArray WideToAnsi(const QString &S) { return S.toLocal8Bit(); }
+
+// --- string routines with the original's exact rules ---
+// Strips every character up to code 32 (control characters too) at both ends.
+QString TrimCtl(const QString &S);
+QString TrimLeftCtl(const QString &S);
+QString TrimRightCtl(const QString &S);
+QByteArray TrimCtl(const QByteArray &S);
+// Folds ASCII letters only, independent of the locale.
+QString AsciiUpper(const QString &S);
+QString AsciiLower(const QString &S);
+QByteArray AsciiUpper(const QByteArray &S);
+bool SameTextAscii(QStringView A, QStringView B);
+// Decimal integer, also "$" or "0x" hexadecimal; leading blanks and a sign
+// allowed; nothing after the digits. False when out of range.
+bool TryStrToInt(const QString &S, int &Value);
+bool TryStrToInt64(const QString &S, int64_t &Value);
+int StrToIntDef(const QString &S, int Default);
+// General format with up to 15 significant digits and the locale's decimal
+// separator ("1.5", "1E20", "1.5E-7").
+QString FloatToStr(double V, const TFormatSettings &FS = FormatSettings());
+// Date-time with the pattern letters d m y h n s z and am/pm, "/" and ":" as
+// the locale's separators, text in quotes literally.
+QString FormatDateTime(const QString &Format, const QDateTime &DT, const TFormatSettings &FS = FormatSettings());
+
+// --- the routines of the utility unit ---
+// Splits a delimited line (no delimiter appended) into exactly Count values;
+// the quote is trimmed of blanks and control characters first.
+void SplitQuotedLine(const QString &Line, const QString &Delimiter, const QString &Quote, int Count,
+                     StringArray &Values);
+
+// Field walk shared with the source reader. Calls Emit(index, text) for each
+// field in order, at most MaxCount times; returns how many were emitted.
+// A field starting with Q ends at the next Q immediately followed by D, any
+// other at the next D; matches never overlap. A quoted last field loses its
+// closing Q when it has one. An empty D yields nothing.
+template <class EmitFn>
+int SplitFields(QStringView L, QStringView D, QStringView Q, int MaxCount, EmitFn &&Emit)
+{
+    if (D.isEmpty() || MaxCount <= 0)
+        return 0;
+    int n = 0;
+    qsizetype pos = 0;
+    const qsizetype len = L.size();
+    while (n < MaxCount && pos < len) {
+        if (!Q.isEmpty() && L.mid(pos).startsWith(Q)) {
+            const qsizetype start = pos + Q.size();
+            qsizetype p = start;
+            qsizetype end = -1;
+            while (p < len) {
+                const qsizetype q = L.indexOf(Q, p);
+                if (q < 0)
+                    break;
+                if (L.mid(q + Q.size()).startsWith(D)) {
+                    end = q;
+                    break;
+                }
+                p = q + 1;
+            }
+            if (end >= 0) {
+                Emit(n++, L.mid(start, end - start));
+                pos = end + Q.size() + D.size();
+            } else {
+                QStringView rest = start <= len ? L.mid(start) : QStringView();
+                if (rest.size() >= Q.size() && rest.endsWith(Q))
+                    rest.chop(Q.size());
+                Emit(n++, rest);
+                pos = len;
+            }
+        } else {
+            const qsizetype d = L.indexOf(D, pos);
+            if (d < 0) {
+                Emit(n++, L.mid(pos));
+                pos = len;
+            } else {
+                Emit(n++, L.mid(pos, d - pos));
+                pos = d + D.size();
+            }
+        }
+    }
+    return n;
+}
+
+// Count characters from Start (1-based); a Start below 1 counts from the end.
+QString CopyFromEnd(const QString &S, int Start, int Count);
+QString RemoveControlChars(const QString &S);
+bool IsBlankText(const QString &S);
+
+QString TransformationTypeText(TTransformationType T);
+QString MappingKindText(TMappingType K);
+QString NullActionText(TIfNullAction A);
+QString ErrorActionText(TIfErrorAction A);
+// Captions compared without regard to case. A text outside the list gives the
+// first value (Not Mapped, Ignore, Reject) and sets *Ok to false.
+TMappingType MappingKindFromText(const QString &S, bool *Ok = nullptr);
+TIfNullAction NullActionFromText(const QString &S, bool *Ok = nullptr);
+TIfErrorAction ErrorActionFromText(const QString &S, bool *Ok = nullptr);
+
+// Script words of the transformation types ("ADD", "ADDONLY", ...).
+QString TransformationTypeWord(TTransformationType T);
+
+QString DelimiterFromName(const QString &Name);
+// Line terminator kinds of the line reader.
+enum TRecordEnd : int { reEOF = 0, reCR = 2, reLF = 3, reCRLF = 4, reLFCR = 5 };
+int RecordEndFromName(const QString &Name);
+
+// Field kinds: 1 integer, 2 decimal/float, 3 character, 4 national character,
+// 5 small integer, 6 tiny integer, 7 date, 8 small date-time, 9 time stamp.
+enum : uint8_t {
+    fkInteger = 1, fkFloat = 2, fkChar = 3, fkWideChar = 4, fkSmallInt = 5, fkTinyInt = 6,
+    fkDate = 7, fkSmallDateTime = 8, fkTimeStamp = 9
+};
+uint8_t SqlTypeToFieldKind(const QString &TypeName);
+
+int16_t CurrentYear(const TFormatSettings &FS = FormatSettings());
+bool IsEmptyTimeStamp(const TTimeStampRec &R);
+QString CollapseSpaces(const QString &S);
+QString ProperCase(const QString &S);
+
+// Reads Text against an explicit date-time format. False with a message when
+// the text does not match, does not fill the format, or a field is out of range.
+bool TryStrToDateTimeByFormat(const QString &Text, const QString &Format, TTimeStampRec &R,
+                              QString &Msg, const TFormatSettings &FS = FormatSettings());
+// The same, raising EQelError on failure.
+void StrToDateTimeByFormat(const QString &Text, const QString &Format, TTimeStampRec &R,
+                           const TFormatSettings &FS = FormatSettings());
+
+// Masks the values of PWD=, Pwd=, Password= (any case) in a connection string
+// or message so no password reaches a log or a screen.
+QString MaskPasswords(const QString &S);

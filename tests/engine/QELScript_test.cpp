@@ -1,0 +1,304 @@
+#include "QELScript.h"
+#include "TestSupport.h"
+#include "qeltools.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList lines(std::initializer_list<const char *> l)
+{
+    QStringList r;
+    for (const char *s : l)
+        r << QString::fromUtf8(s);
+    return r;
+}
+
+TQELFieldDef field(const char *name)
+{
+    TQELFieldDef d;
+    d.Name = QString::fromUtf8(name);
+    return d;
+}
+
+} // namespace
+
+TEST(ImportScript, SampleConfiguration)
+{
+    const QByteArray bytes = vxtest::ReadFile(vxtest::SourceDir() + QStringLiteral("/samples/Orders.trm"));
+    ASSERT_FALSE(bytes.isEmpty());
+    const QStringList script = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+
+    TImportScript s;
+    s.Source.SourceType = dsODBC; // the script's TEXT replaces the caller's type
+    s.CommitData = true;          // not in the script: kept
+    s.Source.SelectStatement = "select 1";
+    QString msg;
+    ASSERT_TRUE(ReadImportScript(script, s, msg)) << msg.toStdString();
+
+    EXPECT_EQ(s.Source.SourceType, dsText);
+    EXPECT_TRUE(s.Source.Delimited);
+    EXPECT_EQ(s.Source.Delimiter, QByteArray(", "));
+    EXPECT_EQ(s.Source.Quote, QByteArray("\" "));
+    EXPECT_EQ(s.Source.HeaderLines, 1);
+    EXPECT_EQ(s.Source.FooterLines, 0);
+    EXPECT_EQ(s.Source.FirstField, 1);
+    EXPECT_EQ(s.Source.Blocks, 1);
+    EXPECT_EQ(s.Source.BlockLength, 1);
+    EXPECT_FALSE(s.Source.CrossTable);
+    EXPECT_FALSE(s.Source.SourceIsTable);
+    EXPECT_EQ(s.Source.SourceFile, QByteArray("Orders.csv"));
+    EXPECT_TRUE(s.Source.SelectStatement.isEmpty());
+    EXPECT_TRUE(s.Filter.isEmpty());
+    EXPECT_EQ(s.DataTarget.TargetTable, QByteArray("Orders"));
+    EXPECT_EQ(s.DataTarget.TransformationType, ttADD);
+    EXPECT_TRUE(s.CommitData);
+    EXPECT_EQ(s.BatchSize, 0);
+    EXPECT_TRUE(s.SqlSeparator.isEmpty());
+    EXPECT_TRUE(s.SqlBefore.isEmpty());
+    EXPECT_TRUE(s.SqlAfter.isEmpty());
+
+    ASSERT_EQ(s.SourceFields.size(), 4u);
+    EXPECT_EQ(s.SourceFields[0].Name, QByteArray("[CUSTOMERID]"));
+    EXPECT_EQ(s.SourceFields[0].StartPos, 1);
+    EXPECT_EQ(s.SourceFields[0].EndPos, 11);
+    EXPECT_EQ(s.SourceFields[3].Name, QByteArray("[AMOUNT]"));
+    EXPECT_EQ(s.SourceFields[3].StartPos, 37);
+    EXPECT_EQ(s.SourceFields[3].EndPos, 44);
+
+    TQELFieldDefs defs{field("CustomerId"), field("ORDERNO"), field("ORDERDATE"), field("AMOUNT"), field("EXTRA")};
+    defs[4].Default = QStringLiteral("keep");
+    ASSERT_TRUE(ReadFieldBlocks(script, defs, s.SourceFields, msg)) << msg.toStdString();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(defs[i].MappingType, mtMappedTo);
+        EXPECT_EQ(defs[i].SourceIndex, i);
+        EXPECT_EQ(defs[i].IfNull, naIgnore);
+        EXPECT_EQ(defs[i].IfError, eaSetToNull);
+        EXPECT_FALSE(defs[i].Key);
+    }
+    EXPECT_EQ(defs[2].Format, QStringLiteral("DD/MM/YYYY"));
+    EXPECT_EQ(defs[1].Format, QString());
+    EXPECT_EQ(defs[4].MappingType, mtNotMapped);
+    EXPECT_EQ(defs[4].SourceIndex, -1);
+    EXPECT_EQ(defs[4].Default, QStringLiteral("keep"));
+}
+
+TEST(ImportScript, KeysAndHostileValues)
+{
+    const QStringList script = lines({
+        "Datasource",
+        "DataSourceType=ORACLE",                              // leaves the caller's type
+        "SelectStatement=select * from T where BLOCKS=3",     // contains another key
+        "SelectStatement=  and x = 'DELIMITED=TRUE'",
+        "  Quote=|",                                          // indented key, value kept as written
+        "Delimited=True",                                     // not the DELIMITER key
+        "CrossTable=TRUE ",
+        "SourceIsTable=TRUE and more",
+        "Filter=[A] = 'FILTER=x'",
+        "Blocks=3",
+        "blocklength = 2",
+        "FileEncoding=2",
+        "DataTarget",
+        "RejectedQuote='",
+        "TargetTable=dbo.Orders",
+        "TransformationType=ADDONLY",
+        "SQL_SEPARATOR=go",
+        "BatchSize=500",
+        "UseOracleDirectPath=True",
+        "Field=A",
+        "Mapping=Calculated",
+        "MappedTo=",
+        "Calculated=IIF(1=1,'TRANSFORMATIONTYPE=DELETE','TARGETTABLE=X')",
+        "Format=",
+        "Default=",
+        "IfNull=Ignore",
+        "IfError=Reject",
+        "Key=True",
+        "SqlBefore",
+        "delete from Orders where BATCHSIZE=1",
+        "",
+        "GO",
+        "SqlAfter ",
+        "update T set TARGETTABLE='Y'",
+    });
+    TImportScript s;
+    s.Source.SourceType = dsOracle;
+    s.Source.FileEncoding = feUtf16LE;
+    QString msg;
+    ASSERT_TRUE(ReadImportScript(script, s, msg)) << msg.toStdString();
+    EXPECT_EQ(s.Source.SourceType, dsOracle);
+    EXPECT_EQ(s.Source.SelectStatement, QByteArray("select * from T where BLOCKS=3\r\n  and x = 'DELIMITED=TRUE'\r\n"));
+    EXPECT_EQ(s.Source.Blocks, 3);
+    EXPECT_EQ(s.Source.BlockLength, 2);
+    EXPECT_EQ(s.Source.Quote, QByteArray("|"));
+    EXPECT_TRUE(s.Source.Delimiter.isEmpty());
+    EXPECT_TRUE(s.Source.Delimited);
+    EXPECT_TRUE(s.Source.CrossTable);
+    EXPECT_TRUE(s.Source.SourceIsTable);
+    EXPECT_EQ(s.Source.FileEncoding, feUtf8);
+    EXPECT_EQ(s.Filter, QStringLiteral("[A] = 'FILTER=x'"));
+    EXPECT_EQ(s.Source.RejectedQuote, QStringLiteral("'"));
+    EXPECT_EQ(s.DataTarget.TargetTable, QByteArray("dbo.Orders"));
+    EXPECT_EQ(s.DataTarget.TransformationType, ttADDONLY);
+    EXPECT_EQ(s.SqlSeparator, QByteArray("GO"));
+    EXPECT_EQ(s.BatchSize, 500);
+    EXPECT_TRUE(s.UseOracleDirectPath);
+    EXPECT_EQ(s.SqlBefore, lines({"delete from Orders where BATCHSIZE=1", "GO"}));
+    EXPECT_EQ(s.SqlAfter, lines({"update T set TARGETTABLE='Y'"}));
+
+    TQELFieldDefs defs{field("a")};
+    ASSERT_TRUE(ReadFieldBlocks(script, defs, s.SourceFields, msg));
+    EXPECT_EQ(defs[0].MappingType, mtCalculated);
+    EXPECT_EQ(defs[0].Expression, QStringLiteral("IIF(1=1,'TRANSFORMATIONTYPE=DELETE','TARGETTABLE=X')"));
+    EXPECT_TRUE(defs[0].Key);
+}
+
+TEST(ImportScript, TransformationTypes)
+{
+    const std::pair<const char *, TTransformationType> cases[] = {
+        {"ADD", ttADD}, {"ADDONLY", ttADDONLY}, {"ADDUPDATE", ttADDUPDATE},
+        {"update", ttUPDATE}, {"DELETE", ttDELETE}, {"bogus", ttADDUPDATE}};
+    for (const auto &[word, type] : cases) {
+        TImportScript s;
+        s.DataTarget.TransformationType = ttADDUPDATE;
+        QString msg;
+        ASSERT_TRUE(ReadImportScript({QStringLiteral("DataTarget"), QStringLiteral("TransformationType=") + QLatin1String(word)}, s, msg));
+        EXPECT_EQ(s.DataTarget.TransformationType, type) << word;
+    }
+}
+
+TEST(ImportScript, ResetsAndEmptyScript)
+{
+    TImportScript s;
+    s.DataTarget.TargetTable = "Old";
+    s.Source.SourceFile = "old.csv";
+    s.Source.SourceTable = "T";
+    s.Source.CrossTable = true;
+    s.BatchSize = 7;
+    s.SqlSeparator = "GO";
+    s.FireTriggers = true;
+    s.SqlBefore << QStringLiteral("x");
+    s.Filter = QStringLiteral("kept");
+    s.WriteRejected = true;
+    QString msg;
+    ASSERT_TRUE(ReadImportScript({}, s, msg));
+    EXPECT_TRUE(s.DataTarget.TargetTable.isEmpty()); // no TARGETTABLE line: empty
+    EXPECT_TRUE(s.Source.SourceFile.isEmpty());
+    EXPECT_TRUE(s.Source.SourceTable.isEmpty());
+    EXPECT_FALSE(s.Source.CrossTable);
+    EXPECT_EQ(s.BatchSize, 0);
+    EXPECT_TRUE(s.SqlSeparator.isEmpty());
+    EXPECT_FALSE(s.FireTriggers);
+    EXPECT_TRUE(s.SqlBefore.isEmpty());
+    EXPECT_EQ(s.Filter, QStringLiteral("kept"));
+    EXPECT_TRUE(s.WriteRejected);
+}
+
+TEST(ImportScript, SqlBlocks)
+{
+    struct Case {
+        QStringList script;
+        QStringList before, after;
+    };
+    const Case cases[] = {
+        // CR LF line ends and a trailing blank after SqlAfter
+        {lines({"SqlBefore\r", "create table X (A int)\r", "\r", "SqlAfter \r", "drop table X\r"}),
+         lines({"create table X (A int)"}), lines({"drop table X"})},
+        // no SqlAfter: everything after SqlBefore is SQL-before text
+        {lines({"SqlBefore", "a", "Key=TRUE", "Datasource", "b"}), lines({"a", "Key=TRUE", "Datasource", "b"}), {}},
+        // SQL lines holding keys never set them
+        {lines({"SqlBefore", "SqlAfter", "TargetTable=Evil", "SqlBefore"}), {}, lines({"TargetTable=Evil", "SqlBefore"})},
+    };
+    for (const Case &c : cases) {
+        TImportScript s;
+        QString msg;
+        ASSERT_TRUE(ReadImportScript(c.script, s, msg));
+        EXPECT_EQ(s.SqlBefore, c.before);
+        EXPECT_EQ(s.SqlAfter, c.after);
+        EXPECT_TRUE(s.DataTarget.TargetTable.isEmpty());
+    }
+}
+
+TEST(ImportScript, SourceFieldLines)
+{
+    TImportScript s;
+    QString msg;
+    ASSERT_TRUE(ReadImportScript(lines({"SourceFields", ":code=[5,12]", ":=[13,20]", " :[Näme]=[21, 30] "}), s, msg));
+    ASSERT_EQ(s.SourceFields.size(), 3u);
+    EXPECT_EQ(s.SourceFields[0].Name, QByteArray("CODE"));
+    EXPECT_EQ(s.SourceFields[0].StartPos, 5);
+    EXPECT_EQ(s.SourceFields[0].EndPos, 12);
+    EXPECT_TRUE(s.SourceFields[1].Name.isEmpty());
+    EXPECT_EQ(s.SourceFields[2].Name, QStringLiteral("[NÄME]").toUtf8());
+    EXPECT_EQ(s.SourceFields[2].EndPos, 30);
+}
+
+TEST(ImportScript, MalformedLinesFailNamingTheLine)
+{
+    const std::pair<QStringList, int> cases[] = {
+        {lines({"SourceFields", ":CODE=[1,10"}), 2},        // missing "]"
+        {lines({"SourceFields", ":CODE=1,10]"}), 2},
+        {lines({"SourceFields", ":CODE=[a,10]"}), 2},
+        {lines({"Datasource", "", "Blocks=three"}), 3},
+        {lines({"DataTarget", "BatchSize=1e3"}), 2},
+        {lines({"Datasource", "ExcelVersion=300"}), 2},
+    };
+    for (const auto &[script, line] : cases) {
+        TImportScript s;
+        QString msg;
+        EXPECT_FALSE(ReadImportScript(script, s, msg)) << script.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(msg.contains(QStringLiteral("line %1").arg(line))) << msg.toStdString();
+    }
+}
+
+TEST(ImportScript, FieldBlocks)
+{
+    const QStringList script = lines({
+        "DataTarget",
+        "Field=A",                 // complete block
+        "Mapping=Mapped To", "MappedTo=src", "Calculated=", "Format=dd/mm/yyyy", "Default=0",
+        "IfNull=Set To Default", "IfError=abort", "Key=True",
+        "",
+        "Field=B",                 // MappedTo line missing: the others are still read
+        "Mapping=Calculated", "Calculated=1+2", "Format=", "Default=d", "IfNull=Reject", "IfError=Set To Null",
+        "Key=False",
+        "",
+        "Field=A",                 // second block for A: ignored
+        "Mapping=Not Mapped",
+        "Field=C",                 // cut off at the end of the script
+        "Mapping=Sql Function",
+    });
+    TFieldMaps src(3);
+    src[0].Name = "SRC";
+    src[1].Name = "OTHER";
+    src[2].Name = "src"; // the last match wins
+    TQELFieldDefs defs{field("A"), field("b"), field("C")};
+    defs[1].MappedTo = QStringLiteral("old");
+    defs[1].Value = QStringLiteral("v");
+    QString msg;
+    ASSERT_TRUE(ReadFieldBlocks(script, defs, src, msg)) << msg.toStdString();
+
+    EXPECT_EQ(defs[0].MappingType, mtMappedTo);
+    EXPECT_EQ(defs[0].SourceIndex, 2);
+    EXPECT_EQ(defs[0].Format, QStringLiteral("dd/mm/yyyy"));
+    EXPECT_EQ(defs[0].Default, QStringLiteral("0"));
+    EXPECT_EQ(defs[0].IfNull, naSetToDefault);
+    EXPECT_EQ(defs[0].IfError, eaAbort);
+    EXPECT_TRUE(defs[0].Key);
+
+    EXPECT_EQ(defs[1].MappingType, mtCalculated);
+    EXPECT_EQ(defs[1].MappedTo, QStringLiteral("old"));
+    EXPECT_EQ(defs[1].SourceIndex, -1);
+    EXPECT_EQ(defs[1].Expression, QStringLiteral("1+2"));
+    EXPECT_EQ(defs[1].IfNull, naReject);
+    EXPECT_EQ(defs[1].IfError, eaSetToNull);
+    EXPECT_TRUE(defs[1].Value.isEmpty());
+
+    EXPECT_EQ(defs[2].MappingType, mtSqlFunction);
+    EXPECT_EQ(defs[2].IfNull, naIgnore);
+
+    TQELFieldDefs bad{field("X")};
+    EXPECT_FALSE(ReadFieldBlocks(lines({"Field=X", "Mapping=Sometimes"}), bad, src, msg));
+    EXPECT_TRUE(msg.contains(QStringLiteral("line 2")));
+}
