@@ -405,8 +405,12 @@ bool GetOdbcTableFields(const QString &ServerOrDsn, const QString &Database, con
             !ColumnInt(cols, 11, nullable, Err) || !ColumnText(cols, 12, d.Remarks, Err) ||
             !ColumnText(cols, 13, d.DefaultValue, Err) || !ColumnInt(cols, 17, c.Ordinal, Err))
             return false;
-        if (tab != names[2] || (!names[1].isEmpty() && schema != names[1]) ||
-            (!names[0].isEmpty() && cat != names[0]))
+        // A part counts when both sides name it: some drivers report a catalog
+        // for the result column but none in the catalogue rows.
+        auto differs = [](const QString &Row, const QString &Wanted) {
+            return !Row.isEmpty() && !Wanted.isEmpty() && Row.compare(Wanted, Qt::CaseInsensitive) != 0;
+        };
+        if (tab.compare(names[2], Qt::CaseInsensitive) != 0 || differs(schema, names[1]) || differs(cat, names[0]))
             return true;
         d.SqlType = d.BindType = dataType;
         d.Precision = d.Scale = digits;
