@@ -120,10 +120,9 @@ TEST_F(Catalogue, ValueTextsOfEachType)
 
 TEST_F(Catalogue, BlockFetchDeliversEveryRow)
 {
-    QStringList sql{Q("create table big (id integer, name varchar(20), amount double)")};
-    for (int i = 1; i <= 450; ++i)
-        sql << QStringLiteral("insert into big values (%1, 'name %1', %1.25)").arg(i);
-    Exec(Db, sql);
+    Exec(Db, {Q("create table big (id integer, name varchar(20), amount double)"),
+              Q("insert into big with recursive c(i) as (select 1 union all select i + 1 from c where i < 450) "
+                "select i, 'name ' || i, i + 0.25 from c")});
 
     TOdbcEnv env;
     TOdbcDbc dbc;
