@@ -253,7 +253,12 @@ bool ListPrimaryKeys(const QString &DsnOrConnectionString, const QString &UserNa
                      const QString &Table, QStringList &List, QString &Msg)
 {
     List.clear();
-    const QString name = Table.mid(Table.lastIndexOf(QLatin1Char('.')) + 1);
+    const QStringList parts = Table.split(QLatin1Char('.'));
+    const QString name = parts.last();
+    // The schema goes along: drivers look for an unqualified table in the
+    // current schema only.
+    QString schema = parts.size() > 1 ? parts[parts.size() - 2] : QString();
+    schema.remove(QLatin1Char('[')).remove(QLatin1Char(']')).remove(QLatin1Char('"'));
     TOdbcEnv env;
     TOdbcDbc dbc;
     if (!OdbcConnect(env, dbc, DsnOrConnectionString, UserName, Password, Msg))
@@ -261,7 +266,8 @@ bool ListPrimaryKeys(const QString &DsnOrConnectionString, const QString &UserNa
     TOdbcStmt stmt;
     if (!AllocStatement(dbc, stmt, Msg))
         return false;
-    if (Odbc.SQLPrimaryKeysW(stmt, nullptr, 0, nullptr, 0, WText(name), SQLSMALLINT(name.size())) != SQL_SUCCESS) {
+    if (Odbc.SQLPrimaryKeysW(stmt, nullptr, 0, WTextOrNull(schema), SQLSMALLINT(schema.size()), WText(name),
+                             SQLSMALLINT(name.size())) != SQL_SUCCESS) {
         Msg = FailText(msgPrimaryKeys, stmt);
         return false;
     }
@@ -342,21 +348,20 @@ bool GetOdbcTableFields(const QString &ServerOrDsn, const QString &Database, con
     }
     QString table = Table;
     table.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+    // The column count first: some drivers cannot give it once asked for names.
+    SQLLEN n = 0;
+    if (Odbc.SQLColAttributeW(trial, 1, SQL_DESC_COUNT, nullptr, 0, nullptr, &n) != SQL_SUCCESS) {
+        Msg = FailText(msgColAttribute, trial);
+        return false;
+    }
     QString names[3]; // catalog, schema, table
     const SQLUSMALLINT fields[3] = {SQL_DESC_CATALOG_NAME, SQL_DESC_SCHEMA_NAME, SQL_DESC_TABLE_NAME};
     for (int i = 0; i < 3; ++i) {
         SQLWCHAR buf[512] = {};
         SQLSMALLINT len = 0;
-        if (Odbc.SQLColAttributeW(trial, 1, fields[i], buf, sizeof buf, &len, nullptr) != SQL_SUCCESS) {
-            Msg = FailText(msgColAttribute, trial);
-            return false;
-        }
-        names[i] = FromWTextZ(buf, 511);
-    }
-    SQLLEN n = 0;
-    if (Odbc.SQLColAttributeW(trial, 1, SQL_DESC_COUNT, nullptr, 0, nullptr, &n) != SQL_SUCCESS) {
-        Msg = FailText(msgColAttribute, trial);
-        return false;
+        // A driver that cannot name them leaves them to the split below.
+        if (Odbc.SQLColAttributeW(trial, 1, fields[i], buf, sizeof buf, &len, nullptr) == SQL_SUCCESS)
+            names[i] = FromWTextZ(buf, 511);
     }
     TODBCFieldDescs descs(size_t(qMax<SQLLEN>(n, 0)));
     for (size_t i = 0; i < descs.size(); ++i)

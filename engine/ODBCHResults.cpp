@@ -214,6 +214,16 @@ SQLLEN ColumnCount(SQLHSTMT Stmt, bool &Ok)
 }
 } // namespace
 
+static QString FirstSqlState(SQLHSTMT Stmt)
+{
+    SQLWCHAR state[6] = {};
+    SQLWCHAR message[8];
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    Odbc.SQLGetDiagRecW(SQL_HANDLE_STMT, Stmt, 1, state, &native, message, 8, &length);
+    return FromWTextZ(state, 5);
+}
+
 bool ReadLongValue(SQLHSTMT Stmt, SQLUSMALLINT Column, SQLSMALLINT CType, QString &Value, bool &IsNull,
                    QString &Msg)
 {
@@ -230,6 +240,9 @@ bool ReadLongValue(SQLHSTMT Stmt, SQLUSMALLINT Column, SQLSMALLINT CType, QStrin
         if (rc == SQL_NO_DATA)
             break;
         if (!SQL_SUCCEEDED(rc)) {
+            // An 8-bit driver may know no UTF-16: read its own text instead.
+            if (CType == SQL_C_WCHAR && bytes.isEmpty() && FirstSqlState(Stmt) == QLatin1String("07006"))
+                return ReadLongValue(Stmt, Column, SQL_C_CHAR, Value, IsNull, Msg);
             Msg.clear();
             GetOdbcErrorText(Stmt, SQL_HANDLE_STMT, Msg);
             return false;

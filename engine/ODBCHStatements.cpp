@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+#include <langinfo.h>
+
 bool PrepareOdbcStatement(SQLHENV, SQLHDBC Dbc, TOdbcStmt &Stmt, const QString &Sql, QString &Msg)
 {
     if (!AllocChecked(Stmt, Dbc, msgPrepareAlloc, Msg))
@@ -33,6 +35,12 @@ bool ExecOdbcDirect(SQLHDBC Dbc, const QString &Sql, QString &Msg)
 }
 
 namespace {
+bool AnsiIsUtf8()
+{
+    static const bool utf8 = QByteArray(nl_langinfo(CODESET)).toUpper().replace("-", "") == "UTF8";
+    return utf8;
+}
+
 // Milliseconds of a time-stamp record (its fraction counts them).
 int Millis(const TTimeStampRec &R) { return int(qMin<uint32_t>(R.Fractions, 999)); }
 
@@ -140,7 +148,10 @@ bool BindOdbcParameter(SQLHSTMT Stmt, TQELFieldDef &FieldDef, SQLUSMALLINT Param
         case SQL_LONGVARCHAR:
         case SQL_CHAR:
         case SQL_VARCHAR:
-            type = F.BufferLength - 1 == F.Length || F.BufferLength == 0 ? SQL_C_CHAR : SQL_C_WCHAR;
+            // A column holding more bytes than characters needs UTF-16 unless
+            // 8-bit text is UTF-8 anyway (which 8-bit drivers also take).
+            type = F.BufferLength - 1 == F.Length || F.BufferLength == 0 || AnsiIsUtf8() ? SQL_C_CHAR
+                                                                                          : SQL_C_WCHAR;
             break;
         default:
             break;

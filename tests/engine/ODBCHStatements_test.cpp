@@ -103,7 +103,8 @@ TEST_F(ScriptedBinds, EachTypeBindsItsOwnShape)
     } cases[] = {
         {Field("c", SQL_C_CHAR, 11, 10, Q("Grüße")), "c 1 sql 1 size 7 digits 0 ind 7"},
         {Field("n", SQL_C_WCHAR, 21, 10, Q("Ab")), "c -8 sql -8 size 2 digits 0 ind 4"},
-        {Field("c", SQL_C_CHAR, 41, 10, Q("Ab")), "c -8 sql -8 size 2 digits 0 ind 4"}, // bytes exceed size
+        // more bytes than characters: 8-bit text is UTF-8 here, so it holds them all
+        {Field("c", SQL_C_CHAR, 41, 10, Q("Ab")), "c 1 sql 1 size 2 digits 0 ind 2"},
         {wide, "c -8 sql -8 size 2 digits 0 ind 4"},
         {Field("i", SQL_INTEGER, 4, 10, {}), "c 4 sql 4 size 4 digits 0 ind -1 nodata"},
         {Field("c", SQL_C_CHAR, 11, 10, {}), "c 1 sql 1 size 11 digits 0 ind -1 nodata"},
