@@ -208,7 +208,7 @@ HRESULT VariantCopy(VARIANT *pvargDest, const VARIANT *pvargSrc) noexcept
 namespace {
 // A source value reduced to one of the few shapes conversions work from.
 struct TScalar {
-    enum { Int, Real, Bool, Text } Kind = Int;
+    enum { Empty, Int, Real, Bool, Text } Kind = Int;
     int64_t I = 0;
     double R = 0;
     QString S;
@@ -231,7 +231,7 @@ bool ReadScalar(const VARIANT &v, TScalar &out)
         p = v.byref;
     }
     switch (vt) {
-    case VT_EMPTY: out.Kind = TScalar::Int; out.I = 0; return true;
+    case VT_EMPTY: out.Kind = TScalar::Empty; out.I = 0; return true;
     case VT_I2: out.Kind = TScalar::Int; out.I = *static_cast<const int16_t *>(p); return true;
     case VT_I4: case VT_INT: out.Kind = TScalar::Int; out.I = *static_cast<const int32_t *>(p); return true;
     case VT_UI4: case VT_UINT: out.Kind = TScalar::Int; out.I = *static_cast<const uint32_t *>(p); return true;
@@ -259,7 +259,7 @@ bool ParseNumber(const QString &text, double &value)
 HRESULT ToInteger(const TScalar &s, double &value)
 {
     switch (s.Kind) {
-    case TScalar::Int: case TScalar::Bool: value = double(s.I); return S_OK;
+    case TScalar::Empty: case TScalar::Int: case TScalar::Bool: value = double(s.I); return S_OK;
     case TScalar::Real: value = s.R; break;
     case TScalar::Text:
         if (!ParseNumber(s.S, value))
@@ -332,6 +332,7 @@ HRESULT VariantChangeType(VARIANT *pvargDest, const VARIANT *pvarSrc, uint16_t w
             case VT_BSTR: {
                 QString t;
                 switch (s.Kind) {
+                case TScalar::Empty: break;
                 case TScalar::Int: t = QString::number(s.I); break;
                 case TScalar::Real: t = QString::number(s.R, 'g', 15); break;
                 case TScalar::Bool: t = s.I ? QStringLiteral("True") : QStringLiteral("False"); break;

@@ -104,7 +104,7 @@ HRESULT CLSIDFromProgID(const OLECHAR *lpszProgID, CLSID *lpclsid) noexcept
     try {
         const QString progID = QString::fromUtf16(lpszProgID);
         QString text;
-        HRESULT hr = progID.isEmpty() ? S_FALSE : ClassesRootGetValue(progID + u"\\Clsid", QString(), text);
+        HRESULT hr = progID.isEmpty() ? S_FALSE : ClassesRootGetValue(progID + QStringLiteral("\\Clsid"), QString(), text);
         if (FAILED(hr))
             return hr;
         if (hr == S_FALSE || !StringToGuid(text, *lpclsid))
@@ -127,8 +127,8 @@ HRESULT RegisterTypeLib(const TLIBATTR &attr, const OLECHAR *helpString, const O
         const std::pair<QString, QString> entries[] = {
             {base, helpString ? QString::fromUtf16(helpString) : QString()},
             {base + u'\\' + PlatformKey(attr.lcid, attr.syskind), path},
-            {base + u"\\FLAGS", QString::number(attr.wLibFlags)},
-            {base + u"\\HELPDIR", dir},
+            {base + QStringLiteral("\\FLAGS"), QString::number(attr.wLibFlags)},
+            {base + QStringLiteral("\\HELPDIR"), dir},
         };
         for (const auto &[key, value] : entries)
             if (FAILED(ClassesRootSetValue(key, QString(), value)))
@@ -151,8 +151,8 @@ HRESULT UnRegisterTypeLib(REFIID libID, uint16_t wVerMajor, uint16_t wVerMinor, 
                                                    .arg(GuidToString(libID)));
         const QString platform = base + u'\\' + PlatformKey(lcid, syskind);
         // Parents go only when nothing else is registered under them.
-        const QString keys[] = {platform, platform.section(u'\\', 0, -2), base + u"\\FLAGS",
-                                base + u"\\HELPDIR", base, base.section(u'\\', 0, -2)};
+        const QString keys[] = {platform, platform.section(u'\\', 0, -2), base + QStringLiteral("\\FLAGS"),
+                                base + QStringLiteral("\\HELPDIR"), base, base.section(u'\\', 0, -2)};
         for (const QString &key : keys) {
             hr = ClassesRootDeleteKey(key);
             if (hr == E_ACCESSDENIED)
