@@ -117,13 +117,9 @@ void Check(HRESULT hr)
 {
     if (FAILED(hr)) {
         // Keep the store's message for the caller.
-        TComPtr<IErrorInfo> info;
-        BSTR text = nullptr;
-        QString message = QStringLiteral("Registry update failed (0x%1)").arg(uint32_t(hr), 8, 16, QChar(u'0'));
-        if (GetErrorInfo(0, info.Out()) == S_OK && SUCCEEDED(info->GetDescription(&text))) {
-            message = BstrToString(text);
-            SysFreeString(text);
-        }
+        QString message = TakeErrorDescription();
+        if (message.isEmpty())
+            message = QStringLiteral("Registry update failed (0x%1)").arg(uint32_t(hr), 8, 16, QChar(u'0'));
         throw EOleSysError(E_FAIL, message);
     }
 }

@@ -184,4 +184,5 @@ inline constexpr std::array<TVxDispMember, IVxWizardXMemberCount> IVxWizardXMemb
 
 constexpr int IVxWizardXSlotCount =
     IVxWizardXMembers.back().Slot + (IVxWizardXMembers.back().Kind == TVxMemberKind::Property ? 2 : 1);
-static_assert(IVxWizardXMemberCount == 140 && IVxWizardXSlotCount == 147);
+// 8 methods and 66 properties: 140 functions after the 7 of IDispatch.
+static_assert(IVxWizardXMemberCount == 74 && IVxWizardXSlotCount == 147);

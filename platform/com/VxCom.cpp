@@ -2,6 +2,7 @@
 
 #include "VxComUtil.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -383,10 +384,10 @@ public:
         *ppv = nullptr;
         return E_NOINTERFACE;
     }
-    uint32_t AddRef() noexcept override { return FRefs.AddRef(); }
+    uint32_t AddRef() noexcept override { return ++FRefs; }
     uint32_t Release() noexcept override
     {
-        uint32_t n = FRefs.Release();
+        const uint32_t n = --FRefs;
         if (n == 0)
             delete this;
         return n;
@@ -417,7 +418,7 @@ private:
         *p = SysAllocStringLen(reinterpret_cast<const OLECHAR *>(s.utf16()), uint32_t(s.size()));
         return *p ? S_OK : E_OUTOFMEMORY;
     }
-    TVxRefCount FRefs;
+    std::atomic<uint32_t> FRefs{1};
     GUID FGuid;
     QString FSource, FDescription;
 };
@@ -465,6 +466,19 @@ HRESULT SetErrorText(REFIID source, const OLECHAR *sourceName, const OLECHAR *de
     } catch (...) {
         return E_OUTOFMEMORY;
     }
+}
+
+QString TakeErrorDescription()
+{
+    IErrorInfo *info = nullptr;
+    if (GetErrorInfo(0, &info) != S_OK)
+        return QString();
+    BSTR text = nullptr;
+    info->GetDescription(&text);
+    info->Release();
+    const QString s = BstrToString(text);
+    SysFreeString(text);
+    return s;
 }
 
 // ---------------------------------------------------------------- apartments

@@ -54,7 +54,6 @@ constexpr HRESULT DISP_E_OVERFLOW = int32_t(0x8002000A);
 constexpr HRESULT DISP_E_BADVARTYPE = int32_t(0x80020008);
 constexpr HRESULT DISP_E_BADINDEX = int32_t(0x8002000B);
 constexpr HRESULT DISP_E_BADPARAMCOUNT = int32_t(0x8002000E);
-constexpr HRESULT DISP_E_PARAMNOTOPTIONAL = int32_t(0x8002000F);
 
 struct GUID {
     uint32_t Data1;
@@ -140,10 +139,8 @@ struct EXCEPINFO {
 constexpr uint16_t DISPATCH_METHOD = 1;
 constexpr uint16_t DISPATCH_PROPERTYGET = 2;
 constexpr uint16_t DISPATCH_PROPERTYPUT = 4;
-constexpr uint16_t DISPATCH_PROPERTYPUTREF = 8;
 constexpr DISPID DISPID_UNKNOWN = -1;
 constexpr DISPID DISPID_PROPERTYPUT = -3;
-constexpr DISPID DISPID_ABOUTBOX = -552;
 
 struct ITypeInfo; // type information is not offered (GetTypeInfoCount answers 0)
 
@@ -221,9 +218,7 @@ HRESULT CLSIDFromProgID(const OLECHAR *lpszProgID, CLSID *lpclsid) noexcept;
 
 // Type-library registration: writes and removes TypeLib\{libid}\<major>.<minor>.
 enum SYSKIND : int32_t { SYS_WIN16 = 0, SYS_WIN32 = 1, SYS_MAC = 2, SYS_WIN64 = 3 };
-constexpr uint16_t LIBFLAG_FRESTRICTED = 0x1;
 constexpr uint16_t LIBFLAG_FCONTROL = 0x2;
-constexpr uint16_t LIBFLAG_FHIDDEN = 0x4;
 struct TLIBATTR {
     GUID guid;
     LCID lcid;

@@ -4,7 +4,6 @@
 #include "VxCom.h"
 
 #include <QString>
-#include <atomic>
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -14,6 +13,9 @@ QString BstrToString(BSTR b);
 BSTR StringToBstr(const QString &s);
 QString GuidToString(const GUID &g);             // {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}
 bool StringToGuid(const QString &text, GUID &g); // braced form only
+// Takes the thread's error information and returns its description (empty
+// when there is none).
+QString TakeErrorDescription();
 
 // An error that carries its own result code across the interface.
 class EOleSysError : public std::runtime_error {
@@ -49,16 +51,6 @@ HRESULT ComGuard(REFIID source, const char16_t *sourceName, F &&body) noexcept
         return E_UNEXPECTED;
     }
 }
-
-// Reference counting shared by the objects of one module.
-class TVxRefCount {
-public:
-    uint32_t AddRef() noexcept { return ++FCount; }
-    uint32_t Release() noexcept { return --FCount; }
-
-private:
-    std::atomic<uint32_t> FCount{1};
-};
 
 // Holds one interface reference and releases it.
 template <class T>

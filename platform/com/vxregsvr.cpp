@@ -9,19 +9,6 @@
 #include <cstring>
 #include <dlfcn.h>
 
-namespace {
-QString ErrorText()
-{
-    TComPtr<IErrorInfo> info;
-    BSTR text = nullptr;
-    if (GetErrorInfo(0, info.Out()) != S_OK || FAILED(info->GetDescription(&text)))
-        return QString();
-    const QString s = BstrToString(text);
-    SysFreeString(text);
-    return s;
-}
-} // namespace
-
 int main(int argc, char **argv)
 {
     const bool unregister = argc == 3 && std::strcmp(argv[1], "-u") == 0;
@@ -47,7 +34,7 @@ int main(int argc, char **argv)
     const HRESULT hr = fn();
     if (FAILED(hr)) {
         std::fprintf(stderr, "vxregsvr: %s in %s failed with 0x%08X: %s\n", entry, local.constData(),
-                     unsigned(hr), ErrorText().toLocal8Bit().constData());
+                     unsigned(hr), TakeErrorDescription().toLocal8Bit().constData());
         return 1;
     }
     std::printf("vxregsvr: %s in %s succeeded.\n", entry, local.constData());

@@ -21,17 +21,6 @@ namespace {
 
 const QString LibraryPath = QStringLiteral(VX_WIZARDAX_PATH);
 
-QString TakeErrorText()
-{
-    TComPtr<IErrorInfo> info;
-    BSTR text = nullptr;
-    if (GetErrorInfo(0, info.Out()) != S_OK || FAILED(info->GetDescription(&text)))
-        return QString();
-    const QString s = BstrToString(text);
-    SysFreeString(text);
-    return s;
-}
-
 // The library's exports, as a registration tool or a host finds them.
 struct TExports {
     void *Handle = dlopen(QFile::encodeName(LibraryPath).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
@@ -152,7 +141,7 @@ protected:
         EXPECT_EQ(CoCreateInstance(CLSID_VxWizardX, nullptr, CLSCTX_INPROC_SERVER, IID_IVxWizardX,
                                    reinterpret_cast<void **>(&x)),
                   S_OK)
-            << TakeErrorText().toStdString();
+            << TakeErrorDescription().toStdString();
         return x;
     }
 
@@ -296,7 +285,7 @@ TEST_F(VxWizardAXTest, RegistrationWritesAndRemovesExactlyItsEntries)
         {cls + QStringLiteral("\\Verb\\0"), {}, QStringLiteral("Properties,0,2")},
     };
     for (int round = 0; round < 2; ++round) { // registering again writes the same
-        ASSERT_EQ(Exports().Register(), S_OK) << TakeErrorText().toStdString();
+        ASSERT_EQ(Exports().Register(), S_OK) << TakeErrorDescription().toStdString();
         for (const auto &[key, name, value] : expected)
             EXPECT_EQ(Value(key, name).toStdString(), value.toStdString()) << key.toStdString();
     }
@@ -315,7 +304,7 @@ TEST_F(VxWizardAXTest, RegistrationWritesAndRemovesExactlyItsEntries)
 
     // Sub-keys go before their parents, or the store would refuse; the
     // shared parents CLSID and TypeLib stay.
-    ASSERT_EQ(Exports().Unregister(), S_OK) << TakeErrorText().toStdString();
+    ASSERT_EQ(Exports().Unregister(), S_OK) << TakeErrorDescription().toStdString();
     EXPECT_EQ(AllKeys().join(u'|'), QStringLiteral("TypeLib|CLSID"));
     EXPECT_EQ(Exports().Unregister(), S_OK); // nothing left to remove is no error
 
@@ -323,14 +312,14 @@ TEST_F(VxWizardAXTest, RegistrationWritesAndRemovesExactlyItsEntries)
     ASSERT_EQ(Exports().Register(), S_OK);
     ASSERT_EQ(ClassesRootSetValue(cls + QStringLiteral("\\Implemented Categories"), QString(), QString()), S_OK);
     EXPECT_EQ(Exports().Unregister(), E_FAIL);
-    EXPECT_TRUE(TakeErrorText().contains(QStringLiteral("sub-keys")));
+    EXPECT_TRUE(TakeErrorDescription().contains(QStringLiteral("sub-keys")));
 }
 
 TEST_F(VxWizardAXTest, RegistrationIntoAnUnusableStoreFails)
 {
     ASSERT_TRUE(QDir().mkpath(registryFile)); // a folder where the file should be
     EXPECT_EQ(Exports().Register(), E_FAIL);
-    EXPECT_FALSE(TakeErrorText().isEmpty());
+    EXPECT_FALSE(TakeErrorDescription().isEmpty());
 }
 
 TEST_F(VxWizardAXTest, HostCreatesByClassIdAndProgIDAndCallsEverySlot)
@@ -438,7 +427,7 @@ TEST_F(VxWizardAXTest, HostCreatesByClassIdAndProgIDAndCallsEverySlot)
             hr = SlotCall0(x.Get(), m.Slot);
         }
         EXPECT_EQ(hr, E_NOTIMPL) << m.Name;
-        EXPECT_TRUE(TakeErrorText().contains(QStringLiteral("not available"))) << m.Name;
+        EXPECT_TRUE(TakeErrorDescription().contains(QStringLiteral("not available"))) << m.Name;
 
         TInvoke r;
         Invoke(r, disp.Get(), m.DispId, DISPATCH_METHOD,
@@ -569,7 +558,7 @@ TEST_F(VxWizardAXTest, OnlyTheCreatingThreadMayCall)
     QString text;
     std::thread([&] {
         put = x->put_LogFile(nullptr);
-        text = TakeErrorText();
+        text = TakeErrorDescription();
         BSTR b = nullptr;
         get = x->get_LogFile(&b);
         VARIANT v = Var(VT_EMPTY);

@@ -11,17 +11,6 @@
 
 namespace {
 
-QString TakeErrorText()
-{
-    TComPtr<IErrorInfo> info;
-    BSTR text = nullptr;
-    if (GetErrorInfo(0, info.Out()) != S_OK || FAILED(info->GetDescription(&text)))
-        return QString();
-    const QString s = BstrToString(text);
-    SysFreeString(text);
-    return s;
-}
-
 // Each test gets its own registry file.
 class ComRegistryTest : public testing::Test {
 protected:
@@ -224,7 +213,7 @@ TEST(ComErrorInfo, OneSlotPerThreadTakenOnRead)
     ASSERT_EQ(SetErrorText(IID_IDispatch, u"Source", u"First failure"), S_OK);
     ASSERT_EQ(SetErrorText(IID_IDispatch, u"Source", u"Second failure"), S_OK);
     QString otherThread = QStringLiteral("unset");
-    std::thread([&] { otherThread = TakeErrorText(); }).join();
+    std::thread([&] { otherThread = TakeErrorDescription(); }).join();
     EXPECT_EQ(otherThread, QString());
 
     TComPtr<IErrorInfo> info;
@@ -262,7 +251,7 @@ TEST(ComGuard, ExceptionsBecomeResultCodesWithText)
     for (const Case &c : cases) {
         SetErrorInfo(0, nullptr);
         EXPECT_EQ(ComGuard(IID_IUnknown, u"Test", c.body), c.hr);
-        EXPECT_EQ(TakeErrorText(), c.text);
+        EXPECT_EQ(TakeErrorDescription(), c.text);
     }
 }
 
@@ -313,7 +302,7 @@ TEST_F(ComRegistryTest, ActivationFailuresSayWhy)
         EXPECT_EQ(CoCreateInstance(SomeClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void **>(&unk)), c.hr)
             << c.what;
         EXPECT_EQ(unk, nullptr) << c.what;
-        EXPECT_TRUE(TakeErrorText().contains(c.text)) << c.what;
+        EXPECT_TRUE(TakeErrorDescription().contains(c.text)) << c.what;
     }
     EXPECT_EQ(CoCreateInstance(SomeClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, nullptr), E_POINTER);
 
@@ -335,7 +324,7 @@ TEST_F(ComRegistryTest, AWritableByOthersRegistryIsNotTrusted)
     IUnknown *unk = nullptr;
     EXPECT_EQ(CoCreateInstance(SomeClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void **>(&unk)),
               E_FAIL);
-    EXPECT_FALSE(TakeErrorText().isEmpty());
+    EXPECT_FALSE(TakeErrorDescription().isEmpty());
     EXPECT_EQ(ClassesRootSetValue(key, QString(), QStringLiteral("/x.so")), E_FAIL);
 }
 
