@@ -113,9 +113,12 @@ HRESULT TVxWizardXDispatch::GetIDsOfNames(REFIID riid, OLECHAR **rgszNames, uint
     for (uint32_t i = 0; i < cNames; ++i)
         rgDispId[i] = DISPID_UNKNOWN;
     const TVxDispMember *member = nullptr;
-    for (const auto &m : IVxWizardXMembers)
-        if (SameName(rgszNames[0], m.Name))
+    for (const auto &m : IVxWizardXMembers) {
+        if (SameName(rgszNames[0], m.Name)) {
             member = &m;
+            break;
+        }
+    }
     if (!member)
         return DISP_E_UNKNOWNNAME;
     rgDispId[0] = member->DispId;
