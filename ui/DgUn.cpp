@@ -67,6 +67,21 @@ void TDlgFrm::RunOKHandler(int Preset)
         done(FModalResult);
 }
 
+void TDlgFrm::setVisible(bool Visible)
+{
+    // Placed before showing, so the dialog never appears centred first.
+    if (Visible && !isVisible())
+        fs.RestorePosition(*this);
+    QDialog::setVisible(Visible);
+}
+
+void TDlgFrm::done(int Result)
+{
+    if (isVisible())
+        fs.SavePosition(*this);
+    QDialog::done(Result);
+}
+
 void TDlgFrm::keyPressEvent(QKeyEvent *Event)
 {
     // Keys reach the dialog only when the focused control did not take them:
