@@ -10,7 +10,7 @@ struct ThemeColors {
 // Indexed by TNavPaneTheme.
 const ThemeColors themeColors[] = {
     {qRgb(247, 247, 247), qRgb(212, 208, 200)}, // standard
-    {qRgb(188, 218, 255), qRgb(128, 161, 243)}, // XP blue
+    {qRgb(188, 219, 255), qRgb(128, 160, 243)}, // XP blue
     {qRgb(243, 244, 250), qRgb(153, 151, 181)}, // XP silver
     {qRgb(246, 246, 236), qRgb(183, 198, 145)}, // XP olive
 };
