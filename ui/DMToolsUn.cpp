@@ -113,27 +113,27 @@ public:
 TdmTools::TdmTools() : UserName(ToolsUserName(SystemUserName()))
 {
     QStyle *st = QApplication::style();
-    auto std = [st](QStyle::StandardPixmap sp) { return st->standardIcon(sp); };
+    auto icon = [st](QStyle::StandardPixmap sp) { return st->standardIcon(sp); };
     const QColor blue(40, 90, 170), green(40, 130, 60), red(180, 40, 40), grey(100, 100, 100);
     for (const QIcon &i :
-         {std(QStyle::SP_DialogOpenButton), std(QStyle::SP_DialogSaveButton), std(QStyle::SP_DriveHDIcon),
-          glyph(grey, QStringLiteral("P")), std(QStyle::SP_FileDialogContentsView),
-          std(QStyle::SP_DialogResetButton), glyph(red, QStringLiteral("X")), glyph(blue, QStringLiteral("C")),
-          glyph(blue, QStringLiteral("V")), std(QStyle::SP_ArrowBack), glyph(blue, QStringLiteral("F")),
-          std(QStyle::SP_ArrowDown), std(QStyle::SP_ArrowUp), glyph(blue, QStringLiteral("R")),
-          std(QStyle::SP_MediaPlay), std(QStyle::SP_MediaStop), std(QStyle::SP_BrowserReload),
-          glyph(green, QStringLiteral("+")), std(QStyle::SP_TrashIcon), std(QStyle::SP_FileDialogDetailedView),
-          std(QStyle::SP_DialogCloseButton), std(QStyle::SP_DialogHelpButton)})
+         {icon(QStyle::SP_DialogOpenButton), icon(QStyle::SP_DialogSaveButton), icon(QStyle::SP_DriveHDIcon),
+          glyph(grey, QStringLiteral("P")), icon(QStyle::SP_FileDialogContentsView),
+          icon(QStyle::SP_DialogResetButton), glyph(red, QStringLiteral("X")), glyph(blue, QStringLiteral("C")),
+          glyph(blue, QStringLiteral("V")), icon(QStyle::SP_ArrowBack), glyph(blue, QStringLiteral("F")),
+          icon(QStyle::SP_ArrowDown), icon(QStyle::SP_ArrowUp), glyph(blue, QStringLiteral("R")),
+          icon(QStyle::SP_MediaPlay), icon(QStyle::SP_MediaStop), icon(QStyle::SP_BrowserReload),
+          glyph(green, QStringLiteral("+")), icon(QStyle::SP_TrashIcon), icon(QStyle::SP_FileDialogDetailedView),
+          icon(QStyle::SP_DialogCloseButton), icon(QStyle::SP_DialogHelpButton)})
         Images.Add(i);
 
     for (const char *t : {"", "T", "OD", "DB", "AC", "XL", "MS", "OR", "E"})
         ilConnType.Add(*t ? glyph(blue, QString::fromLatin1(t)) : QIcon());
     ilOutlook.Add(glyph(green, QStringLiteral("IN"), 32));
     ilOutlook.Add(glyph(blue, QStringLiteral("EX"), 32));
-    ilLog.Add(std(QStyle::SP_MessageBoxInformation));
-    ilLog.Add(std(QStyle::SP_MessageBoxWarning));
-    ilLog.Add(std(QStyle::SP_MessageBoxCritical));
-    ilTree.Add(std(QStyle::SP_DirIcon));
+    ilLog.Add(icon(QStyle::SP_MessageBoxInformation));
+    ilLog.Add(icon(QStyle::SP_MessageBoxWarning));
+    ilLog.Add(icon(QStyle::SP_MessageBoxCritical));
+    ilTree.Add(icon(QStyle::SP_DirIcon));
     ilTree.Add(glyph(blue, QStringLiteral("T")));
     ilTree.Add(glyph(grey, QStringLiteral("f")));
     imgTable.Add(glyph(blue, QStringLiteral("T")));
