@@ -46,6 +46,12 @@ QString formatSpan(double Msecs)
 
 QDateTime now() { return FormatSettings().CurrentDateTime(); }
 
+QString openErrorText(const QByteArray &File, const std::exception &e)
+{
+    return QStringLiteral("Cannot open source file ") + AnsiToWide(File) + QStringLiteral(" Or file name is empty  ") +
+           exceptionText(e);
+}
+
 } // namespace
 
 QStringList SplitTableList(const QString &Text)
@@ -319,8 +325,7 @@ void TDataReader::ReadTextFile()
     try {
         reader = OpenTextSource();
     } catch (const std::exception &e) {
-        Log('E', QStringLiteral("Cannot open source file ") + source + QStringLiteral(" Or file name is empty  ") +
-                     exceptionText(e));
+        Log('E', openErrorText(FConnection.SourceFile, e));
         return;
     }
     if (FConnection.Delimited) {
@@ -382,8 +387,7 @@ int TDataReader::GetFieldCount()
     try {
         reader = OpenTextSource();
     } catch (const std::exception &e) {
-        Log('E', QStringLiteral("Cannot open source file ") + AnsiToWide(FConnection.SourceFile) +
-                     QStringLiteral(" Or file name is empty  ") + exceptionText(e));
+        Log('E', openErrorText(FConnection.SourceFile, e));
         return 0;
     }
     const QString delimiter = AnsiToWide(FConnection.Delimiter);
@@ -468,9 +472,7 @@ void TDataReader::AppendRejected(const QString &Line)
     if (FRejected->write(bytes) != bytes.size()) {
         const QString msg = FRejected->errorString();
         CloseRejectedFile();
-        Cancel = true;
-        throw EQelError(QStringLiteral("Cannot access(Create) file of rejected records") + FRejectedFile +
-                        QLatin1Char(' ') + msg);
+        RejectedFileFailed(msg);
     }
 }
 
@@ -490,12 +492,16 @@ void TDataReader::OpenRejectedFile()
     } else if (f->exists()) {
         ok = f->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
     }
-    if (!ok) {
-        Cancel = true;
-        throw EQelError(QStringLiteral("Cannot access(Create) file of rejected records") + FRejectedFile +
-                        QLatin1Char(' ') + f->errorString());
-    }
+    if (!ok)
+        RejectedFileFailed(f->errorString());
     FRejected = std::move(f);
+}
+
+void TDataReader::RejectedFileFailed(const QString &Message)
+{
+    Cancel = true;
+    throw EQelError(QStringLiteral("Cannot access(Create) file of rejected records") + FRejectedFile +
+                    QLatin1Char(' ') + Message);
 }
 
 void TDataReader::CloseRejectedFile()

@@ -69,6 +69,8 @@ protected:
     void AppendRejected(const QString &Line);
     void OpenRejectedFile();
     void CloseRejectedFile();
+    // Stops the reader and raises the rejected-records file's error.
+    [[noreturn]] void RejectedFileFailed(const QString &Message);
 
     TReaderConnection FConnection;
     TFieldMaps FSourceFields;
