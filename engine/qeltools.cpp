@@ -101,16 +101,19 @@ const QString &LocalComputerName()
     return name;
 }
 
+QString SystemUserName()
+{
+    QString n;
+    if (const passwd *pw = getpwuid(geteuid()); pw && pw->pw_name)
+        n = QString::fromLocal8Bit(pw->pw_name);
+    if (n.isEmpty())
+        n = qEnvironmentVariable("USER");
+    return n.trimmed();
+}
+
 const QString &LocalUserName()
 {
-    static const QString name = [] {
-        QString n;
-        if (const passwd *pw = getpwuid(geteuid()); pw && pw->pw_name)
-            n = QString::fromLocal8Bit(pw->pw_name);
-        if (n.isEmpty())
-            n = qEnvironmentVariable("USER");
-        return orUnknown(n);
-    }();
+    static const QString name = orUnknown(SystemUserName());
     return name;
 }
 

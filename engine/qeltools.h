@@ -53,6 +53,8 @@ void SetFormatSettings(const TFormatSettings &Settings);
 // Names of the computer and the logged-on user, read once; "Unknown" when empty.
 const QString &LocalComputerName();
 const QString &LocalUserName();
+// The login name as the system gives it, empty when it gives none.
+QString SystemUserName();
 
 // --- conversions between wide and 8-bit text (system code page) ---
 inline QString AnsiToWide(const QByteArray &S) { return QString::fromLocal8Bit(S); }
