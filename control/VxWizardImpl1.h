@@ -6,6 +6,7 @@
 #include "VxWizard.h"
 #include "VxWizardDispatch.h"
 
+#include <atomic>
 #include <memory>
 
 class TVxWizardX final : public TVxWizardXDispatch, public ISupportErrorInfo {
