@@ -1,6 +1,7 @@
 // Connection strings for every source and target kind, and the Oracle
 // client's net service names.
 #include "qeltools.h"
+#include "Registry.h"
 
 #include <QDir>
 #include <QFile>
@@ -217,7 +218,22 @@ QString LoadTextFile(const QString &FileName)
 
 QString FindOracleHome()
 {
-    return qEnvironmentVariable("ORACLE_HOME");
+    // A Linux client names its home in the environment; the registry keeps
+    // the record of an installed client's last home.
+    const QString env = qEnvironmentVariable("ORACLE_HOME");
+    if (!env.isEmpty())
+        return env;
+    TRegistry reg(TRegistryRoot::LocalMachine);
+    QString last;
+    if (reg.OpenKeyReadOnly(QStringLiteral("Software\\ORACLE\\ALL_HOMES"))) {
+        last = reg.ReadString(QStringLiteral("LAST_HOME"));
+        reg.CloseKey();
+    }
+    const QString key = last.isEmpty() ? QStringLiteral("Software\\ORACLE\\KEY_OraDb10g_home1")
+                                       : QStringLiteral("Software\\ORACLE\\HOME") + last;
+    if (!reg.OpenKeyReadOnly(key))
+        return {};
+    return reg.ReadString(QStringLiteral("ORACLE_HOME"));
 }
 
 QString GetTnsAliases()

@@ -1,3 +1,4 @@
+#include "Registry.h"
 #include "TestSupport.h"
 #include "qeltools.h"
 
@@ -120,4 +121,31 @@ TEST(ConnectionStrings, TnsAliasesFromTnsAdmin)
     EXPECT_EQ(GetTnsAliases(), QString());
     qunsetenv("TNS_ADMIN");
     EXPECT_THROW(LoadTextFile(dir.filePath(QStringLiteral("missing.ora"))), EQelError);
+}
+
+TEST(ConnectionStrings, OracleHomeFromRegistry)
+{
+    QTemporaryDir dir;
+    qputenv("VX_REGISTRY_FILE", dir.filePath(QStringLiteral("reg.ini")).toLocal8Bit());
+    qunsetenv("ORACLE_HOME");
+    EXPECT_EQ(FindOracleHome(), QString()); // no client: fallback key missing too
+    {
+        TRegistry reg(TRegistryRoot::LocalMachine);
+        ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\ORACLE\\KEY_OraDb10g_home1"), true));
+        reg.WriteString(QStringLiteral("ORACLE_HOME"), QStringLiteral("/opt/fallback"));
+    }
+    EXPECT_EQ(FindOracleHome(), QStringLiteral("/opt/fallback"));
+    {
+        TRegistry reg(TRegistryRoot::LocalMachine);
+        ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\ORACLE\\ALL_HOMES"), true));
+        reg.WriteString(QStringLiteral("LAST_HOME"), QStringLiteral("0"));
+        ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Software\\ORACLE\\HOME0"), true));
+        reg.WriteString(QStringLiteral("ORACLE_HOME"), dir.path());
+    }
+    EXPECT_EQ(FindOracleHome(), dir.path());
+    vxtest::WriteFile(dir.filePath(QStringLiteral("network/admin/tnsnames.ora")), "A=(x)\r\nB=(y)\r\n");
+    EXPECT_EQ(GetTnsAliases(), QStringLiteral("A=B="));
+    qputenv("ORACLE_HOME", "/opt/env-home");
+    EXPECT_EQ(FindOracleHome(), QStringLiteral("/opt/env-home"));
+    qunsetenv("ORACLE_HOME");
 }
