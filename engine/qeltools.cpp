@@ -101,16 +101,19 @@ const QString &LocalComputerName()
     return name;
 }
 
+QString SystemUserName()
+{
+    QString n;
+    if (const passwd *pw = getpwuid(geteuid()); pw && pw->pw_name)
+        n = QString::fromLocal8Bit(pw->pw_name);
+    if (n.isEmpty())
+        n = qEnvironmentVariable("USER");
+    return n.trimmed();
+}
+
 const QString &LocalUserName()
 {
-    static const QString name = [] {
-        QString n;
-        if (const passwd *pw = getpwuid(geteuid()); pw && pw->pw_name)
-            n = QString::fromLocal8Bit(pw->pw_name);
-        if (n.isEmpty())
-            n = qEnvironmentVariable("USER");
-        return orUnknown(n);
-    }();
+    static const QString name = orUnknown(SystemUserName());
     return name;
 }
 
@@ -805,9 +808,9 @@ void StrToDateTimeByFormat(const QString &Text, const QString &Format, TTimeStam
 
 QString MaskPasswords(const QString &S)
 {
-    // key=value up to ";" or, for a braced value, up to the closing brace
+    // key=value up to ";" or, for a braced or quoted value, up to its close
     static const QRegularExpression re(
-        QStringLiteral("(\\b(?:PWD|PASSWORD)\\s*=\\s*)(\\{(?:[^}]|\\}\\})*\\}?|[^;]*)"),
+        QStringLiteral("(\\b(?:PWD|PASSWORD)\\s*=\\s*)(\\{(?:[^}]|\\}\\})*\\}?|\"(?:[^\"]|\"\")*\"?|'(?:[^']|'')*'?|[^;]*)"),
         QRegularExpression::CaseInsensitiveOption);
     QString r = S;
     return r.replace(re, QStringLiteral("\\1***"));

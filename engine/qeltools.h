@@ -53,6 +53,8 @@ void SetFormatSettings(const TFormatSettings &Settings);
 // Names of the computer and the logged-on user, read once; "Unknown" when empty.
 const QString &LocalComputerName();
 const QString &LocalUserName();
+// The login name as the system gives it, empty when it gives none.
+QString SystemUserName();
 
 // --- conversions between wide and 8-bit text (system code page) ---
 inline QString AnsiToWide(const QByteArray &S) { return QString::fromLocal8Bit(S); }
@@ -186,3 +188,23 @@ void StrToDateTimeByFormat(const QString &Text, const QString &Format, TTimeStam
 // Masks the values of PWD=, Pwd=, Password= (any case) in a connection string
 // or message so no password reaches a log or a screen.
 QString MaskPasswords(const QString &S);
+
+// --- connection strings and Oracle client names ---
+// Values that hold ";", "{", "}" or "=" are braced ("}" doubled); every other
+// value is written as it is.
+QString OdbcValue(const QString &V);
+// OLE DB form: a value that holds ";" or starts with a quote or a blank is
+// double-quoted, inner double quotes doubled.
+QString OleDbValue(const QString &V);
+QString ReaderConnectionToOdbc(const TReaderConnection &C);
+QString WriterConnectionToOdbc(const TWriterConnection &C);
+QString ReaderConnectionToAdo(const TReaderConnection &C);
+QString WriterConnectionToAdo(const TWriterConnection &C);
+// Folder of the Oracle client: ORACLE_HOME, else the registry's record of it.
+QString FindOracleHome();
+// The net service names of the client's tnsnames.ora, each followed by "=".
+QString GetTnsAliases();
+QString ExtractTnsAliases(const QString &Text);
+// Whole file as 8-bit text in the system code page; raises EQelError when it
+// cannot be opened.
+QString LoadTextFile(const QString &FileName);

@@ -1,0 +1,84 @@
+#pragma once
+// Base of every target writer. The engine creates one writer per target type,
+// hands it the target settings and its log sink, and drives it through the
+// virtual operations below: field definitions, statement texts, value checks,
+// one record at a time, the transaction's end, SQL scripts and export rows.
+
+#include "QelTypes.h"
+
+#include <QString>
+#include <QStringList>
+
+// Answer of an existence check. A check that could not run is neither "found"
+// nor "not found": the caller rejects the record instead of guessing.
+enum TExistsResult : uint8_t { erNotFound, erFound, erFailed };
+
+// The statements a writer works with; also the order in which a
+// transformation type's statements are prepared.
+enum TStatementKind : uint8_t { skInsert, skCount, skUpdate, skDelete };
+std::vector<TStatementKind> StatementsFor(TTransformationType T);
+
+// Whether the transformation type selects rows by the key fields.
+bool NeedsKey(TTransformationType T);
+
+// Column name as it stands in a statement: in double quotes, except on a side
+// where the name already has one.
+QString QuoteColumnName(const QString &Name);
+
+// Cuts a SQL script into statements at separator lines (compared trimmed and
+// without regard to ASCII case; an empty separator makes every blank line a
+// separator). A statement whose text is blank is dropped.
+QStringList SplitSqlScript(const QStringList &Script, const QString &Separator);
+
+class TImporterDM {
+public:
+    TImporterDM();
+    virtual ~TImporterDM();
+    TImporterDM(const TImporterDM &) = delete;
+    TImporterDM &operator=(const TImporterDM &) = delete;
+
+    // Target settings and log sink, set by the engine.
+    TWriterConnection Connection;
+    TWriteToLog WriteToLog;
+
+    // Set by the engine around a run.
+    QString FLoaderLogFile;   // loader error file (bulk-copy writers)
+    int FLoaderErrors = 0;    // errors the writer counted itself
+    QStringList FSqlBefore;   // run after connecting
+    QStringList FSqlAfter;    // run before finishing
+    bool FCancelled = false;  // the run was stopped
+    bool FAbortOnError = false;
+
+    // Runs the script's statements, cut at separator lines, through ExecSql.
+    virtual bool ExecuteScript(const QStringList &Script, QString &Err);
+    // Checks and converts one value; messages go to the log.
+    virtual bool SetValue(TQELFieldDef &FieldDef);
+    // Opens the target; the base refuses a run that Prepare found unsafe.
+    virtual bool Connect(QString &Msg);
+    // SetValue on every field without stopping early; True when all passed.
+    bool SetValues(TQELFieldDefs &FieldDefs);
+    virtual bool Finish(QString &Msg);
+    // The base checks that a run selecting rows by key has a mapped key field.
+    virtual void Prepare(TQELFieldDefs &FieldDefs, const QString &Table);
+
+    // Statement texts over the mapped fields; each sets the field's parameter
+    // number in that statement (-1 where it has none). QuestionMarks: "?"
+    // parameters, else ":F" + the field's number.
+    virtual void BuildInsertStatement(TQELFieldDefs &FieldDefs, int &ParamCount, QString &Sql,
+                                      bool QuestionMarks);
+    virtual void BuildUpdateStatement(TQELFieldDefs &FieldDefs, bool QuestionMarks, QString &Sql);
+    virtual void BuildDeleteStatement(TQELFieldDefs &FieldDefs, bool QuestionMarks, QString &Sql);
+    virtual void BuildCountStatement(TQELFieldDefs &FieldDefs, bool QuestionMarks, QString &Sql);
+
+    // Executes one statement on the open connection.
+    virtual bool ExecSql(const QString &Sql, QString &Err) = 0;
+
+protected:
+    // Sends a line to the log sink when one is bound.
+    void Log(const QString &Status, const QString &Text) const;
+    QString TargetTableName() const;
+
+    bool FWriteFailed = false;  // an insert, update, delete or count failed in this run
+    QString FRefusal;           // why Prepare refused the run; empty when it may go on
+    QString FInsertSql, FCountSql, FUpdateSql, FDeleteSql;
+};

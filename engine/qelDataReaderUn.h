@@ -1,0 +1,107 @@
+#pragma once
+// The source side of every transfer: reads text files (and, through the
+// database read routines, tables and statements) record by record and hands
+// each record to onSetData, with progress, status texts, log lines and the
+// rejected-records file.
+
+#include "TrOUn.h"
+#include "QelFileReader.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <memory>
+
+class QFile;
+
+class TDataReader : public TTrO {
+public:
+    TDataReader();
+    ~TDataReader() override;
+
+    // Copies the source description; delimiter names become their characters.
+    void SetConnection(const TReaderConnection &Value);
+    const TReaderConnection &Connection() const { return FConnection; }
+    // Keeps the field list and sizes the values to it, named after the fields.
+    void SetSourceFields(const TFieldMaps &Value);
+    const TFieldMaps &SourceFields() const { return FSourceFields; }
+    // Closes the rejected-records file if it is open, then takes the new name.
+    void SetRejectedFile(const QString &Name);
+    const QString &RejectedFile() const { return FRejectedFile; }
+
+    // Reads the whole source. Exceptions of the onSetData handler and a
+    // rejected-records file that cannot be written reach the caller.
+    void Run();
+    void Stop() { Cancel = true; }
+    // Called from inside onSetData: the record goes to the rejected-records file.
+    void MarkRejected() { CurrentRejected = true; }
+    // Columns of a delimited text source for the source preview grid.
+    int GetFieldCount();
+
+    int64_t CurRecNo() const { return FCurRecNo; }
+    int64_t ReadCount() const { return FReadCount; }
+    int64_t RejectedCount() const { return FRejectedCount; }
+    const TStatusInfo &StatusInfo() const { return FStatusInfo; }
+    const TTrValues &Values() const { return FValues; }
+
+    bool WriteRejected = false;
+    bool CountFirst = false;   // count database records before reading them
+    bool ReaderDriven = false; // log in the reader's own name
+    TSetDataEvent onSetData;
+    TProgresEvent onProgress;
+    TOnChangeProperties onSourceChanged;
+
+protected:
+    // Database sources: one table or statement of the connection.
+    virtual void ReadOdbcSource();
+    virtual void ReadOracleSource();
+    // Every table of a database source; throws on failure.
+    virtual void GetTableList(QStringList &List);
+    // Logs on to the Oracle source; false with a message on failure.
+    virtual bool LogonOracle(QString &ErrorMessage);
+
+    void Log(char Level, const QString &Message);
+    // After every record handed out: counters, and the status every 600 records.
+    void RecordTick();
+    void UpdateStatus();
+    // Appends one line to the rejected-records file (UTF-8, CR LF); throws
+    // when the file cannot be created, opened or written.
+    void AppendRejected(const QString &Line);
+    void OpenRejectedFile();
+    void CloseRejectedFile();
+    // Stops the reader and raises the rejected-records file's error.
+    [[noreturn]] void RejectedFileFailed(const QString &Message);
+
+    TReaderConnection FConnection;
+    TFieldMaps FSourceFields;
+    TTrValues FValues;
+    int64_t FCurRecNo = 0;
+    int64_t FReadCount = 0;
+    int64_t FRejectedCount = 0;
+    int64_t FProgressPos = 0;
+    QDateTime FClockStart;
+    TStatusInfo FStatusInfo;
+
+private:
+    void ReadSource();
+    void ReadTables();
+    void ReadTextFile();
+    void ProcessTextLine();
+    void SplitDelimitedLine();
+    void WriteRejectedLine(const QString &Line);
+    std::unique_ptr<TqelFileReader> OpenTextSource();
+
+    QString FRawLine;
+    QString FDelimiterText;
+    QString FQuoteText;
+    QString FRejectedFile;
+    std::unique_ptr<QFile> FRejected; // open while rejected records are being written
+    QDateTime FRunStart;
+    bool FRunning = false;
+};
+
+// A list of table names as written in a source's table setting: items
+// separated by ";" or blanks, blanks around items dropped, an item may be
+// in double quotes (a doubled one stands for one), a ";" at the very end
+// adds an empty item.
+QStringList SplitTableList(const QString &Text);

@@ -1,0 +1,565 @@
+#include "qelDataReaderUn.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using Record = std::vector<QString>; // "<null>" for a null value
+
+const QString kNull = QStringLiteral("<null>");
+
+TFieldMaps fields(int n)
+{
+    TFieldMaps f(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        f[size_t(i)].Name = "F" + QByteArray::number(i + 1);
+    return f;
+}
+
+TFieldMaps fixedFields(std::initializer_list<std::pair<int, int>> cols)
+{
+    TFieldMaps f;
+    for (auto [s, e] : cols) {
+        TFieldMap m;
+        m.Name = "C" + QByteArray::number(int(f.size()) + 1);
+        m.StartPos = s;
+        m.EndPos = e;
+        f.push_back(m);
+    }
+    return f;
+}
+
+// A reader over files in a temporary folder, recording records and log lines.
+struct Harness {
+    QTemporaryDir dir;
+    TDataReader reader;
+    TReaderConnection conn;
+    std::vector<Record> records;
+    QStringList log;
+    std::function<void(const TTrValues &)> onRecord;
+
+    Harness()
+    {
+        conn.SourceType = dsText;
+        conn.Delimited = true;
+        conn.Delimiter = ",";
+        conn.LineTerminator = "{CR}+{LF}";
+        reader.onWriteToLog = [this](const QString &s, const QString &m) { log << s + QLatin1Char('|') + m; };
+        reader.onSetData = [this](const TTrValues &v) {
+            Record r;
+            for (const TTrValue &x : v)
+                r.push_back(x.IsNull ? kNull : x.Value);
+            records.push_back(r);
+            if (onRecord)
+                onRecord(v);
+        };
+    }
+    QString path(const QString &name) const { return dir.path() + QLatin1Char('/') + name; }
+    QString write(const QString &name, const QByteArray &bytes) { return vxtest::WriteFile(path(name), bytes); }
+    void run(const QString &file, const TFieldMaps &f)
+    {
+        conn.SourceFile = file.toUtf8();
+        reader.SetConnection(conn);
+        reader.SetSourceFields(f);
+        reader.Run();
+    }
+    bool logged(const QString &line) const { return log.contains(line); }
+    QStringList logStarting(const QString &prefix) const
+    {
+        QStringList out;
+        for (const QString &l : log)
+            if (l.startsWith(prefix))
+                out << l;
+        return out;
+    }
+};
+
+// A fixed clock the test moves by hand.
+struct FixedClock {
+    QDateTime current{QDate(2024, 3, 1), QTime(9, 0, 0)};
+    FixedClock()
+    {
+        TFormatSettings fs = TFormatSettings::Invariant();
+        fs.Now = [this] { return current; };
+        SetFormatSettings(fs);
+    }
+    ~FixedClock() { SetFormatSettings(TFormatSettings::Invariant()); }
+    void advance(int secs) { current = current.addSecs(secs); }
+};
+
+} // namespace
+
+TEST(DataReader, DelimitedLines)
+{
+    struct Case {
+        const char *delimiter, *quote;
+        int count;
+        QByteArray lines;
+        std::vector<Record> expected;
+    };
+    const QString N = kNull;
+    const Case cases[] = {
+        // No value of the line before stays behind.
+        {",", "", 3, "a,b\r\nx\r\n", {{"a", "b", N}, {"x", N, N}}},
+        {",", "\"", 2, "\"a,b\",c\r\n", {{"a,b", "c"}}},
+        {",", "\"", 2, "\"a\"\"b\",c\r\n", {{"a\"\"b", "c"}}}, // doubled quote kept
+        {",", "\"", 2, "x\"y,z\r\n", {{"x\"y", "z"}}},         // quote in the middle
+        {",", "\"", 2, "\"abc,d\r\n", {{"abc,d", N}}},          // unclosed quote
+        {",", "\"", 2, " \"a\",b\r\n", {{" \"a\"", "b"}}},      // blank before the quote
+        {",", " \" ", 2, "\"a,b\",c\r\n", {{"a,b", "c"}}},       // the quote is trimmed
+        {",", "", 2, "a,b,c,d\r\n", {{"a", "b"}}},              // extra fields dropped
+        {",", "", 3, "a,,c\r\n,\r\n\r\n", {{"a", N, "c"}, {N, N, N}, {N, N, N}}},
+        {"||", "", 3, "a|||b\r\n", {{"a", "|b", N}}},           // delimiters do not overlap
+        {"||", "''", 2, "''a||b''||c\r\n''open\r\n", {{"a||b", "c"}, {"open", N}}},
+        {"TAB", "", 2, "a\tb\r\n", {{"a", "b"}}},
+        {"", "", 2, "a b\r\n", {{"a", "b"}}},                    // an empty delimiter is a blank
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lines.toStdString());
+        Harness h;
+        h.conn.Delimiter = c.delimiter;
+        h.conn.Quote = c.quote;
+        h.run(h.write("d.csv", c.lines), fields(c.count));
+        EXPECT_EQ(h.records, c.expected);
+    }
+}
+
+TEST(DataReader, FixedWidthColumns)
+{
+    Harness h;
+    h.conn.Delimited = false;
+    h.run(h.write("f.txt", "abcdefghij\r\nabc\r\nabcdef\r\n"), fixedFields({{5, 7}, {1, 2}, {6, 20}}));
+    const QString N = kNull;
+    EXPECT_EQ(h.records, (std::vector<Record>{{"efg", "ab", "fghij"}, {N, "ab", N}, {"ef", "ab", "f"}}));
+}
+
+TEST(DataReader, CrossTableLineGivesEveryBlock)
+{
+    // The blocks of a cross-table line are cut by the engine; the reader
+    // hands out the whole line's values.
+    Harness h;
+    h.conn.Delimiter = ";";
+    h.conn.CrossTable = true;
+    h.conn.FirstField = 2;
+    h.conn.Blocks = 2;
+    h.conn.BlockLength = 2;
+    h.run(h.write("x.txt", "K1;A1;B1;A2;B2\r\nK2;C1;D1;C2;D2\r\n"), fields(5));
+    EXPECT_EQ(h.records, (std::vector<Record>{{"K1", "A1", "B1", "A2", "B2"}, {"K2", "C1", "D1", "C2", "D2"}}));
+}
+
+TEST(DataReader, HeaderFooterAndEncodings)
+{
+    struct Case {
+        QByteArray bytes;
+        const char *terminator;
+    };
+    QByteArray utf16;
+    utf16.append("\xFF\xFE");
+    for (QChar c : QStringLiteral("h1\r\nh2\r\nh3\r\n1\r\n2\r\n3\r\n4\r\n5\r\nf1\r\nf2\r\n")) {
+        utf16.append(char(c.unicode() & 0xFF));
+        utf16.append(char(c.unicode() >> 8));
+    }
+    const Case cases[] = {
+        {"h1\r\nh2\r\nh3\r\n1\r\n2\r\n3\r\n4\r\n5\r\nf1\r\nf2", "{CR}+{LF}"},
+        {"h1\nh2\nh3\n1\n2\n3\n4\n5\nf1\nf2\n", "{LF}"},
+        {"\xEF\xBB\xBFh1\rh2\rh3\r1\r2\r3\r4\r5\rf1\rf2\r", "{CR}"},
+        {utf16, "{CR}+{LF}"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.terminator);
+        Harness h;
+        h.conn.HeaderLines = 3;
+        h.conn.FooterLines = 2;
+        h.conn.LineTerminator = c.terminator;
+        h.run(h.write("t.txt", c.bytes), fields(1));
+        EXPECT_EQ(h.records, (std::vector<Record>{{"1"}, {"2"}, {"3"}, {"4"}, {"5"}}));
+        EXPECT_TRUE(h.logged("Information|Read 5 Line(s)")) << h.log.join('\n').toStdString();
+    }
+}
+
+TEST(DataReader, ProgressEvery600RecordsAndAtTheEnd)
+{
+    FixedClock clock;
+    Harness h;
+    QByteArray bytes;
+    for (int i = 0; i < 1200; ++i)
+        bytes += "r" + QByteArray::number(i) + "\r\n";
+    std::vector<std::pair<QByteArray, int64_t>> seen;
+    h.reader.onProgress = [&](TStatusInfo &s, bool &) { seen.push_back({s.Records, s.Position}); };
+    h.run(h.write("p.csv", bytes), fields(1));
+    const int64_t at600 = bytes.indexOf("r600\r\n");
+    EXPECT_EQ(seen, (std::vector<std::pair<QByteArray, int64_t>>{
+                        {"600", at600}, {"1200", bytes.size()}, {"1200", bytes.size()}}));
+    EXPECT_EQ(h.reader.StatusInfo().Total, bytes.size());
+    EXPECT_EQ(h.reader.StatusInfo().Source, h.path("p.csv").toUtf8());
+}
+
+TEST(DataReader, StopDuringARun)
+{
+    struct Listener : TTrO {
+        int records = 0, finished = 0;
+        void SetData(const TTrValues &v) override { ++records; TTrO::SetData(v); }
+        void Finish() override { ++finished; }
+    };
+    for (bool fromProgress : {false, true}) {
+        SCOPED_TRACE(fromProgress);
+        Harness h;
+        Listener l;
+        h.reader.Listeners.push_back(&l);
+        QByteArray bytes;
+        for (int i = 0; i < 1000; ++i)
+            bytes += "x\r\n";
+        if (fromProgress)
+            h.reader.onProgress = [](TStatusInfo &, bool &stop) { stop = true; };
+        else
+            h.onRecord = [&](const TTrValues &) {
+                if (h.records.size() == 3)
+                    h.reader.Stop();
+            };
+        h.write("a.csv", bytes);
+        h.write("b.csv", bytes);
+        h.conn.FileUseMask = true;
+        h.conn.FileMask = "*.csv";
+        h.run(h.path("a.csv"), fields(1));
+        const size_t expected = fromProgress ? 600 : 3;
+        EXPECT_EQ(h.records.size(), expected); // the second file is not read
+        EXPECT_EQ(l.records, int(expected));
+        EXPECT_EQ(l.finished, 1);
+        EXPECT_TRUE(h.reader.Cancel);
+        EXPECT_TRUE(h.logged(QStringLiteral("Information|Processed : %1 Record(s)").arg(expected)));
+        EXPECT_EQ(h.logStarting("Information|Source File: ").size(), 1);
+    }
+}
+
+TEST(DataReader, FilesMatchingAMask)
+{
+    Harness h;
+    h.write("b.csv", "b1\r\nb2\r\n");
+    h.write("A.CSV", "a1\r\n");
+    h.write("c.txt", "c1\r\n");
+    QDir(h.dir.path()).mkdir("sub.csv");
+    QStringList changed;
+    h.reader.onSourceChanged = [&] { changed << QString::fromUtf8(h.reader.Connection().SourceFile); };
+    h.conn.FileUseMask = true;
+    h.conn.FileMask = "*.csv";
+    h.run(h.path("ignored.txt"), fields(1));
+    EXPECT_EQ(changed, (QStringList{h.path("A.CSV"), h.path("b.csv")}));
+    EXPECT_EQ(h.records, (std::vector<Record>{{"a1"}, {"b1"}, {"b2"}}));
+    const QString folder = h.dir.path() + QLatin1Char('/');
+    const QStringList head = h.log.mid(0, 3);
+    EXPECT_EQ(head, (QStringList{"Information|Found: 2 File(s) to read", "Information|Path: " + folder,
+                                 "Information|Mask: *.csv"}));
+    EXPECT_EQ(h.logStarting("Information|Read ").size(), 2);
+    EXPECT_TRUE(h.logged("Information|Processed : 3 Record(s)"));
+}
+
+TEST(DataReader, NoFileFoundEndsWithoutSummary)
+{
+    for (bool useMask : {true, false}) {
+        Harness h;
+        h.conn.FileUseMask = useMask;
+        h.conn.FileMask = "*.none";
+        h.run(h.path("missing.csv"), fields(1));
+        const QString mask = useMask ? QStringLiteral("*.none") : QStringLiteral("missing.csv");
+        EXPECT_EQ(h.log, (QStringList{"Error|Could not find any files to read",
+                                      "Information|Path: " + h.dir.path() + QLatin1Char('/'),
+                                      "Information|Mask: " + mask}));
+    }
+}
+
+TEST(DataReader, FileThatCannotBeOpenedIsSkipped)
+{
+    Harness h;
+    h.write("a.csv", "a\r\n");
+    h.write("b.csv", "b\r\n");
+    // The first file disappears between the listing and its reading.
+    h.reader.onSourceChanged = [&] {
+        if (h.reader.Connection().SourceFile.endsWith("a.csv"))
+            QFile::remove(h.path("a.csv"));
+    };
+    h.conn.FileUseMask = true;
+    h.conn.FileMask = "*.csv";
+    h.run(h.path("x"), fields(1));
+    const QStringList errors = h.logStarting("Error|");
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("Error|Cannot open source file " + h.path("a.csv") +
+                                     " Or file name is empty  Cannot open file"))
+        << errors[0].toStdString();
+    EXPECT_EQ(h.records, (std::vector<Record>{{"b"}}));
+}
+
+TEST(DataReader, RejectedRecordsFile)
+{
+    Harness h;
+    const QString rejected = h.path("rej.txt");
+    h.reader.WriteRejected = true;
+    h.reader.SetRejectedFile(rejected);
+    h.onRecord = [&](const TTrValues &v) {
+        if (v[0].Value.startsWith(QLatin1Char('x')))
+            h.reader.MarkRejected();
+    };
+    h.conn.Quote = "\"";
+    const QString source = h.write("s.csv", "x1,\"q\"\r\nok\r\nx\xC3\xA9,2\r\n");
+    h.run(source, fields(2));
+    EXPECT_EQ(h.reader.RejectedCount(), 2);
+    EXPECT_TRUE(h.logged("Information|Rejected : 2 Record(s)"));
+    const QByteArray once = "\xEF\xBB\xBFx1,\"q\"\r\nx\xC3\xA9,2\r\n";
+    EXPECT_EQ(vxtest::ReadFile(rejected), once);
+    // A second run appends without a second mark.
+    h.run(source, fields(2));
+    EXPECT_EQ(vxtest::ReadFile(rejected), once + once.mid(3));
+
+    // No file name: counted, nothing written.
+    Harness n;
+    n.reader.WriteRejected = true;
+    n.onRecord = [&](const TTrValues &) { n.reader.MarkRejected(); };
+    n.run(n.write("s.csv", "a\r\nb\r\n"), fields(1));
+    EXPECT_EQ(n.reader.RejectedCount(), 2);
+    EXPECT_EQ(QDir(n.dir.path()).entryList(QDir::Files), QStringList{"s.csv"});
+}
+
+TEST(DataReader, RejectedFileThatCannotBeCreatedStopsTheRun)
+{
+    Harness h;
+    h.reader.WriteRejected = true;
+    h.reader.SetRejectedFile(h.path("no/such/folder/rej.txt"));
+    h.onRecord = [&](const TTrValues &) { h.reader.MarkRejected(); };
+    try {
+        h.run(h.write("s.csv", "a\r\nb\r\n"), fields(1));
+        FAIL() << "no error";
+    } catch (const EQelError &e) {
+        EXPECT_TRUE(e.Message.startsWith("Cannot access(Create) file of rejected records" + h.path("no/")))
+            << e.Message.toStdString();
+    }
+    EXPECT_TRUE(h.reader.Cancel);
+    EXPECT_EQ(h.records.size(), 1u);
+}
+
+TEST(DataReader, HandlerExceptionReleasesFilesAndAllowsANewRun)
+{
+    auto openFiles = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System).size(); };
+    Harness h;
+    h.reader.WriteRejected = true;
+    h.reader.SetRejectedFile(h.path("rej.txt"));
+    bool fail = true;
+    h.onRecord = [&](const TTrValues &) {
+        h.reader.MarkRejected();
+        if (h.records.size() == 2 && fail)
+            throw EQelError(QStringLiteral("handler failed"));
+    };
+    const QString source = h.write("s.csv", "a\r\nb\r\nc\r\n");
+    const auto before = openFiles();
+    EXPECT_THROW(h.run(source, fields(1)), EQelError);
+    EXPECT_EQ(openFiles(), before);
+    fail = false;
+    h.records.clear();
+    h.run(source, fields(1));
+    EXPECT_EQ(h.records.size(), 3u);
+    EXPECT_EQ(vxtest::ReadFile(h.path("rej.txt")), "\xEF\xBB\xBF" "a\r\na\r\nb\r\nc\r\n");
+}
+
+TEST(DataReader, LogLinesInTheReadersOwnName)
+{
+    Harness h;
+    h.conn.Name = QStringLiteral("Orders");
+    h.reader.ReaderDriven = true;
+    h.run(h.write("s.csv", "a\r\n"), fields(1));
+    EXPECT_TRUE(h.logged("I|Reader:{Orders}\tSource File: " + h.path("s.csv")));
+    EXPECT_TRUE(h.logStarting("I|Reader:{Orders}\tInserted").isEmpty());
+    Harness e;
+    e.run(e.write("s.csv", "a\r\n"), fields(1));
+    EXPECT_TRUE(e.logged("Information|Inserted :  Record(s)"));
+}
+
+TEST(DataReader, FinalStatusIsTimedFromTheRunStart)
+{
+    FixedClock clock;
+    Harness h;
+    h.write("a.csv", "a\r\n");
+    h.write("b.csv", "b\r\n");
+    h.reader.onSourceChanged = [&] { clock.advance(10); };
+    h.onRecord = [&](const TTrValues &) { clock.advance(2); };
+    QByteArray finalTaken;
+    h.reader.onProgress = [&](TStatusInfo &s, bool &) { finalTaken = s.TimeTaken; };
+    h.conn.FileUseMask = true;
+    h.conn.FileMask = "*.csv";
+    h.run(h.path("x"), fields(1));
+    EXPECT_EQ(finalTaken, "00:00:24");
+    EXPECT_TRUE(h.logged("Information|Time Taken : 00:00:24"));
+    EXPECT_TRUE(h.logged("Information|Records per second : 0.08")); // 2 records in 24 s
+    EXPECT_EQ(h.reader.StatusInfo().Started, "01/03/2024 09:00:00");
+}
+
+namespace {
+// Exposes the status arithmetic.
+struct StatusProbe : TDataReader {
+    void at(int64_t total, int64_t pos, int64_t recs, int secs, FixedClock &clock)
+    {
+        FStatusInfo.Total = total;
+        FProgressPos = pos;
+        FCurRecNo = recs;
+        FClockStart = clock.current;
+        clock.advance(secs);
+        UpdateStatus();
+    }
+};
+} // namespace
+
+TEST(DataReader, TimeLeftAndRate)
+{
+    FixedClock clock;
+    struct Case {
+        int64_t total, pos, recs;
+        int secs;
+        const char *left, *rate, *taken;
+    };
+    const Case cases[] = {
+        {100, 25, 10, 30, "00:01:30", "0.33", "00:00:30"},
+        {6000000000LL, 2000000000LL, 7, 10, "00:00:20", "0.7", "00:00:10"}, // past 32 bits
+        {0, 0, 0, 5, "00:00:00", "0", "00:00:05"},
+        {100, 0, 0, 5, "00:00:00", "0", "00:00:05"},
+        {100, 100, 3, 3, "00:00:00", "1", "00:00:03"},
+        {100, 150, 3, 3, "00:00:00", "1", "00:00:03"},
+        {-5, 3, 3, 3, "00:00:00", "1", "00:00:03"},
+        {100, 50, 9, 0, "00:00:00", "1", "00:00:00"}, // no time elapsed
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.total << " " << c.pos);
+        StatusProbe p;
+        p.at(c.total, c.pos, c.recs, c.secs, clock);
+        EXPECT_EQ(p.StatusInfo().TimeLeft, c.left);
+        EXPECT_EQ(p.StatusInfo().RecPerSec, c.rate);
+        EXPECT_EQ(p.StatusInfo().TimeTaken, c.taken);
+    }
+}
+
+TEST(DataReader, FieldCountOfADelimitedFile)
+{
+    struct Case {
+        QByteArray bytes;
+        bool delimited;
+        int expected;
+    };
+    const Case cases[] = {
+        {"a,b,\r\nc,d,\r\ne\r\n", true, 2},
+        {"a,b,c\r\n\r\n", true, 3},
+        {"\r\n\r\n\r\n", true, 4},
+        {"\r\na,b,c\r\n", true, 4}, // a blank first line sets 4 before the wider line
+        {"", true, 0},
+        {"a,b,c", false, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bytes.toStdString());
+        Harness h;
+        h.conn.Delimited = c.delimited;
+        h.conn.SourceFile = h.write("g.csv", c.bytes).toUtf8();
+        h.reader.SetConnection(h.conn);
+        EXPECT_EQ(h.reader.GetFieldCount(), c.expected);
+    }
+    Harness m;
+    m.conn.SourceFile = m.path("missing.csv").toUtf8();
+    m.reader.SetConnection(m.conn);
+    EXPECT_EQ(m.reader.GetFieldCount(), 0);
+    ASSERT_EQ(m.log.size(), 1);
+    EXPECT_TRUE(m.log[0].startsWith("Error|Cannot open source file "));
+}
+
+TEST(DataReader, TableListText)
+{
+    struct Case {
+        const char *text;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"a;b", {"a", "b"}},
+        {" a ; b ", {"a", "b"}},
+        {"a b", {"a", "b"}},
+        {"a;;b", {"a", "", "b"}},
+        {"a;", {"a", ""}},
+        {"\"x y\";\"q\"\"t\"", {"x y", "q\"t"}},
+        {"", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SplitTableList(QString::fromUtf8(c.text)), c.expected) << c.text;
+}
+
+namespace {
+// A database source whose table list and reads are stand-ins.
+struct TableReader : TDataReader {
+    QStringList tables;
+    QStringList read;
+    bool listFails = false;
+    void GetTableList(QStringList &List) override
+    {
+        if (listFails)
+            throw EQelError(QStringLiteral("list failed"));
+        List = tables;
+    }
+    void ReadOdbcSource() override { read << QString::fromUtf8(Connection().SourceTable); }
+};
+} // namespace
+
+TEST(DataReader, TablesOfADatabaseSource)
+{
+    struct Case {
+        bool useMask;
+        const char *mask, *sourceTables;
+        bool listFails;
+        QStringList read;
+        const char *error;
+    };
+    const Case cases[] = {
+        {true, "A*", "", false, {"Alpha"}, nullptr},
+        {true, "*", "", false, {"Alpha", "alpha", "Beta"}, nullptr},
+        {true, "Z*", "", false, {}, "Error|Could not find any tables to read"},
+        {true, "A*", "", true, {}, "Error|list failed"},
+        {false, "", "t1; t2", false, {"t1", "t2"}, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mask);
+        TableReader r;
+        QStringList log;
+        r.onWriteToLog = [&](const QString &s, const QString &m) { log << s + QLatin1Char('|') + m; };
+        r.tables = {"Alpha", "alpha", "Beta"};
+        r.listFails = c.listFails;
+        TReaderConnection conn;
+        conn.SourceType = dsODBC;
+        conn.SourceIsTable = true;
+        conn.OdbcUseMask = c.useMask;
+        conn.OdbcMask = c.mask;
+        conn.SourceTables = c.sourceTables;
+        r.SetConnection(conn);
+        r.Run();
+        EXPECT_EQ(r.read, c.read);
+        if (c.error) {
+            EXPECT_TRUE(log.contains(QString::fromUtf8(c.error))) << log.join('\n').toStdString();
+        }
+        if (c.useMask && !c.read.isEmpty()) {
+            EXPECT_TRUE(log.contains(QStringLiteral("Information|Found: %1 Tables(s) to read").arg(c.read.size())));
+        }
+        EXPECT_TRUE(log.contains("Information|Processed : 0 Record(s)")); // the run ends as usual
+    }
+}
+
+TEST(DataReader, DatabaseSourcesAreNotReadYet)
+{
+    for (TDataSourceType t : {dsODBC, dsSqlServer, dsDbf, dsOracle}) {
+        TDataReader r;
+        QStringList log;
+        r.onWriteToLog = [&](const QString &s, const QString &m) { log << s + QLatin1Char('|') + m; };
+        TReaderConnection conn;
+        conn.SourceType = t;
+        r.SetConnection(conn);
+        r.Run();
+        const QStringList errors = log.filter(QStringLiteral("Error|"));
+        ASSERT_EQ(errors.size(), 1) << int(t);
+        EXPECT_TRUE(errors[0].contains(QStringLiteral("Source type not supported")));
+    }
+}

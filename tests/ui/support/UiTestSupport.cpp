@@ -1,0 +1,120 @@
+#include "UiTestSupport.h"
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+TFakePrompts::TFakePrompts() { SetUiPrompts(this); }
+TFakePrompts::~TFakePrompts() { SetUiPrompts(nullptr); }
+
+QMessageBox::StandardButton TFakePrompts::MessageDlg(QWidget *, TMsgDlgType Type, const QString &Text,
+                                                     QMessageBox::StandardButtons Buttons)
+{
+    Messages.append({Type, Text, Buttons});
+    if (!Replies.isEmpty())
+        return Replies.takeFirst();
+    for (auto b : {QMessageBox::Ok, QMessageBox::No, QMessageBox::Cancel})
+        if (Buttons & b)
+            return b;
+    return QMessageBox::NoButton;
+}
+
+QString TFakePrompts::NextAnswer(const QString &What, bool &Given)
+{
+    Asked.append(What);
+    Given = !Answers.isEmpty();
+    return Given ? Answers.takeFirst() : QString();
+}
+
+bool TFakePrompts::InputQuery(QWidget *, const QString &Caption, const QString &Prompt, QString &Value)
+{
+    bool given;
+    const QString a = NextAnswer(Caption + QLatin1Char('|') + Prompt, given);
+    if (given)
+        Value = a;
+    return given;
+}
+
+QString TFakePrompts::OpenFileName(QWidget *, const QString &Caption, const QString &, const QString &Filter)
+{
+    bool given;
+    return NextAnswer(Caption + QLatin1Char('|') + Filter, given);
+}
+
+QString TFakePrompts::SaveFileName(QWidget *, const QString &Caption, const QString &, const QString &Filter,
+                                   const QString &)
+{
+    bool given;
+    return NextAnswer(Caption + QLatin1Char('|') + Filter, given);
+}
+
+QString TFakePrompts::DirectoryName(QWidget *, const QString &Caption, const QString &)
+{
+    bool given;
+    return NextAnswer(Caption, given);
+}
+
+void WhenModal(std::function<void(QWidget *)> Action)
+{
+    QPointer<QWidget> before = QApplication::activeModalWidget();
+    auto *timer = new QTimer(qApp);
+    auto polls = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [=] {
+        QWidget *w = QApplication::activeModalWidget();
+        const bool found = w && w != before && w->isVisible();
+        // A generous bound so a broken test fails instead of waiting for ever.
+        if (!found && ++*polls < 6000)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (found)
+            Action(w);
+        else
+            ADD_FAILURE() << "no modal window was shown";
+    });
+    timer->start(10);
+}
+
+namespace {
+class ScreenshotFilter : public QObject {
+public:
+    explicit ScreenshotFilter(QString Dir) : QObject(qApp), FDir(std::move(Dir)) {}
+    bool eventFilter(QObject *Obj, QEvent *Ev) override
+    {
+        auto *w = qobject_cast<QWidget *>(Obj);
+        if (Ev->type() == QEvent::Show && w && w->isWindow() && w->windowType() != Qt::Popup &&
+            w->windowType() != Qt::ToolTip) {
+            QPointer<QWidget> p(w);
+            QTimer::singleShot(0, this, [this, p] {
+                if (!p)
+                    return;
+                const QString name = p->objectName().isEmpty() ? QLatin1String(p->metaObject()->className())
+                                                                : p->objectName();
+                const QString test = QString::fromUtf8(
+                    testing::UnitTest::GetInstance()->current_test_info()
+                        ? testing::UnitTest::GetInstance()->current_test_info()->name()
+                        : "");
+                p->grab().save(QDir(FDir).filePath(
+                    QStringLiteral("%1-%2-%3.png").arg(++FCount, 3, 10, QLatin1Char('0')).arg(test, name)));
+            });
+        }
+        return false;
+    }
+
+private:
+    QString FDir;
+    int FCount = 0;
+};
+}
+
+void InstallScreenshots()
+{
+    const QString dir = qEnvironmentVariable("VX_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    qApp->installEventFilter(new ScreenshotFilter(dir));
+}

@@ -1,0 +1,47 @@
+#pragma once
+#include "UiPrompts.h"
+#include <QList>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+// Answers every message box, input box and file dialog without a window while
+// it lives, and records what was asked.
+class TFakePrompts : public TUiPrompts {
+public:
+    TFakePrompts();
+    ~TFakePrompts() override;
+
+    struct TMessage {
+        TMsgDlgType Type;
+        QString Text;
+        QMessageBox::StandardButtons Buttons;
+    };
+    QList<TMessage> Messages;
+    // Replies to message boxes, first first; when none is left: OK if offered, else No, else Cancel.
+    QList<QMessageBox::StandardButton> Replies;
+    // Answers to file and directory dialogs and input boxes, first first; when none is left they are cancelled.
+    QStringList Answers;
+    // Caption and filter (or prompt) of every file dialog and input box asked.
+    QStringList Asked;
+
+    QMessageBox::StandardButton MessageDlg(QWidget *, TMsgDlgType Type, const QString &Text,
+                                           QMessageBox::StandardButtons Buttons) override;
+    bool InputQuery(QWidget *, const QString &Caption, const QString &Prompt, QString &Value) override;
+    QString OpenFileName(QWidget *, const QString &Caption, const QString &, const QString &Filter) override;
+    QString SaveFileName(QWidget *, const QString &Caption, const QString &, const QString &Filter,
+                         const QString &) override;
+    QString DirectoryName(QWidget *, const QString &Caption, const QString &) override;
+
+private:
+    QString NextAnswer(const QString &What, bool &Given);
+};
+
+// Runs Action from the event loop as soon as a new modal window is shown (one
+// that is not the modal window active now), so a test can drive a dialog it is
+// about to open with exec(). Fails the test if none appears.
+void WhenModal(std::function<void(QWidget *Modal)> Action);
+
+// Writes a PNG of every window shown into $VX_SCREENSHOT_DIR, when set.
+void InstallScreenshots();
