@@ -17,16 +17,9 @@ void Exec(const TSqliteDb &Db, const QStringList &Sql)
     ASSERT_TRUE(ExecSql(Db.ConnectionString(), Sql, msg)) << msg.toStdString();
 }
 
-// Fixed regional settings, so value texts never depend on the machine.
 class Catalogue : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        Saved = FormatSettings();
-        SetFormatSettings(TFormatSettings::Invariant());
-    }
-    void TearDown() override { SetFormatSettings(Saved); }
-    TFormatSettings Saved;
+    TInvariantSettings Settings;
     TSqliteDb Db;
 };
 } // namespace

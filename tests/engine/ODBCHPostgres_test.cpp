@@ -16,8 +16,6 @@ class Postgres : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Saved = FormatSettings();
-        SetFormatSettings(TFormatSettings::Invariant());
         Cs = PostgresConnectionString();
         if (Cs.isEmpty())
             GTEST_SKIP() << "PostgreSQL test server not started (VX_PG_ODBC unset; scripts/test starts it)";
@@ -28,7 +26,6 @@ protected:
     {
         if (!Schema.isEmpty())
             Exec({QStringLiteral("drop schema ") + Schema + QStringLiteral(" cascade")});
-        SetFormatSettings(Saved);
     }
     void Exec(const QStringList &Sql, const QString &ConnectionString = {})
     {
@@ -37,7 +34,7 @@ protected:
     }
     QString T(const char *Name) const { return Schema + QLatin1Char('.') + Q(Name); }
 
-    TFormatSettings Saved;
+    TInvariantSettings Settings;
     QString Cs, Schema;
 };
 

@@ -39,13 +39,7 @@ TTimeStampRec Stamp(int16_t Y, uint16_t M, uint16_t D, uint16_t H, uint16_t N, u
 
 class WithSettings : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        Saved = FormatSettings();
-        SetFormatSettings(TFormatSettings::Invariant());
-    }
-    void TearDown() override { SetFormatSettings(Saved); }
-    TFormatSettings Saved;
+    TInvariantSettings Settings;
 };
 
 // The layer on the scripted driver manager, which records every bind.
@@ -53,7 +47,6 @@ class ScriptedBinds : public WithSettings {
 protected:
     void SetUp() override
     {
-        WithSettings::SetUp();
         ASSERT_TRUE(Fake.Loaded());
         UnloadOdbc();
         SetOdbcLibraryName(FakeLibraryPath("VX_FAKE_ODBC_LIBRARY"));
@@ -69,7 +62,6 @@ protected:
         UnloadOdbc();
         SetOdbcLibraryName(QStringLiteral("libodbc.so.2"));
         SetBcpLibraryName({});
-        WithSettings::TearDown();
     }
     QString LastLine()
     {
@@ -271,7 +263,6 @@ class BulkCopy : public WithSettings {
 protected:
     void SetUp() override
     {
-        WithSettings::SetUp();
         ASSERT_TRUE(Fake.Loaded());
         Fake.Get<void()>("fakebcp_reset")();
         SetBcpLibraryName(FakeLibraryPath("VX_FAKE_BCP_LIBRARY"));
@@ -285,7 +276,6 @@ protected:
         while (BcpRefCount() > 0)
             UnloadBcp();
         SetBcpLibraryName({});
-        WithSettings::TearDown();
     }
     void Fail(const char *Name) { Fake.Get<void(const char *)>("fakebcp_fail")(Name); }
     QString Log() { return Q(Fake.Get<const char *()>("fakebcp_log")()); }

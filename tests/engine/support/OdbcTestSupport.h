@@ -3,6 +3,8 @@
 // SQLite data sources, fresh SQLite files, the PostgreSQL server the test
 // script starts, and the stand-in libraries under tests/fakes.
 
+#include "qeltools.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -26,6 +28,17 @@ public:
 private:
     QTemporaryDir FDir;
     QString FPath;
+};
+
+// Invariant regional settings ("dd/mm/yyyy", "hh:nn:ss", ".") while it lives,
+// so value texts never depend on the machine.
+class TInvariantSettings {
+public:
+    TInvariantSettings() : FSaved(FormatSettings()) { SetFormatSettings(TFormatSettings::Invariant()); }
+    ~TInvariantSettings() { SetFormatSettings(FSaved); }
+
+private:
+    TFormatSettings FSaved;
 };
 
 // Connection string of the PostgreSQL test server (Unicode or ANSI driver);
