@@ -413,23 +413,21 @@ bool TImporterDM::FetchExportRow(TODBCFieldDescs &Fields, bool &Stop, QString &E
         CloseExport(Fields);
         return true;
     }
+    // A row may come with a driver warning, which goes to the log; only an
+    // error, not the end of the rows, leaves a message in Err.
+    QString msg;
+    auto fetched = [&](TOdbcFetch R) {
+        if (R == ofError)
+            Err = msg;
+        else if (R == ofRow && !msg.isEmpty())
+            Log(QStringLiteral("Warning"), msg);
+        return R == ofRow;
+    };
     const bool ok = Guarded(Err, [&] {
-        QString msg;
-        if (FRowByRow) {
-            const TOdbcFetch r = FetchOdbcRow(FInsertStmt, Fields, msg);
-            if (r == ofError)
-                Err = msg;
-            else if (r == ofRow && !msg.isEmpty())
-                Log(QStringLiteral("Warning"), msg);
-            return r == ofRow;
-        }
+        if (FRowByRow)
+            return fetched(FetchOdbcRow(FInsertStmt, Fields, msg));
         if (FBulkRowIndex < 0) {
-            const TOdbcFetch r = FetchOdbcBulk(FInsertStmt, msg);
-            if (r == ofError)
-                Err = msg;
-            else if (r == ofRow && !msg.isEmpty())
-                Log(QStringLiteral("Warning"), msg);
-            if (r != ofRow || FBulkRowCount == 0)
+            if (!fetched(FetchOdbcBulk(FInsertStmt, msg)) || FBulkRowCount == 0)
                 return false;
             FBulkRowIndex = 0;
         }
@@ -466,16 +464,23 @@ void TImporterDM::BuildStatements(TQELFieldDefs &FieldDefs)
     }
 }
 
-void TImporterDM::TakeColumnBindings(TQELFieldDefs &FieldDefs, const TODBCFieldDescs &Descs)
+void TImporterDM::TakeColumnBindings(TQELFieldDefs &FieldDefs, const QString &Source, const QString &Database,
+                                     const QString &UserName, const QString &Password, const QString &Table)
 {
+    TODBCFieldDescs descs;
+    QString msg;
+    if (!Guarded(msg, [&] { return GetOdbcTableFields(Source, Database, UserName, Password, Table, descs, msg); })) {
+        FRefusal = QStringLiteral("Cannot get list of fields for table ") + Table + QStringLiteral(" Error: ") + msg;
+        return;
+    }
     for (size_t i = 0; i < FieldDefs.size(); ++i) {
         TQELFieldDef &F = FieldDefs[i];
-        if (i >= Descs.size()) {
+        if (i >= descs.size()) {
             F.BindType = 0;
             F.BufferLength = 0;
             continue;
         }
-        const TODBCFieldDesc &d = Descs[i];
+        const TODBCFieldDesc &d = descs[i];
         // Long text columns report a nominal size that is no limit.
         const bool unbounded = d.SqlType == SQL_LONGVARCHAR || d.SqlType == SQL_WLONGVARCHAR;
         F.Length = unbounded ? 0 : d.ColumnSize;

@@ -103,9 +103,11 @@ protected:
     // The prepared-statement path, shared by the writers that use one.
     // "?" texts of the statements the transformation type needs.
     void BuildStatements(TQELFieldDefs &FieldDefs);
-    // Copies the column bindings by position; fields without a column get
-    // none, so their binds fail and their records are rejected.
-    void TakeColumnBindings(TQELFieldDefs &FieldDefs, const TODBCFieldDescs &Descs);
+    // Lists the table's columns and copies their bindings by position; fields
+    // without a column get none, so their binds fail and their records are
+    // rejected. A table that cannot be listed refuses the run.
+    void TakeColumnBindings(TQELFieldDefs &FieldDefs, const QString &Source, const QString &Database,
+                            const QString &UserName, const QString &Password, const QString &Table);
     // Begins the transaction (unless every statement commits), runs the SQL
     // before and prepares the statements; on failure releases it all.
     bool StartStatements(QString &Msg);

@@ -23,23 +23,14 @@ void TODBCImporterDM::Prepare(TQELFieldDefs &FieldDefs, const QString &Table)
     TImporterDM::Prepare(FieldDefs, Table);
     if (FRefusal.isEmpty()) {
         // Only the column listing needs a name with a blank quoted.
-        QString listed = Table;
-        const QString trimmed = TrimCtl(Table);
-        if (trimmed.contains(QLatin1Char(' ')) && !trimmed.contains(QLatin1Char('"')))
-            listed = QLatin1Char('"') + trimmed + QLatin1Char('"');
-        QString source, user, password, msg;
-        ConnectionChoice(source, user, password);
-        TODBCFieldDescs descs;
-        bool listedOk = false;
-        try {
-            listedOk = GetOdbcTableFields(source, QString(), user, password, listed, descs, msg);
-        } catch (const EQelError &e) {
-            msg = e.Message;
-        }
-        if (listedOk)
-            TakeColumnBindings(FieldDefs, descs);
+        QString listed = TrimCtl(Table);
+        if (listed.contains(QLatin1Char(' ')) && !listed.contains(QLatin1Char('"')))
+            listed = QLatin1Char('"') + listed + QLatin1Char('"');
         else
-            FRefusal = QStringLiteral("Cannot get list of fields for table ") + Table + QStringLiteral(" Error: ") + msg;
+            listed = Table;
+        QString source, user, password;
+        ConnectionChoice(source, user, password);
+        TakeColumnBindings(FieldDefs, source, QString(), user, password, listed);
     }
     BuildStatements(FieldDefs);
 }

@@ -42,7 +42,7 @@ protected:
             FConn = pg;
         }
         // Test cases run side by side: each has a table of its own.
-        T = vxtest::UniqueName(T);
+        T = vxtest::UniqueName("w8_items");
         CreateItems();
     }
     void TearDown() override
@@ -269,6 +269,32 @@ TEST_P(ODBCWriter, RefusesToSelectRowsWithoutAKey)
         EXPECT_FALSE(r.connected);
         EXPECT_TRUE(r.msg.startsWith("No key field is mapped for table " + T + ": ")) << r.msg.toStdString();
         EXPECT_EQ(Table(), (QStringList{"1|a|10", "2|b|20"}));   // not even the SQL before ran
+    }
+}
+
+TEST_P(ODBCWriter, StartsThatCannotWorkAreRefusedWithTheirReason)
+{
+    struct Case {
+        const char *what;
+        QString table;
+        bool driverGoneAfterPrepare;
+        QString prefix;
+    };
+    const Case cases[] = {
+        {"no such table", T + "_gone", false, "Cannot get list of fields for table " + T + "_gone Error: "},
+        {"no such driver", T, true, "Failed to Connect : "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TRunResult r;
+        TQELFieldDefs defs = Fields(*Writer(ttADD, r), {"ID", "NAME"});
+        auto dm = Writer(ttADD, r, false, c.table);
+        dm->Prepare(defs, c.table);
+        if (c.driverGoneAfterPrepare)
+            dm->Connection.Server = "DRIVER={w8 no such driver};";
+        QString msg;
+        EXPECT_FALSE(dm->Connect(msg));
+        EXPECT_TRUE(msg.startsWith(c.prefix)) << msg.toStdString();
     }
 }
 
