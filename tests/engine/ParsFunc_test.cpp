@@ -3,26 +3,12 @@
 #include <gtest/gtest.h>
 
 using vxtest::ExprHarness;
-
-namespace {
-
-struct Case {
-    const char *text;
-    const char *expected;
-};
-
-void runCases(ExprHarness &h, const std::vector<Case> &cases)
-{
-    for (const Case &c : cases)
-        EXPECT_EQ(h.Eval(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << "expression: " << c.text;
-}
-
-} // namespace
+using vxtest::RunExprCases;
 
 TEST(ExprFunctions, Strings)
 {
     ExprHarness h;
-    runCases(h, {
+    RunExprCases(h, {
         {"Trim(' \t a b \n')", "str:a b"},
         {"TrimLeft('  a ')", "str:a "},
         {"TrimRight('  a ')", "str:  a"},
@@ -101,7 +87,7 @@ TEST(ExprFunctions, TextGrowthIsBounded)
 TEST(ExprFunctions, Numbers)
 {
     ExprHarness h;
-    runCases(h, {
+    RunExprCases(h, {
         {"Abs(-5)", "int:5"},
         {"Abs(-2.7)", "int:3"},
         {"Abs(-2.5)", "int:2"},
@@ -128,7 +114,7 @@ TEST(ExprFunctions, Numbers)
 TEST(ExprFunctions, DatesWithAFixedClock)
 {
     ExprHarness h;
-    runCases(h, {
+    RunExprCases(h, {
         {"Year('01012003', 'DDMMYYYY')", "int:2003"},
         {"MonthS('01012003', 'DDMMYYYY')", "str:1"},
         {"Day('15032003', 'DDMMYYYY')", "int:15"},
@@ -173,7 +159,7 @@ TEST(ExprFunctions, DatesWithAFixedClock)
 TEST(ExprFunctions, ConversionsAndOthers)
 {
     ExprHarness h;
-    runCases(h, {
+    RunExprCases(h, {
         {"StringToNumber('1.5')", "float:1.5"},
         {"StringToNumber(' -2e1 ')", "float:-20"},
         {"StringToNumber('')", "error:Error in function: STRINGTONUMBER. Position 1"},
@@ -209,7 +195,7 @@ TEST(ExprFunctions, LocaleDecimalSeparator)
     ExprHarness h;
     h.Settings.DecimalSeparator = QLatin1Char(',');
     h.Fields = {{"A", 0, 0, QStringLiteral("2,5")}, {"B", 0, 0, QString()}};
-    runCases(h, {
+    RunExprCases(h, {
         {"StringToNumber('1,5')", "float:1.5"},
         {"StringToNumber('1.5')", "error:'1.5' is not a valid floating point value"},
         {"GetSFF(0)", "float:2.5"},

@@ -5,26 +5,12 @@
 #include <random>
 
 using vxtest::ExprHarness;
-
-namespace {
-
-struct Case {
-    const char *text;
-    const char *expected;
-};
-
-void runCases(ExprHarness &h, const std::vector<Case> &cases)
-{
-    for (const Case &c : cases)
-        EXPECT_EQ(h.Eval(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << "expression: " << c.text;
-}
-
-} // namespace
+using vxtest::RunExprCases;
 
 TEST(ExprOperators, EveryOperatorOverTheKinds)
 {
     ExprHarness h;
-    runCases(h, {
+    RunExprCases(h, {
         // bitwise: booleans take part as 0 and 1, the result is an integer
         {"~0", "int:-1"},
         {"~True", "int:-2"},
@@ -113,7 +99,7 @@ TEST(ExprOperators, EveryOperatorOverTheKinds)
 TEST(ExprOperators, PrioritiesAndGrouping)
 {
     ExprHarness h;
-    runCases(h, {
+    RunExprCases(h, {
         {"1 + 2 * 3", "int:7"},
         {"(1 + 2) * 3", "int:9"},
         {"10 - 4 - 3", "int:3"},
@@ -144,7 +130,7 @@ TEST(ExprOperators, PrioritiesAndGrouping)
 TEST(ExprOperators, Literals)
 {
     ExprHarness h;
-    runCases(h, {
+    RunExprCases(h, {
         {"2147483647", "int:2147483647"},
         {"2147483648", "error:'2147483648' is not a valid integer value"},
         {"007", "int:7"},
@@ -174,7 +160,7 @@ TEST(ExprOperators, Literals)
 TEST(ExprParser, SyntaxErrorsCarryMessageAndPosition)
 {
     ExprHarness h;
-    runCases(h, {
+    RunExprCases(h, {
         {"5 3", "error:Operation absent. Position 3"},
         {"12 foo", "error:Operation absent. Position 4"},
         {"'a' 'b'", "error:Operation absent. Position 5"},
@@ -227,7 +213,7 @@ TEST(ExprParser, FieldsAndVariablesAreTheOwnersArrays)
     ExprHarness h;
     h.Fields = {{"ID", 0, 0, QStringLiteral("12")}, {"NAME", 0, 0, QStringLiteral("ann")}, {"AMOUNT", 0, 0, QStringLiteral("2.5")}};
     h.Variables = {"HOST", "me", "dbu", "0", "2", "2", "15/01/2003", "in.txt", ""};
-    runCases(h, {
+    RunExprCases(h, {
         {"GetSFS(1)", "str:ann"},
         {"GetSFF(0) * 2", "float:24"},
         {"GetSFF(2) + 1", "float:3.5"},
@@ -247,7 +233,7 @@ TEST(ExprParser, FieldsAndVariablesAreTheOwnersArrays)
     h.Fields[1].Value = QStringLiteral("bob");
     h.Fields.push_back({"EXTRA", 0, 0, QStringLiteral("7")});
     h.Variables[4] = QStringLiteral("3");
-    runCases(h, {
+    RunExprCases(h, {
         {"GetSFS(1)", "str:bob"},
         {"GetSFF(3)", "float:7"},
         {"GetSystemVariable('LINENUMBER')", "str:3"},
