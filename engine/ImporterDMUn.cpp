@@ -222,6 +222,22 @@ bool TImporterDM::Connect(QString &Msg)
 
 bool TImporterDM::Finish(QString &) { return true; }
 
+// Stand-ins until the database operations of the writer base are in place.
+void TImporterDM::GetFieldDefs(const QString &Table, TQELFieldDefs &)
+{
+    throw EQelError(QStringLiteral("Cannot get list of fields for table ") + Table);
+}
+TExistsResult TImporterDM::RecordExists() { return erFailed; }
+bool TImporterDM::InsertRecord() { return false; }
+bool TImporterDM::UpdateRecord() { return false; }
+bool TImporterDM::DeleteRecord() { return false; }
+bool TImporterDM::ConnectForScript(QString &Msg)
+{
+    Msg = QStringLiteral("Not supported");
+    return false;
+}
+bool TImporterDM::Disconnect(QString &) { return true; }
+
 void TImporterDM::Prepare(TQELFieldDefs &FieldDefs, const QString &)
 {
     FRefusal.clear();

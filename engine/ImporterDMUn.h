@@ -53,10 +53,17 @@ public:
     virtual bool ExecuteScript(const QStringList &Script, QString &Err);
     // Checks and converts one value; messages go to the log.
     virtual bool SetValue(TQELFieldDef &FieldDef);
+    // One definition per column of the table; raises EQelError when the
+    // columns cannot be listed.
+    virtual void GetFieldDefs(const QString &Table, TQELFieldDefs &FieldDefs);
     // Opens the target; the base refuses a run that Prepare found unsafe.
     virtual bool Connect(QString &Msg);
     // SetValue on every field without stopping early; True when all passed.
     bool SetValues(TQELFieldDefs &FieldDefs);
+    virtual TExistsResult RecordExists();
+    virtual bool InsertRecord();
+    virtual bool UpdateRecord();
+    virtual bool DeleteRecord();
     virtual bool Finish(QString &Msg);
     // The base checks that a run selecting rows by key has a mapped key field.
     virtual void Prepare(TQELFieldDefs &FieldDefs, const QString &Table);
@@ -70,8 +77,10 @@ public:
     virtual void BuildDeleteStatement(TQELFieldDefs &FieldDefs, bool QuestionMarks, QString &Sql);
     virtual void BuildCountStatement(TQELFieldDefs &FieldDefs, bool QuestionMarks, QString &Sql);
 
-    // Executes one statement on the open connection.
+    // SQL scripts: a connection without transaction, one statement at a time.
+    virtual bool ConnectForScript(QString &Msg);
     virtual bool ExecSql(const QString &Sql, QString &Err) = 0;
+    virtual bool Disconnect(QString &Msg);
 
 protected:
     // Sends a line to the log sink when one is bound.
