@@ -854,9 +854,9 @@ void StrToDateTimeByFormat(const QString &Text, const QString &Format, TTimeStam
 
 QString MaskPasswords(const QString &S)
 {
-    // key=value up to ";" or, for a braced value, up to the closing brace
+    // key=value up to ";" or, for a braced or quoted value, up to its close
     static const QRegularExpression re(
-        QStringLiteral("(\\b(?:PWD|PASSWORD)\\s*=\\s*)(\\{(?:[^}]|\\}\\})*\\}?|[^;]*)"),
+        QStringLiteral("(\\b(?:PWD|PASSWORD)\\s*=\\s*)(\\{(?:[^}]|\\}\\})*\\}?|\"(?:[^\"]|\"\")*\"?|'(?:[^']|'')*'?|[^;]*)"),
         QRegularExpression::CaseInsensitiveOption);
     QString r = S;
     return r.replace(re, QStringLiteral("\\1***"));

@@ -135,6 +135,10 @@ TEST(Strings, MaskPasswords)
     EXPECT_EQ(MaskPasswords(QStringLiteral("Password=a;b")), QStringLiteral("Password=***;b"));
     EXPECT_EQ(MaskPasswords(QStringLiteral("pwd={se;c}}ret};DSN=d")), QStringLiteral("pwd=***;DSN=d"));
     EXPECT_EQ(MaskPasswords(QStringLiteral("DSN=plain")), QStringLiteral("DSN=plain"));
+    // OLE DB strings quote a password that holds ";"
+    EXPECT_EQ(MaskPasswords(QStringLiteral("Provider=P;Password=\"se;\"\"c\";User ID=u")),
+              QStringLiteral("Provider=P;Password=***;User ID=u"));
+    EXPECT_EQ(MaskPasswords(QStringLiteral("Password='a;b';X=1")), QStringLiteral("Password=***;X=1"));
 }
 
 TEST(Captions, RoundTrips)

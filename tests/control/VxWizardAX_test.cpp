@@ -1,0 +1,611 @@
+// The control library seen as a host sees it: loaded by class id through the
+// component object layer, called through raw virtual-table slots and through
+// IDispatch.
+
+#include "Registry.h"
+#include "VxComRegistry.h"
+#include "VxComUtil.h"
+#include "VxWizardAX_TLB.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const QString LibraryPath = QStringLiteral(VX_WIZARDAX_PATH);
+
+// The library's exports, as a registration tool or a host finds them.
+struct TExports {
+    void *Handle = dlopen(QFile::encodeName(LibraryPath).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    template <class F>
+    F Get(const char *name) const { return reinterpret_cast<F>(dlsym(Handle, name)); }
+    LPFNGETCLASSOBJECT GetClassObject = Get<LPFNGETCLASSOBJECT>("DllGetClassObject");
+    LPFNCANUNLOADNOW CanUnloadNow = Get<LPFNCANUNLOADNOW>("DllCanUnloadNow");
+    LPFNREGISTERSERVER Register = Get<LPFNREGISTERSERVER>("DllRegisterServer");
+    LPFNREGISTERSERVER Unregister = Get<LPFNREGISTERSERVER>("DllUnregisterServer");
+};
+
+const TExports &Exports()
+{
+    static const TExports exports;
+    return exports;
+}
+
+// A raw virtual-table call, as code compiled against the interface makes it.
+template <class T>
+HRESULT SlotCall(IUnknown *object, int slot, T arg)
+{
+    using Fn = HRESULT (*)(IUnknown *, T);
+    void **table = *reinterpret_cast<void ***>(object);
+    return reinterpret_cast<Fn>(table[slot])(object, arg);
+}
+
+HRESULT SlotCall0(IUnknown *object, int slot)
+{
+    using Fn = HRESULT (*)(IUnknown *);
+    void **table = *reinterpret_cast<void ***>(object);
+    return reinterpret_cast<Fn>(table[slot])(object);
+}
+
+VARIANT Var(VARTYPE vt)
+{
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = vt;
+    return v;
+}
+VARIANT VarI4(int32_t i) { VARIANT v = Var(VT_I4); v.lVal = i; return v; }
+VARIANT VarStr(const QString &s) { VARIANT v = Var(VT_BSTR); v.bstrVal = StringToBstr(s); return v; }
+
+// IDispatch::Invoke with the arguments in their natural order.
+struct TInvoke {
+    HRESULT hr = E_FAIL;
+    VARIANT Result = Var(VT_EMPTY);
+    EXCEPINFO Excep{};
+    uint32_t ArgErr = 0xFFFFFFFF;
+    ~TInvoke()
+    {
+        VariantClear(&Result);
+        SysFreeString(Excep.bstrSource);
+        SysFreeString(Excep.bstrDescription);
+    }
+};
+
+void Invoke(TInvoke &r, IDispatch *d, DISPID id, uint16_t flags, std::vector<VARIANT> args = {},
+            std::vector<DISPID> named = {}, REFIID riid = GUID_NULL)
+{
+    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+    DISPPARAMS params{reversed.data(), named.data(), uint32_t(reversed.size()), uint32_t(named.size())};
+    r.hr = d->Invoke(id, riid, 0, flags, &params, &r.Result, &r.Excep, &r.ArgErr);
+    for (VARIANT &v : args)
+        VariantClear(&v);
+}
+
+// Puts a value through IDispatch as late-bound hosts do: one argument named DISPID_PROPERTYPUT.
+HRESULT InvokePut(IDispatch *d, DISPID id, VARIANT value)
+{
+    TInvoke r;
+    Invoke(r, d, id, DISPATCH_PROPERTYPUT, {value}, {DISPID_PROPERTYPUT});
+    return r.hr;
+}
+
+QString VariantText(const VARIANT &v)
+{
+    VARIANT text = Var(VT_EMPTY);
+    if (FAILED(VariantChangeType(&text, &v, 0, VT_BSTR)))
+        return QStringLiteral("<vt %1>").arg(v.vt);
+    const QString s = QStringLiteral("%1:%2").arg(v.vt).arg(BstrToString(text.bstrVal));
+    VariantClear(&text);
+    return s;
+}
+
+class VxWizardAXTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        qputenv("VX_REGISTRY_FILE", QFile::encodeName(registryFile));
+        ASSERT_NE(Exports().Handle, nullptr) << dlerror();
+        ASSERT_TRUE(Exports().GetClassObject && Exports().CanUnloadNow && Exports().Register && Exports().Unregister);
+    }
+    void TearDown() override { qunsetenv("VX_REGISTRY_FILE"); }
+
+    QString Value(const QString &key, const QString &name = QString())
+    {
+        QString v;
+        return ClassesRootGetValue(key, name, v) == S_OK ? v : QStringLiteral("<missing>");
+    }
+    // Every key under HKEY_CLASSES_ROOT, parents before children.
+    QStringList AllKeys(const QString &under = QString())
+    {
+        TRegistry reg(TRegistryRoot::ClassesRoot);
+        QStringList keys;
+        if (!reg.OpenKeyReadOnly(under))
+            return keys;
+        for (const QString &k : reg.GetKeyNames()) {
+            const QString path = under.isEmpty() ? k : under + u'\\' + k;
+            keys << path << AllKeys(path);
+        }
+        return keys;
+    }
+    IVxWizardX *Create()
+    {
+        IVxWizardX *x = nullptr;
+        EXPECT_EQ(CoCreateInstance(CLSID_VxWizardX, nullptr, CLSCTX_INPROC_SERVER, IID_IVxWizardX,
+                                   reinterpret_cast<void **>(&x)),
+                  S_OK)
+            << TakeErrorDescription().toStdString();
+        return x;
+    }
+
+    QTemporaryDir dir;
+    QString registryFile = dir.filePath(QStringLiteral("registry.ini"));
+};
+
+} // namespace
+
+TEST(VxWizardAXTypeLibrary, MembersFollowThePublishedTable)
+{
+    // slot, DISPID, name, kind ('m' method, 'p' property), type
+    struct Row {
+        int slot;
+        DISPID id;
+        const char *name;
+        char kind;
+        const char *type;
+    };
+    const Row rows[] = {
+        {7, 201, "ShowWizard", 'm', "none"}, {8, 202, "OpenScript", 'm', "none"},
+        {9, 203, "Execute", 'm', "none"}, {10, 204, "SetScript", 'm', "script: BSTR"},
+        {11, 205, "GetScript", 'm', "Value: BSTR retval"}, {12, 206, "LoadFromFile", 'm', "filename: BSTR"},
+        {13, 207, "SaveToFile", 'm', "filename: BSTR"},
+        {14, 208, "SourceConnectionEnabled", 'p', "bool"}, {16, 209, "TargetConnectionEnabled", 'p', "bool"},
+        {18, 210, "ImportConnectionEnabled", 'p', "bool"}, {20, 211, "ParseConnection", 'p', "bool"},
+        {22, 212, "OperationType", 'p', "enum"}, {24, 213, "ImportSourceType", 'p', "enum"},
+        {26, 214, "OdbcSourceDsnName", 'p', "BSTR"}, {28, 215, "OdbcSourceUserName", 'p', "BSTR"},
+        {30, 216, "OdbcSourcePassword", 'p', "BSTR"}, {32, 217, "OdbcSourceTable", 'p', "BSTR"},
+        {34, 218, "OdbcSourceTables", 'p', "BSTR"}, {36, 219, "OdbcSourceIsTable", 'p', "bool"},
+        {38, 220, "OdbcSourceSelectStatement", 'p', "BSTR"}, {40, 221, "OdbcSourceUseMask", 'p', "bool"},
+        {42, 222, "OdbcSourceShowSystemTables", 'p', "bool"}, {44, 223, "OdbcSourceMask", 'p', "BSTR"},
+        {46, 224, "SourceFile", 'p', "BSTR"}, {48, 225, "SourceFileIsDelimited", 'p', "bool"},
+        {50, 226, "SourceFileDelimiter", 'p', "BSTR"}, {52, 227, "SourceFileQuote", 'p', "BSTR"},
+        {54, 228, "SourceFileHeaderLines", 'p', "ulong"}, {56, 229, "SourceFileFooterLines", 'p', "ulong"},
+        {58, 230, "SourceFileIsCrossTable", 'p', "bool"}, {60, 231, "SourceFileFirstField", 'p', "ulong"},
+        {62, 232, "SourceFileBlocks", 'p', "ulong"}, {64, 233, "SourceFileBlockLength", 'p', "ulong"},
+        {66, 234, "SourceFileUseMask", 'p', "bool"}, {68, 235, "SourceFileMask", 'p', "BSTR"},
+        {70, 237, "ImportTargetType", 'p', "enum"}, {72, 238, "TargetServerName", 'p', "BSTR"},
+        {74, 239, "TargetDatabase", 'p', "BSTR"}, {76, 240, "TargetUserName", 'p', "BSTR"},
+        {78, 241, "TargetPassword", 'p', "BSTR"}, {80, 242, "TargetTable", 'p', "BSTR"},
+        {82, 243, "TransformationType", 'p', "enum"}, {84, 244, "RejectedRecordsFile", 'p', "BSTR"},
+        {86, 245, "RejectedRecordsDelimeter", 'p', "BSTR"}, {88, 246, "RejectedRecordsQualifier", 'p', "BSTR"},
+        {90, 247, "RejectedEnabled", 'p', "bool"}, {92, 248, "ExportSourceType", 'p', "enum"},
+        {94, 249, "ExportSourceServerName", 'p', "BSTR"}, {96, 250, "ExportSourceDatabase", 'p', "BSTR"},
+        {98, 251, "ExportSourceUserName", 'p', "BSTR"}, {100, 252, "ExportSourcePassword", 'p', "BSTR"},
+        {102, 253, "ExportSourceIsTable", 'p', "bool"}, {104, 254, "ExportSourceTables", 'p', "BSTR"},
+        {106, 255, "ExportSourceSelectStatement", 'p', "BSTR"}, {108, 256, "ExportSourceUseMask", 'p', "bool"},
+        {110, 257, "ExportSourceMask", 'p', "BSTR"}, {112, 258, "ExportFile", 'p', "BSTR"},
+        {114, 259, "ExportDirectory", 'p', "BSTR"}, {116, 260, "ExportFileDelimeter", 'p', "BSTR"},
+        {118, 261, "ExportFileQualifier", 'p', "BSTR"}, {120, 262, "LogFile", 'p', "BSTR"},
+        {122, 263, "LoggingEnabled", 'p', "bool"}, {124, 264, "SqlBefore", 'p', "BSTR"},
+        {126, 265, "SqlAfter", 'p', "BSTR"}, {128, 266, "SqlDelimiter", 'p', "BSTR"},
+        {130, 267, "ShowWelcomePage", 'p', "bool"}, {132, 268, "ShowLoadPage", 'p', "bool"},
+        {134, 269, "ShowSavePage", 'p', "bool"}, {136, 270, "ShowSqlBeforePage", 'p', "bool"},
+        {138, 271, "ShowSqlAfterPage", 'p', "bool"}, {140, 272, "ShowBanner", 'p', "bool"},
+        {142, 281, "Visible", 'p', "bool"}, {144, -552, "AboutBox", 'm', "none"},
+        {145, 236, "WizardImage", 'p', "BSTR"},
+    };
+    ASSERT_EQ(std::size(rows), IVxWizardXMembers.size());
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row &r = rows[i];
+        const TVxDispMember &m = IVxWizardXMembers[i];
+        const char *vt = m.Type == VT_BOOL ? "bool" : m.Type == VT_BSTR ? "BSTR" : m.Type == VT_UI4 ? "ulong"
+                         : m.Type == VT_I4 ? "enum" : "none";
+        QString type = QLatin1String(vt);
+        if (m.ParamName)
+            type = QStringLiteral("%1: %2%3").arg(QLatin1String(m.ParamName), type, m.RetVal ? " retval" : "");
+        EXPECT_EQ(QLatin1String(m.Name), QLatin1String(r.name)) << i;
+        EXPECT_EQ(m.DispId, r.id) << r.name;
+        EXPECT_EQ(m.Slot, r.slot) << r.name;
+        EXPECT_EQ(m.Kind == TVxMemberKind::Method ? 'm' : 'p', r.kind) << r.name;
+        EXPECT_EQ(type.toStdString(), r.type) << r.name;
+    }
+}
+
+TEST_F(VxWizardAXTest, ExportsAnswerAsTheContractSays)
+{
+    const TExports &x = Exports();
+    // Another class id: null out pointer and CLASS_E_CLASSNOTAVAILABLE.
+    void *p = reinterpret_cast<void *>(1);
+    EXPECT_EQ(x.GetClassObject(IID_IDispatch, IID_IClassFactory, &p), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(p, nullptr);
+    p = reinterpret_cast<void *>(1);
+    EXPECT_EQ(x.GetClassObject(CLSID_VxWizardX, IID_IDispatch, &p), E_NOINTERFACE);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(x.GetClassObject(CLSID_VxWizardX, IID_IClassFactory, nullptr), E_POINTER);
+
+    TComPtr<IClassFactory> factory;
+    ASSERT_EQ(x.GetClassObject(CLSID_VxWizardX, IID_IClassFactory, factory.OutVoid()), S_OK);
+    IUnknown *object = reinterpret_cast<IUnknown *>(1);
+    EXPECT_EQ(factory->CreateInstance(reinterpret_cast<IUnknown *>(factory.Get()), IID_IUnknown,
+                                      reinterpret_cast<void **>(&object)),
+              CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IClassFactory, reinterpret_cast<void **>(&object)), E_NOINTERFACE);
+    EXPECT_EQ(object, nullptr);
+
+    // Unloading is allowed only with no live object and no lock.
+    EXPECT_EQ(x.CanUnloadNow(), S_OK);
+    TComPtr<IVxWizardX> a, b;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IVxWizardX, a.OutVoid()), S_OK);
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IVxWizardX, b.OutVoid()), S_OK);
+    EXPECT_NE(a.Get(), b.Get()); // every CreateInstance makes a new control
+    EXPECT_EQ(x.CanUnloadNow(), S_FALSE);
+    a.Reset();
+    EXPECT_EQ(x.CanUnloadNow(), S_FALSE);
+    b.Reset();
+    EXPECT_EQ(x.CanUnloadNow(), S_OK);
+    factory->LockServer(1);
+    EXPECT_EQ(x.CanUnloadNow(), S_FALSE);
+    factory->LockServer(0);
+    EXPECT_EQ(x.CanUnloadNow(), S_OK);
+}
+
+TEST_F(VxWizardAXTest, RegistrationWritesAndRemovesExactlyItsEntries)
+{
+    char resolved[PATH_MAX];
+    ASSERT_NE(realpath(QFile::encodeName(LibraryPath).constData(), resolved), nullptr);
+    const QString path = QFile::decodeName(resolved);
+    const QString cls = QStringLiteral("CLSID\\") + GuidToString(CLSID_VxWizardX);
+    const QString lib = QStringLiteral("TypeLib\\") + GuidToString(LIBID_VxWizardAX) + QStringLiteral("\\1.0");
+    const QString expected[][3] = {
+        {lib, {}, QStringLiteral("VxWizardAX Library")},
+        {lib + QStringLiteral("\\409\\win32"), {}, path},
+        {lib + QStringLiteral("\\FLAGS"), {}, QStringLiteral("2")},
+        {lib + QStringLiteral("\\HELPDIR"), {}, QFileInfo(path).absolutePath()},
+        {cls, {}, QStringLiteral("VxWizardX Control")},
+        {cls + QStringLiteral("\\InprocServer32"), {}, path},
+        {cls + QStringLiteral("\\InprocServer32"), QStringLiteral("ThreadingModel"), QStringLiteral("Apartment")},
+        {QStringLiteral("VxWizardAX.VxWizardX"), {}, QStringLiteral("VxWizardX Control")},
+        {QStringLiteral("VxWizardAX.VxWizardX\\Clsid"), {}, GuidToString(CLSID_VxWizardX)},
+        {cls + QStringLiteral("\\ProgID"), {}, QStringLiteral("VxWizardAX.VxWizardX")},
+        {cls + QStringLiteral("\\Version"), {}, QStringLiteral("1.0")},
+        {cls + QStringLiteral("\\TypeLib"), {}, GuidToString(LIBID_VxWizardAX)},
+        {cls + QStringLiteral("\\MiscStatus"), {}, QStringLiteral("0")},
+        {cls + QStringLiteral("\\MiscStatus\\1"), {}, QStringLiteral("131473")},
+        {cls + QStringLiteral("\\ToolboxBitmap32"), {}, path + QStringLiteral(",1")},
+        {cls + QStringLiteral("\\Control"), {}, QString()},
+        {cls + QStringLiteral("\\Verb"), {}, QString()},
+        {cls + QStringLiteral("\\Verb\\0"), {}, QStringLiteral("Properties,0,2")},
+    };
+    for (int round = 0; round < 2; ++round) { // registering again writes the same
+        ASSERT_EQ(Exports().Register(), S_OK) << TakeErrorDescription().toStdString();
+        for (const auto &[key, name, value] : expected)
+            EXPECT_EQ(Value(key, name).toStdString(), value.toStdString()) << key.toStdString();
+    }
+    // Nothing else, and siblings in the order they were written (the store keeps it).
+    const QString progID = QStringLiteral("VxWizardAX.VxWizardX");
+    const QStringList keys = {
+        QStringLiteral("TypeLib"), lib.section(u'\\', 0, 1), lib, lib + QStringLiteral("\\409"),
+        lib + QStringLiteral("\\409\\win32"), lib + QStringLiteral("\\FLAGS"), lib + QStringLiteral("\\HELPDIR"),
+        QStringLiteral("CLSID"), cls, cls + QStringLiteral("\\InprocServer32"), cls + QStringLiteral("\\ProgID"),
+        cls + QStringLiteral("\\Version"), cls + QStringLiteral("\\TypeLib"), cls + QStringLiteral("\\MiscStatus"),
+        cls + QStringLiteral("\\MiscStatus\\1"), cls + QStringLiteral("\\ToolboxBitmap32"),
+        cls + QStringLiteral("\\Control"), cls + QStringLiteral("\\Verb"), cls + QStringLiteral("\\Verb\\0"),
+        progID, progID + QStringLiteral("\\Clsid"),
+    };
+    EXPECT_EQ(AllKeys().join(u'|').toStdString(), keys.join(u'|').toStdString());
+
+    // Sub-keys go before their parents, or the store would refuse; the
+    // shared parents CLSID and TypeLib stay.
+    ASSERT_EQ(Exports().Unregister(), S_OK) << TakeErrorDescription().toStdString();
+    EXPECT_EQ(AllKeys().join(u'|'), QStringLiteral("TypeLib|CLSID"));
+    EXPECT_EQ(Exports().Unregister(), S_OK); // nothing left to remove is no error
+
+    // A key it did not write under its class is not silently left behind.
+    ASSERT_EQ(Exports().Register(), S_OK);
+    ASSERT_EQ(ClassesRootSetValue(cls + QStringLiteral("\\Implemented Categories"), QString(), QString()), S_OK);
+    EXPECT_EQ(Exports().Unregister(), E_FAIL);
+    EXPECT_TRUE(TakeErrorDescription().contains(QStringLiteral("sub-keys")));
+}
+
+TEST_F(VxWizardAXTest, RegistrationIntoAnUnusableStoreFails)
+{
+    ASSERT_TRUE(QDir().mkpath(registryFile)); // a folder where the file should be
+    EXPECT_EQ(Exports().Register(), E_FAIL);
+    EXPECT_FALSE(TakeErrorDescription().isEmpty());
+}
+
+TEST_F(VxWizardAXTest, HostCreatesByClassIdAndProgIDAndCallsEverySlot)
+{
+    ASSERT_EQ(Exports().Register(), S_OK);
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(u"VxWizardAX.VxWizardX", &clsid), S_OK);
+    EXPECT_EQ(clsid, CLSID_VxWizardX);
+    TComPtr<IVxWizardX> x;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IVxWizardX, x.OutVoid()), S_OK);
+    TComPtr<IDispatch> disp;
+    ASSERT_EQ(x->QueryInterface(IID_IDispatch, disp.OutVoid()), S_OK);
+    EXPECT_EQ(static_cast<IUnknown *>(disp.Get()), static_cast<IUnknown *>(x.Get()));
+    TComPtr<ISupportErrorInfo> support;
+    ASSERT_EQ(x->QueryInterface(IID_ISupportErrorInfo, support.OutVoid()), S_OK);
+    EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IVxWizardX), S_OK);
+    TComPtr<IUnknown> none;
+    EXPECT_EQ(x->QueryInterface(DIID_IVxWizardXEvents, none.OutVoid()), E_NOINTERFACE);
+
+    // A new control reads false, 0, empty and ordinal 0 everywhere.
+    for (const TVxDispMember &m : IVxWizardXMembers) {
+        if (m.Kind != TVxMemberKind::Property)
+            continue;
+        TInvoke r;
+        Invoke(r, disp.Get(), m.DispId, DISPATCH_PROPERTYGET);
+        ASSERT_EQ(r.hr, S_OK) << m.Name;
+        EXPECT_EQ(VariantText(r.Result), QStringLiteral("%1:%2").arg(m.Type).arg(
+            m.Type == VT_BOOL ? "False" : m.Type == VT_BSTR ? "" : "0")) << m.Name;
+    }
+
+    // Distinct values put through the raw slots come back through IDispatch
+    // by DISPID, and the other way round: slot order and DISPIDs agree.
+    auto expectedText = [](const TVxDispMember &m, int i, int round) {
+        switch (m.Type) {
+        case VT_BOOL: return QStringLiteral("11:%1").arg((i + round) % 2 ? "True" : "False");
+        case VT_BSTR: return QStringLiteral("8:%1 %2 ü").arg(QLatin1String(m.Name)).arg(round);
+        case VT_UI4: return QStringLiteral("19:%1").arg(4000000000u + i + round);
+        default: return QStringLiteral("3:%1").arg((i + round) % 8);
+        }
+    };
+    int i = 0;
+    for (const TVxDispMember &m : IVxWizardXMembers) {
+        if (m.Kind != TVxMemberKind::Property)
+            continue;
+        ++i;
+        HRESULT hr;
+        switch (m.Type) {
+        case VT_BOOL: hr = SlotCall<VARIANT_BOOL>(x.Get(), m.Slot + 1, i % 2 ? -1 : 0); break;
+        case VT_BSTR: {
+            BSTR b = StringToBstr(QStringLiteral("%1 0 ü").arg(QLatin1String(m.Name)));
+            hr = SlotCall<BSTR>(x.Get(), m.Slot + 1, b);
+            SysFreeString(b);
+            break;
+        }
+        case VT_UI4: hr = SlotCall<uint32_t>(x.Get(), m.Slot + 1, 4000000000u + i); break;
+        default: hr = SlotCall<int32_t>(x.Get(), m.Slot + 1, i % 8); break;
+        }
+        ASSERT_EQ(hr, S_OK) << m.Name;
+    }
+    i = 0;
+    for (const TVxDispMember &m : IVxWizardXMembers) {
+        if (m.Kind != TVxMemberKind::Property)
+            continue;
+        ++i;
+        TInvoke r;
+        Invoke(r, disp.Get(), m.DispId, DISPATCH_METHOD | DISPATCH_PROPERTYGET);
+        ASSERT_EQ(r.hr, S_OK) << m.Name;
+        EXPECT_EQ(VariantText(r.Result).toStdString(), expectedText(m, i, 0).toStdString());
+        // Put the next value by DISPID, as text: it is coerced to the property's type.
+        const QString next = expectedText(m, i, 1).section(u':', 1);
+        ASSERT_EQ(InvokePut(disp.Get(), m.DispId, VarStr(next)), S_OK) << m.Name;
+    }
+    i = 0;
+    for (const TVxDispMember &m : IVxWizardXMembers) {
+        if (m.Kind != TVxMemberKind::Property)
+            continue;
+        ++i;
+        VARIANT got = Var(m.Type);
+        switch (m.Type) {
+        case VT_BOOL: ASSERT_EQ(SlotCall<VARIANT_BOOL *>(x.Get(), m.Slot, &got.boolVal), S_OK); break;
+        case VT_BSTR: ASSERT_EQ(SlotCall<BSTR *>(x.Get(), m.Slot, &got.bstrVal), S_OK); break;
+        case VT_UI4: ASSERT_EQ(SlotCall<uint32_t *>(x.Get(), m.Slot, &got.ulVal), S_OK); break;
+        default: ASSERT_EQ(SlotCall<int32_t *>(x.Get(), m.Slot, &got.lVal), S_OK); break;
+        }
+        EXPECT_EQ(VariantText(got).toStdString(), expectedText(m, i, 1).toStdString());
+        VariantClear(&got);
+    }
+
+    // The methods need the wizard, which this build does not hold: they fail
+    // with error information, through the slots and through IDispatch.
+    for (const TVxDispMember &m : IVxWizardXMembers) {
+        if (m.Kind != TVxMemberKind::Method)
+            continue;
+        HRESULT hr;
+        BSTR text = nullptr;
+        if (m.RetVal) {
+            text = reinterpret_cast<BSTR>(1);
+            hr = SlotCall<BSTR *>(x.Get(), m.Slot, &text);
+            EXPECT_EQ(text, nullptr) << m.Name;
+        } else if (m.ParamName) {
+            text = SysAllocString(u"/tmp/some.trm");
+            hr = SlotCall<BSTR>(x.Get(), m.Slot, text);
+            SysFreeString(text);
+        } else {
+            hr = SlotCall0(x.Get(), m.Slot);
+        }
+        EXPECT_EQ(hr, E_NOTIMPL) << m.Name;
+        EXPECT_TRUE(TakeErrorDescription().contains(QStringLiteral("not available"))) << m.Name;
+
+        TInvoke r;
+        Invoke(r, disp.Get(), m.DispId, DISPATCH_METHOD,
+               m.ParamName && !m.RetVal ? std::vector<VARIANT>{VarStr(QStringLiteral("x"))} : std::vector<VARIANT>{});
+        EXPECT_EQ(r.hr, DISP_E_EXCEPTION) << m.Name;
+        EXPECT_EQ(r.Excep.scode, E_NOTIMPL) << m.Name;
+        EXPECT_TRUE(BstrToString(r.Excep.bstrDescription).contains(QStringLiteral("not available"))) << m.Name;
+        EXPECT_EQ(BstrToString(r.Excep.bstrSource), QStringLiteral("VxWizardAX.VxWizardX"));
+    }
+}
+
+TEST_F(VxWizardAXTest, PropertyPutsConvertAsTheControlDoes)
+{
+    ASSERT_EQ(Exports().Register(), S_OK);
+    TComPtr<IVxWizardX> x;
+    *x.Out() = Create();
+    ASSERT_TRUE(x);
+    VARIANT_BOOL b = 0;
+    ASSERT_EQ(x->put_LoggingEnabled(1), S_OK); // any non-zero is true
+    ASSERT_EQ(x->get_LoggingEnabled(&b), S_OK);
+    EXPECT_EQ(b, VARIANT_TRUE);
+    TxDataTargetType t{};
+    ASSERT_EQ(x->put_ImportTargetType(TxDataTargetType(3)), S_OK); // stored unchecked
+    ASSERT_EQ(x->get_ImportTargetType(&t), S_OK);
+    EXPECT_EQ(int32_t(t), 3);
+    ASSERT_EQ(x->put_ImportTargetType(TxDataTargetType(0x107)), S_OK); // the low byte is the ordinal
+    ASSERT_EQ(x->get_ImportTargetType(&t), S_OK);
+    EXPECT_EQ(t, TxDataTargetType::dtOracle);
+    ASSERT_EQ(x->put_SourceFile(nullptr), S_OK); // a null BSTR is the empty string
+    BSTR s = reinterpret_cast<BSTR>(1);
+    ASSERT_EQ(x->get_SourceFile(&s), S_OK);
+    EXPECT_EQ(SysStringLen(s), 0u);
+    EXPECT_NE(s, nullptr);
+    SysFreeString(s);
+    EXPECT_EQ(x->get_SourceFile(nullptr), E_POINTER);
+    EXPECT_EQ(x->GetScript(nullptr), E_POINTER);
+}
+
+TEST_F(VxWizardAXTest, LateBoundCallsAreCheckedBeforeTheyReachTheControl)
+{
+    ASSERT_EQ(Exports().Register(), S_OK);
+    TComPtr<IVxWizardX> x;
+    *x.Out() = Create();
+    ASSERT_TRUE(x);
+
+    // Names, case-insensitively; parameter names get their position.
+    struct NameCase {
+        std::vector<const char16_t *> names;
+        HRESULT hr;
+        std::vector<DISPID> ids;
+    } names[] = {
+        {{u"sourcefile"}, S_OK, {224}},
+        {{u"WIZARDIMAGE"}, S_OK, {236}},
+        {{u"AboutBox"}, S_OK, {-552}},
+        {{u"Visible"}, S_OK, {281}},
+        {{u"SetScript", u"SCRIPT"}, S_OK, {204, 0}},
+        {{u"SetScript", u"filename"}, DISP_E_UNKNOWNNAME, {204, DISPID_UNKNOWN}},
+        {{u"RejectedRecordsDelimiter"}, DISP_E_UNKNOWNNAME, {DISPID_UNKNOWN}},
+        {{u"NoSuchMember", u"x"}, DISP_E_UNKNOWNNAME, {DISPID_UNKNOWN, DISPID_UNKNOWN}},
+    };
+    for (const NameCase &c : names) {
+        std::vector<OLECHAR *> list;
+        for (const char16_t *n : c.names)
+            list.push_back(const_cast<OLECHAR *>(n));
+        std::vector<DISPID> ids(list.size(), 12345);
+        EXPECT_EQ(x->GetIDsOfNames(GUID_NULL, list.data(), uint32_t(list.size()), 0, ids.data()), c.hr)
+            << QString::fromUtf16(c.names[0]).toStdString();
+        EXPECT_EQ(ids, c.ids) << QString::fromUtf16(c.names[0]).toStdString();
+    }
+
+    struct InvokeCase {
+        const char *what;
+        DISPID id;
+        uint16_t flags;
+        std::vector<VARIANT> args;
+        std::vector<DISPID> named;
+        HRESULT hr;
+        uint32_t argErr; // 0xFFFFFFFF: not set
+    };
+    std::vector<InvokeCase> cases;
+    cases.push_back({"no such DISPID", 273, DISPATCH_METHOD, {}, {}, DISP_E_MEMBERNOTFOUND, 0xFFFFFFFF});
+    cases.push_back({"method called as a put", 201, DISPATCH_PROPERTYPUT, {VarI4(1)}, {DISPID_PROPERTYPUT}, DISP_E_MEMBERNOTFOUND, 0xFFFFFFFF});
+    cases.push_back({"property called as a method only", 224, DISPATCH_METHOD, {}, {}, DISP_E_MEMBERNOTFOUND, 0xFFFFFFFF});
+    cases.push_back({"get with an argument", 224, DISPATCH_PROPERTYGET, {VarI4(1)}, {}, DISP_E_BADPARAMCOUNT, 0xFFFFFFFF});
+    cases.push_back({"put without a value", 224, DISPATCH_PROPERTYPUT, {}, {}, DISP_E_BADPARAMCOUNT, 0xFFFFFFFF});
+    cases.push_back({"put with two values", 224, DISPATCH_PROPERTYPUT, {VarI4(1), VarI4(2)}, {DISPID_PROPERTYPUT}, DISP_E_BADPARAMCOUNT, 0xFFFFFFFF});
+    cases.push_back({"put value not named", 224, DISPATCH_PROPERTYPUT, {VarI4(1)}, {}, DISP_E_PARAMNOTFOUND, 0});
+    cases.push_back({"method without its argument", 204, DISPATCH_METHOD, {}, {}, DISP_E_BADPARAMCOUNT, 0xFFFFFFFF});
+    cases.push_back({"method with a wrong named argument", 204, DISPATCH_METHOD, {VarStr("x")}, {5}, DISP_E_PARAMNOTFOUND, 0});
+    cases.push_back({"text into an unsigned", 228, DISPATCH_PROPERTYPUT, {VarStr("many")}, {DISPID_PROPERTYPUT}, DISP_E_TYPEMISMATCH, 0});
+    cases.push_back({"negative into an unsigned", 228, DISPATCH_PROPERTYPUT, {VarI4(-1)}, {DISPID_PROPERTYPUT}, DISP_E_TYPEMISMATCH, 0});
+    cases.push_back({"word into a Boolean", 263, DISPATCH_PROPERTYPUT, {VarStr("maybe")}, {DISPID_PROPERTYPUT}, DISP_E_TYPEMISMATCH, 0});
+    cases.push_back({"object into a text", 224, DISPATCH_PROPERTYPUT, {Var(VT_DISPATCH)}, {DISPID_PROPERTYPUT}, DISP_E_TYPEMISMATCH, 0});
+    for (InvokeCase &c : cases) {
+        TInvoke r;
+        Invoke(r, x.Get(), c.id, c.flags, std::move(c.args), c.named);
+        EXPECT_EQ(r.hr, c.hr) << c.what;
+        EXPECT_EQ(r.ArgErr, c.argErr) << c.what;
+    }
+    // The property kept its value through every refused put.
+    TInvoke r;
+    Invoke(r, x.Get(), 228, DISPATCH_PROPERTYGET);
+    EXPECT_EQ(VariantText(r.Result), QStringLiteral("19:0"));
+    TInvoke wrongIid;
+    Invoke(wrongIid, x.Get(), 228, DISPATCH_PROPERTYGET, {}, {}, IID_IDispatch);
+    EXPECT_EQ(wrongIid.hr, DISP_E_UNKNOWNINTERFACE);
+    // A named method argument reaches the method.
+    TInvoke named;
+    Invoke(named, x.Get(), 204, DISPATCH_METHOD, {VarStr("x")}, {0});
+    EXPECT_EQ(named.hr, DISP_E_EXCEPTION);
+    // Without EXCEPINFO the member's own result comes back.
+    VARIANT arg = VarStr("x");
+    DISPPARAMS params{&arg, nullptr, 1, 0};
+    EXPECT_EQ(x->Invoke(206, GUID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr), E_NOTIMPL);
+    VariantClear(&arg);
+    uint32_t count = 9;
+    EXPECT_EQ(x->GetTypeInfoCount(&count), S_OK);
+    EXPECT_EQ(count, 0u);
+}
+
+TEST_F(VxWizardAXTest, OnlyTheCreatingThreadMayCall)
+{
+    ASSERT_EQ(Exports().Register(), S_OK);
+    TComPtr<IVxWizardX> x;
+    *x.Out() = Create();
+    ASSERT_TRUE(x);
+    HRESULT put = S_OK, get = S_OK, invoke = S_OK, create = S_OK;
+    QString text;
+    std::thread([&] {
+        put = x->put_LogFile(nullptr);
+        text = TakeErrorDescription();
+        BSTR b = nullptr;
+        get = x->get_LogFile(&b);
+        VARIANT v = Var(VT_EMPTY);
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        invoke = x->Invoke(262, GUID_NULL, 0, DISPATCH_PROPERTYGET, &none, &v, nullptr, nullptr);
+        // Controls are made only on the user-interface thread.
+        IUnknown *other = nullptr;
+        create = CoCreateInstance(CLSID_VxWizardX, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                  reinterpret_cast<void **>(&other));
+    }).join();
+    EXPECT_EQ(put, RPC_E_WRONG_THREAD);
+    EXPECT_EQ(get, RPC_E_WRONG_THREAD);
+    EXPECT_EQ(invoke, RPC_E_WRONG_THREAD);
+    EXPECT_EQ(create, RPC_E_WRONG_THREAD);
+    EXPECT_TRUE(text.contains(QStringLiteral("thread")));
+    EXPECT_EQ(x->put_LogFile(nullptr), S_OK);
+}
+
+TEST_F(VxWizardAXTest, RegistrationToolRegistersALibraryInAPathWithABlank)
+{
+    const QString folder = dir.filePath(QStringLiteral("Program Files/Vx"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString copy = folder + QStringLiteral("/VxWizardAX.so");
+    ASSERT_TRUE(QFile::copy(LibraryPath, copy));
+    auto run = [](const QStringList &args) {
+        QProcess p;
+        p.start(QStringLiteral(VX_REGSVR_PATH), args);
+        p.waitForFinished(-1);
+        return std::make_pair(p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError()));
+    };
+    auto [code, out] = run({copy});
+    ASSERT_EQ(code, 0) << out.toStdString();
+    const QString cls = QStringLiteral("CLSID\\") + GuidToString(CLSID_VxWizardX);
+    // There is no short form of a path here: both entries hold the full path.
+    EXPECT_EQ(Value(cls + QStringLiteral("\\InprocServer32")), copy);
+    EXPECT_EQ(Value(cls + QStringLiteral("\\ToolboxBitmap32")), copy + QStringLiteral(",1"));
+    TComPtr<IVxWizardX> x;
+    *x.Out() = Create();
+    ASSERT_TRUE(x);
+    EXPECT_EQ(x->put_Visible(VARIANT_TRUE), S_OK);
+
+    std::tie(code, out) = run({QStringLiteral("-u"), copy});
+    ASSERT_EQ(code, 0) << out.toStdString();
+    EXPECT_EQ(Value(cls), QStringLiteral("<missing>"));
+    std::tie(code, out) = run({});
+    EXPECT_EQ(code, 2);
+    EXPECT_TRUE(out.contains(QStringLiteral("usage")));
+    std::tie(code, out) = run({dir.filePath(QStringLiteral("registry.ini"))});
+    EXPECT_EQ(code, 3);
+}
