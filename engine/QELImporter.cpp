@@ -1,5 +1,6 @@
 #include "QELImporter.h"
 
+#include "ODBCHUn.h"
 #include "QELScript.h"
 #include "qeltools.h"
 
@@ -587,6 +588,12 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
 
     WriteLogLine(kInformation, QStringLiteral("Transformation is finished"));
     CloseLog();
+    try {
+        UnloadOdbc(); // stays loaded while another connection is open
+    } catch (const std::exception &e) {
+        appendMessage(ErrMsg, exceptionText(e));
+        result = false;
+    }
     return result;
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 class EngineRun : public ::testing::Test {
 protected:
-    FixedSettingsScope Fixed;
+    TInvariantSettings Fixed{FixedEngineClock};
     QTemporaryDir Dir;
     ScriptSpec Spec;
     std::unique_ptr<TTestEngine> E;

@@ -6,21 +6,7 @@
 
 namespace vxtest {
 
-TFormatSettings FixedEngineSettings()
-{
-    TFormatSettings fs = TFormatSettings::Invariant();
-    fs.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
-    fs.LongTimeFormat = QStringLiteral("hh:nn:ss");
-    fs.Now = [] { return QDateTime(QDate(2003, 1, 15), QTime(13, 45, 30)); };
-    return fs;
-}
-
-FixedSettingsScope::FixedSettingsScope() : FSaved(FormatSettings())
-{
-    SetFormatSettings(FixedEngineSettings());
-}
-
-FixedSettingsScope::~FixedSettingsScope() { SetFormatSettings(FSaved); }
+QDateTime FixedEngineClock() { return QDateTime(QDate(2003, 1, 15), QTime(13, 45, 30)); }
 
 std::unique_ptr<TImporterDM> TTestEngine::CreateWriter(TDataTargetType Type)
 {

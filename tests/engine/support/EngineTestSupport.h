@@ -3,6 +3,7 @@
 // from a few settings, and the log read back as "Status|Message" lines.
 
 #include "FakeWriter.h"
+#include "OdbcTestSupport.h"
 #include "QELImporter.h"
 #include "qeltools.h"
 
@@ -12,22 +13,11 @@
 
 namespace vxtest {
 
-// Invariant names and separators, "dd/mm/yyyy" and "hh:nn:ss"; the clock
-// stands still at 15/01/2003 13:45:30.
-TFormatSettings FixedEngineSettings();
+// The clock of engine tests: it stands still at 15/01/2003 13:45:30.
+QDateTime FixedEngineClock();
 
-// Installs FixedEngineSettings for the life of the object.
-class FixedSettingsScope {
-public:
-    FixedSettingsScope();
-    ~FixedSettingsScope();
-
-private:
-    TFormatSettings FSaved;
-};
-
-// An engine whose writer for every target type is a TFakeWriter, set up by
-// Setup each time one is created.
+// An engine whose writer for the ODBC, SQL Server and Oracle targets is a
+// TFakeWriter, set up by Setup each time one is created.
 class TTestEngine : public tQELImporter {
 public:
     std::function<void(TFakeWriter &)> Setup;
