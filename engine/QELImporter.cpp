@@ -137,6 +137,28 @@ QString bracketed(const QString &Part)
     return QLatin1Char('[') + p + QLatin1Char(']');
 }
 
+// Calls Fn(engine's setting, script's setting) for every setting a script
+// can change.
+template <class Fn> void ExchangeScriptSettings(tQELImporter &E, TImportScript &S, Fn &&F)
+{
+    F(E.ReaderConnection, S.Source);
+    F(E.DataTarget, S.DataTarget);
+    F(E.UseOracleDirectPath, S.UseOracleDirectPath);
+    F(E.CommitData, S.CommitData);
+    F(E.FireTriggers, S.FireTriggers);
+    F(E.KeepIdentity, S.KeepIdentity);
+    F(E.KeepNulls, S.KeepNulls);
+    F(E.CheckConstraints, S.CheckConstraints);
+    F(E.BatchSize, S.BatchSize);
+    F(E.SqlSeparator, S.SqlSeparator);
+    F(E.Filter, S.Filter);
+    F(E.AbortOnError, S.AbortOnError);
+    F(E.WriteRejected, S.WriteRejected);
+    F(E.SourceFields, S.SourceFields);
+    F(E.SqlBefore, S.SqlBefore);
+    F(E.SqlAfter, S.SqlAfter);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- free routines
@@ -305,38 +327,11 @@ void tQELImporter::LoadScript(const QStringList &Lines)
     Script = Lines;
     ProcessMessages();
     TImportScript S;
-    S.Source = ReaderConnection;
-    S.DataTarget = DataTarget;
-    S.UseOracleDirectPath = UseOracleDirectPath;
-    S.CommitData = CommitData;
-    S.FireTriggers = FireTriggers;
-    S.KeepIdentity = KeepIdentity;
-    S.KeepNulls = KeepNulls;
-    S.CheckConstraints = CheckConstraints;
-    S.BatchSize = BatchSize;
-    S.SqlSeparator = SqlSeparator;
-    S.Filter = Filter;
-    S.AbortOnError = AbortOnError;
-    S.WriteRejected = WriteRejected;
+    ExchangeScriptSettings(*this, S, [](auto &Engine, auto &Read) { Read = Engine; });
     QString msg;
     ScriptParsed = ReadImportScript(Script, S, msg);
     // What was read before a bad line stays, as it does for every caller.
-    ReaderConnection = S.Source;
-    DataTarget = S.DataTarget;
-    UseOracleDirectPath = S.UseOracleDirectPath;
-    CommitData = S.CommitData;
-    FireTriggers = S.FireTriggers;
-    KeepIdentity = S.KeepIdentity;
-    KeepNulls = S.KeepNulls;
-    CheckConstraints = S.CheckConstraints;
-    BatchSize = S.BatchSize;
-    SqlSeparator = S.SqlSeparator;
-    Filter = S.Filter;
-    AbortOnError = S.AbortOnError;
-    WriteRejected = S.WriteRejected;
-    SourceFields = std::move(S.SourceFields);
-    SqlBefore = std::move(S.SqlBefore);
-    SqlAfter = std::move(S.SqlAfter);
+    ExchangeScriptSettings(*this, S, [](auto &Engine, auto &Read) { Engine = std::move(Read); });
     if (ScriptParsed)
         SetTargetType(TargetType);
 }
