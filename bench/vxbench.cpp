@@ -151,7 +151,9 @@ bool rawLoop(const QString &FileName, const QString &Table, long long &Rows, QSt
     TOdbcStmt stmt;
     if (!OdbcConnect(env, dbc, target(), QString(), QString(), Msg) || !OdbcBeginTransaction(dbc, Msg))
         return false;
-    const QString sql = QStringLiteral("insert into %1 values (?, ?, ?, ?, ?)").arg(Table);
+    // The columns named, as every loader names them.
+    const QString sql =
+        QStringLiteral("insert into %1 (\"ID\",\"NAME\",\"NOTE\",\"AMOUNT\",\"DAY\") values (?,?,?,?,?)").arg(Table);
     if (!PrepareOdbcStatement(env, dbc, stmt, sql, Msg))
         return false;
 

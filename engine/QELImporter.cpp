@@ -397,7 +397,35 @@ void tQELImporter::UpdateRecordVariables()
     const QString n = QString::number(Processed + 1);
     SystemVariables[svLineNumber] = n;
     SystemVariables[svRecordNumber] = n;
-    SystemVariables[svSystemDate] = generalDateTime(now());
+    SystemVariables[svSystemDate] = SystemDateText();
+}
+
+const QString &tQELImporter::SystemDateText()
+{
+    // Formatting, and reading the local time zone, cost more than the rest
+    // of a record's set-up: the system clock is read as a count, and the text
+    // made again only when it shows another second (millisecond, for a
+    // format that shows them). Each run starts afresh, as the regional
+    // settings may have changed between runs.
+    const TFormatSettings &fs = FormatSettings();
+    QDateTime t;
+    int64_t ms;
+    if (fs.Now) {
+        t = fs.Now();
+        ms = t.isValid() ? t.toMSecsSinceEpoch() : kNoDateKey;
+    } else {
+        ms = QDateTime::currentMSecsSinceEpoch();
+    }
+    const bool millis = fs.ShortDateFormat.contains(QLatin1Char('z'), Qt::CaseInsensitive)
+                        || fs.LongTimeFormat.contains(QLatin1Char('z'), Qt::CaseInsensitive);
+    const int64_t key = millis || ms == kNoDateKey ? ms : ms - ((ms % 1000) + 1000) % 1000;
+    if (key == kNoDateKey || key != FDateKey) {
+        if (!fs.Now)
+            t = QDateTime::fromMSecsSinceEpoch(ms);
+        FDateText = generalDateTime(t);
+        FDateKey = key;
+    }
+    return FDateText;
 }
 
 void tQELImporter::ProcessMessages()
@@ -455,6 +483,7 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
     Failed = Processed = Inserted = Deleted = Updated = Rejected = Filtered = 0;
     BlockNumber = 0;
     StopLoad = false;
+    FDateKey = kNoDateKey;
 
     PrepareFieldDefs();
     const QString table = AnsiToWide(DataTarget.TargetTable);

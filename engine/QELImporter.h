@@ -121,6 +121,7 @@ private:
     void ProcessMessages();
     void PrepareFieldDefs();
     void UpdateRecordVariables();
+    const QString &SystemDateText();
     void CompileFilter();
     void CompileExpressions();
 
@@ -148,5 +149,9 @@ private:
     bool FVariablesUsed = false; // an expression may read the per-record variables
     bool FBusy = false;
     TExpr FResult;           // reused by every evaluation
+    // The system date's text and the clock reading it was made from.
+    QString FDateText;
+    static constexpr int64_t kNoDateKey = INT64_MIN;
+    int64_t FDateKey = kNoDateKey;
     QStringEncoder FAnsiEncoder{QStringConverter::System};
 };

@@ -430,6 +430,59 @@ TEST_F(EngineRun, SystemVariablesFollowTheRecordAndTheSource)
     EXPECT_EQ(E->SystemVariables[svOsUserName], LocalUserName());
 }
 
+TEST_F(EngineRun, SystemDateFollowsTheClockFromRecordToRecord)
+{
+    // The clock reading of each record, and the text an expression reads.
+    const QDate day(2003, 1, 15);
+    struct Case {
+        QString TimeFormat;
+        std::vector<QDateTime> Clock;
+        QStringList Expected;
+    };
+    const std::vector<Case> cases = {
+        {"hh:nn:ss",
+         {QDateTime(day, QTime(13, 45, 30, 100)), QDateTime(day, QTime(13, 45, 30, 900)),
+          QDateTime(day, QTime(13, 45, 31, 0))},
+         {"15/01/2003 13:45:30", "15/01/2003 13:45:30", "15/01/2003 13:45:31"}},
+        {"hh:nn:ss.zzz",
+         {QDateTime(day, QTime(13, 45, 30, 100)), QDateTime(day, QTime(13, 45, 30, 100)),
+          QDateTime(day, QTime(13, 45, 30, 101))},
+         {"15/01/2003 13:45:30.100", "15/01/2003 13:45:30.100", "15/01/2003 13:45:30.101"}},
+        {"hh:nn",
+         {QDateTime(day, QTime(13, 45)), QDateTime(day.addDays(1), QTime(13, 45)),
+          QDateTime(day.addDays(1), QTime(13, 46))},
+         {"15/01/2003 13:45", "16/01/2003 13:45", "16/01/2003 13:46"}},
+    };
+    Spec.Blocks[1].Mapping = QStringLiteral("Calculated");
+    Spec.Blocks[1].Calculated = QStringLiteral("GetSystemVariable('SYSTEM_DATE')");
+    Setup = [](TFakeWriter &w) {
+        w.Columns = {FakeColumn("ID", "INTEGER"), FakeColumn("NAME", "VARCHAR", 0)};
+    };
+    Source("1,x\n2,y\n3,z\n");
+    QDateTime clock;
+    Make();
+    // Each case runs the same engine: a run never reuses the text of an earlier one.
+    for (const Case &c : cases) {
+        TFormatSettings fs = TFormatSettings::Invariant();
+        fs.LongTimeFormat = c.TimeFormat;
+        clock = c.Clock[0];
+        fs.Now = [&clock] { return clock; };
+        SetFormatSettings(fs);
+        E->onPreview = [&](const TQELFieldDefs &, bool &, bool, int RecNo, int) {
+            if (size_t(RecNo) < c.Clock.size())
+                clock = c.Clock[size_t(RecNo)];
+        };
+        QString msg;
+        ASSERT_TRUE(Run(msg)) << msg.toStdString();
+        QStringList dates;
+        for (const QString &row : E->Fake->InsertedRows)
+            dates << row.section(QLatin1Char(','), 1);
+        EXPECT_EQ(dates, c.Expected) << c.TimeFormat.toStdString();
+        E->Fake->InsertedRows.clear();
+        E->Fake->Rows.clear();
+    }
+}
+
 TEST_F(EngineRun, VariablesHoldTheLastRecordEvenWhenNoExpressionReadsThem)
 {
     Source("1,x\n2,y\n");
