@@ -183,7 +183,8 @@ bool TImporterDM::SetValue(TQELFieldDef &F)
         F.Value = clean;
         // Invariant text: exact for servers, and still readable as a double.
         QString invariant = clean;
-        invariant.replace(sep, QLatin1Char('.'));
+        if (sep != QLatin1Char('.'))
+            invariant.replace(sep, QLatin1Char('.')); // else it would copy the text for nothing
         F.VariantValue = invariant;
         break;
     }

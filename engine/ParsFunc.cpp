@@ -3,9 +3,13 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -544,13 +548,46 @@ const std::vector<TFunctionDef> &RegisteredFunctions()
     return registry;
 }
 
+namespace {
+// The registry by folded name. Every function call of every evaluation
+// looks its name up: one hash probe instead of a search by comparisons.
+struct TFunctionIndex {
+    std::vector<std::string> Keys; // the text the map's keys point into
+    std::unordered_map<std::string_view, const TFunctionDef *> Map;
+    size_t MaxLength = 0;
+
+    TFunctionIndex()
+    {
+        const auto &r = RegisteredFunctions();
+        Keys.reserve(r.size());
+        for (const TFunctionDef &d : r) {
+            std::string k(d.Name);
+            for (char &c : k)
+                c = char(foldAscii(char16_t(uint8_t(c))));
+            MaxLength = std::max(MaxLength, k.size());
+            Keys.push_back(std::move(k));
+        }
+        for (size_t i = 0; i < r.size(); ++i)
+            Map.emplace(Keys[i], &r[i]);
+    }
+};
+} // namespace
+
 const TFunctionDef *FindFunction(QStringView Name)
 {
-    const auto &r = RegisteredFunctions();
-    const auto at = std::lower_bound(r.begin(), r.end(), Name, [](const TFunctionDef &d, QStringView n) {
-        return compareName(n, d.Name) > 0;
-    });
-    return at != r.end() && compareName(Name, at->Name) == 0 ? &*at : nullptr;
+    static const TFunctionIndex index;
+    const size_t n = size_t(Name.size());
+    if (n == 0 || n > index.MaxLength)
+        return nullptr;
+    QVarLengthArray<char, 64> key(qsizetype(n), '\0');
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t c = Name[qsizetype(i)].unicode();
+        if (c > 0xFF)
+            return nullptr; // no name holds it
+        key[qsizetype(i)] = char(foldAscii(c));
+    }
+    const auto it = index.Map.find(std::string_view(key.data(), n));
+    return it != index.Map.end() ? it->second : nullptr;
 }
 
 QString FunctionHelp(const QString &Name)

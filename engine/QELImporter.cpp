@@ -404,26 +404,35 @@ const QString &tQELImporter::SystemDateText()
 {
     // Formatting, and reading the local time zone, cost more than the rest
     // of a record's set-up: the system clock is read as a count, and the text
-    // made again only when it shows another second (millisecond, for a
-    // format that shows them). Each run starts afresh, as the regional
-    // settings may have changed between runs.
+    // kept for the second (millisecond, for a format that shows them) it
+    // stands for. Each run starts afresh, as the regional settings may have
+    // changed between runs.
     const TFormatSettings &fs = FormatSettings();
     QDateTime t;
     int64_t ms;
     if (fs.Now) {
         t = fs.Now();
-        ms = t.isValid() ? t.toMSecsSinceEpoch() : kNoDateKey;
+        if (!t.isValid()) {
+            FDateFrom = FDateTo = 0;
+            FDateText = generalDateTime(t);
+            return FDateText;
+        }
+        ms = t.toMSecsSinceEpoch();
     } else {
         ms = QDateTime::currentMSecsSinceEpoch();
     }
-    const bool millis = fs.ShortDateFormat.contains(QLatin1Char('z'), Qt::CaseInsensitive)
-                        || fs.LongTimeFormat.contains(QLatin1Char('z'), Qt::CaseInsensitive);
-    const int64_t key = millis || ms == kNoDateKey ? ms : ms - ((ms % 1000) + 1000) % 1000;
-    if (key == kNoDateKey || key != FDateKey) {
-        if (!fs.Now)
-            t = QDateTime::fromMSecsSinceEpoch(ms);
-        FDateText = generalDateTime(t);
-        FDateKey = key;
+    if (ms >= FDateFrom && ms < FDateTo)
+        return FDateText;
+    if (!fs.Now)
+        t = QDateTime::fromMSecsSinceEpoch(ms);
+    FDateText = generalDateTime(t);
+    if (fs.ShortDateFormat.contains(QLatin1Char('z'), Qt::CaseInsensitive)
+        || fs.LongTimeFormat.contains(QLatin1Char('z'), Qt::CaseInsensitive)) {
+        FDateFrom = ms;
+        FDateTo = ms + 1;
+    } else {
+        FDateFrom = ms - ((ms % 1000) + 1000) % 1000;
+        FDateTo = FDateFrom + 1000;
     }
     return FDateText;
 }
@@ -483,7 +492,7 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
     Failed = Processed = Inserted = Deleted = Updated = Rejected = Filtered = 0;
     BlockNumber = 0;
     StopLoad = false;
-    FDateKey = kNoDateKey;
+    FDateFrom = FDateTo = 0;
 
     PrepareFieldDefs();
     const QString table = AnsiToWide(DataTarget.TargetTable);
@@ -757,7 +766,12 @@ void tQELImporter::EvaluateToText(const QString &Expression, QString &Text)
     case ekBoolean: Text = FResult.Boolean ? QStringLiteral("True") : QStringLiteral("False"); break;
     case ekInteger: Text = QString::number(FResult.Integer); break;
     case ekFloat: Text = FloatToStr(FResult.Float); break;
-    case ekString: Text = std::move(FResult.Text); break;
+    case ekString:
+        // Copied, and the result let go: it may share a source field's text,
+        // which the next record overwrites in place.
+        copyText(Text, FResult.Text);
+        FResult.Text.clear();
+        break;
     }
 }
 
@@ -769,13 +783,24 @@ void tQELImporter::RejectField(const QString &Message)
 
 void tQELImporter::SyncAnsi(TQELFieldDef &F)
 {
-    if (F.Value.isEmpty()) {
-        F.AnsiValue.resize(0);
+    // ASCII is the same bytes in every 8-bit encoding a system uses: copied
+    // without the encoder, which costs more than the rest of a field's work.
+    const qsizetype n = F.Value.size();
+    F.AnsiValue.resize(n);
+    if (n == 0)
         return;
+    const QChar *in = F.Value.constData();
+    char *out = F.AnsiValue.data();
+    qsizetype i = 0;
+    while (i < n && in[i].unicode() < 0x80) {
+        out[i] = char(in[i].unicode());
+        ++i;
     }
+    if (i == n)
+        return;
     FAnsiEncoder.resetState();
-    F.AnsiValue.resize(FAnsiEncoder.requiredSpace(F.Value.size()));
-    char *end = FAnsiEncoder.appendToBuffer(F.AnsiValue.data(), F.Value);
+    F.AnsiValue.resize(i + FAnsiEncoder.requiredSpace(n - i));
+    char *end = FAnsiEncoder.appendToBuffer(F.AnsiValue.data() + i, QStringView(F.Value).mid(i));
     F.AnsiValue.resize(end - F.AnsiValue.constData());
 }
 
@@ -809,6 +834,9 @@ bool tQELImporter::ProcessField(TQELFieldDef &F, bool &Abort)
 {
     // Messages are built only when a record is rejected.
     auto forField = [&F] { return QStringLiteral(" for  field ") + F.Name; };
+    // The writer's copy of the last record's value shares its text: let go
+    // of it, so the new value is written into the field's own storage.
+    F.VariantValue.clear();
     switch (F.MappingType) {
     case mtNotMapped:
     case mtSqlFunction:

@@ -149,9 +149,9 @@ private:
     bool FVariablesUsed = false; // an expression may read the per-record variables
     bool FBusy = false;
     TExpr FResult;           // reused by every evaluation
-    // The system date's text and the clock reading it was made from.
+    // The system date's text and the clock readings, in milliseconds since
+    // the epoch, it stands for: From up to, not including, To.
     QString FDateText;
-    static constexpr int64_t kNoDateKey = INT64_MIN;
-    int64_t FDateKey = kNoDateKey;
+    int64_t FDateFrom = 0, FDateTo = 0;
     QStringEncoder FAnsiEncoder{QStringConverter::System};
 };

@@ -5,6 +5,7 @@
 #include <QSysInfo>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -482,6 +483,9 @@ QString CopyFromEnd(const QString &S, int Start, int Count)
 
 QString RemoveControlChars(const QString &S)
 {
+    // Most values hold none: those are handed back shared, not copied.
+    if (std::none_of(S.begin(), S.end(), [](QChar c) { return c.unicode() < 33; }))
+        return S;
     const QString t = TrimCtl(S);
     QString r;
     r.reserve(t.size());

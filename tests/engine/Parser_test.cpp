@@ -269,6 +269,19 @@ TEST(ExprParser, RepeatedEvaluationStartsAfresh)
     EXPECT_EQ(vxtest::ShowExpr(r), "str:ab");
 }
 
+TEST(ExprParser, FunctionsAreFoundByNameInAnyCase)
+{
+    for (const TFunctionDef &def : RegisteredFunctions()) {
+        const QString name = QString::fromLatin1(def.Name);
+        for (const QString &spelling : {name, name.toUpper(), name.toLower()})
+            EXPECT_EQ(FindFunction(spelling), &def) << spelling.toStdString();
+    }
+    // Near misses: empty, a prefix, one letter more, a blank, a letter that
+    // folds to an ASCII one only outside ASCII, longer than every name.
+    for (const char *name : {"", "Upper", "Trimm", "Trim ", " Trim", "TR\u0130M", "Tr\u00efm", "GetSystemVariableAndMore"})
+        EXPECT_EQ(FindFunction(QString::fromUtf8(name)), nullptr) << name;
+}
+
 TEST(ExprParser, FunctionCatalogue)
 {
     TExprParser p;

@@ -483,6 +483,26 @@ TEST_F(EngineRun, SystemDateFollowsTheClockFromRecordToRecord)
     }
 }
 
+TEST_F(EngineRun, EveryValueCarriesItsEightBitText)
+{
+    // Non-ASCII after ASCII, shorter after longer, empty: the 8-bit text
+    // bound for the writer always matches the value as it is now.
+    Spec.Blocks[1].Mapping = QStringLiteral("Calculated");
+    Spec.Blocks[1].Calculated = QStringLiteral("\"NAME\" + 'é'");
+    Source("1,Zoë's café\n22,ab\n333,\n4,Straße ü\n");
+    Make();
+    QStringList seen;
+    E->onPreview = [&](const TQELFieldDefs &Fields, bool &, bool, int, int) {
+        for (const TQELFieldDef &F : Fields) {
+            EXPECT_EQ(F.AnsiValue, F.Value.toLocal8Bit()) << F.Value.toStdString();
+            seen << F.Value;
+        }
+    };
+    QString msg;
+    ASSERT_TRUE(Run(msg)) << msg.toStdString();
+    EXPECT_EQ(seen, QStringList({"1", "Zoë's caféé", "22", "abé", "333", "é", "4", "Straße üé"}));
+}
+
 TEST_F(EngineRun, VariablesHoldTheLastRecordEvenWhenNoExpressionReadsThem)
 {
     Source("1,x\n2,y\n");

@@ -63,6 +63,9 @@ TEST(Strings, TrimAndControlCharacters)
 {
     EXPECT_EQ(TrimCtl(QStringLiteral("\t\x01 a b \r\n")), QStringLiteral("a b"));
     EXPECT_EQ(RemoveControlChars(QStringLiteral(" \tA B\x02" "C \n")), QStringLiteral("ABC"));
+    for (const char *clean : {"", "1234.56", "Zoë", "\x7f!"})
+        EXPECT_EQ(RemoveControlChars(QString::fromUtf8(clean)), QString::fromUtf8(clean));
+    EXPECT_EQ(RemoveControlChars(QStringLiteral("1 234\x1f")), QStringLiteral("1234"));
     EXPECT_TRUE(IsBlankText(QString()));
     EXPECT_TRUE(IsBlankText(QStringLiteral(" \t\r\n")));
     EXPECT_FALSE(IsBlankText(QStringLiteral(" x ")));
