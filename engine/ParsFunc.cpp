@@ -127,20 +127,29 @@ bool fnText(TExpr &Result, int ArgCount, TExpr *Args, const TFormatSettings &)
 QString upper(const QString &S) { return S.toUpper(); }
 QString lower(const QString &S) { return S.toLower(); }
 
+// Every non-overlapping occurrence, left to right, case-sensitive.
 bool fnReplace(TExpr &Result, int ArgCount, TExpr *Args, const TFormatSettings &)
 {
     if (ArgCount != 3)
         return false;
-    QString s = asString(Args[0]);
+    const QString &s = asString(Args[0]);
     if (s.isEmpty()) {
         Result.SetString(QString());
         return true;
     }
     const QString &from = asString(Args[1]);
+    const QString &to = asString(Args[2]);
     if (from.isEmpty()) // would match everywhere
         return false;
-    s.replace(from, asString(Args[2]), Qt::CaseSensitive);
-    Result.SetString(std::move(s));
+    QString out;
+    qsizetype done = 0;
+    for (qsizetype at; (at = s.indexOf(from, done, Qt::CaseSensitive)) >= 0; done = at + from.size()) {
+        CheckTextLength(int64_t(out.size()) + (at - done) + to.size());
+        out += QStringView(s).mid(done, at - done);
+        out += to;
+    }
+    out += QStringView(s).mid(done);
+    Result.SetString(std::move(out));
     return true;
 }
 
@@ -182,6 +191,7 @@ bool fnAddChar(TExpr &Result, int ArgCount, TExpr *Args, const TFormatSettings &
         Result.SetString(s);
         return true;
     }
+    CheckTextLength(count);
     const QString pad(count - s.size(), Args[0].Text.at(0));
     Result.SetString(Left ? pad + s : s + pad);
     return true;
@@ -195,6 +205,7 @@ bool fnMakeString(TExpr &Result, int ArgCount, TExpr *Args, const TFormatSetting
     if (c.isEmpty())
         return false;
     const int32_t count = asInteger(Args[1]);
+    CheckTextLength(count);
     Result.SetString(count > 0 ? QString(count, c.at(0)) : QString());
     return true;
 }
@@ -219,6 +230,7 @@ bool fnInsert(TExpr &Result, int ArgCount, TExpr *Args, const TFormatSettings &)
     const QString &source = asString(Args[0]);
     QString s = asString(Args[1]);
     const int64_t index = std::clamp<int64_t>(asInteger(Args[2]), 1, int64_t(s.size()) + 1);
+    CheckTextLength(int64_t(s.size()) + source.size());
     s.insert(qsizetype(index - 1), source);
     Result.SetString(std::move(s));
     return true;

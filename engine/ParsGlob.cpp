@@ -12,6 +12,12 @@ const char *const SFloatOverflow = "Floating point overflow";
 
 void RaiseExprError(const char *Message) { throw EQelError(QString::fromLatin1(Message)); }
 
+void CheckTextLength(int64_t Length)
+{
+    if (Length > MaxExprTextLength)
+        throw EQelError(QStringLiteral("Text result longer than %1 characters").arg(MaxExprTextLength));
+}
+
 QString InvalidIntegerMessage(const QString &Text) { return QStringLiteral("'%1' is not a valid integer value").arg(Text); }
 
 double RoundHalfEven(double V)

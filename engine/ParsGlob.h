@@ -67,6 +67,12 @@ double RoundHalfEven(double V);
 // infinities and values beyond 64 bits raise EQelError.
 int32_t FloatToInt32(double V);
 
+// Longest text a value may grow to through the language's own operations
+// (padding, repetition, replacement, concatenation): a typing slip must not
+// exhaust the memory of a run. Longer results raise EQelError.
+constexpr qsizetype MaxExprTextLength = qsizetype(1) << 24;
+void CheckTextLength(int64_t Length);
+
 // Messages of run-time errors that end an evaluation.
 QString InvalidIntegerMessage(const QString &Text);
 extern const char *const SDivByZero;

@@ -215,7 +215,10 @@ bool opPlus(TExpr &L, TExpr &R)
     switch (L.Kind) {
     case ekInteger: L.Integer = wrap(int64_t(L.Integer) + R.Integer); break;
     case ekFloat: L.Float = checkedFloat(L.Float + R.Float); break;
-    default: L.Text += R.Text; break;
+    default:
+        CheckTextLength(int64_t(L.Text.size()) + R.Text.size());
+        L.Text += R.Text;
+        break;
     }
     return true;
 }

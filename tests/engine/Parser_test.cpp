@@ -5,26 +5,12 @@
 #include <random>
 
 using vxtest::ExprHarness;
-
-namespace {
-
-struct Case {
-    const char *text;
-    const char *expected;
-};
-
-void runCases(ExprHarness &h, const std::vector<Case> &cases)
-{
-    for (const Case &c : cases)
-        EXPECT_EQ(h.Eval(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << "expression: " << c.text;
-}
-
-} // namespace
+using vxtest::RunExprCases;
 
 TEST(ExprOperators, EveryOperatorOverTheKinds)
 {
     ExprHarness h;
-    runCases(h, {
+    RunExprCases(h, {
         // bitwise: booleans take part as 0 and 1, the result is an integer
         {"~0", "int:-1"},
         {"~True", "int:-2"},
@@ -113,7 +99,7 @@ TEST(ExprOperators, EveryOperatorOverTheKinds)
 TEST(ExprOperators, PrioritiesAndGrouping)
 {
     ExprHarness h;
-    runCases(h, {
+    RunExprCases(h, {
         {"1 + 2 * 3", "int:7"},
         {"(1 + 2) * 3", "int:9"},
         {"10 - 4 - 3", "int:3"},
@@ -144,7 +130,7 @@ TEST(ExprOperators, PrioritiesAndGrouping)
 TEST(ExprOperators, Literals)
 {
     ExprHarness h;
-    runCases(h, {
+    RunExprCases(h, {
         {"2147483647", "int:2147483647"},
         {"2147483648", "error:'2147483648' is not a valid integer value"},
         {"007", "int:7"},
@@ -174,7 +160,7 @@ TEST(ExprOperators, Literals)
 TEST(ExprParser, SyntaxErrorsCarryMessageAndPosition)
 {
     ExprHarness h;
-    runCases(h, {
+    RunExprCases(h, {
         {"5 3", "error:Operation absent. Position 3"},
         {"12 foo", "error:Operation absent. Position 4"},
         {"'a' 'b'", "error:Operation absent. Position 5"},
@@ -227,7 +213,7 @@ TEST(ExprParser, FieldsAndVariablesAreTheOwnersArrays)
     ExprHarness h;
     h.Fields = {{"ID", 0, 0, QStringLiteral("12")}, {"NAME", 0, 0, QStringLiteral("ann")}, {"AMOUNT", 0, 0, QStringLiteral("2.5")}};
     h.Variables = {"HOST", "me", "dbu", "0", "2", "2", "15/01/2003", "in.txt", ""};
-    runCases(h, {
+    RunExprCases(h, {
         {"GetSFS(1)", "str:ann"},
         {"GetSFF(0) * 2", "float:24"},
         {"GetSFF(2) + 1", "float:3.5"},
@@ -247,7 +233,7 @@ TEST(ExprParser, FieldsAndVariablesAreTheOwnersArrays)
     h.Fields[1].Value = QStringLiteral("bob");
     h.Fields.push_back({"EXTRA", 0, 0, QStringLiteral("7")});
     h.Variables[4] = QStringLiteral("3");
-    runCases(h, {
+    RunExprCases(h, {
         {"GetSFS(1)", "str:bob"},
         {"GetSFF(3)", "float:7"},
         {"GetSystemVariable('LINENUMBER')", "str:3"},
@@ -318,41 +304,95 @@ TEST(ExprParser, FunctionCatalogue)
     EXPECT_EQ(documented, 44);
 }
 
+namespace {
+
+// Random expressions: raw bytes, a soup of the language's tokens, and
+// well-formed nestings that reach the functions with odd arguments.
+class ExprFuzzer {
+public:
+    explicit ExprFuzzer(uint32_t Seed) : rng(Seed) {}
+
+    QString Next()
+    {
+        switch (below(3)) {
+        case 0: { // raw bytes, read as Latin-1 so every byte arrives
+            QByteArray b;
+            for (int k = below(40); k > 0; --k)
+                b += char(below(256));
+            return QString::fromLatin1(b);
+        }
+        case 1: {
+            QString t;
+            for (int k = below(40); k > 0; --k)
+                t += QString::fromUtf8(pickOf(tokens));
+            return t;
+        }
+        default:
+            return expr(4);
+        }
+    }
+
+private:
+    int below(int N) { return std::uniform_int_distribution<int>(0, N - 1)(rng); }
+    template <size_t N>
+    const char *pickOf(const char *const (&List)[N]) { return List[below(int(N))]; }
+
+    QString expr(int Depth)
+    {
+        if (Depth <= 0)
+            return QString::fromUtf8(pickOf(literals));
+        switch (below(5)) {
+        case 0: return QString::fromUtf8(pickOf(literals));
+        case 1: return expr(Depth - 1) + QLatin1Char(' ') + QLatin1String(pickOf(operators)) + QLatin1Char(' ') + expr(Depth - 1);
+        case 2: return QLatin1String(pickOf(unary)) + QLatin1Char('(') + expr(Depth - 1) + QLatin1Char(')');
+        case 3: return QLatin1Char('(') + expr(Depth - 1) + QLatin1Char(')');
+        default: {
+            QString call = QLatin1String(pickOf(functions)) + QLatin1Char('(');
+            for (int a = below(5); a > 0; --a)
+                call += expr(Depth - 1) + (a > 1 ? QStringLiteral(", ") : QString());
+            return call + QLatin1Char(')');
+        }
+        }
+    }
+
+    static constexpr const char *literals[] = {
+        "0", "1", "2", "7", "31", "255", "2147483647", "0x80000000", "0xFFFFFFFF", "0x", "1.5", "0.0", "2.",
+        "'a'", "'abc'", "''", "' x  y '", "'01012003'", "'20030101134530'", "'DDMMYYYY'", "'YYYYMMDDHHNNSS'",
+        "'MONTH'", "'DAY'", "'SECOND'", "'COMPUTERNAME'", "'LINENUMBER'", "'12'", "'1.5'", "'yyyy-mm-dd'",
+        "True", "False", "Null", "GetSFS(0)", "GetSFF(0)", "GetSFS(1)"};
+    static constexpr const char *operators[] = {"&", "|", "^", "<<", ">>", "&&", "||", "^^", ">=", "<=",
+                                                "==", "!=", ">", "<", "**", "/", "*", "%", "-", "+"};
+    static constexpr const char *unary[] = {"~", "!", "-", ""};
+    static constexpr const char *functions[] = {
+        "Trim", "TrimLeft", "TrimRight", "UpperCase", "LowerCase", "Replace", "SubString", "RightString",
+        "LeftString", "AddCharLeft", "AddCharRight", "MakeString", "DeleteSpaces", "ProperCase", "Delete",
+        "Insert", "Abs", "Sign", "Round", "Year", "Month", "Day", "Hour", "Minute", "Second", "YearS",
+        "MonthS", "DayS", "HourS", "MinuteS", "SecondS", "IncDateS", "DecDateS", "GetSystemDate",
+        "StringToNumber", "NumberToString", "StringToInteger", "IntegerToString", "Iif", "Null", "True",
+        "False", "GetSystemVariable", "Pos", "GetSFS", "GetSFF", "nosuch"};
+    static constexpr const char *tokens[] = {
+        "0", "1", "7", "2147483647", "0x", "1.5", "'a'", "''", "'", "\"", "(", ")", ",", " ", "\t",
+        "~", "&", "|", "<<", ">>", "!", "&&", "||", "^^", ">=", "==", "!=", "<", "**", "/", "*", "%", "-", "+",
+        "=", "#", "?", "@", "\\", "_", "`", ";", ".", "é", "True", "Null", "Iif", "Round", "Trim", "SubString",
+        "IncDateS", "GetSystemVariable", "GetSFS", "GetSFF", "nosuch"};
+
+    std::mt19937 rng;
+};
+
+} // namespace
+
 // Random input must give a value or an error, never a crash, and the same
 // outcome twice. The case count can be raised with VX_FUZZ_CASES.
 TEST(ExprParser, RandomInputGivesValueOrError)
 {
     const int cases = qEnvironmentVariableIsSet("VX_FUZZ_CASES") ? qEnvironmentVariableIntValue("VX_FUZZ_CASES") : 20000;
     ExprHarness h;
-    h.Fields = {{"A", 0, 0, QStringLiteral("1.5")}, {"B", 0, 0, QStringLiteral("x y")}, {"C", 0, 0, QString()}};
+    h.Fields = {{"A", 0, 0, QStringLiteral("1.5")}, {"B", 0, 0, QStringLiteral("x y")}};
     h.Variables = {"HOST", "me", "dbu", "0", "2", "2", "15/01/2003", "in.txt", "T"};
-
-    static const char *const tokens[] = {
-        "0", "1", "2", "7", "31", "255", "2147483647", "0x80000000", "0xFFFFFFFF", "0x", "1.5", "0.0", "2.",
-        "'a'", "'abc'", "''", "'0101200312'", "'DDMMYYYY'", "'YYYYMMDDHH'", "'MONTH'", "'DAY'", "'COMPUTERNAME'",
-        "\"q\"", "'it''s'", "'", "\"", "(", ")", ")", ",", ",", " ", " ", "  ", "\t",
-        "~", "&", "|", "^", "<<", ">>", "!", "&&", "||", "^^", ">=", "<=", "==", "!=", ">", "<",
-        "**", "/", "*", "%", "-", "+", "=", "#", "?", "@", "\\", "_", "`", ";", ".", "é",
-        "True", "False", "Null", "Iif", "Abs", "Sign", "Round", "Pos", "Trim", "TrimLeft", "TrimRight",
-        "UpperCase", "LowerCase", "Replace", "SubString", "RightString", "LeftString", "AddCharLeft",
-        "AddCharRight", "MakeString", "DeleteSpaces", "ProperCase", "Delete", "Insert", "Year", "MonthS",
-        "Day", "Hour", "SecondS", "IncDateS", "DecDateS", "GetSystemDate", "StringToNumber",
-        "NumberToString", "StringToInteger", "IntegerToString", "GetSystemVariable", "GetSFS", "GetSFF",
-        "nosuch", "x1"};
-    std::mt19937 rng(20030115);
-    std::uniform_int_distribution<int> kind(0, 3), len(0, 40), byte(0, 255), pick(0, int(std::size(tokens)) - 1);
+    ExprFuzzer fuzz(20030115);
+    int values = 0;
     for (int i = 0; i < cases; ++i) {
-        QString text;
-        const int n = len(rng);
-        if (kind(rng) == 0) { // raw bytes, read as Latin-1 so every byte arrives
-            QByteArray b;
-            for (int k = 0; k < n; ++k)
-                b += char(byte(rng));
-            text = QString::fromLatin1(b);
-        } else { // a soup of the language's own tokens
-            for (int k = 0; k < n; ++k)
-                text += QString::fromUtf8(tokens[pick(rng)]);
-        }
+        const QString text = fuzz.Next();
         QString first, second;
         try {
             first = h.Eval(text);
@@ -362,5 +402,8 @@ TEST(ExprParser, RandomInputGivesValueOrError)
         }
         ASSERT_EQ(first, second) << qPrintable(text);
         ASSERT_FALSE(first.isEmpty());
+        values += first.startsWith(QLatin1String("error:")) ? 0 : 1;
     }
+    // The generator must reach evaluation, not only the syntax checks.
+    EXPECT_GT(values, cases / 20);
 }

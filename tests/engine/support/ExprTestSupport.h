@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 
+#include <gtest/gtest.h>
+
 #include <ostream>
 
 // Readable QString values in test failure messages.
@@ -58,5 +60,17 @@ struct ExprHarness {
         }
     }
 };
+
+struct ExprCase {
+    const char *text;
+    const char *expected;
+};
+
+// Evaluates each text and compares its outcome.
+inline void RunExprCases(ExprHarness &H, const std::vector<ExprCase> &Cases)
+{
+    for (const ExprCase &c : Cases)
+        EXPECT_EQ(H.Eval(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << "expression: " << c.text;
+}
 
 } // namespace vxtest
