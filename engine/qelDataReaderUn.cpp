@@ -426,12 +426,16 @@ void TDataReader::ReadOdbcSource()
     FStatusInfo.Position = 0;
 
     // A fetch ends in a row (a warning with it is logged and the row kept),
-    // at the end of data, or in an error that ends this source.
+    // at the end of data, or in an error that ends this source. A warning
+    // that repeats row after row is logged once.
+    QString lastWarning;
     auto fetched = [&](TOdbcFetch R) {
-        if (R == ofError)
+        if (R == ofError) {
             Fail(MaskPasswords(msg));
-        else if (R == ofRow && !msg.isEmpty())
+        } else if (R == ofRow && !msg.isEmpty() && msg != lastWarning) {
+            lastWarning = msg;
             Log('W', MaskPasswords(msg));
+        }
         return R == ofRow;
     };
     if (!bulk) {

@@ -208,6 +208,29 @@ TEST(DataReaderDb, ErrorsAreLoggedAndFailTheRun)
     }
 }
 
+TEST(DataReaderDb, FetchWarningsAreLoggedAndRowsKept)
+{
+    TSqliteDb db;
+    // Longer than the declared size: the driver truncates and warns.
+    Exec(db.ConnectionString(), {"create table w(s varchar(2))",
+                                 "insert into w values('abcdefghijklmnopqrstuvwxyz'), ('ok'), "
+                                 "('abcdefghijklmnopqrstuvwxyz')"});
+    for (bool disableBulk : {true, false}) {
+        SCOPED_TRACE(disableBulk);
+        Harness h;
+        h.conn.SourceType = dsODBC;
+        h.conn.ServerName = db.ConnectionString().toUtf8();
+        h.conn.SelectStatement = "select s from w";
+        h.conn.DisableBulkFetch = disableBulk;
+        EXPECT_TRUE(h.run()) << h.dump();
+        ASSERT_EQ(h.records.size(), 3);
+        EXPECT_EQ(h.records[1], Record{"ok"});
+        EXPECT_TRUE(h.records[2][0].startsWith("abcd"));
+        EXPECT_EQ(h.lines("Warning|").size(), 1) << h.dump(); // once, not per row
+        EXPECT_TRUE(h.lines("Error|").isEmpty());
+    }
+}
+
 TEST(DataReaderDb, UncountableSourceWarnsAndReads)
 {
     TSqliteDb db;
