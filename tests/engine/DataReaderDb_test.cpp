@@ -45,6 +45,23 @@ struct Harness {
                 onRecord(v);
         };
     }
+    // An ODBC source: a select statement, or the tables named.
+    void odbc(const QString &Server, const QByteArray &Select, const QByteArray &Tables = {})
+    {
+        conn.SourceType = dsODBC;
+        conn.ServerName = Server.toUtf8();
+        conn.SelectStatement = Select;
+        conn.SourceIsTable = !Tables.isEmpty();
+        conn.SourceTables = Tables;
+    }
+    void oracle(const QByteArray &User, const QByteArray &Password, const QByteArray &Database)
+    {
+        conn.SourceType = dsOracle;
+        conn.UserName = User;
+        conn.Password = Password;
+        conn.OracleDatabase = Database;
+        conn.ServerName = Database;
+    }
     bool run()
     {
         records.clear();
@@ -82,10 +99,7 @@ TEST(DataReaderDb, OdbcTableRowByRowAndInBlocks)
     for (bool disableBulk : {false, true}) {
         SCOPED_TRACE(disableBulk);
         Harness h;
-        h.conn.SourceType = dsODBC;
-        h.conn.ServerName = db.ConnectionString().toUtf8();
-        h.conn.SourceIsTable = true;
-        h.conn.SourceTables = "t";
+        h.odbc(db.ConnectionString(), {}, "t");
         h.conn.DisableBulkFetch = disableBulk;
         EXPECT_TRUE(h.run()) << h.dump();
         EXPECT_EQ(h.records, kSample);
@@ -113,10 +127,7 @@ TEST(DataReaderDb, BlocksOf200AndStop)
     for (bool disableBulk : {false, true}) {
         SCOPED_TRACE(disableBulk);
         Harness h;
-        h.conn.SourceType = dsODBC;
-        h.conn.ServerName = cs.toUtf8();
-        h.conn.SourceTables = "big";
-        h.conn.SourceIsTable = true;
+        h.odbc(cs, {}, "big");
         h.conn.DisableBulkFetch = disableBulk;
         EXPECT_TRUE(h.run());
         ASSERT_EQ(h.records.size(), 450);
@@ -139,9 +150,7 @@ TEST(DataReaderDb, SelectStatementAndCounting)
     TSqliteDb db;
     FillSample(db.ConnectionString());
     Harness h;
-    h.conn.SourceType = dsODBC;
-    h.conn.ServerName = db.ConnectionString().toUtf8();
-    h.conn.SelectStatement = "select name, id from t where id > 1 order by id";
+    h.odbc(db.ConnectionString(), "select name, id from t where id > 1 order by id");
     EXPECT_TRUE(h.run());
     EXPECT_EQ(h.records, (QList<Record>{{kNull, "2"}, {QString::fromUtf8("thr\xC3\xA9\x65"), "3"}}));
     EXPECT_TRUE(h.log.contains("Information|Source Select Statement: select name, id from t where id > 1 order by id"));
@@ -160,9 +169,7 @@ TEST(DataReaderDb, ColumnNamesGetOneBracketEachSide)
 {
     TSqliteDb db;
     Harness h;
-    h.conn.SourceType = dsODBC;
-    h.conn.ServerName = db.ConnectionString().toUtf8();
-    h.conn.SelectStatement = R"(select 1 as id, 2 as "[id]", 3 as "[a", 4 as "b]", 5 as "Mixed Case")";
+    h.odbc(db.ConnectionString(), R"(select 1 as id, 2 as "[id]", 3 as "[a", 4 as "b]", 5 as "Mixed Case")");
     h.reader.CountFirst = false;
     EXPECT_TRUE(h.run()) << h.dump();
     EXPECT_EQ(h.names, (QStringList{"[ID]", "[ID]", "[A]", "[B]", "[MIXED CASE]"}));
@@ -194,9 +201,7 @@ TEST(DataReaderDb, ErrorsAreLoggedAndFailTheRun)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Harness h;
-        h.conn.SourceType = dsODBC;
-        h.conn.ServerName = c.server.toUtf8();
-        h.conn.SelectStatement = c.select;
+        h.odbc(c.server, c.select);
         h.conn.DisableBulkFetch = c.disableBulk;
         h.reader.CountFirst = false;
         EXPECT_FALSE(h.run());
@@ -218,9 +223,7 @@ TEST(DataReaderDb, FetchWarningsAreLoggedAndRowsKept)
     for (bool disableBulk : {true, false}) {
         SCOPED_TRACE(disableBulk);
         Harness h;
-        h.conn.SourceType = dsODBC;
-        h.conn.ServerName = db.ConnectionString().toUtf8();
-        h.conn.SelectStatement = "select s from w";
+        h.odbc(db.ConnectionString(), "select s from w");
         h.conn.DisableBulkFetch = disableBulk;
         EXPECT_TRUE(h.run()) << h.dump();
         ASSERT_EQ(h.records.size(), 3);
@@ -236,10 +239,8 @@ TEST(DataReaderDb, UncountableSourceWarnsAndReads)
     TSqliteDb db;
     FillSample(db.ConnectionString());
     Harness h;
-    h.conn.SourceType = dsODBC;
-    h.conn.ServerName = db.ConnectionString().toUtf8();
     // The count statement wraps the select; a trailing comment breaks only the wrap.
-    h.conn.SelectStatement = "select id from t --";
+    h.odbc(db.ConnectionString(), "select id from t --");
     EXPECT_TRUE(h.run()) << h.dump();
     EXPECT_EQ(h.records.size(), 3);
     const QStringList warnings = h.lines("Warning|Unable to determine number of records in the Data Source: ");
@@ -255,9 +256,7 @@ TEST(DataReaderDb, TablesMatchingAMask)
     FillSample(cs, "ant");
     FillSample(cs, "Beta");
     Harness h;
-    h.conn.SourceType = dsODBC;
-    h.conn.ServerName = cs.toUtf8();
-    h.conn.SourceIsTable = true;
+    h.odbc(cs, {}, "(all)");
     h.conn.OdbcUseMask = true;
     h.conn.OdbcMask = "a*";
     QStringList tables;
@@ -344,9 +343,7 @@ TEST(DataReaderDb, RejectedRowsFile)
     QTemporaryDir dir;
     const QString rejected = dir.filePath("rejected.txt");
     Harness h;
-    h.conn.SourceType = dsODBC;
-    h.conn.ServerName = db.ConnectionString().toUtf8();
-    h.conn.SelectStatement = "select name, id, note from t";
+    h.odbc(db.ConnectionString(), "select name, id, note from t");
     h.conn.RejectedQuote = "'";
     h.conn.RejectedDelimiter = "TAB";
     h.reader.WriteRejected = true;
@@ -385,10 +382,7 @@ TEST(DataReaderDb, PostgresTableMaskSelectAndFetchError)
     } drop{cs, schema};
 
     Harness h;
-    h.conn.SourceType = dsODBC;
-    h.conn.ServerName = cs.toUtf8();
-    h.conn.SourceIsTable = true;
-    h.conn.SourceTables = (schema + ".pa;" + schema + ".pb").toUtf8();
+    h.odbc(cs, {}, (schema + ".pa;" + schema + ".pb").toUtf8());
     EXPECT_TRUE(h.run()) << h.dump();
     EXPECT_EQ(h.records, (QList<Record>{{"1", "a", "1.50"}, {"2", kNull, kNull}, {"3", "long text"}}));
     EXPECT_EQ(h.lines("Information|Data Source has: ").size(), 2);
@@ -447,11 +441,7 @@ TEST(DataReaderDb, OracleTablesByMask)
     ora.driver->AddAnswer("from SCOTT.\"MY DEPT\"", {field("[DNAME]", 96, 14, 0, 0, true)}, {{QString("SALES")}});
 
     Harness h;
-    h.conn.SourceType = dsOracle;
-    h.conn.UserName = "scott";
-    h.conn.Password = "tiger";
-    h.conn.OracleDatabase = "ORCL";
-    h.conn.ServerName = "ORCL";
+    h.oracle("scott", "tiger", "ORCL");
     h.conn.SourceIsTable = true;
     h.conn.OdbcUseMask = true;
     h.conn.OdbcMask = "SCOTT.E*";
@@ -495,10 +485,7 @@ TEST(DataReaderDb, OracleCountErrorLogonFailureAndReadError)
     ora.driver->AddAnswer("from T", {field("A", 1, 5, 0, 0, true)}, {{QString("a1")}, {QString("a2")}});
     ora.driver->InjectError("count", -1, 942, "ORA-00942: table or view does not exist");
     Harness h;
-    h.conn.SourceType = dsOracle;
-    h.conn.UserName = "u";
-    h.conn.Password = "secret";
-    h.conn.OracleDatabase = "XE";
+    h.oracle("u", "secret", "XE");
     h.conn.SelectStatement = "select a from T";
     // The count fails: its statement as a warning, the error, and the rows still come.
     EXPECT_TRUE(h.run()) << h.dump();
