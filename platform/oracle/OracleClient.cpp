@@ -115,7 +115,10 @@ QVariant toDeclared(const QVariant &V, int Type)
 
 } // namespace
 
-std::shared_ptr<TOracleDriver> DefaultOracleDriver() { return defaultDriver(); }
+std::shared_ptr<TOracleDriver> DefaultOracleDriver()
+{
+    return defaultDriver() ? defaultDriver() : OdbcOracleDriver();
+}
 void SetDefaultOracleDriver(std::shared_ptr<TOracleDriver> Driver) { defaultDriver() = std::move(Driver); }
 
 // --- session ---
@@ -142,10 +145,7 @@ void TOracleSession::LogOn()
         return;
     if (BeforeLogOn)
         BeforeLogOn(*this);
-    const std::shared_ptr<TOracleDriver> driver = FDriver ? FDriver : DefaultOracleDriver();
-    if (!driver)
-        throw EOracleError(0, QStringLiteral("No Oracle client is available"));
-    FLink = driver->LogOn(LogonUsername, FPassword, LogonDatabase);
+    FLink = (FDriver ? FDriver : DefaultOracleDriver())->LogOn(LogonUsername, FPassword, LogonDatabase);
 }
 
 void TOracleSession::LogOff()
