@@ -43,7 +43,7 @@ bool TAdoConnection::Open(QString &Msg)
 
 void TAdoConnection::Close() { FSession.reset(); }
 
-bool TAdoConnection::Execute(const QString &Sql, QString &Msg)
+bool TAdoConnection::run(const QString &Sql, QString &Msg, const std::function<void(TOracleQuery &)> &Read)
 {
     if (!Open(Msg))
         return false;
@@ -51,6 +51,8 @@ bool TAdoConnection::Execute(const QString &Sql, QString &Msg)
         TOracleQuery q(FSession.get());
         q.SQL = Sql.split(QLatin1Char('\n'));
         q.Execute();
+        if (Read)
+            Read(q);
         FSession->Commit();
         return true;
     } catch (const EQelError &e) {
@@ -59,15 +61,12 @@ bool TAdoConnection::Execute(const QString &Sql, QString &Msg)
     }
 }
 
+bool TAdoConnection::Execute(const QString &Sql, QString &Msg) { return run(Sql, Msg, nullptr); }
+
 bool TAdoConnection::OpenQuery(const QString &Sql, int MaxRecords, TAdoRecordset &Result, QString &Msg)
 {
     Result = TAdoRecordset();
-    if (!Open(Msg))
-        return false;
-    try {
-        TOracleQuery q(FSession.get());
-        q.SQL = Sql.split(QLatin1Char('\n'));
-        q.Execute();
+    const bool ok = run(Sql, Msg, [&](TOracleQuery &q) {
         for (int i = 0; i < q.FieldCount(); ++i)
             Result.FieldNames << q.FieldName(i);
         for (; !q.Eof() && (MaxRecords < 1 || qsizetype(Result.Rows.size()) < MaxRecords); q.Next()) {
@@ -77,12 +76,10 @@ bool TAdoConnection::OpenQuery(const QString &Sql, int MaxRecords, TAdoRecordset
                 row.push_back(q.Field(i));
             Result.Rows.push_back(std::move(row));
         }
-        FSession->Commit();
-        return true;
-    } catch (const EQelError &e) {
-        Msg = MaskPasswords(e.Message);
-        return false;
-    }
+    });
+    if (!ok)
+        Result = TAdoRecordset();
+    return ok;
 }
 
 bool TAdoConnection::ListTables(QStringList &List, QString &Msg)

@@ -11,9 +11,11 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+class TOracleQuery;
 class TOracleSession;
 
 // The rows of a query; a null value is a null QVariant.
@@ -46,6 +48,8 @@ public:
     bool ListTables(QStringList &List, QString &Msg);
 
 private:
+    // Runs Sql, hands the executed query to Read and saves the work.
+    bool run(const QString &Sql, QString &Msg, const std::function<void(TOracleQuery &)> &Read);
     TAdoTarget FTarget;
     QString FError; // of the connection string
     std::unique_ptr<TOracleSession> FSession;

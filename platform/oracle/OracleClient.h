@@ -190,7 +190,7 @@ private:
     };
     void ensurePrepared(); // sets FFields
     void dropCursor();
-    std::vector<QVariant> rowValues(int Row, int Rows) const;
+    std::vector<QVariant> rowValues(int Row) const; // -1: a single execution
     int indexOrRaise(const QString &Name) const;
 
     friend class TOracleSession;
