@@ -70,7 +70,6 @@ void TimpDM::LogOnOracle(const QString &Server, const QString &UserName, const Q
     }
 }
 
-#ifdef VX_TMP_ADO
 void TimpDM::OpenSqlServer(const QString &Server, const QString &Database, const QString &UserName,
                            const QString &Password)
 {
@@ -81,9 +80,6 @@ void TimpDM::OpenSqlServer(const QString &Server, const QString &Database, const
         raise(msg);
 }
 
-#else
-void TimpDM::OpenSqlServer(const QString &, const QString &, const QString &, const QString &) { raise("TEMP"); }
-#endif
 void TimpDM::ListTables(const QString &Kind, const QString &Server, const QString &Database,
                         const QString &UserName, const QString &Password, QStringList &List,
                         bool ShowSystemTables, bool IncludeViews)
@@ -108,17 +104,16 @@ void TimpDM::ListTables(const QString &Kind, const QString &Server, const QStrin
         os.LogOff();
     } else if (Kind == QLatin1String("SQL SERVER")) {
         OpenSqlServer(Server, Database, UserName, Password);
-#ifdef VX_TMP_ADO
         TAdoRecordset rows;
         QString msg;
-        const bool ok = adc.OpenQuery((IncludeViews ? kSqlServerTables : kSqlServerTables + kNoViews) + QStringLiteral(" order by 1"), 0, rows, msg);
+        const QString sql = kSqlServerTables + (IncludeViews ? QString() : kNoViews) + QStringLiteral(" order by 1");
+        const bool ok = adc.OpenQuery(sql, 0, rows, msg);
         adc.Close();
         if (!ok)
             raise(msg);
         List.clear();
         for (const std::vector<QVariant> &row : rows.Rows)
             List << (row.empty() ? QString() : row[0].toString());
-#endif
     }
 }
 
@@ -139,9 +134,7 @@ void TimpDM::TestConnection(const QString &Kind, const QString &Server, const QS
     } else if (kind == QLatin1String("SQL SERVER") || kind == QLatin1String("SQLSERVER") ||
                kind == QLatin1String("MS SQL SERVER")) {
         OpenSqlServer(Server, Database, UserName, Password);
-#ifdef VX_TMP_ADO
         adc.Close();
-#endif
     } else {
         raise(QStringLiteral("Unknown database type: ") + Kind);
     }

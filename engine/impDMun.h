@@ -4,10 +4,7 @@
 // "ODBC", "ORACLE" and "SQL SERVER". Every failure is raised as an EQelError
 // whose text never holds a readable password.
 
-#if __has_include("AdoConnection.h") // TEMP until merge
 #include "AdoConnection.h"
-#define VX_TMP_ADO 1
-#endif
 #include "OracleClient.h"
 
 #include <QString>
@@ -31,9 +28,7 @@ public:
     void TestConnection(const QString &Kind, const QString &Server, const QString &Database,
                         const QString &UserName, const QString &Password);
 
-#ifdef VX_TMP_ADO
     TAdoConnection adc;
-#endif
     TOracleSession os;
     TOracleQuery ods;    // the user's tables and views; lines 1 and 4 switch the views
     TOracleQuery odsSeq; // the user's sequences, "NAME.nextval"

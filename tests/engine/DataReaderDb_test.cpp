@@ -508,3 +508,31 @@ TEST(DataReaderDb, OracleCountErrorLogonFailureAndReadError)
     EXPECT_THROW(h.run(), EOracleError);
     EXPECT_TRUE(h.records.isEmpty());
 }
+
+TEST(DataReaderDb, OracleThroughTheOdbcClient)
+{
+    SetDefaultOracleDriver(nullptr); // the client over ODBC
+    TSqliteDb db;
+    FillSample(db.ConnectionString());
+    Exec(db.ConnectionString(), {"create table n(x integer)", "insert into n values(1),(2),(3),(4),(5)"});
+    Harness h;
+    h.oracle("scott", "tiger", db.ConnectionString().toUtf8());
+    h.conn.SourceIsTable = true;
+    h.conn.SourceTables = "t";
+    EXPECT_TRUE(h.run()) << h.dump();
+    // Only a database null is null here (Oracle itself keeps no empty texts).
+    QList<Record> expected = kSample;
+    expected[1][1] = "";
+    EXPECT_EQ(h.records, expected);
+    EXPECT_EQ(h.names, (QStringList{"[ID]", "[NAME]", "[NOTE]"}));
+    EXPECT_TRUE(h.log.contains("Information|Data Source has: 3 Records")) << h.dump();
+    EXPECT_EQ(h.reader.ColumnDescs.at(1).TypeName, "VARCHAR2");
+
+    // Step by step, the third row's overflow comes at its fetch: the error reaches the caller.
+    h.oracle("scott", "tiger", (db.ConnectionString() + "StepAPI=1;").toUtf8());
+    h.conn.SourceIsTable = false;
+    h.conn.SelectStatement = "select x, case when x = 3 then abs(-9223372036854775808) else x end as y from n";
+    h.reader.CountFirst = false;
+    EXPECT_THROW(h.run(), EQelError);
+    EXPECT_LE(h.records.size(), 2);
+}

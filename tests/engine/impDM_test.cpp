@@ -1,6 +1,7 @@
 // The connection browser: servers, tables and trial connections of the
 // "ODBC", "ORACLE" and "SQL SERVER" kinds.
 
+#include "AdoConnectionString.h"
 #include "OdbcTestSupport.h"
 #include "OracleFake.h"
 #include "TestSupport.h"
@@ -121,4 +122,60 @@ TEST(impDM, UnknownKindFails)
 {
     TimpDM dm;
     EXPECT_EQ(raised([&] { dm.TestConnection("Db2", "s", {}, {}, {}); }), "Unknown database type: Db2");
+}
+
+TEST(impDM, SqlServerThroughItsDriverName)
+{
+    // The test configuration's "SQL Server" driver is SQLite: the database is the file.
+    TSqliteDb db;
+    TimpDM dm;
+    for (const char *kind : {"SQL SERVER", "SqlServer", "ms sql server"})
+        EXPECT_NO_THROW(dm.TestConnection(kind, "srv", db.Path(), "sa", "pw")) << kind;
+    EXPECT_FALSE(dm.adc.Connected());
+    // SQLite has no INFORMATION_SCHEMA: the driver's text comes back, without the password.
+    QStringList list;
+    const QString text = raised([&] { dm.ListTables("SQL SERVER", "srv", db.Path(), "sa", "s3cr;et", list, false, true); });
+    EXPECT_TRUE(text.contains("INFORMATION_SCHEMA")) << text.toStdString();
+    EXPECT_FALSE(text.contains("s3cr")) << text.toStdString();
+}
+
+TEST(impDM, SqlServerTablesOnPostgres)
+{
+    VX_REQUIRE_POSTGRES(cs);
+    // The catalogue query adds texts with "+", as SQL Server does.
+    const QString schema = UniqueName("vx_dm");
+    QString msg;
+    ASSERT_TRUE(ExecSql(cs, {"drop operator if exists public.+ (text, text)",
+                             "create operator public.+ (leftarg = text, rightarg = text, function = textcat)",
+                             "create schema " + schema, "create table " + schema + ".t(x int)",
+                             "create view " + schema + ".v as select x from " + schema + ".t"},
+                        msg))
+        << msg.toStdString();
+    struct Cleanup {
+        QString cs, schema;
+        ~Cleanup()
+        {
+            QString m;
+            ExecSql(cs, {"drop schema " + schema + " cascade", "drop operator if exists public.+ (text, text)"}, m);
+            SetSqlServerOdbcDriver(QStringLiteral("SQL Server"));
+            qunsetenv("PGPORT");
+        }
+    } cleanup{cs, schema};
+    // The SQL Server driver name stands for PostgreSQL here; its port comes from the environment.
+    SetSqlServerOdbcDriver(QStringLiteral("PostgreSQL Unicode"));
+    qputenv("PGPORT", qgetenv("VX_PG_PORT"));
+    const QString host = qEnvironmentVariable("VX_PG_HOST"), database = qEnvironmentVariable("VX_PG_DATABASE"),
+                  user = qEnvironmentVariable("VX_PG_USER"), password = qEnvironmentVariable("VX_PG_PASSWORD");
+    TimpDM dm;
+    const QString prefix = "[" + database + "].[" + schema + "].[";
+    for (bool views : {false, true}) {
+        QStringList list;
+        dm.ListTables("SQL SERVER", host, database, user, password, list, false, views);
+        const QStringList ours = list.filter(prefix);
+        EXPECT_EQ(ours, views ? (QStringList{prefix + "t]", prefix + "v]"}) : (QStringList{prefix + "t]"}));
+    }
+    EXPECT_NO_THROW(dm.TestConnection("SQL SERVER", host, database, user, password));
+    const QString text = raised([&] { dm.TestConnection("SQL SERVER", host, database, user, "wrong-pass"); });
+    EXPECT_NE(text, "<no error>");
+    EXPECT_FALSE(text.contains("wrong-pass")) << text.toStdString();
 }
