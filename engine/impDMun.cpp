@@ -16,8 +16,8 @@ const QString kSqlServerTables = QStringLiteral(
 const QString kNoViews = QStringLiteral(" where table_type<>'VIEW'");
 
 [[noreturn]] void raise(const QString &Message) { throw EQelError(MaskPasswords(Message)); }
-} // namespace
 
+// The one SQLOLEDB connection string of the system.
 QString SqlServerAdoString(const QString &Server, const QString &Database, const QString &UserName,
                            const QString &Password)
 {
@@ -29,6 +29,7 @@ QString SqlServerAdoString(const QString &Server, const QString &Database, const
     c.Password = WideToAnsi(Password);
     return ReaderConnectionToAdo(c);
 }
+} // namespace
 
 TimpDM::TimpDM() : ods(&os), odsSeq(&os)
 {

@@ -38,7 +38,3 @@ private:
     void OpenSqlServer(const QString &Server, const QString &Database, const QString &UserName,
                        const QString &Password);
 };
-
-// The SQLOLEDB connection string used to reach a SQL Server.
-QString SqlServerAdoString(const QString &Server, const QString &Database, const QString &UserName,
-                           const QString &Password);
