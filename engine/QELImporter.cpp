@@ -1,6 +1,7 @@
 #include "QELImporter.h"
 
 #include "ODBCHUn.h"
+#include "ODBCImporterDMUn.h"
 #include "QELScript.h"
 #include "qeltools.h"
 
@@ -13,13 +14,7 @@ namespace {
 const QString kInformation = QStringLiteral("Information");
 const QString kError = QStringLiteral("Error");
 const QString kWarning = QStringLiteral("Warning");
-
-QString exceptionText(const std::exception &e)
-{
-    if (auto *q = dynamic_cast<const EQelError *>(&e))
-        return q->Message;
-    return QString::fromUtf8(e.what());
-}
+const QString kNoWriter = QStringLiteral("No writer for the target type");
 
 QDateTime now() { return FormatSettings().CurrentDateTime(); }
 
@@ -239,8 +234,6 @@ QString CompileFieldRefs(const QString &Expression, const TFieldMaps &Fields)
                 }
                 ++j;
             }
-            if (j > len)
-                j = len;
             out += QStringView(E).mid(i, j - i);
             i = j;
             continue;
@@ -315,9 +308,12 @@ tQELImporter::~tQELImporter()
     Reader.reset();
 }
 
-std::unique_ptr<TImporterDM> tQELImporter::CreateWriter(TDataTargetType)
+std::unique_ptr<TImporterDM> tQELImporter::CreateWriter(TDataTargetType Type)
 {
-    return nullptr;
+    switch (Type) {
+    case dtODBC: return std::make_unique<TODBCImporterDM>();
+    default: return nullptr; // no writer of this system serves the type
+    }
 }
 
 void tQELImporter::LoadScript(const QStringList &Lines)
@@ -454,7 +450,7 @@ bool tQELImporter::RunImport(QString &ErrMsg)
         return false;
     }
     if (!Writer) {
-        ErrMsg = QStringLiteral("No writer for the target type");
+        ErrMsg = kNoWriter;
         return false;
     }
     FBusy = true;
@@ -464,7 +460,7 @@ bool tQELImporter::RunImport(QString &ErrMsg)
         result = RunImportSteps(ErrMsg);
     } catch (const std::exception &e) {
         // Failures before the target was opened: nothing to finish.
-        ErrMsg = exceptionText(e);
+        ErrMsg = ExceptionText(e);
         WriteLogLine(kError, ErrMsg);
         CloseLog();
         result = false;
@@ -560,13 +556,7 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
     SystemVariables[svBlockNumber] = QStringLiteral("0");
 
     QString msg;
-    bool connected = false;
-    try {
-        connected = Writer->Connect(msg);
-    } catch (const std::exception &e) {
-        msg = exceptionText(e);
-    }
-    if (!connected) {
+    if (!Guarded(msg, [&] { return Writer->Connect(msg); })) {
         WriteLogLine(kError, msg);
         ErrMsg = msg;
         result = false;
@@ -577,7 +567,7 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
         try {
             Reader->Run();
         } catch (const std::exception &e) {
-            ErrMsg = exceptionText(e);
+            ErrMsg = ExceptionText(e);
             WriteLogLine(kError, ErrMsg);
             result = false;
             readFailed = true;
@@ -587,12 +577,7 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
         // A broken reading is not committed half way.
         Writer->FCancelled = StopLoad || readFailed;
         msg.clear();
-        bool finished = false;
-        try {
-            finished = Writer->Finish(msg);
-        } catch (const std::exception &e) {
-            msg = exceptionText(e);
-        }
+        const bool finished = Guarded(msg, [&] { return Writer->Finish(msg); });
         if (!Writer->FSqlAfter.isEmpty())
             WriteLogLine(kInformation, Writer->FSqlAfter.join(QStringLiteral("\r\n")));
         if (!finished) {
@@ -608,7 +593,7 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
             try {
                 text = LoadTextFile(FLoaderLog);
             } catch (const std::exception &e) {
-                text = exceptionText(e);
+                text = ExceptionText(e);
             }
             for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
                 const QString l = line.endsWith(QLatin1Char('\r')) ? line.chopped(1) : line;
@@ -624,7 +609,7 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
     try {
         UnloadOdbc(); // stays loaded while another connection is open
     } catch (const std::exception &e) {
-        appendMessage(ErrMsg, exceptionText(e));
+        appendMessage(ErrMsg, ExceptionText(e));
         result = false;
     }
     return result;
@@ -750,7 +735,7 @@ bool tQELImporter::FilterPasses()
     try {
         Parser.Evaluate(FCompiledFilter, FResult);
     } catch (const std::exception &e) {
-        throw EQelError(QStringLiteral("Cannot execute filter ") + Filter + QLatin1Char(' ') + exceptionText(e));
+        throw EQelError(QStringLiteral("Cannot execute filter ") + Filter + QLatin1Char(' ') + ExceptionText(e));
     }
     if (FResult.Kind == ekBoolean)
         return FResult.Boolean;
@@ -953,15 +938,10 @@ bool tQELImporter::RunSqlStatement(const QString &Sql, QString &Err)
     WriteLogLine(kInformation, QStringLiteral("Executing Sql..."));
     WriteLogLine(kInformation, TrimCtl(Sql));
     bool ok = false;
-    if (!Writer) {
-        Err = QStringLiteral("No writer for the target type");
-    } else {
-        try {
-            ok = Writer->ExecSql(Sql, Err);
-        } catch (const std::exception &e) {
-            Err = exceptionText(e);
-        }
-    }
+    if (!Writer)
+        Err = kNoWriter;
+    else
+        ok = Guarded(Err, [&] { return Writer->ExecSql(Sql, Err); });
     if (ok) {
         WriteLogLine(kInformation, QStringLiteral("Done"));
     } else {
@@ -990,15 +970,10 @@ int tQELImporter::RunSqlScript(const QString &Script, const QString &Separator, 
 
     QString err;
     bool connected = false;
-    if (!Writer) {
-        err = QStringLiteral("No writer for the target type");
-    } else {
-        try {
-            connected = Writer->ConnectForScript(err);
-        } catch (const std::exception &e) {
-            err = exceptionText(e);
-        }
-    }
+    if (!Writer)
+        err = kNoWriter;
+    else
+        connected = Guarded(err, [&] { return Writer->ConnectForScript(err); });
     if (!connected) {
         WriteLogLine(kError, QStringLiteral("Failed to connect ") + err);
         CloseLog();
@@ -1015,13 +990,7 @@ int tQELImporter::RunSqlScript(const QString &Script, const QString &Separator, 
         }
     }
     err.clear();
-    bool disconnected = false;
-    try {
-        disconnected = Writer->Disconnect(err);
-    } catch (const std::exception &e) {
-        err = exceptionText(e);
-    }
-    if (!disconnected)
+    if (!Guarded(err, [&] { return Writer->Disconnect(err); }))
         WriteLogLine(kError, QStringLiteral("Failed to disconnect ") + err);
     CloseLog();
     return failures;
