@@ -31,10 +31,15 @@ private:
 };
 
 // Invariant regional settings ("dd/mm/yyyy", "hh:nn:ss", ".") while it lives,
-// so value texts never depend on the machine.
+// so value texts never depend on the machine; Now, when given, fixes the clock.
 class TInvariantSettings {
 public:
-    TInvariantSettings() : FSaved(FormatSettings()) { SetFormatSettings(TFormatSettings::Invariant()); }
+    explicit TInvariantSettings(std::function<QDateTime()> Now = {}) : FSaved(FormatSettings())
+    {
+        TFormatSettings fs = TFormatSettings::Invariant();
+        fs.Now = std::move(Now);
+        SetFormatSettings(fs);
+    }
     ~TInvariantSettings() { SetFormatSettings(FSaved); }
 
 private:
