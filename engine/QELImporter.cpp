@@ -594,11 +594,7 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
 
 void tQELImporter::ReaderProgress(TStatusInfo &Value, bool &)
 {
-    const double secs = double(StartTime.msecsTo(now())) / 1000.0;
-    if (secs > 0)
-        Value.RecPerSec = WideToAnsi(FloatToStr(std::trunc(double(Processed) / secs * 100.0) / 100.0));
-    else
-        Value.RecPerSec = "1";
+    Value.RecPerSec = WideToAnsi(RecordsPerSecondText(Processed, double(StartTime.msecsTo(now()))));
     Value.Inserted = QByteArray::number(qlonglong(Inserted));
     Value.Deleted = QByteArray::number(qlonglong(Deleted));
     Value.Updated = QByteArray::number(qlonglong(Updated));
