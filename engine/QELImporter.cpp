@@ -1,6 +1,7 @@
 #include "QELImporter.h"
 
 #include "ODBCHUn.h"
+#include "ODBCImporterDMUn.h"
 #include "QELScript.h"
 #include "qeltools.h"
 
@@ -315,9 +316,12 @@ tQELImporter::~tQELImporter()
     Reader.reset();
 }
 
-std::unique_ptr<TImporterDM> tQELImporter::CreateWriter(TDataTargetType)
+std::unique_ptr<TImporterDM> tQELImporter::CreateWriter(TDataTargetType Type)
 {
-    return nullptr;
+    switch (Type) {
+    case dtODBC: return std::make_unique<TODBCImporterDM>();
+    default: return nullptr; // no writer of this system serves the type
+    }
 }
 
 void tQELImporter::LoadScript(const QStringList &Lines)
