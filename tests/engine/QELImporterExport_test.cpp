@@ -368,6 +368,8 @@ namespace {
 
 enum TBackend { bkSQLite, bkPostgres };
 
+const QString kBulkFetch = QStringLiteral("Information|Using Bulk Fetch");
+
 class ExportFromDatabase : public testing::TestWithParam<TBackend> {
 protected:
     TInvariantSettings Fixed{FixedEngineClock};
@@ -466,7 +468,7 @@ TEST_P(ExportFromDatabase, TablesAndQueriesGiveTheseBytes)
             << msg.toStdString();
         EXPECT_EQ(ReadFile(file), c.expected);
     }
-    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("run.log"))));
+    EXPECT_EQ(ReadLog(Path(QStringLiteral("run.log"))).filter(QStringLiteral("Error|")), QStringList());
 }
 
 TEST_P(ExportFromDatabase, DelimiterNames)
@@ -509,6 +511,8 @@ TEST_P(ExportFromDatabase, ErrorWhileFetchingFailsTheExport)
             values << QStringLiteral("(%1)").arg(i);
         const QString n = UniqueName(QStringLiteral("x10_n"));
         Exec({"create table " + n + " (N integer)", "insert into " + n + " values " + values.join(',')});
+        // Rows are computed as they are fetched.
+        MakeEngine(Conn + QStringLiteral("StepAPI=1;"));
         sql = "select N, case when N = 150 then abs(-9223372036854775807 - 1) else N end as V from " + n +
               " order by N";
     } else {
@@ -520,8 +524,8 @@ TEST_P(ExportFromDatabase, ErrorWhileFetchingFailsTheExport)
     const QString file = Path(QStringLiteral("out.txt"));
     EXPECT_FALSE(E->RunExport(sql, file, QStringLiteral(","), QString(), false, msg));
     EXPECT_FALSE(msg.isEmpty());
-    const QStringList log = ReadLog(Path(QStringLiteral("run.log")));
-    EXPECT_EQ(log, (QStringList{QStringLiteral("Error|Export failed"), QStringLiteral("Error|") + msg}));
+    EXPECT_EQ(ReadLog(Path(QStringLiteral("run.log"))),
+              (QStringList{kBulkFetch, QStringLiteral("Error|Export failed"), QStringLiteral("Error|") + msg}));
     const QByteArray written = ReadFile(file);
     EXPECT_LT(written.count("\r\n"), 150);
     EXPECT_TRUE(written.isEmpty() || written.startsWith("1,"));
