@@ -412,10 +412,8 @@ void tQELImporter::ProcessMessages()
 
 // ---------------------------------------------------------------- the import run
 
-bool tQELImporter::RunImport(QString &ErrMsg)
+bool tQELImporter::BeginRun(QString &ErrMsg)
 {
-    if (!ScriptParsed)
-        return false;
     if (FBusy) {
         ErrMsg = QStringLiteral("A transfer is already running");
         return false;
@@ -425,6 +423,13 @@ bool tQELImporter::RunImport(QString &ErrMsg)
         return false;
     }
     FBusy = true;
+    return true;
+}
+
+bool tQELImporter::RunImport(QString &ErrMsg)
+{
+    if (!ScriptParsed || !BeginRun(ErrMsg))
+        return false;
     FLogError.clear();
     bool result;
     try {

@@ -147,6 +147,9 @@ private:
     void StopRun();
 
     bool RunImportSteps(QString &ErrMsg);
+    // Refuses a run inside a run and a run without a writer; else marks the
+    // engine busy.
+    bool BeginRun(QString &ErrMsg);
 
     QString FCompiledFilter;
     QString FLogError;

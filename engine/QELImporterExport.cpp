@@ -134,15 +134,8 @@ bool tQELImporter::RunExport(const QString &Sql, const QString &FileName, const 
         ErrMsg = QStringLiteral("Export File Was Not Specified");
         return false;
     }
-    if (FBusy) {
-        ErrMsg = QStringLiteral("A transfer is already running");
+    if (!BeginRun(ErrMsg))
         return false;
-    }
-    if (!Writer) {
-        ErrMsg = QStringLiteral("No writer for the target type");
-        return false;
-    }
-    FBusy = true;
     const auto idle = qScopeGuard([this] { FBusy = false; });
 
     TExportCursor cursor(*Writer);
