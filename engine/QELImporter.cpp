@@ -240,8 +240,6 @@ QString CompileFieldRefs(const QString &Expression, const TFieldMaps &Fields)
                 }
                 ++j;
             }
-            if (j > len)
-                j = len;
             out += QStringView(E).mid(i, j - i);
             i = j;
             continue;

@@ -346,8 +346,9 @@ TEST_F(EngineRun, FieldRulesGiveTheValueOrRejectTheRecord)
         EXPECT_TRUE(Run(msg)) << msg.toStdString();
         const bool rejected = QByteArray(c.stored) == "rejected";
         EXPECT_EQ(Counters(), (std::vector<int64_t>{1, rejected ? 0 : 1, 0, 0, rejected ? 1 : 0, 0, 0}));
-        if (!rejected)
+        if (!rejected) {
             EXPECT_EQ(Rows(), QStringList({QStringLiteral("1,") + QString::fromUtf8(c.stored)}));
+        }
         const QStringList errors = Errors();
         QStringList withoutAbort = errors;
         withoutAbort.removeAll(QStringLiteral("Error|Execution Aborted"));

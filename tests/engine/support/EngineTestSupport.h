@@ -29,14 +29,15 @@ protected:
 
 // One field block of a configuration script.
 struct FieldBlock {
-    QString Name;
-    QString Mapping = QStringLiteral("Mapped To");
-    QString MappedTo;
-    QString Calculated;
-    QString Format;
-    QString Default;
-    QString IfNull = QStringLiteral("Ignore");
-    QString IfError = QStringLiteral("Reject");
+    FieldBlock(QString Name_ = {}, QString Mapping_ = QStringLiteral("Mapped To"), QString MappedTo_ = {},
+               QString Calculated_ = {}, QString Format_ = {}, QString Default_ = {},
+               QString IfNull_ = QStringLiteral("Ignore"), QString IfError_ = QStringLiteral("Reject"))
+        : Name(std::move(Name_)), Mapping(std::move(Mapping_)), MappedTo(std::move(MappedTo_)),
+          Calculated(std::move(Calculated_)), Format(std::move(Format_)), Default(std::move(Default_)),
+          IfNull(std::move(IfNull_)), IfError(std::move(IfError_))
+    {
+    }
+    QString Name, Mapping, MappedTo, Calculated, Format, Default, IfNull, IfError;
     bool Key = false;
 };
 
