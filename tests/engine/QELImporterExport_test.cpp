@@ -129,6 +129,11 @@ protected:
         return QFile::exists(Path(QStringLiteral("run.log"))) ? ReadLog(Path(QStringLiteral("run.log")))
                                                               : QStringList();
     }
+    void RemoveFiles()
+    {
+        for (const auto &[name, content] : Files())
+            QFile::remove(Path(name));
+    }
     // Every file of the folder but the log, with its content.
     std::map<QString, QByteArray> Files() const
     {
@@ -178,8 +183,7 @@ TEST_F(Export, SplitBeginsEachPartWithItsFirstRow)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.rows << " rows, split " << c.split << " by " << c.rowsPerFile
                                         << " into " << c.fileName);
-        for (const auto &[name, content] : Files())
-            QFile::remove(Path(name));
+        RemoveFiles();
         QDir(Dir.path()).mkpath(QStringLiteral("a.b"));
         W->Rows = NumberedRows(c.rows);
         QString msg;
@@ -210,8 +214,7 @@ TEST_F(Export, AppendAddsHeaderAndRowsToAnExistingFile)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "append " << c.append << " split " << c.split);
-        for (const auto &[name, content] : Files())
-            QFile::remove(Path(name));
+        RemoveFiles();
         WriteFile(Path(QStringLiteral("out.txt")), "old\r\n");
         WriteFile(Path(QStringLiteral("out_0.txt")), "part\r\n");
         QString msg;
@@ -246,12 +249,15 @@ TEST_F(Export, FailureReturnsFalseLogsAndReleasesTheCursor)
         {"query fails to open", [](TRowsWriter &w) { w.OpenError = QStringLiteral("no such table: T"); }, "out.txt",
          false, "no such table: T", false, {}},
     };
-    if (haveFull)
-        cases.push_back({"write fails", {}, "/dev/full", false, "Cannot write file /dev/full", true, {}});
+    if (haveFull) {
+        cases.push_back({"write fails when the file is closed", {}, "/dev/full", false, "Cannot write file /dev/full",
+                         true, {}});
+        cases.push_back({"write fails mid-way", [](TRowsWriter &w) { w.Rows = NumberedRows(20000); }, "/dev/full",
+                         false, "Cannot write file /dev/full", true, {}});
+    }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        for (const auto &[name, content] : Files())
-            QFile::remove(Path(name));
+        RemoveFiles();
         QDir(Dir.path()).rmdir(QStringLiteral("out_1.txt"));
         QFile::remove(Path(QStringLiteral("run.log")));
         W->Rows = NumberedRows(5);
