@@ -2,12 +2,12 @@
 //   vxbench generate N FILE        the bench's CSV of N rows
 //   vxbench import SCRIPT LOG      the engine runs an import configuration
 //   vxbench raw FILE TABLE         one prepared insert per row, one transaction
+//   vxbench export TABLE FILE LOG  the engine writes the table to a delimited file
 // The target's ODBC connection string is read from $VXBENCH_TARGET, so that
 // no password shows on a command line. Counts go to stdout, errors to stderr;
 // the exit code is 0 only when every row arrived.
 
 #include "ODBCHUn.h"
-#include "ODBCImporterDMUn.h"
 #include "QELImporter.h"
 #include "qeltools.h"
 
@@ -58,21 +58,9 @@ int generate(long long N, const char *FileName)
 
 // ---------------------------------------------------------------- engine import
 
-// The engine as a host runs it, with the ODBC writer for an ODBC target.
-class TBenchEngine : public tQELImporter {
-protected:
-    std::unique_ptr<TImporterDM> CreateWriter(TDataTargetType Type) override
-    {
-        std::unique_ptr<TImporterDM> w = tQELImporter::CreateWriter(Type);
-        if (!w && Type == dtODBC)
-            w = std::make_unique<TODBCImporterDM>();
-        return w;
-    }
-};
-
 int runImport(const QString &ScriptFile, const QString &LogFile)
 {
-    TBenchEngine E;
+    tQELImporter E;
     E.SetLogFileName(LogFile);
     E.LoggingEnabled = true;
     E.RejectedFileName = LogFile + QStringLiteral(".rejected");
@@ -90,6 +78,28 @@ int runImport(const QString &ScriptFile, const QString &LogFile)
     if (!ok)
         return fail(MaskPasswords(msg));
     return E.Inserted == E.Processed ? 0 : fail(QStringLiteral("rows were lost, see ") + LogFile);
+}
+
+// ---------------------------------------------------------------- engine export
+
+// Every row of the table into a comma-delimited file, texts in quotes.
+int runExport(const QString &Table, const QString &FileName, const QString &LogFile)
+{
+    tQELImporter E;
+    E.SetLogFileName(LogFile);
+    E.LoggingEnabled = true;
+    E.SetTargetType(dtODBC);
+    TDataTargetRec t;
+    t.Server = WideToAnsi(target());
+    t.TargetTable = WideToAnsi(Table);
+    E.SetDataTarget(t);
+    long long rows = 0;
+    E.onProgress = [&rows](TStatusInfo &Info, bool &) { rows = Info.Records.toLongLong(); };
+    QString msg;
+    const bool ok = E.RunExport(QStringLiteral("select * from ") + Table, FileName, QStringLiteral(","),
+                                QStringLiteral("\""), false, msg);
+    std::printf("exported %lld\n", rows);
+    return ok ? 0 : fail(MaskPasswords(msg));
 }
 
 // ---------------------------------------------------------------- raw loop
@@ -238,7 +248,7 @@ int runRaw(const QString &FileName, const QString &Table)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: vxbench generate N FILE | import SCRIPT LOG | raw FILE TABLE\n"
+    std::fprintf(stderr, "usage: vxbench generate N FILE | import SCRIPT LOG | raw FILE TABLE | export TABLE FILE LOG\n"
                          "  the target's ODBC connection string is taken from $VXBENCH_TARGET\n");
     return 2;
 }
@@ -258,5 +268,7 @@ int main(int argc, char **argv)
         return runImport(a[2], a[3]);
     if (a.size() == 4 && a[1] == QLatin1String("raw"))
         return runRaw(a[2], a[3]);
+    if (a.size() == 5 && a[1] == QLatin1String("export"))
+        return runExport(a[2], a[3], a[4]);
     return usage();
 }
