@@ -61,13 +61,7 @@ bool TBcpBuffer::Set(const void *Bytes, int N, int Indicator, int Zeros)
 
 TSQLImporterDM::TSQLImporterDM() { Connection.TargetType = dtSqlServer; }
 
-TSQLImporterDM::~TSQLImporterDM()
-{
-    ReleaseBulkCopy();
-    OdbcDisconnect(FEnv, FDbc);
-}
-
-bool TSQLImporterDM::ExecSql(const QString &Sql, QString &Err) { return ExecOdbcDirect(FDbc, Sql, Err); }
+TSQLImporterDM::~TSQLImporterDM() { ReleaseBulkCopy(); }
 
 void TSQLImporterDM::Prepare(TQELFieldDefs &FieldDefs, const QString &Table)
 {
@@ -76,10 +70,16 @@ void TSQLImporterDM::Prepare(TQELFieldDefs &FieldDefs, const QString &Table)
     FFieldDefs = &FieldDefs;
     FBcpBuffers.clear();
     FRowsSent = 0;
+    if (!BulkCopy()) {
+        const TWriterConnection &C = Connection;
+        if (FRefusal.isEmpty())
+            TakeColumnBindings(FieldDefs, AnsiToWide(C.Server), AnsiToWide(C.Database), AnsiToWide(C.UserName),
+                               AnsiToWide(C.Password), Table);
+        BuildStatements(FieldDefs);
+        return;
+    }
     for (TQELFieldDef &F : FieldDefs)
         std::fill(std::begin(F.ParamNumbers), std::end(F.ParamNumbers), -1);
-    if (!BulkCopy())
-        return;
     // A bulk copy has no place for an expression: the column would be sent
     // empty in every row. Refuse the run before anything is written.
     for (const TQELFieldDef &F : FieldDefs)
@@ -92,36 +92,35 @@ void TSQLImporterDM::Prepare(TQELFieldDefs &FieldDefs, const QString &Table)
 
 bool TSQLImporterDM::Connect(QString &Msg)
 {
-    if (!TImporterDM::Connect(Msg))
-        return false;
-    FWriteFailed = false;
-    const TWriterConnection &C = Connection;
-    if (!BcpConnect(AnsiToWide(C.UserName), AnsiToWide(C.Password), AnsiToWide(C.Database), AnsiToWide(C.Server),
-                    FEnv, FDbc, Msg)) {
-        Msg = QStringLiteral("Failed to Connect to Sql Server: ") + Msg;
-        return false;
-    }
-    if (BulkCopy()) {
-        if (StartBulkCopy(Msg))
-            return true;
-        // Nothing is left behind: Finish is not called after a failed Connect.
-        ReleaseBulkCopy();
-        OdbcDisconnect(FEnv, FDbc);
-        return false;
-    }
-    return true;
-}
-
-bool TSQLImporterDM::StartBulkCopy(QString &Msg)
-{
-    if (!ExecuteScript(FSqlBefore, Msg))
-        return false;
     FRowsSent = 0;
     FRowsInBatch = 0;
     FBatchFirstRow = 1;
     FRowsLost = 0;
     FLossReports.clear();
     FCopyBroken = false;
+    if (!TImporterDM::Connect(Msg))
+        return false;
+    const TWriterConnection &C = Connection;
+    if (!BcpConnect(AnsiToWide(C.UserName), AnsiToWide(C.Password), AnsiToWide(C.Database), AnsiToWide(C.Server),
+                    FEnv, FDbc, Msg)) {
+        Msg = QStringLiteral("Failed to Connect to Sql Server: ") + Msg;
+        Release();
+        return false;
+    }
+    if (!BulkCopy())
+        return StartStatements(Msg);
+    if (StartBulkCopy(Msg))
+        return true;
+    // Nothing is left behind: Finish is not called after a failed Connect.
+    ReleaseBulkCopy();
+    Release();
+    return false;
+}
+
+bool TSQLImporterDM::StartBulkCopy(QString &Msg)
+{
+    if (!ExecuteScript(FSqlBefore, Msg))
+        return false;
     try {
         const bool ok = BcpInit(FDbc, Connection.TargetTable, QFile::encodeName(FLoaderLogFile), Msg);
         FBcpHeld = true; // taken even when the initialisation failed
@@ -155,7 +154,7 @@ bool TSQLImporterDM::StartBulkCopy(QString &Msg)
 bool TSQLImporterDM::SetValue(TQELFieldDef &F)
 {
     if (!BulkCopy())
-        return TImporterDM::SetValue(F);
+        return BindStatementValue(F);
     if (F.MappingType == mtSqlFunction) {
         Log(kError, QStringLiteral("Using of Sql Functions is not allowed ") + F.Name);
         FCancelled = true;
@@ -228,7 +227,7 @@ void TSQLImporterDM::BatchSaved(int Saved)
 bool TSQLImporterDM::InsertRecord()
 {
     if (!BulkCopy())
-        return false;
+        return TImporterDM::InsertRecord();
     ++FRowsSent;
     const bool sent = Bcp.bcp_sendrow(FDbc) == SUCCEED;
     if (sent)
@@ -265,44 +264,47 @@ void TSQLImporterDM::ReleaseBulkCopy()
     }
 }
 
-bool TSQLImporterDM::Finish(QString &Msg)
+bool TSQLImporterDM::EndBulkCopy(QString &Msg)
 {
-    if (FCancelled)
-        FSqlAfter.clear();
-    bool ok = true;
-    if (BulkCopy()) {
-        if (FBcpHeld && FRowsSent == 0) {
-            ReleaseBulkCopy(); // nothing to complete
-        } else if (FBcpHeld) {
-            FBcpHeld = false; // BcpDone releases the library in any case
-            DBINT saved = 0;
-            QString doneMsg;
-            if (BcpDone(FDbc, doneMsg, &saved)) {
-                BatchSaved(saved);
-            } else {
-                FRowsLost += FRowsInBatch;
-                if (FRowsInBatch > 0)
-                    doneMsg += QStringLiteral(" The last ") + RowsText(FBatchFirstRow, FRowsSent) +
-                               QStringLiteral(" were not saved.");
-                FLossReports << doneMsg;
-                FRowsInBatch = 0;
-                FCopyBroken = true;
-            }
-        }
-        // The script after a copy that broke off would work on part of the data.
-        if (FCopyBroken)
-            FSqlAfter.clear();
-        FBcpBuffers.clear();
-        if (!FLossReports.isEmpty()) {
-            Msg = FLossReports.join(QLatin1Char(' '));
-            ok = false;
+    if (FBcpHeld && FRowsSent == 0) {
+        ReleaseBulkCopy(); // nothing to complete
+    } else if (FBcpHeld) {
+        FBcpHeld = false; // BcpDone releases the library in any case
+        DBINT saved = 0;
+        QString doneMsg;
+        if (BcpDone(FDbc, doneMsg, &saved)) {
+            BatchSaved(saved);
+        } else {
+            FRowsLost += FRowsInBatch;
+            if (FRowsInBatch > 0)
+                doneMsg += QStringLiteral(" The last ") + RowsText(FBatchFirstRow, FRowsSent) +
+                           QStringLiteral(" were not saved.");
+            FLossReports << doneMsg;
+            FRowsInBatch = 0;
+            FCopyBroken = true;
         }
     }
+    FBcpBuffers.clear();
+    if (FLossReports.isEmpty())
+        return true;
+    Msg = FLossReports.join(QLatin1Char(' '));
+    return false;
+}
+
+bool TSQLImporterDM::Finish(QString &Msg)
+{
+    if (!BulkCopy())
+        return EndStatements(Msg);
+    // A bulk copy cannot be rolled back: what its batches saved stays.
+    bool ok = EndBulkCopy(Msg);
+    // The script after a copy that broke off would work on part of the data.
+    if (FCancelled || FCopyBroken)
+        FSqlAfter.clear();
     QString err;
     if (!ExecuteScript(FSqlAfter, err)) {
         Msg = ok ? err : Msg + QLatin1Char(' ') + err;
         ok = false;
     }
-    OdbcDisconnect(FEnv, FDbc);
+    Release();
     return ok;
 }

@@ -43,21 +43,12 @@ public:
 
     bool SetValue(TQELFieldDef &FieldDef) override;
     bool Connect(QString &Msg) override;
-    virtual bool InsertRecord();
+    bool InsertRecord() override;
     bool Finish(QString &Msg) override;
     void Prepare(TQELFieldDefs &FieldDefs, const QString &Table) override;
-    bool ExecSql(const QString &Sql, QString &Err) override;
-
-    // Rows reported written that the bulk copy then did not save (a failed
-    // or short batch); the caller takes them off its inserted count.
-    int64_t FRowsLost = 0;
 
     const std::vector<TBcpBuffer> &BcpBuffers() const { return FBcpBuffers; }
     int RowsSent() const { return FRowsSent; }
-
-protected:
-    TOdbcEnv FEnv;
-    TOdbcDbc FDbc;
 
 private:
     bool BulkCopy() const { return Connection.TransformationType == ttADD; }
@@ -65,14 +56,15 @@ private:
     bool FillBuffer(TQELFieldDef &F);
     // Books a committed batch: Saved rows of the FRowsInBatch sent.
     void BatchSaved(int Saved);
+    bool EndBulkCopy(QString &Msg);
     void ReleaseBulkCopy();
 
-    int FRowsSent = 0;                 // send attempts since Prepare or Connect
+    int FRowsSent = 0;                   // send attempts since Prepare or Connect
     std::vector<TBcpBuffer> FBcpBuffers; // by column number - 1
     TQELFieldDefs *FFieldDefs = nullptr; // the engine's definitions, not a copy
-    int FRowsInBatch = 0;              // rows sent since the last batch
-    int FBatchFirstRow = 1;            // number of the batch's first send
-    bool FBcpHeld = false;             // the bulk-copy library count is ours to release
-    QStringList FLossReports;          // why rows were lost, in order
-    bool FCopyBroken = false;          // a batch or the completion failed
+    int FRowsInBatch = 0;                // rows sent since the last batch
+    int FBatchFirstRow = 1;              // number of the batch's first send
+    bool FBcpHeld = false;               // the bulk-copy library count is ours to release
+    QStringList FLossReports;            // why rows were lost, in order
+    bool FCopyBroken = false;            // a batch or the completion failed
 };
