@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 using namespace vxtest;
@@ -460,3 +462,187 @@ TEST(SqlBulkCopyRoute, DriversWithoutEntryPointsAreReachedThroughConnectionAttri
                                   Q("attr 1505")}));
     EXPECT_EQ(BcpRefCount(), 0);
 }
+
+namespace {
+enum TBackend { bkSQLite, bkPostgres };
+
+std::string BackendName(const testing::TestParamInfo<TBackend> &Info)
+{
+    return Info.param == bkSQLite ? "SQLite" : "PostgreSQL";
+}
+
+using TRecord = std::map<QString, QString>;
+
+// The other transformation types: prepared statements on the connection the
+// "SQL Server" driver name leads to (SQLite, or the PostgreSQL test server).
+class SqlServerStatements : public testing::TestWithParam<TBackend> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == bkSQLite) {
+            FConn = FSqlite.ConnectionString();
+            FServer = Q("localhost");
+            FDatabase = FSqlite.Path();
+        } else {
+            FAlias = std::make_unique<TSqlServerOnPostgres>();
+            if (!FAlias->Ready())
+                GTEST_SKIP() << "PostgreSQL test server not started (scripts/test starts it)";
+            FConn = PostgresConnectionString();
+            FServer = FAlias->Host;
+            FDatabase = FAlias->Database;
+            FUser = FAlias->UserName;
+            FPassword = FAlias->Password;
+        }
+        T = UniqueName(Q("w11_items"));
+        Exec(Q("create table ") + T + Q(" (ID integer primary key, NAME varchar(20), QTY integer check (QTY >= 0))"));
+    }
+    void TearDown() override
+    {
+        QString msg;
+        if (!FConn.isEmpty())
+            ExecSql(FConn, {Q("drop table ") + T}, msg);
+        FAlias.reset();
+    }
+    void Exec(const QString &Sql)
+    {
+        QString msg;
+        ASSERT_TRUE(ExecSql(FConn, {Sql}, msg)) << msg.toStdString();
+    }
+    QStringList Table()
+    {
+        QStringList rows;
+        for (const QStringList &row : QueryRows(FConn, Q("select ID, NAME, QTY from ") + T + Q(" order by ID")))
+            rows << row.join(QLatin1Char('|'));
+        return rows;
+    }
+    void Seed()
+    {
+        Exec(Q("delete from ") + T);
+        Exec(Q("insert into ") + T + Q(" (ID, NAME, QTY) values (1, 'a', 10)"));
+        Exec(Q("insert into ") + T + Q(" (ID, NAME, QTY) values (2, 'b', 20)"));
+    }
+    void SetUpWriter(TSQLImporterDM &Dm, TTransformationType Type, bool CommitData = false)
+    {
+        Dm.Connection.Server = WideToAnsi(FServer);
+        Dm.Connection.Database = WideToAnsi(FDatabase);
+        Dm.Connection.UserName = WideToAnsi(FUser);
+        Dm.Connection.Password = WideToAnsi(FPassword);
+        Dm.Connection.TargetTable = WideToAnsi(T);
+        Dm.Connection.TransformationType = Type;
+        Dm.Connection.CommitData = CommitData;
+        Dm.WriteToLog = [this](const QString &S, const QString &M) { Logged << S + Q("|") + M; };
+    }
+    // The engine's loop: field definitions, then per record SetValue and the type's writes.
+    // Returns the records written; Msg gets the writer's message.
+    int Run(TSQLImporterDM &Dm, const std::vector<TRecord> &Records, bool &Finished, QString &Msg)
+    {
+        TQELFieldDefs defs;
+        Dm.GetFieldDefs(T, defs);
+        for (TQELFieldDef &f : defs) {
+            f.MappingType = mtMappedTo;
+            f.Key = f.Name.toUpper() == Q("ID");
+        }
+        Dm.Prepare(defs, T);
+        Finished = false;
+        if (!Dm.Connect(Msg))
+            return 0;
+        int written = 0;
+        for (const TRecord &r : Records) {
+            bool ok = true;
+            for (TQELFieldDef &f : defs) {
+                const auto it = r.find(f.Name.toUpper());
+                f.Value = it == r.end() ? QString() : it->second;
+                ok = ok && Dm.SetValue(f);
+            }
+            if (!ok)
+                continue;
+            switch (Dm.Connection.TransformationType) {
+            case ttUPDATE: ok = Dm.UpdateRecord(); break;
+            case ttDELETE: ok = Dm.DeleteRecord(); break;
+            default: {
+                const TExistsResult e = Dm.RecordExists();
+                if (e == erFailed)
+                    ok = false;
+                else if (e == erNotFound)
+                    ok = Dm.InsertRecord();
+                else if (Dm.Connection.TransformationType == ttADDUPDATE)
+                    ok = Dm.UpdateRecord();
+                else
+                    continue;
+            }
+            }
+            written += ok;
+        }
+        Finished = Dm.Finish(Msg);
+        return written;
+    }
+
+    TSqliteDb FSqlite;
+    std::unique_ptr<TSqlServerOnPostgres> FAlias;
+    QString FConn, FServer, FDatabase, FUser, FPassword;
+    QString T;
+    QStringList Logged;
+};
+
+TRecord Rec(const char *Id, const char *Name = nullptr, const char *Qty = nullptr)
+{
+    TRecord r{{Q("ID"), Q(Id)}};
+    if (Name)
+        r[Q("NAME")] = Q(Name);
+    if (Qty)
+        r[Q("QTY")] = Q(Qty);
+    return r;
+}
+} // namespace
+
+TEST_P(SqlServerStatements, EveryOtherTransformationType)
+{
+    const struct {
+        TTransformationType Type;
+        std::vector<TRecord> Records;
+        int Written;
+        QStringList After;
+    } cases[] = {
+        {ttADDONLY, {Rec("1", "new", "99"), Rec("3", "c", "30")}, 1, {Q("1|a|10"), Q("2|b|20"), Q("3|c|30")}},
+        {ttADDUPDATE, {Rec("1", "one", "11"), Rec("5", "e", "50")}, 2, {Q("1|one|11"), Q("2|b|20"), Q("5|e|50")}},
+        {ttUPDATE, {Rec("2", "two", "22"), Rec("9", "none", "0")}, 2, {Q("1|a|10"), Q("2|two|22")}},
+        {ttDELETE, {Rec("1")}, 1, {Q("2|b|20")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(TransformationTypeWord(c.Type).toStdString());
+        Seed();
+        TSQLImporterDM dm;
+        SetUpWriter(dm, c.Type);
+        bool finished = false;
+        QString msg;
+        EXPECT_EQ(Run(dm, c.Records, finished, msg), c.Written) << Logged.join('\n').toStdString();
+        EXPECT_TRUE(finished) << msg.toStdString();
+        EXPECT_EQ(Table(), c.After);
+        EXPECT_EQ(BcpRefCount(), 0); // no bulk copy for these
+    }
+}
+
+TEST_P(SqlServerStatements, OneFailedUpdateRollsBackTheRunUnlessEveryStatementCommits)
+{
+    for (const bool commitData : {false, true}) {
+        SCOPED_TRACE(commitData);
+        Seed();
+        Logged.clear();
+        TSQLImporterDM dm;
+        SetUpWriter(dm, ttUPDATE, commitData);
+        bool finished = false;
+        QString msg;
+        EXPECT_EQ(Run(dm, {Rec("1", "one", "11"), Rec("2", "two", "-1")}, finished, msg), 1);
+        EXPECT_EQ(Logged.filter(Q("Error|Update failed: ")).size(), 1) << Logged.join('\n').toStdString();
+        if (commitData) {
+            EXPECT_TRUE(finished) << msg.toStdString();
+            EXPECT_EQ(Table(), (QStringList{Q("1|one|11"), Q("2|b|20")}));
+        } else {
+            EXPECT_FALSE(finished);
+            EXPECT_TRUE(msg.endsWith(Q("Transformation rolled back"))) << msg.toStdString();
+            EXPECT_EQ(Table(), (QStringList{Q("1|a|10"), Q("2|b|20")}));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, SqlServerStatements, testing::Values(bkSQLite, bkPostgres), BackendName);

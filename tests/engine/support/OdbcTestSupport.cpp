@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 
 #include <dlfcn.h>
 
@@ -21,6 +22,47 @@ QString TSqliteDb::ConnectionString() const
 QString PostgresConnectionString(bool Unicode)
 {
     return qEnvironmentVariable(Unicode ? "VX_PG_ODBC" : "VX_PG_ODBC_ANSI");
+}
+
+TSqlServerOnPostgres::TSqlServerOnPostgres()
+    : FSavedSysIni(qgetenv("ODBCSYSINI")), FSavedPort(qgetenv("PGPORT"))
+{
+    const QByteArray port = qgetenv("VX_PG_PORT");
+    QFile list(QDir(QString::fromLocal8Bit(FSavedSysIni)).filePath(QStringLiteral("odbcinst.ini")));
+    if (port.isEmpty() || !FDir.isValid() || !list.open(QIODevice::ReadOnly))
+        return;
+    // The PostgreSQL entry's driver library, then the same list with "SQL Server" pointing at it.
+    const QString text = QString::fromUtf8(list.readAll());
+    const qsizetype section = text.indexOf(QLatin1String("[PostgreSQL Unicode]"));
+    const qsizetype driver = text.indexOf(QLatin1String("Driver="), section);
+    if (section < 0 || driver < 0)
+        return;
+    const QString library = text.mid(driver + 7, text.indexOf(QLatin1Char('\n'), driver) - driver - 7).trimmed();
+    QString changed = text;
+    changed.replace(QLatin1String("[SQL Server]"), QLatin1String("[SQL Server on SQLite]"));
+    changed += QLatin1String("\n[SQL Server]\nDriver=") + library + QLatin1Char('\n');
+    QFile out(FDir.filePath(QStringLiteral("odbcinst.ini")));
+    if (!out.open(QIODevice::WriteOnly) || out.write(changed.toUtf8()) < 0)
+        return;
+    out.close();
+    qputenv("ODBCSYSINI", QFile::encodeName(FDir.path()));
+    qputenv("PGPORT", port);
+    Host = qEnvironmentVariable("VX_PG_HOST");
+    Database = qEnvironmentVariable("VX_PG_DATABASE");
+    UserName = qEnvironmentVariable("VX_PG_USER");
+    Password = qEnvironmentVariable("VX_PG_PASSWORD");
+    FReady = true;
+}
+
+TSqlServerOnPostgres::~TSqlServerOnPostgres()
+{
+    if (!FReady)
+        return;
+    qputenv("ODBCSYSINI", FSavedSysIni);
+    if (FSavedPort.isEmpty())
+        qunsetenv("PGPORT");
+    else
+        qputenv("PGPORT", FSavedPort);
 }
 
 QString UniqueName(const QString &Prefix)

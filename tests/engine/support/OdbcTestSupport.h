@@ -44,6 +44,23 @@ private:
 // Connection string of the PostgreSQL test server (Unicode or ANSI driver);
 // empty when the test script did not start one.
 QString PostgresConnectionString(bool Unicode = true);
+// While it lives, the "SQL Server" driver name leads to the PostgreSQL test
+// server: a private driver list names the PostgreSQL driver for it, and the
+// server's port (which SQL Server connection strings do not carry) comes
+// from the environment. Ready() is false when no server was started.
+class TSqlServerOnPostgres {
+public:
+    TSqlServerOnPostgres();
+    ~TSqlServerOnPostgres();
+    bool Ready() const { return FReady; }
+    QString Host, Database, UserName, Password;
+
+private:
+    QTemporaryDir FDir;
+    QByteArray FSavedSysIni, FSavedPort;
+    bool FReady = false;
+};
+
 // A name no other test program uses at the same time (schemas, tables).
 QString UniqueName(const QString &Prefix);
 
