@@ -48,7 +48,7 @@ void TBcpBuffer::SetNull()
     std::memcpy(FBlock.get(), &n, sizeof n);
 }
 
-bool TBcpBuffer::Set(const void *Bytes, int N, int Indicator, int Zeros)
+bool TBcpBuffer::Set(const void *Bytes, qsizetype N, int Indicator, int Zeros)
 {
     if (N < 0 || N + Zeros > Room())
         return false;
@@ -178,30 +178,23 @@ bool TSQLImporterDM::FillBuffer(TQELFieldDef &F)
         B.SetNull();
         return true;
     }
-    bool fits;
-    int bytes;
-    if (F.FieldKind == fkWideChar) {
-        bytes = int(qMin<qsizetype>(F.Value.size(), INT32_MAX / 2)) * 2;
-        fits = F.Value.size() <= INT32_MAX / 2 && B.Set(F.Value.utf16(), bytes, bytes);
-    } else {
-        QByteArray text;
-        if (isDate) {
-            text = BcpDateText(F.TimeStamp);
-        } else if (F.FieldKind == fkFloat) {
-            QString invariant = F.Value;
-            invariant.replace(FormatSettings().DecimalSeparator, QLatin1Char('.'));
-            text = invariant.toLatin1();
-        } else {
-            text = WideToAnsi(F.Value);
-        }
-        bytes = int(qMin<qsizetype>(text.size(), INT32_MAX - 1));
-        // SMALLDATETIME takes the date and the time up to the minutes.
-        const int sent = F.FieldKind == fkSmallDateTime ? 14 : bytes;
-        fits = text.size() < INT32_MAX && B.Set(text.constData(), bytes, sent, 1);
-    }
+    QByteArray text;
+    if (F.FieldKind == fkWideChar)
+        text = QByteArray(reinterpret_cast<const char *>(F.Value.utf16()), F.Value.size() * 2);
+    else if (isDate)
+        text = BcpDateText(F.TimeStamp);
+    else if (F.FieldKind == fkFloat)
+        text = F.VariantValue.toString().toLatin1(); // the checks leave the invariant text here
+    else
+        text = WideToAnsi(F.Value);
+    // 8-bit text is followed by a zero byte; SMALLDATETIME sends the date
+    // and the time up to the minutes.
+    const int zeros = F.FieldKind == fkWideChar ? 0 : 1;
+    const int sent = F.FieldKind == fkSmallDateTime ? 14 : int(qMin<qsizetype>(text.size(), INT32_MAX));
+    const bool fits = B.Set(text.constData(), text.size(), sent, zeros);
     if (!fits)
         F.ErrorMessage = QStringLiteral("Value of %1 bytes does not fit the bulk-copy buffer of field %2 (%3 bytes)")
-                             .arg(bytes)
+                             .arg(text.size())
                              .arg(F.Name)
                              .arg(B.Room());
     return fits;

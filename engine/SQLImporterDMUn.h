@@ -29,7 +29,7 @@ public:
     void SetNull();
     // Copies N bytes (and Zeros zero bytes) and sets the indicator; false,
     // with nothing written, when they do not fit.
-    bool Set(const void *Bytes, int N, int Indicator, int Zeros = 0);
+    bool Set(const void *Bytes, qsizetype N, int Indicator, int Zeros = 0);
 
 private:
     std::unique_ptr<unsigned char[]> FBlock;
