@@ -28,19 +28,6 @@ TQELFieldDef Field(int No, const char *Name, uint8_t Kind, int Length, TMappingT
     return f;
 }
 
-TTimeStampRec Moment(int16_t Y, uint16_t M, uint16_t D, uint16_t h, uint16_t n, uint16_t s, uint32_t ms)
-{
-    TTimeStampRec r;
-    r.Year = Y;
-    r.Month = M;
-    r.Day = D;
-    r.Hour = h;
-    r.Minute = n;
-    r.Second = s;
-    r.Fractions = ms;
-    return r;
-}
-
 QByteArray Utf16Bytes(const QString &S) { return QByteArray(reinterpret_cast<const char *>(S.utf16()), S.size() * 2); }
 
 // What a buffer sends: its indicator and the bytes it covers.
@@ -77,7 +64,7 @@ TEST(SqlBcpBuffers, SizedForFourBytesPerCharacter)
 TEST_F(SqlBcpValues, BuffersHoldEachKindAsTheServerReadsIt)
 {
     const QString emoji = Q("\xF0\x9F\x98\x80"); // 4 bytes in UTF-8, a surrogate pair in UTF-16
-    const TTimeStampRec may27 = Moment(2009, 5, 27, 13, 45, 10, 250);
+    const TTimeStampRec may27 = Stamp(2009, 5, 27, 13, 45, 10, 250);
     const QByteArray dateText("20090527 13:45:10.250\0", 22);
     const struct {
         uint8_t Kind;
@@ -176,8 +163,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Fake.Loaded());
-        Fake.Get<void()>("fakebcp_reset")();
-        SetBcpLibraryName(FakeLibraryPath("VX_FAKE_BCP_LIBRARY"));
         QString msg;
         ASSERT_TRUE(ExecSql(Db.ConnectionString(),
                             {Q("create table orders (id integer, name nvarchar(20), code varchar(10), "
@@ -196,14 +181,7 @@ protected:
                 Field(3, "code", fkChar, 10),        Field(4, "amount", fkFloat, 15),
                 Field(5, "shipped", fkDate, 23),     Field(6, "booked", fkSmallDateTime, 16)};
     }
-    void TearDown() override
-    {
-        while (BcpRefCount() > 0)
-            UnloadBcp();
-        SetBcpLibraryName({});
-    }
-    void Fail(const char *Name) { Fake.Get<void(const char *)>("fakebcp_fail")(Name); }
-    QStringList FakeLog() { return Q(Fake.Get<const char *()>("fakebcp_log")()).split('\n', Qt::SkipEmptyParts); }
+    QStringList FakeLog() { return Fake.Log().split('\n', Qt::SkipEmptyParts); }
     QList<QStringList> Rows()
     {
         return QueryRows(Db.ConnectionString(), Q("select id, name, code, amount, shipped, booked from orders order by id"));
@@ -227,7 +205,7 @@ protected:
         return Dm.Connect(Msg);
     }
 
-    TFakeLibrary Fake{FakeLibraryPath("VX_FAKE_BCP_LIBRARY")};
+    TFakeBcp Fake;
     TSqliteDb Db;
     TSQLImporterDM Dm;
     TQELFieldDefs Defs;
@@ -255,7 +233,7 @@ TEST_F(BulkCopyRun, RowsLandWithTheirValues)
     EXPECT_EQ(BcpRefCount(), 1);
 
     Defs[4].Value = Q("27/05/2009 13:45:10.250");
-    Defs[4].TimeStamp = Moment(2009, 5, 27, 13, 45, 10, 250);
+    Defs[4].TimeStamp = Stamp(2009, 5, 27, 13, 45, 10, 250);
     Defs[5].Value = Defs[4].Value;
     Defs[5].TimeStamp = Defs[4].TimeStamp;
     ASSERT_TRUE(Dm.SetValue(Defs[4]));
@@ -341,9 +319,9 @@ TEST_F(BulkCopyRun, FailuresWhileStartingReleaseEverything)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Failing);
-        Fake.Get<void()>("fakebcp_reset")();
+        Fake.Reset();
         Logged.clear();
-        Fail(c.Failing);
+        Fake.Fail(c.Failing);
         Dm.Connection.FireTriggers = c.TriggersOnly;
         EXPECT_FALSE(Start());
         EXPECT_EQ(Msg, c.Msg);
@@ -351,7 +329,7 @@ TEST_F(BulkCopyRun, FailuresWhileStartingReleaseEverything)
         EXPECT_EQ(BcpRefCount(), 0);
     }
     Dm.Connection.Database = "/no/such/folder/db.sqlite";
-    Fake.Get<void()>("fakebcp_reset")();
+    Fake.Reset();
     EXPECT_FALSE(Start());
     EXPECT_TRUE(Msg.startsWith(Q("Failed to Connect to Sql Server: SQLDriverConnect Failed:"))) << Msg.toStdString();
 }
@@ -361,12 +339,12 @@ TEST_F(BulkCopyRun, AFailedSendRejectsOnlyItsRecord)
     Dm.Connection.BatchSize = 2;
     ASSERT_TRUE(Start());
     ASSERT_TRUE(Send(1));
-    Fail("bcp_sendrow");
+    Fake.Fail("bcp_sendrow");
     EXPECT_FALSE(Send(2));
     EXPECT_EQ(Logged, QStringList{Q("Error|bcp_sendrow failed: ")});
     // The batch check ran all the same.
     EXPECT_EQ(FakeLog().last(), Q("bcp_batch"));
-    Fake.Get<void()>("fakebcp_reset")();
+    Fake.Reset();
     EXPECT_TRUE(Dm.Finish(Msg)) << Msg.toStdString();
     EXPECT_EQ(Dm.FRowsLost, 0);
 }
@@ -378,7 +356,7 @@ TEST_F(BulkCopyRun, AFailedBatchFailsTheRunAndTakesBackItsRows)
     ASSERT_TRUE(Start());
     for (int id = 1; id <= 5; ++id)
         ASSERT_TRUE(Send(id));
-    Fail("bcp_batch");
+    Fake.Fail("bcp_batch");
     try {
         Send(6);
         ADD_FAILURE() << "a lost batch must end the run";
@@ -401,7 +379,7 @@ TEST_F(BulkCopyRun, AFailedCompletionLosesTheLastBatchAndFailsFinish)
     ASSERT_TRUE(Start());
     for (int id = 1; id <= 5; ++id)
         ASSERT_TRUE(Send(id));
-    Fail("bcp_done");
+    Fake.Fail("bcp_done");
     EXPECT_FALSE(Dm.Finish(Msg));
     EXPECT_EQ(Msg, Q("bcp_done Failed: The last rows 4 to 5 were not saved."));
     EXPECT_EQ(Dm.FRowsLost, 2);
@@ -415,12 +393,12 @@ TEST_F(BulkCopyRun, RowsTheServerDidNotSaveAreCountedAndReported)
     ASSERT_TRUE(Start());
     for (int id = 1; id <= 2; ++id)
         ASSERT_TRUE(Send(id));
-    Fake.Get<void(int)>("fakebcp_unsaved")(1);
+    Fake.Unsaved(1);
     ASSERT_TRUE(Send(3));
     EXPECT_EQ(Logged, QStringList{Q("Error|1 of the 3 rows sent as rows 1 to 3 were not saved by the server; "
                                     "see the loader log")});
     ASSERT_TRUE(Send(4));
-    Fake.Get<void(int)>("fakebcp_unsaved")(1);
+    Fake.Unsaved(1);
     EXPECT_FALSE(Dm.Finish(Msg));
     EXPECT_EQ(Dm.FRowsLost, 2);
     EXPECT_EQ(Msg, Q("1 of the 3 rows sent as rows 1 to 3 were not saved by the server; see the loader log "

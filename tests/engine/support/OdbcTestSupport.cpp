@@ -14,6 +14,19 @@ QString LongSqliteDsn() { return QStringLiteral("VxSQLite_Data_Source_Name_Of_40
 
 TSqliteDb::TSqliteDb() : FPath(FDir.filePath(QStringLiteral("test.sqlite"))) {}
 
+TTimeStampRec Stamp(int16_t Y, uint16_t M, uint16_t D, uint16_t H, uint16_t N, uint16_t S, uint32_t Ms)
+{
+    TTimeStampRec r;
+    r.Year = Y;
+    r.Month = M;
+    r.Day = D;
+    r.Hour = H;
+    r.Minute = N;
+    r.Second = S;
+    r.Fractions = Ms;
+    return r;
+}
+
 QString TSqliteDb::ConnectionString() const
 {
     return QStringLiteral("DRIVER={SQLite3};Database=%1;Timeout=100000;").arg(FPath);
@@ -125,4 +138,24 @@ TFakeLibrary::~TFakeLibrary()
 }
 
 void *TFakeLibrary::Symbol(const char *Name) const { return FHandle ? dlsym(FHandle, Name) : nullptr; }
+
+TFakeBcp::TFakeBcp() : FLib(FakeLibraryPath("VX_FAKE_BCP_LIBRARY"))
+{
+    if (!Loaded())
+        return;
+    Reset();
+    SetBcpLibraryName(FakeLibraryPath("VX_FAKE_BCP_LIBRARY"));
+}
+
+TFakeBcp::~TFakeBcp()
+{
+    while (BcpRefCount() > 0)
+        UnloadBcp();
+    SetBcpLibraryName({});
+}
+
+void TFakeBcp::Reset() { FLib.Get<void()>("fakebcp_reset")(); }
+void TFakeBcp::Fail(const char *Function) { FLib.Get<void(const char *)>("fakebcp_fail")(Function); }
+void TFakeBcp::Unsaved(int Rows) { FLib.Get<void(int)>("fakebcp_unsaved")(Rows); }
+QString TFakeBcp::Log() const { return QString::fromUtf8(FLib.Get<const char *()>("fakebcp_log")()); }
 } // namespace vxtest

@@ -30,6 +30,9 @@ private:
     QString FPath;
 };
 
+// A date-time record; Ms counts milliseconds.
+TTimeStampRec Stamp(int16_t Y, uint16_t M, uint16_t D, uint16_t H, uint16_t N, uint16_t S, uint32_t Ms);
+
 // Invariant regional settings ("dd/mm/yyyy", "hh:nn:ss", ".") while it lives,
 // so value texts never depend on the machine.
 class TInvariantSettings {
@@ -84,6 +87,22 @@ public:
 private:
     void *Symbol(const char *Name) const;
     void *FHandle = nullptr;
+};
+
+// The stand-in bulk-copy library, chosen as the layer's bulk-copy library
+// and cleared of earlier calls while it lives; its rows land through ODBC.
+class TFakeBcp {
+public:
+    TFakeBcp();
+    ~TFakeBcp();
+    bool Loaded() const { return FLib.Loaded(); }
+    void Reset();
+    void Fail(const char *Function);
+    void Unsaved(int Rows); // the next batch or completion saves that many rows fewer
+    QString Log() const;    // one line per call
+
+private:
+    TFakeLibrary FLib;
 };
 } // namespace vxtest
 
