@@ -45,6 +45,9 @@ public:
     // Set by the engine around a run.
     QString FLoaderLogFile;   // loader error file (bulk-copy writers)
     int FLoaderErrors = 0;    // errors the writer counted itself
+    // Rows InsertRecord reported written that were lost afterwards (a bulk
+    // copy's failed or short batch): not inserted after all.
+    int64_t FRowsLost = 0;
     QStringList FSqlBefore;   // run after connecting
     QStringList FSqlAfter;    // run before finishing
     bool FCancelled = false;  // the run was stopped

@@ -295,8 +295,9 @@ static bool BcpCheck(bool Ok, SQLHDBC Dbc, const char *Text, QString &Msg)
 bool BcpInit(SQLHDBC Dbc, const QByteArray &Table, const QByteArray &ErrorFile, QString &Msg)
 {
     LoadBcp();
-    return BcpCheck(Bcp.bcp_initA(Dbc, Table.constData(), "", ErrorFile.constData(), DB_IN) != FAIL, Dbc,
-                    msgBcpInit, Msg);
+    // No error file named: none is used (an empty name is no file the driver can open).
+    const char *errorFile = ErrorFile.isEmpty() ? nullptr : ErrorFile.constData();
+    return BcpCheck(Bcp.bcp_initA(Dbc, Table.constData(), "", errorFile, DB_IN) != FAIL, Dbc, msgBcpInit, Msg);
 }
 
 static bool BcpHint(SQLHDBC Dbc, const char *Hint, const char *Text, QString &Msg)
@@ -326,9 +327,12 @@ bool BcpSetKeepNulls(SQLHDBC Dbc, QString &Msg)
     return BcpSwitch(Dbc, BCPKEEPNULLS, msgKeepNulls, Msg);
 }
 
-bool BcpDone(SQLHDBC Dbc, QString &Msg)
+bool BcpDone(SQLHDBC Dbc, QString &Msg, DBINT *RowsSaved)
 {
-    const bool ok = BcpCheck(Bcp.bcp_done(Dbc) != -1, Dbc, msgBcpDone, Msg);
+    const DBINT rows = Bcp.bcp_done(Dbc);
+    if (RowsSaved)
+        *RowsSaved = rows;
+    const bool ok = BcpCheck(rows != -1, Dbc, msgBcpDone, Msg);
     UnloadBcp();
     return ok;
 }

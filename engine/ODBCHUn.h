@@ -236,4 +236,5 @@ bool BcpSetFireTriggers(SQLHDBC Dbc, QString &Msg);
 bool BcpSetKeepIdentity(SQLHDBC Dbc, QString &Msg);
 bool BcpSetKeepNulls(SQLHDBC Dbc, QString &Msg);
 bool BcpSetCheckConstraints(SQLHDBC Dbc, QString &Msg);
-bool BcpDone(SQLHDBC Dbc, QString &Msg);
+// Ends the copy; RowsSaved (when given) gets the rows the last batch saved.
+bool BcpDone(SQLHDBC Dbc, QString &Msg, DBINT *RowsSaved = nullptr);

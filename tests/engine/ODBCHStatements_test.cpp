@@ -24,19 +24,6 @@ TQELFieldDef Field(const char *Name, int BindType, int BufferLength, int Length,
     return f;
 }
 
-TTimeStampRec Stamp(int16_t Y, uint16_t M, uint16_t D, uint16_t H, uint16_t N, uint16_t S, uint32_t Ms)
-{
-    TTimeStampRec r;
-    r.Year = Y;
-    r.Month = M;
-    r.Day = D;
-    r.Hour = H;
-    r.Minute = N;
-    r.Second = S;
-    r.Fractions = Ms;
-    return r;
-}
-
 class WithSettings : public ::testing::Test {
 protected:
     TInvariantSettings Settings;
@@ -264,23 +251,15 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Fake.Loaded());
-        Fake.Get<void()>("fakebcp_reset")();
-        SetBcpLibraryName(FakeLibraryPath("VX_FAKE_BCP_LIBRARY"));
         QString msg;
         ASSERT_TRUE(ExecSql(Db.ConnectionString(), {Q("create table target (id varchar(10), name nvarchar(20))")}, msg));
         ASSERT_TRUE(BcpConnect(Q("sa"), Q("secret"), Db.Path(), Q("localhost"), Env, Dbc, msg)) << msg.toStdString();
     }
-    void TearDown() override
-    {
-        OdbcDisconnect(Env, Dbc);
-        while (BcpRefCount() > 0)
-            UnloadBcp();
-        SetBcpLibraryName({});
-    }
-    void Fail(const char *Name) { Fake.Get<void(const char *)>("fakebcp_fail")(Name); }
-    QString Log() { return Q(Fake.Get<const char *()>("fakebcp_log")()); }
+    void TearDown() override { OdbcDisconnect(Env, Dbc); }
+    void Fail(const char *Name) { Fake.Fail(Name); }
+    QString Log() { return Fake.Log(); }
 
-    TFakeLibrary Fake{FakeLibraryPath("VX_FAKE_BCP_LIBRARY")};
+    TFakeBcp Fake;
     TSqliteDb Db;
     TOdbcEnv Env;
     TOdbcDbc Dbc;

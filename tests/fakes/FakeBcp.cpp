@@ -25,6 +25,7 @@ std::map<int, Binding> Bindings; // by table column
 std::string Log;
 std::set<std::string> Failing;
 int RowsSinceBatch = 0;
+int Unsaved = 0; // rows the next batch or completion reports as not saved
 
 void Record(const std::string &Line) { Log += Line + "\n"; }
 bool Fails(const char *Name) { return Failing.count(Name) > 0; }
@@ -92,7 +93,9 @@ void fakebcp_reset()
     Log.clear();
     Failing.clear();
     RowsSinceBatch = 0;
+    Unsaved = 0;
 }
+void fakebcp_unsaved(int Rows) { Unsaved = Rows; }
 void fakebcp_fail(const char *Name) { Failing.insert(Name); }
 const char *fakebcp_log() { return Log.c_str(); }
 
@@ -102,8 +105,8 @@ int bcp_batch(SQLHDBC)
     Record("bcp_batch");
     if (Fails("bcp_batch"))
         return -1;
-    const int n = RowsSinceBatch;
-    RowsSinceBatch = 0;
+    const int n = RowsSinceBatch - Unsaved;
+    RowsSinceBatch = Unsaved = 0;
     return n;
 }
 
@@ -138,8 +141,8 @@ int bcp_done(SQLHDBC)
     Record("bcp_done");
     if (Fails("bcp_done"))
         return -1;
-    const int n = RowsSinceBatch;
-    RowsSinceBatch = 0;
+    const int n = RowsSinceBatch - Unsaved;
+    RowsSinceBatch = Unsaved = 0;
     Bindings.clear();
     return n;
 }

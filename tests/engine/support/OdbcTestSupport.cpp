@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 
 #include <dlfcn.h>
 
@@ -13,6 +14,19 @@ QString LongSqliteDsn() { return QStringLiteral("VxSQLite_Data_Source_Name_Of_40
 
 TSqliteDb::TSqliteDb() : FPath(FDir.filePath(QStringLiteral("test.sqlite"))) {}
 
+TTimeStampRec Stamp(int16_t Y, uint16_t M, uint16_t D, uint16_t H, uint16_t N, uint16_t S, uint32_t Ms)
+{
+    TTimeStampRec r;
+    r.Year = Y;
+    r.Month = M;
+    r.Day = D;
+    r.Hour = H;
+    r.Minute = N;
+    r.Second = S;
+    r.Fractions = Ms;
+    return r;
+}
+
 QString TSqliteDb::ConnectionString() const
 {
     return QStringLiteral("DRIVER={SQLite3};Database=%1;Timeout=100000;").arg(FPath);
@@ -21,6 +35,47 @@ QString TSqliteDb::ConnectionString() const
 QString PostgresConnectionString(bool Unicode)
 {
     return qEnvironmentVariable(Unicode ? "VX_PG_ODBC" : "VX_PG_ODBC_ANSI");
+}
+
+TSqlServerOnPostgres::TSqlServerOnPostgres()
+    : FSavedSysIni(qgetenv("ODBCSYSINI")), FSavedPort(qgetenv("PGPORT"))
+{
+    const QByteArray port = qgetenv("VX_PG_PORT");
+    QFile list(QDir(QString::fromLocal8Bit(FSavedSysIni)).filePath(QStringLiteral("odbcinst.ini")));
+    if (port.isEmpty() || !FDir.isValid() || !list.open(QIODevice::ReadOnly))
+        return;
+    // The PostgreSQL entry's driver library, then the same list with "SQL Server" pointing at it.
+    const QString text = QString::fromUtf8(list.readAll());
+    const qsizetype section = text.indexOf(QLatin1String("[PostgreSQL Unicode]"));
+    const qsizetype driver = text.indexOf(QLatin1String("Driver="), section);
+    if (section < 0 || driver < 0)
+        return;
+    const QString library = text.mid(driver + 7, text.indexOf(QLatin1Char('\n'), driver) - driver - 7).trimmed();
+    QString changed = text;
+    changed.replace(QLatin1String("[SQL Server]"), QLatin1String("[SQL Server on SQLite]"));
+    changed += QLatin1String("\n[SQL Server]\nDriver=") + library + QLatin1Char('\n');
+    QFile out(FDir.filePath(QStringLiteral("odbcinst.ini")));
+    if (!out.open(QIODevice::WriteOnly) || out.write(changed.toUtf8()) < 0)
+        return;
+    out.close();
+    qputenv("ODBCSYSINI", QFile::encodeName(FDir.path()));
+    qputenv("PGPORT", port);
+    Host = qEnvironmentVariable("VX_PG_HOST");
+    Database = qEnvironmentVariable("VX_PG_DATABASE");
+    UserName = qEnvironmentVariable("VX_PG_USER");
+    Password = qEnvironmentVariable("VX_PG_PASSWORD");
+    FReady = true;
+}
+
+TSqlServerOnPostgres::~TSqlServerOnPostgres()
+{
+    if (!FReady)
+        return;
+    qputenv("ODBCSYSINI", FSavedSysIni);
+    if (FSavedPort.isEmpty())
+        qunsetenv("PGPORT");
+    else
+        qputenv("PGPORT", FSavedPort);
 }
 
 QString UniqueName(const QString &Prefix)
@@ -83,4 +138,24 @@ TFakeLibrary::~TFakeLibrary()
 }
 
 void *TFakeLibrary::Symbol(const char *Name) const { return FHandle ? dlsym(FHandle, Name) : nullptr; }
+
+TFakeBcp::TFakeBcp() : FLib(FakeLibraryPath("VX_FAKE_BCP_LIBRARY"))
+{
+    if (!Loaded())
+        return;
+    Reset();
+    SetBcpLibraryName(FakeLibraryPath("VX_FAKE_BCP_LIBRARY"));
+}
+
+TFakeBcp::~TFakeBcp()
+{
+    while (BcpRefCount() > 0)
+        UnloadBcp();
+    SetBcpLibraryName({});
+}
+
+void TFakeBcp::Reset() { FLib.Get<void()>("fakebcp_reset")(); }
+void TFakeBcp::Fail(const char *Function) { FLib.Get<void(const char *)>("fakebcp_fail")(Function); }
+void TFakeBcp::Unsaved(int Rows) { FLib.Get<void(int)>("fakebcp_unsaved")(Rows); }
+QString TFakeBcp::Log() const { return QString::fromUtf8(FLib.Get<const char *()>("fakebcp_log")()); }
 } // namespace vxtest

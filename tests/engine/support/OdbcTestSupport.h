@@ -30,6 +30,9 @@ private:
     QString FPath;
 };
 
+// A date-time record; Ms counts milliseconds.
+TTimeStampRec Stamp(int16_t Y, uint16_t M, uint16_t D, uint16_t H, uint16_t N, uint16_t S, uint32_t Ms);
+
 // Invariant regional settings ("dd/mm/yyyy", "hh:nn:ss", ".") while it lives,
 // so value texts never depend on the machine; Now, when given, fixes the clock.
 class TInvariantSettings {
@@ -49,6 +52,23 @@ private:
 // Connection string of the PostgreSQL test server (Unicode or ANSI driver);
 // empty when the test script did not start one.
 QString PostgresConnectionString(bool Unicode = true);
+// While it lives, the "SQL Server" driver name leads to the PostgreSQL test
+// server: a private driver list names the PostgreSQL driver for it, and the
+// server's port (which SQL Server connection strings do not carry) comes
+// from the environment. Ready() is false when no server was started.
+class TSqlServerOnPostgres {
+public:
+    TSqlServerOnPostgres();
+    ~TSqlServerOnPostgres();
+    bool Ready() const { return FReady; }
+    QString Host, Database, UserName, Password;
+
+private:
+    QTemporaryDir FDir;
+    QByteArray FSavedSysIni, FSavedPort;
+    bool FReady = false;
+};
+
 // A name no other test program uses at the same time (schemas, tables).
 QString UniqueName(const QString &Prefix);
 
@@ -72,6 +92,22 @@ public:
 private:
     void *Symbol(const char *Name) const;
     void *FHandle = nullptr;
+};
+
+// The stand-in bulk-copy library, chosen as the layer's bulk-copy library
+// and cleared of earlier calls while it lives; its rows land through ODBC.
+class TFakeBcp {
+public:
+    TFakeBcp();
+    ~TFakeBcp();
+    bool Loaded() const { return FLib.Loaded(); }
+    void Reset();
+    void Fail(const char *Function);
+    void Unsaved(int Rows); // the next batch or completion saves that many rows fewer
+    QString Log() const;    // one line per call
+
+private:
+    TFakeLibrary FLib;
 };
 } // namespace vxtest
 
