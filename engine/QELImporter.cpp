@@ -14,13 +14,7 @@ namespace {
 const QString kInformation = QStringLiteral("Information");
 const QString kError = QStringLiteral("Error");
 const QString kWarning = QStringLiteral("Warning");
-
-QString exceptionText(const std::exception &e)
-{
-    if (auto *q = dynamic_cast<const EQelError *>(&e))
-        return q->Message;
-    return QString::fromUtf8(e.what());
-}
+const QString kNoWriter = QStringLiteral("No writer for the target type");
 
 QDateTime now() { return FormatSettings().CurrentDateTime(); }
 
@@ -417,7 +411,7 @@ bool tQELImporter::BeginRun(QString &ErrMsg)
         return false;
     }
     if (!Writer) {
-        ErrMsg = QStringLiteral("No writer for the target type");
+        ErrMsg = kNoWriter;
         return false;
     }
     FBusy = true;
@@ -434,7 +428,7 @@ bool tQELImporter::RunImport(QString &ErrMsg)
         result = RunImportSteps(ErrMsg);
     } catch (const std::exception &e) {
         // Failures before the target was opened: nothing to finish.
-        ErrMsg = exceptionText(e);
+        ErrMsg = ExceptionText(e);
         WriteLogLine(kError, ErrMsg);
         CloseLog();
         result = false;
@@ -529,13 +523,7 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
     SystemVariables[svBlockNumber] = QStringLiteral("0");
 
     QString msg;
-    bool connected = false;
-    try {
-        connected = Writer->Connect(msg);
-    } catch (const std::exception &e) {
-        msg = exceptionText(e);
-    }
-    if (!connected) {
+    if (!Guarded(msg, [&] { return Writer->Connect(msg); })) {
         WriteLogLine(kError, msg);
         ErrMsg = msg;
         result = false;
@@ -546,7 +534,7 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
         try {
             Reader->Run();
         } catch (const std::exception &e) {
-            ErrMsg = exceptionText(e);
+            ErrMsg = ExceptionText(e);
             WriteLogLine(kError, ErrMsg);
             result = false;
             readFailed = true;
@@ -556,12 +544,7 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
         // A broken reading is not committed half way.
         Writer->FCancelled = StopLoad || readFailed;
         msg.clear();
-        bool finished = false;
-        try {
-            finished = Writer->Finish(msg);
-        } catch (const std::exception &e) {
-            msg = exceptionText(e);
-        }
+        const bool finished = Guarded(msg, [&] { return Writer->Finish(msg); });
         if (!Writer->FSqlAfter.isEmpty())
             WriteLogLine(kInformation, Writer->FSqlAfter.join(QStringLiteral("\r\n")));
         if (!finished) {
@@ -577,7 +560,7 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
             try {
                 text = LoadTextFile(FLoaderLog);
             } catch (const std::exception &e) {
-                text = exceptionText(e);
+                text = ExceptionText(e);
             }
             for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
                 const QString l = line.endsWith(QLatin1Char('\r')) ? line.chopped(1) : line;
@@ -593,7 +576,7 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
     try {
         UnloadOdbc(); // stays loaded while another connection is open
     } catch (const std::exception &e) {
-        appendMessage(ErrMsg, exceptionText(e));
+        appendMessage(ErrMsg, ExceptionText(e));
         result = false;
     }
     return result;
@@ -715,7 +698,7 @@ bool tQELImporter::FilterPasses()
     try {
         Parser.Evaluate(FCompiledFilter, FResult);
     } catch (const std::exception &e) {
-        throw EQelError(QStringLiteral("Cannot execute filter ") + Filter + QLatin1Char(' ') + exceptionText(e));
+        throw EQelError(QStringLiteral("Cannot execute filter ") + Filter + QLatin1Char(' ') + ExceptionText(e));
     }
     if (FResult.Kind == ekBoolean)
         return FResult.Boolean;
@@ -899,15 +882,10 @@ bool tQELImporter::RunSqlStatement(const QString &Sql, QString &Err)
     WriteLogLine(kInformation, QStringLiteral("Executing Sql..."));
     WriteLogLine(kInformation, TrimCtl(Sql));
     bool ok = false;
-    if (!Writer) {
-        Err = QStringLiteral("No writer for the target type");
-    } else {
-        try {
-            ok = Writer->ExecSql(Sql, Err);
-        } catch (const std::exception &e) {
-            Err = exceptionText(e);
-        }
-    }
+    if (!Writer)
+        Err = kNoWriter;
+    else
+        ok = Guarded(Err, [&] { return Writer->ExecSql(Sql, Err); });
     if (ok) {
         WriteLogLine(kInformation, QStringLiteral("Done"));
     } else {
@@ -936,15 +914,10 @@ int tQELImporter::RunSqlScript(const QString &Script, const QString &Separator, 
 
     QString err;
     bool connected = false;
-    if (!Writer) {
-        err = QStringLiteral("No writer for the target type");
-    } else {
-        try {
-            connected = Writer->ConnectForScript(err);
-        } catch (const std::exception &e) {
-            err = exceptionText(e);
-        }
-    }
+    if (!Writer)
+        err = kNoWriter;
+    else
+        connected = Guarded(err, [&] { return Writer->ConnectForScript(err); });
     if (!connected) {
         WriteLogLine(kError, QStringLiteral("Failed to connect ") + err);
         CloseLog();
@@ -961,13 +934,7 @@ int tQELImporter::RunSqlScript(const QString &Script, const QString &Separator, 
         }
     }
     err.clear();
-    bool disconnected = false;
-    try {
-        disconnected = Writer->Disconnect(err);
-    } catch (const std::exception &e) {
-        err = exceptionText(e);
-    }
-    if (!disconnected)
+    if (!Guarded(err, [&] { return Writer->Disconnect(err); }))
         WriteLogLine(kError, QStringLiteral("Failed to disconnect ") + err);
     CloseLog();
     return failures;
