@@ -103,10 +103,15 @@ void MapResultColumn(TODBCFieldDesc &D)
     }
 }
 
-QString DateText(const QDate &D) { return FormatDateTime(FormatSettings().ShortDateFormat, QDateTime(D, QTime(0, 0))); }
+// Formatted as UTC date-times: the same fields, without a time-zone lookup
+// for every value.
+QString DateText(const QDate &D)
+{
+    return FormatDateTime(FormatSettings().ShortDateFormat, QDateTime(D, QTime(0, 0), Qt::UTC));
+}
 QString TimeText(const QTime &T)
 {
-    return FormatDateTime(FormatSettings().LongTimeFormat, QDateTime(QDate(1899, 12, 30), T));
+    return FormatDateTime(FormatSettings().LongTimeFormat, QDateTime(QDate(1899, 12, 30), T, Qt::UTC));
 }
 
 [[noreturn]] void BadDate() { throw EQelError(QStringLiteral("Invalid argument to date encode")); }

@@ -351,17 +351,33 @@ QString FloatToStr(double V, const TFormatSettings &FS)
     return neg ? QLatin1Char('-') + out : out;
 }
 
+namespace {
+// Appends V in decimal with at least Width digits, zeros in front: a date's
+// numbers without QString::arg, which costs more than the rest of the
+// formatting.
+void appendDigits(QString &Out, int V, int Width)
+{
+    if (V < 0) {
+        Out += QStringLiteral("%1").arg(V, Width, 10, QLatin1Char('0'));
+        return;
+    }
+    char buf[16];
+    const char *end = std::to_chars(buf, buf + sizeof buf, V).ptr;
+    for (qsizetype pad = Width - (end - buf); pad > 0; --pad)
+        Out += QLatin1Char('0');
+    Out += QLatin1String(buf, end - buf);
+}
+} // namespace
+
 QString FormatDateTime(const QString &Format, const QDateTime &DT, const TFormatSettings &FS)
 {
     const QDate d = DT.date();
     const QTime t = DT.time();
     QString out;
     const qsizetype n = Format.size();
-    bool ampm = false;
-    {
-        const QString lf = Format.toLower();
-        ampm = lf.contains(QLatin1String("am/pm")) || lf.contains(QLatin1String("a/p"));
-    }
+    out.reserve(n + 8);
+    const bool ampm = Format.contains(QLatin1String("am/pm"), Qt::CaseInsensitive)
+                      || Format.contains(QLatin1String("a/p"), Qt::CaseInsensitive);
     auto run = [&](qsizetype i) {
         qsizetype j = i;
         const QChar c = Format.at(i).toLower();
@@ -398,10 +414,8 @@ QString FormatDateTime(const QString &Format, const QDateTime &DT, const TFormat
         const qsizetype k = run(i);
         switch (c) {
         case 'd':
-            if (k == 1)
-                out += QString::number(d.day());
-            else if (k == 2)
-                out += QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0'));
+            if (k <= 2)
+                appendDigits(out, d.day(), int(k));
             else if (k == 3)
                 out += FS.ShortDayNames.value(d.dayOfWeek() % 7);
             else
@@ -410,13 +424,11 @@ QString FormatDateTime(const QString &Format, const QDateTime &DT, const TFormat
             break;
         case 'm':
             if (lastLetter == 'h' && k <= 2) {
-                out += k == 1 ? QString::number(t.minute()) : QStringLiteral("%1").arg(t.minute(), 2, 10, QLatin1Char('0'));
+                appendDigits(out, t.minute(), int(k));
                 lastLetter = 'n';
             } else {
-                if (k == 1)
-                    out += QString::number(d.month());
-                else if (k == 2)
-                    out += QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0'));
+                if (k <= 2)
+                    appendDigits(out, d.month(), int(k));
                 else if (k == 3)
                     out += FS.ShortMonthNames.value(d.month() - 1);
                 else
@@ -425,8 +437,10 @@ QString FormatDateTime(const QString &Format, const QDateTime &DT, const TFormat
             }
             break;
         case 'y':
-            out += k <= 2 ? QStringLiteral("%1").arg(d.year() % 100, 2, 10, QLatin1Char('0'))
-                          : QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
+            if (k <= 2)
+                appendDigits(out, d.year() % 100, 2);
+            else
+                appendDigits(out, d.year(), 4);
             lastLetter = 'y';
             break;
         case 'h': {
@@ -436,20 +450,20 @@ QString FormatDateTime(const QString &Format, const QDateTime &DT, const TFormat
                 if (h == 0)
                     h = 12;
             }
-            out += k == 1 ? QString::number(h) : QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0'));
+            appendDigits(out, h, k == 1 ? 1 : 2);
             lastLetter = 'h';
             break;
         }
         case 'n':
-            out += k == 1 ? QString::number(t.minute()) : QStringLiteral("%1").arg(t.minute(), 2, 10, QLatin1Char('0'));
+            appendDigits(out, t.minute(), k == 1 ? 1 : 2);
             lastLetter = 'n';
             break;
         case 's':
-            out += k == 1 ? QString::number(t.second()) : QStringLiteral("%1").arg(t.second(), 2, 10, QLatin1Char('0'));
+            appendDigits(out, t.second(), k == 1 ? 1 : 2);
             lastLetter = 's';
             break;
         case 'z':
-            out += k == 1 ? QString::number(t.msec()) : QStringLiteral("%1").arg(t.msec(), 3, 10, QLatin1Char('0'));
+            appendDigits(out, t.msec(), k == 1 ? 1 : 3);
             break;
         default:
             out += Format.mid(i, k);

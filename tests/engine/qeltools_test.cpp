@@ -296,6 +296,23 @@ TEST(Dates, FormatDateTime)
     EXPECT_EQ(FormatDateTime(QStringLiteral("h:nn am/pm"), dt, fs), QStringLiteral("2:07 PM"));
     fs.DateSeparator = QLatin1Char('.');
     EXPECT_EQ(FormatDateTime(QStringLiteral("dd/mm"), dt, fs), QStringLiteral("05.03"));
+    // Numbers padded with zeros to the letters' count, or not at all.
+    const QDateTime early(QDate(7, 1, 2), QTime(0, 3, 4, 5));
+    const QDateTime late(QDate(9999, 12, 31), QTime(23, 59, 58, 999));
+    const struct {
+        const char *Format;
+        QDateTime Value;
+        const char *Expected;
+    } cases[] = {
+        {"d m yy yyyy h n s z", early, "2 1 07 0007 0 3 4 5"},
+        {"dd mm yy yyyy hh nn ss zzz", early, "02 01 07 0007 00 03 04 005"},
+        {"dd mm yy yyyy hh nn ss zzz", late, "31 12 99 9999 23 59 58 999"},
+        {"hh:mm:ss am/pm", early, "12:03:04 AM"},
+        {"h:m", late, "23:59"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FormatDateTime(QString::fromLatin1(c.Format), c.Value, fs), QString::fromLatin1(c.Expected))
+            << c.Format;
 }
 
 TEST(Names, ComputerAndUser)
