@@ -3,6 +3,7 @@
 #include "ODBCHUn.h"
 #include "ODBCImporterDMUn.h"
 #include "QELScript.h"
+#include "SQLImporterDMUn.h"
 #include "qeltools.h"
 
 #include <algorithm>
@@ -312,6 +313,7 @@ std::unique_ptr<TImporterDM> tQELImporter::CreateWriter(TDataTargetType Type)
 {
     switch (Type) {
     case dtODBC: return std::make_unique<TODBCImporterDM>();
+    case dtSqlServer: return std::make_unique<TSQLImporterDM>();
     default: return nullptr; // no writer of this system serves the type
     }
 }

@@ -110,6 +110,45 @@ TEST(SampleImport, SampleConfigurationLoadsOrdersIntoSqlite)
     EXPECT_EQ(log, expected);
 }
 
+// A SQL Server target adds through the bulk copy (the stand-in library puts
+// the rows into SQLite), which is handed the loader log next to the log.
+TEST(SqlServerImport, NewRecordsGoThroughTheBulkCopyWithTheLoaderLog)
+{
+    TInvariantSettings fixed(FixedEngineClock);
+    TFakeBcp bcp;
+    ASSERT_TRUE(bcp.Loaded());
+    TSqliteDb db;
+    exec(db.ConnectionString(), {QStringLiteral("create table orders (CUSTOMERID varchar(10), ORDERNO integer)")});
+    QTemporaryDir dir;
+    ScriptSpec spec;
+    spec.SourceFile = dir.filePath(QStringLiteral("in.csv"));
+    spec.Table = QStringLiteral("orders");
+    spec.SourceFields = {"CUSTOMERID", "ORDERNO"};
+    for (const QString &f : spec.SourceFields)
+        spec.Blocks.push_back({f, QStringLiteral("Mapped To"), f});
+    WriteFile(spec.SourceFile, "ALFKI,1\nANATR,2\n");
+
+    tQELImporter E;
+    E.SetLogFileName(dir.filePath(QStringLiteral("run.log")));
+    E.LoggingEnabled = true;
+    E.ReaderConnection.SourceType = dsText;
+    E.SetTargetType(dtSqlServer);
+    TDataTargetRec target;
+    target.Server = "localhost";
+    target.Database = WideToAnsi(db.Path());
+    E.SetDataTarget(target);
+    E.Script = BuildScript(spec);
+    E.LoadScript(E.Script);
+    QString msg;
+    ASSERT_TRUE(E.RunImport(msg)) << msg.toStdString();
+    EXPECT_EQ(E.Inserted, 2);
+    EXPECT_EQ(joinedRows(db.ConnectionString(), QStringLiteral("select * from orders order by ORDERNO")),
+              QStringList({"ALFKI|1", "ANATR|2"}));
+    EXPECT_TRUE(bcp.Log().contains(dir.filePath(QStringLiteral("runLD.log")))) << bcp.Log().toStdString();
+    EXPECT_TRUE(ReadLog(E.LogFileName).contains(QStringLiteral("Information|Target Table: [") + db.Path() +
+                                                QStringLiteral("]..[orders]")));
+}
+
 // ---------------------------------------------------------------- both databases
 
 enum TBackend { bkSQLite, bkPostgres };
