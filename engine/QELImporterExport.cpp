@@ -188,7 +188,7 @@ bool tQELImporter::RunExport(const QString &Sql, const QString &FileName, const 
             throw EQelError(fetchError);
         return true;
     } catch (const std::exception &e) {
-        ErrMsg = QString::fromUtf8(e.what()); // an EQelError's message, unchanged
+        ErrMsg = ExceptionText(e);
         cursor.Close();
         try {
             file.Close();
