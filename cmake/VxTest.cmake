@@ -13,6 +13,9 @@ function(vx_add_test name)
   if(DEFINED VX_TEST_ENVIRONMENT)
     list(APPEND env ${VX_TEST_ENVIRONMENT})
   endif()
+  # gtest_discover_tests flattens its property list, so an ENVIRONMENT of
+  # several variables would keep only the first: run the tests through env.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${env}")
   set(labels ${ARG_LABELS})
   if(NOT labels)
     set(labels unit)
@@ -20,5 +23,5 @@ function(vx_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "${env}" LABELS "${labels}" TIMEOUT 600)
+    PROPERTIES LABELS "${labels}" TIMEOUT 600)
 endfunction()

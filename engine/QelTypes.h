@@ -9,7 +9,9 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 enum TDataSourceType : uint8_t {
@@ -152,6 +154,44 @@ struct TTimeStampRec {
     uint32_t Fractions = 0;
 };
 
+// Bytes a statement parameter is bound to: owned by the field and rewritten
+// only by the next bind, so the address the driver reads at execution stays
+// put. Two zero bytes follow the data (a terminator for 8-bit or UTF-16 text).
+struct TParamBuffer {
+    TParamBuffer() = default;
+    TParamBuffer(const TParamBuffer &O) { *this = O; }
+    TParamBuffer &operator=(const TParamBuffer &O)
+    {
+        if (this == &O)
+            return *this;
+        if (O.Data)
+            Assign(O.Data.get(), O.Size);
+        else
+            *this = TParamBuffer();
+        return *this;
+    }
+    TParamBuffer(TParamBuffer &&) = default;
+    TParamBuffer &operator=(TParamBuffer &&) = default;
+
+    char *Assign(const void *Bytes, size_t N)
+    {
+        if (!Data || Capacity < N + 2) {
+            Capacity = N + 2;
+            Data.reset(new char[Capacity]);
+        }
+        if (N)
+            std::memcpy(Data.get(), Bytes, N);
+        Data[N] = Data[N + 1] = 0;
+        Size = N;
+        return Data.get();
+    }
+    char *Get() const { return Data.get(); }
+
+    std::unique_ptr<char[]> Data;
+    size_t Size = 0;
+    size_t Capacity = 0;
+};
+
 // Positions of a field's parameter in the writer's statements.
 enum { pnInsert = 0, pnUpdate = 1, pnDelete = 2, pnCount = 3 };
 
@@ -184,6 +224,7 @@ struct TQELFieldDef {
     int BufferLength = 0;
     int64_t ParamIndicator = 0; // SQLLEN: 64-bit on this platform
     alignas(8) unsigned char ParamData[28] = {};
+    TParamBuffer ParamBuffer; // text values of a parameter bind
     uint8_t FieldKind = 0;
     uint8_t LoadKind = 0;
     int ParamNumbers[4] = {-1, -1, -1, -1};

@@ -1,0 +1,457 @@
+// ODBC access layer: servers, databases, data sources, tables, keys and the
+// columns of a table.
+
+#include "ODBCHInternal.h"
+#include "qeltools.h"
+
+#include <map>
+
+namespace {
+// Entries of a browse answer, split like a delimited list: at ";", and outside
+// double quotes also at a blank or control character; quotes are dropped.
+QStringList SplitDelimited(const QString &Text)
+{
+    QStringList list;
+    qsizetype i = 0;
+    const qsizetype n = Text.size();
+    while (i < n) {
+        QString entry;
+        if (Text[i] == QLatin1Char('"')) {
+            ++i;
+            while (i < n) {
+                if (Text[i] == QLatin1Char('"')) {
+                    if (i + 1 < n && Text[i + 1] == QLatin1Char('"')) {
+                        entry += QLatin1Char('"');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                entry += Text[i++];
+            }
+            while (i < n && Text[i] > QLatin1Char(' ') && Text[i] != QLatin1Char(';'))
+                entry += Text[i++];
+        } else {
+            while (i < n && Text[i] > QLatin1Char(' ') && Text[i] != QLatin1Char(';'))
+                entry += Text[i++];
+        }
+        list << entry;
+        while (i < n && Text[i] <= QLatin1Char(' '))
+            ++i;
+        if (i < n && Text[i] == QLatin1Char(';')) {
+            ++i;
+            while (i < n && Text[i] <= QLatin1Char(' '))
+                ++i;
+            if (i == n)
+                list << QString();
+        }
+    }
+    return list;
+}
+
+bool AllocStatement(TOdbcDbc &Dbc, TOdbcStmt &Stmt, QString &Msg)
+{
+    return AllocChecked(Stmt, Dbc, msgAllocStmt, Msg);
+}
+
+// Text of column Column of the current row; NULL gives the empty text.
+bool ColumnText(SQLHSTMT Stmt, SQLUSMALLINT Column, QString &Value, QString &Msg)
+{
+    bool isNull = false;
+    if (!ReadLongValue(Stmt, Column, SQL_C_WCHAR, Value, isNull, Msg))
+        return false;
+    if (isNull)
+        Value.clear();
+    return true;
+}
+
+bool ColumnInt(SQLHSTMT Stmt, SQLUSMALLINT Column, int &Value, QString &Msg)
+{
+    SQLINTEGER v = 0;
+    SQLLEN ind = 0;
+    if (!SQL_SUCCEEDED(Odbc.SQLGetData(Stmt, Column, SQL_C_SLONG, &v, sizeof v, &ind))) {
+        Msg.clear();
+        GetOdbcErrorText(Stmt, SQL_HANDLE_STMT, Msg);
+        return false;
+    }
+    Value = ind == SQL_NULL_DATA ? 0 : v;
+    return true;
+}
+
+// Reads every row of an executed catalogue statement. Rows that came with a
+// warning count; an error ends the listing with Prefix + the diagnostics.
+template <class RowFn>
+bool ForEachRow(TOdbcStmt &Stmt, const char *Text, QString &Msg, RowFn &&Row)
+{
+    for (;;) {
+        const SQLRETURN rc = Odbc.SQLFetch(Stmt);
+        if (rc == SQL_NO_DATA)
+            return true;
+        if (!SQL_SUCCEEDED(rc)) {
+            Msg = FailText(Text, Stmt);
+            return false;
+        }
+        QString err;
+        if (!Row(err)) {
+            Msg = Prefix(Text) + err;
+            return false;
+        }
+    }
+}
+} // namespace
+
+bool BrowseSqlServers(QStringList &List, QString &Msg)
+{
+    List.clear();
+    TOdbcEnv env;
+    TOdbcDbc dbc;
+    if (!AllocOdbcConnection(env, dbc, Msg))
+        return false;
+    std::vector<SQLWCHAR> out(4096);
+    SQLSMALLINT outLen = 0;
+    const QString in = QStringLiteral("DRIVER=SQL Server");
+    const SQLRETURN rc =
+        Odbc.SQLBrowseConnectW(dbc, WText(in), SQL_NTS, out.data(), SQLSMALLINT(out.size()), &outLen);
+    if (rc != SQL_SUCCESS && rc != SQL_NEED_DATA) {
+        Msg = FailText(msgBrowse, dbc);
+        return false;
+    }
+    QString text = FromWTextZ(out.data(), out.size() - 1);
+    const qsizetype open = text.indexOf(QLatin1Char('{'));
+    if (open >= 0)
+        text.remove(0, open + 1);
+    const qsizetype close = text.indexOf(QLatin1Char('}'));
+    if (close >= 0)
+        text.truncate(close);
+    text.replace(QLatin1Char(','), QLatin1Char(';'));
+    List = SplitDelimited(text);
+    OdbcDisconnect(env, dbc);
+    return true;
+}
+
+bool ListSqlServerDatabases(const QString &Server, const QString &UserName, const QString &Password,
+                            QStringList &List, QString &Msg)
+{
+    List.clear();
+    TOdbcEnv env;
+    TOdbcDbc dbc;
+    if (!AllocOdbcConnection(env, dbc, Msg))
+        return false;
+    SQLWCHAR out[1024];
+    SQLSMALLINT outLen = 0;
+    const QString cs = SqlServerConnectionString(Server, UserName, Password);
+    if (!SQL_SUCCEEDED(
+            Odbc.SQLDriverConnectW(dbc, nullptr, WText(cs), SQL_NTS, out, 1024, &outLen, SQL_DRIVER_NOPROMPT))) {
+        Msg = FailText(msgDriverConnect, dbc);
+        return false;
+    }
+    TOdbcStmt stmt;
+    if (!AllocStatement(dbc, stmt, Msg))
+        return false;
+    const QString sql = QStringLiteral("select name from MASTER.dbo.sysdatabases order by name");
+    if (Odbc.SQLExecDirectW(stmt, WText(sql), SQL_NTS) != SQL_SUCCESS) {
+        Msg = FailText(msgListDatabases, stmt);
+        return false;
+    }
+    QStringList names;
+    const bool ok = ForEachRow(stmt, msgListDatabases, Msg, [&](QString &Err) {
+        QString name;
+        if (!ColumnText(stmt, 1, name, Err))
+            return false;
+        names << name;
+        return true;
+    });
+    if (!ok)
+        return false;
+    List = names;
+    return true;
+}
+
+bool ListDataSources(QStringList &List, QString &Msg)
+{
+    LoadOdbc();
+    List.clear();
+    {
+        TOdbcEnv env;
+        if (!AllocChecked(env, SQL_NULL_HANDLE, msgAllocEnv, Msg))
+            return false;
+        if (Odbc.SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0) !=
+            SQL_SUCCESS) {
+            Msg = FailText(msgListSetVersion, env);
+            return false;
+        }
+        // Room for any name: a long name must neither be cut nor end the list.
+        std::vector<SQLWCHAR> name(1024);
+        SQLSMALLINT nameLen = 0;
+        SQLUSMALLINT direction = SQL_FETCH_FIRST;
+        for (;;) {
+            const SQLRETURN rc = Odbc.SQLDataSourcesW(env, direction, name.data(), SQLSMALLINT(name.size()),
+                                                      &nameLen, nullptr, 0, nullptr);
+            if (rc == SQL_NO_DATA)
+                break;
+            if (!SQL_SUCCEEDED(rc)) {
+                Msg = FailText(msgDataSources, env);
+                return false;
+            }
+            List << FromWTextZ(name.data(), name.size() - 1);
+            direction = SQL_FETCH_NEXT;
+        }
+    }
+    UnloadOdbc();
+    return true;
+}
+
+QString QuoteOdbcName(const QString &Name)
+{
+    if (Name.contains(QLatin1Char(' ')) || Name.contains(QLatin1Char('$')) || Name.contains(QLatin1Char('-')))
+        return QLatin1Char('"') + Name + QLatin1Char('"');
+    return Name;
+}
+
+bool ListOdbcTables(const QString &DsnOrConnectionString, const QString &UserName, const QString &Password,
+                    QStringList &List, QString &Msg, bool ShowSystemTables)
+{
+    List.clear();
+    TOdbcEnv env;
+    TOdbcDbc dbc;
+    if (!OdbcConnect(env, dbc, DsnOrConnectionString, UserName, Password, Msg)) {
+        Msg = Prefix(msgConnectDsn) + MaskPasswords(DsnOrConnectionString);
+        return false;
+    }
+    TOdbcStmt stmt;
+    if (!AllocStatement(dbc, stmt, Msg))
+        return false;
+    if (Odbc.SQLTablesW(stmt, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0) != SQL_SUCCESS) {
+        Msg = FailText(msgTables, stmt);
+        return false;
+    }
+    QStringList names;
+    const bool ok = ForEachRow(stmt, msgTables, Msg, [&](QString &Err) {
+        QString cat, schema, name, type;
+        if (!ColumnText(stmt, 1, cat, Err) || !ColumnText(stmt, 2, schema, Err) ||
+            !ColumnText(stmt, 3, name, Err) || !ColumnText(stmt, 4, type, Err))
+            return false;
+        if (!ShowSystemTables && type == QLatin1String("SYSTEM TABLE"))
+            return true;
+        if (schema.isEmpty())
+            names << QuoteOdbcName(name);
+        else if (cat.isEmpty())
+            names << QuoteOdbcName(schema) + QLatin1Char('.') + QuoteOdbcName(name);
+        else
+            names << QuoteOdbcName(cat) + QLatin1Char('.') + QuoteOdbcName(schema) + QLatin1Char('.') +
+                         QuoteOdbcName(name);
+        return true;
+    });
+    if (!ok)
+        return false;
+    List = names;
+    return true;
+}
+
+bool ListPrimaryKeys(const QString &DsnOrConnectionString, const QString &UserName, const QString &Password,
+                     const QString &Table, QStringList &List, QString &Msg)
+{
+    List.clear();
+    const QStringList parts = Table.split(QLatin1Char('.'));
+    const QString name = parts.last();
+    // The schema goes along: drivers look for an unqualified table in the
+    // current schema only.
+    QString schema = parts.size() > 1 ? parts[parts.size() - 2] : QString();
+    schema.remove(QLatin1Char('[')).remove(QLatin1Char(']')).remove(QLatin1Char('"'));
+    TOdbcEnv env;
+    TOdbcDbc dbc;
+    if (!OdbcConnect(env, dbc, DsnOrConnectionString, UserName, Password, Msg))
+        return false;
+    TOdbcStmt stmt;
+    if (!AllocStatement(dbc, stmt, Msg))
+        return false;
+    if (Odbc.SQLPrimaryKeysW(stmt, nullptr, 0, WTextOrNull(schema), SQLSMALLINT(schema.size()), WText(name),
+                             SQLSMALLINT(name.size())) != SQL_SUCCESS) {
+        Msg = FailText(msgPrimaryKeys, stmt);
+        return false;
+    }
+    QStringList keys;
+    const bool ok = ForEachRow(stmt, msgPrimaryKeys, Msg, [&](QString &Err) {
+        QString column;
+        if (!ColumnText(stmt, 4, column, Err))
+            return false;
+        keys << AsciiUpper(column);
+        return true;
+    });
+    if (!ok)
+        return false;
+    List = keys;
+    return true;
+}
+
+namespace {
+struct TCatalogueColumn {
+    int Ordinal = 0;
+    TODBCFieldDesc Desc;
+};
+
+// The bind type and buffer of a table column from its catalogue row.
+void MapCatalogueColumn(TODBCFieldDesc &D)
+{
+    switch (D.SqlType) {
+    case SQL_FLOAT:
+    case SQL_REAL:
+    case SQL_DOUBLE:
+        D.BindType = SQL_C_DOUBLE;
+        D.BufferLength = 8;
+        break;
+    case SQL_LONGVARCHAR:
+    case SQL_WLONGVARCHAR:
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+        D.BindType = SQL_C_BINARY;
+        D.BufferLength = 0;
+        break;
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+        D.BindType = SQL_C_CHAR;
+        D.BufferLength += 1;
+        break;
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+        D.BindType = SQL_C_WCHAR;
+        D.BufferLength += 1;
+        break;
+    default:
+        // NUMERIC and DECIMAL keep their type: they are bound as text, so no
+        // digit is lost. Every other type keeps its code as well.
+        break;
+    }
+}
+} // namespace
+
+bool GetOdbcTableFields(const QString &ServerOrDsn, const QString &Database, const QString &UserName,
+                        const QString &Password, const QString &Table, TODBCFieldDescs &Descs, QString &Msg)
+{
+    Descs.clear();
+    TOdbcEnv env;
+    TOdbcDbc dbc;
+    if (!ConnectForCatalogue(ServerOrDsn, Database, UserName, Password, env, dbc, Msg))
+        return false;
+
+    // A trial select reveals the base table and the result columns.
+    TOdbcStmt trial;
+    if (!AllocStatement(dbc, trial, Msg))
+        return false;
+    const QString sql = QLatin1String("select * from ") + Table + QLatin1String(" where 1=2");
+    if (Odbc.SQLExecDirectW(trial, WText(sql), SQL_NTS) != SQL_SUCCESS) {
+        Msg = Prefix(msgTrialSelectA) + Table + Prefix(msgTrialSelectB);
+        GetOdbcErrorText(trial, SQL_HANDLE_STMT, Msg);
+        return false;
+    }
+    QString table = Table;
+    table.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+    // The column count first: some drivers cannot give it once asked for names.
+    SQLLEN n = 0;
+    if (Odbc.SQLColAttributeW(trial, 1, SQL_DESC_COUNT, nullptr, 0, nullptr, &n) != SQL_SUCCESS) {
+        Msg = FailText(msgColAttribute, trial);
+        return false;
+    }
+    QString names[3]; // catalog, schema, table
+    const SQLUSMALLINT fields[3] = {SQL_DESC_CATALOG_NAME, SQL_DESC_SCHEMA_NAME, SQL_DESC_TABLE_NAME};
+    for (int i = 0; i < 3; ++i) {
+        SQLWCHAR buf[512] = {};
+        SQLSMALLINT len = 0;
+        // A driver that cannot name them leaves them to the split below.
+        if (Odbc.SQLColAttributeW(trial, 1, fields[i], buf, sizeof buf, &len, nullptr) == SQL_SUCCESS)
+            names[i] = FromWTextZ(buf, 511);
+    }
+    TODBCFieldDescs descs(size_t(qMax<SQLLEN>(n, 0)));
+    for (size_t i = 0; i < descs.size(); ++i)
+        if (!DescribeOdbcColumn(trial, SQLUSMALLINT(i + 1), descs[i], Msg))
+            return false;
+    trial.Free();
+
+    if (names[2].isEmpty()) {
+        StringArray parts;
+        SplitQuotedLine(table, QStringLiteral("."), QStringLiteral("\""), 3, parts);
+        if (!parts[2].isEmpty()) {
+            names[0] = parts[0];
+            names[1] = parts[1];
+            names[2] = parts[2];
+        } else if (!parts[1].isEmpty()) {
+            names[1] = parts[0];
+            names[2] = parts[1];
+        } else {
+            names[2] = parts[0];
+        }
+    }
+
+    TOdbcStmt cols;
+    if (!AllocStatement(dbc, cols, Msg))
+        return false;
+    if (Odbc.SQLColumnsW(cols, WTextOrNull(names[0]), SQLSMALLINT(names[0].size()), WTextOrNull(names[1]),
+                         SQLSMALLINT(names[1].size()), WTextOrNull(names[2]), SQLSMALLINT(names[2].size()), nullptr,
+                         0) != SQL_SUCCESS) {
+        Msg = FailText(msgColumns, cols);
+        return false;
+    }
+    // The names are search patterns ("my_tab" also matches "myxtab") and a
+    // table may exist in several schemas: keep the rows of exactly this table,
+    // grouped by catalog and schema.
+    std::map<std::pair<QString, QString>, std::vector<TCatalogueColumn>> groups;
+    std::vector<std::pair<QString, QString>> order;
+    const bool ok = ForEachRow(cols, msgColumns, Msg, [&](QString &Err) {
+        QString cat, schema, tab;
+        TCatalogueColumn c;
+        TODBCFieldDesc &d = c.Desc;
+        int dataType = 0, digits = 0, nullable = 0;
+        if (!ColumnText(cols, 1, cat, Err) || !ColumnText(cols, 2, schema, Err) || !ColumnText(cols, 3, tab, Err) ||
+            !ColumnText(cols, 4, d.Name, Err) || !ColumnInt(cols, 5, dataType, Err) ||
+            !ColumnText(cols, 6, d.TypeName, Err) || !ColumnInt(cols, 7, d.ColumnSize, Err) ||
+            !ColumnInt(cols, 8, d.BufferLength, Err) || !ColumnInt(cols, 9, digits, Err) ||
+            !ColumnInt(cols, 11, nullable, Err) || !ColumnText(cols, 12, d.Remarks, Err) ||
+            !ColumnText(cols, 13, d.DefaultValue, Err) || !ColumnInt(cols, 17, c.Ordinal, Err))
+            return false;
+        // A part counts when both sides name it: some drivers report a catalog
+        // for the result column but none in the catalogue rows.
+        auto differs = [](const QString &Row, const QString &Wanted) {
+            return !Row.isEmpty() && !Wanted.isEmpty() && Row.compare(Wanted, Qt::CaseInsensitive) != 0;
+        };
+        if (tab.compare(names[2], Qt::CaseInsensitive) != 0 || differs(schema, names[1]) || differs(cat, names[0]))
+            return true;
+        d.SqlType = d.BindType = dataType;
+        d.Precision = d.Scale = digits;
+        d.Mandatory = nullable != SQL_NULLABLE;
+        MapCatalogueColumn(d);
+        const auto key = std::make_pair(cat, schema);
+        if (!groups.count(key))
+            order.push_back(key);
+        groups[key].push_back(std::move(c));
+        return true;
+    });
+    if (!ok)
+        return false;
+
+    // Of several same-named tables, the one whose columns are those of the trial select.
+    const std::vector<TCatalogueColumn> *chosen = nullptr;
+    for (const auto &key : order) {
+        const auto &rows = groups[key];
+        bool same = true;
+        for (const TCatalogueColumn &c : rows)
+            if (c.Ordinal < 1 || size_t(c.Ordinal) > descs.size() || descs[c.Ordinal - 1].Name != c.Desc.Name)
+                same = false;
+        if (same || !chosen)
+            chosen = &rows;
+        if (same)
+            break;
+    }
+    if (chosen)
+        for (const TCatalogueColumn &c : *chosen)
+            if (c.Ordinal >= 1 && size_t(c.Ordinal) <= descs.size()) {
+                TODBCFieldDesc &d = descs[c.Ordinal - 1];
+                d = c.Desc;
+                d.ColumnNo = c.Ordinal;
+            }
+    cols.Free();
+    OdbcDisconnect(env, dbc);
+    Descs = std::move(descs);
+    return true;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Helpers shared by the source files of the ODBC access layer.
+
+#include "ODBCHMessages.h"
+#include "ODBCHUn.h"
+
+#include <QLatin1String>
+
+// Text for the wide calls: zero-terminated UTF-16 that stays valid while S lives.
+inline SQLWCHAR *WText(const QString &S)
+{
+    return reinterpret_cast<SQLWCHAR *>(const_cast<ushort *>(S.utf16()));
+}
+// Null for an empty text, as the catalogue calls want "no restriction".
+inline SQLWCHAR *WTextOrNull(const QString &S) { return S.isEmpty() ? nullptr : WText(S); }
+inline QString FromWText(const SQLWCHAR *S, qsizetype Chars)
+{
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(S), Chars);
+}
+// UTF-16 text up to its zero terminator, at most MaxChars characters.
+QString FromWTextZ(const SQLWCHAR *S, qsizetype MaxChars);
+
+inline QString Prefix(const char *Text) { return QLatin1String(Text); }
+// Prefix followed by the diagnostics of the handle.
+QString FailText(const char *Prefix, SQLHANDLE Handle, SQLSMALLINT HandleType);
+inline QString FailText(const char *Text, const TOdbcHandle &H) { return FailText(Text, H.Handle(), H.Type()); }
+
+// Allocates H under Parent; SQL_SUCCESS only. On failure Msg := Text + the
+// diagnostics of the new handle, or of the parent when none was allocated,
+// and the new handle is freed.
+bool AllocChecked(TOdbcHandle &H, SQLHANDLE Parent, const char *Text, QString &Msg);
+
+// "DRIVER={SQL Server};SERVER=..;UID=..;PWD=.." with every value quoted as needed.
+QString SqlServerConnectionString(const QString &Server, const QString &UserName, const QString &Password);
+
+// Connects by data source or connection string, or, with a database given,
+// to that SQL Server database with bulk copy allowed.
+bool ConnectForCatalogue(const QString &ServerOrDsn, const QString &Database, const QString &UserName,
+                         const QString &Password, TOdbcEnv &Env, TOdbcDbc &Dbc, QString &Msg);
+
+// Reads column Column of the current row whole, as text (C type SQL_C_WCHAR or
+// SQL_C_CHAR) or as bytes one character each (SQL_C_BINARY). IsNull tells NULL.
+bool ReadLongValue(SQLHSTMT Stmt, SQLUSMALLINT Column, SQLSMALLINT CType, QString &Value, bool &IsNull,
+                   QString &Msg);

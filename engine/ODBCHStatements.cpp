@@ -1,0 +1,334 @@
+// ODBC access layer: prepared and direct statements, parameter binding and
+// the bulk-copy set-up.
+
+#include "ODBCHInternal.h"
+#include "qeltools.h"
+
+#include <QRegularExpression>
+
+#include <cstring>
+
+#include <langinfo.h>
+
+bool PrepareOdbcStatement(SQLHENV, SQLHDBC Dbc, TOdbcStmt &Stmt, const QString &Sql, QString &Msg)
+{
+    if (!AllocChecked(Stmt, Dbc, msgPrepareAlloc, Msg))
+        return false;
+    if (Odbc.SQLPrepareW(Stmt, WText(Sql), SQL_NTS) == SQL_SUCCESS)
+        return true;
+    Msg = FailText(msgPrepare, Stmt);
+    Stmt.Free();
+    return false;
+}
+
+bool ExecOdbcDirect(SQLHDBC Dbc, const QString &Sql, QString &Msg)
+{
+    TOdbcStmt stmt;
+    if (!AllocChecked(stmt, Dbc, msgExecAlloc, Msg))
+        return false;
+    const SQLRETURN rc = Odbc.SQLExecDirectW(stmt, WText(Sql), SQL_NTS);
+    if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)
+        return true;
+    Msg.clear();
+    GetOdbcErrorText(stmt, SQL_HANDLE_STMT, Msg);
+    return false;
+}
+
+namespace {
+bool AnsiIsUtf8()
+{
+    static const bool utf8 = QByteArray(nl_langinfo(CODESET)).toUpper().replace("-", "") == "UTF8";
+    return utf8;
+}
+
+// Milliseconds of a time-stamp record (its fraction counts them).
+int Millis(const TTimeStampRec &R) { return int(qMin<uint32_t>(R.Fractions, 999)); }
+
+bool IsDateType(int T) { return T == SQL_DATE || T == SQL_TYPE_DATE; }
+bool IsTimeStampType(int T) { return T == SQL_TIMESTAMP || T == SQL_TYPE_TIMESTAMP; }
+
+[[noreturn]] void Invalid(const QString &Value, const char *What)
+{
+    throw EQelError(QLatin1Char('\'') + Value + QLatin1String("' is not a valid ") + QLatin1String(What));
+}
+
+int64_t IntegerValue(const QString &Value, int64_t Min, int64_t Max)
+{
+    int64_t v = 0;
+    if (!TryStrToInt64(Value, v) || v < Min || v > Max)
+        Invalid(Value, "integer value");
+    return v;
+}
+
+double FloatValue(const QString &Value)
+{
+    QString t = TrimCtl(Value);
+    t.replace(FormatSettings().DecimalSeparator, QLatin1Char('.'));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok)
+        Invalid(Value, "floating point value");
+    return v;
+}
+
+// A decimal number as invariant text ("-123.45"), so no digit is lost.
+QByteArray DecimalText(const QString &Value)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    QString t = TrimCtl(Value);
+    t.replace(FormatSettings().DecimalSeparator, QLatin1Char('.'));
+    if (!number.match(t).hasMatch())
+        Invalid(Value, "floating point value");
+    return t.toLatin1();
+}
+
+bool BitValue(const QString &Value)
+{
+    const QString t = TrimCtl(Value);
+    if (SameTextAscii(t, u"True"))
+        return true;
+    if (SameTextAscii(t, u"False"))
+        return false;
+    return IntegerValue(t, -128, 255) != 0;
+}
+
+SQL_TIME_STRUCT TimeValue(const TQELFieldDef &F)
+{
+    TTimeStampRec r = F.TimeStamp;
+    QString err;
+    if (IsEmptyTimeStamp(r) && !TryStrToDateTimeByFormat(F.Value, FormatSettings().LongTimeFormat, r, err))
+        throw EQelError(err);
+    SQL_TIME_STRUCT t;
+    t.hour = r.Hour;
+    t.minute = r.Minute;
+    t.second = r.Second;
+    return t;
+}
+
+// The date-time of a record; false when it cannot be a date.
+bool RecordDateTime(const TTimeStampRec &R, QDateTime &DT)
+{
+    const QDate d(R.Year, R.Month, R.Day);
+    const QTime t(R.Hour, R.Minute, R.Second, Millis(R));
+    DT = QDateTime(d, t);
+    return d.isValid() && t.isValid();
+}
+
+template <class T> void Store(TQELFieldDef &F, const T &V)
+{
+    static_assert(sizeof(T) <= sizeof(F.ParamData), "parameter value fits");
+    std::memcpy(F.ParamData, &V, sizeof V);
+}
+} // namespace
+
+bool BindOdbcParameter(SQLHSTMT Stmt, TQELFieldDef &FieldDef, SQLUSMALLINT ParamNo)
+{
+    TQELFieldDef &F = FieldDef;
+    int type = F.BindType;
+    SQLSMALLINT digits = 0;
+    SQLULEN columnSize = SQLULEN(qMax(F.BufferLength, 0));
+    QDateTime dt;
+    bool validDate = false;
+    if (IsDateType(type)) {
+        columnSize = 6;
+    } else if (IsTimeStampType(type)) {
+        validDate = RecordDateTime(F.TimeStamp, dt);
+        const bool ms = Millis(F.TimeStamp) != 0;
+        digits = ms ? 3 : 0;
+        columnSize = !validDate ? 20 : ms ? 23 : 19;
+    }
+
+    if (F.FieldKind == fkWideChar) {
+        type = SQL_C_WCHAR;
+    } else {
+        switch (type) {
+        case SQL_LONGVARBINARY:
+        case SQL_VARBINARY:
+        case SQL_BINARY:
+        case SQL_LONGVARCHAR:
+        case SQL_CHAR:
+        case SQL_VARCHAR:
+            // A column holding more bytes than characters needs UTF-16 unless
+            // 8-bit text is UTF-8 anyway (which 8-bit drivers also take).
+            type = F.BufferLength - 1 == F.Length || F.BufferLength == 0 || AnsiIsUtf8() ? SQL_C_CHAR
+                                                                                          : SQL_C_WCHAR;
+            break;
+        default:
+            break;
+        }
+    }
+
+    // C type and SQL type of the parameter; they differ where the value
+    // travels in another form than the column's (64-bit integers, decimals as
+    // text, small integers as 16-bit, anything unknown as text).
+    SQLSMALLINT cType = SQLSMALLINT(type), sqlType = SQLSMALLINT(type);
+    switch (type) {
+    case SQL_C_CHAR:
+    case SQL_C_WCHAR:
+    case SQL_C_DOUBLE:
+    case SQL_C_LONG:
+    case SQL_C_SHORT:
+    case SQL_C_BIT:
+    case SQL_DATE:
+    case SQL_TYPE_DATE:
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIME:
+    case SQL_TYPE_TIME:
+        break;
+    case SQL_FLOAT:
+    case SQL_REAL:
+        cType = SQL_C_DOUBLE;
+        break;
+    case SQL_BIGINT:
+        cType = SQL_C_SBIGINT;
+        break;
+    case SQL_TINYINT:
+        cType = SQL_C_SSHORT;
+        break;
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+    case SQL_GUID:
+        cType = SQL_C_CHAR;
+        break;
+    default:
+        cType = SQL_C_WCHAR;
+        sqlType = SQL_WVARCHAR;
+        break;
+    }
+
+    SQLRETURN rc;
+    const bool emptyDate = (IsDateType(type) || IsTimeStampType(type)) && IsEmptyTimeStamp(F.TimeStamp);
+    if (F.Value.isEmpty() || emptyDate) {
+        F.ParamIndicator = SQL_NULL_DATA;
+        rc = Odbc.SQLBindParameter(Stmt, ParamNo, SQL_PARAM_INPUT, cType, sqlType, SQLULEN(qMax(F.BufferLength, 0)),
+                                   digits, nullptr, 0, reinterpret_cast<SQLLEN *>(&F.ParamIndicator));
+    } else {
+        SQLPOINTER data = F.ParamData;
+        try {
+            switch (cType) {
+            case SQL_C_WCHAR:
+                data = F.ParamBuffer.Assign(F.Value.utf16(), size_t(F.Value.size()) * 2);
+                columnSize = SQLULEN(F.Value.size());
+                F.ParamIndicator = 2 * F.Value.size();
+                break;
+            case SQL_C_CHAR: {
+                const QByteArray text = sqlType == SQL_NUMERIC || sqlType == SQL_DECIMAL ? DecimalText(F.Value)
+                                        : sqlType == SQL_GUID                              ? WideToAnsi(TrimCtl(F.Value))
+                                                                                           : F.AnsiValue.isEmpty() ? WideToAnsi(F.Value)
+                                                                                           : F.AnsiValue;
+                data = F.ParamBuffer.Assign(text.constData(), size_t(text.size()));
+                F.ParamIndicator = text.size();
+                if (sqlType == SQL_NUMERIC || sqlType == SQL_DECIMAL) {
+                    columnSize = SQLULEN(F.Length > 0 ? F.Length : text.size());
+                    digits = SQLSMALLINT(qMax(F.Precision, 0));
+                } else {
+                    columnSize = SQLULEN(text.size());
+                }
+                break;
+            }
+            case SQL_C_DOUBLE:
+                Store(F, FloatValue(F.Value));
+                break;
+            case SQL_C_SBIGINT:
+                Store(F, SQLBIGINT(IntegerValue(F.Value, INT64_MIN, INT64_MAX)));
+                break;
+            case SQL_C_LONG:
+                Store(F, SQLINTEGER(IntegerValue(F.Value, INT32_MIN, INT32_MAX)));
+                break;
+            case SQL_C_SHORT:
+            case SQL_C_SSHORT:
+                Store(F, SQLSMALLINT(IntegerValue(F.Value, sqlType == SQL_TINYINT ? -128 : INT16_MIN,
+                                                  sqlType == SQL_TINYINT ? 255 : INT16_MAX)));
+                break;
+            case SQL_C_BIT:
+                Store(F, static_cast<unsigned char>(BitValue(F.Value)));
+                break;
+            case SQL_DATE:
+            case SQL_TYPE_DATE: {
+                SQL_DATE_STRUCT d{F.TimeStamp.Year, F.TimeStamp.Month, F.TimeStamp.Day};
+                Store(F, d);
+                break;
+            }
+            case SQL_TIME:
+            case SQL_TYPE_TIME:
+                Store(F, TimeValue(F));
+                columnSize = 8;
+                break;
+            case SQL_TIMESTAMP:
+            case SQL_TYPE_TIMESTAMP: {
+                const TTimeStampRec &r = F.TimeStamp;
+                SQL_TIMESTAMP_STRUCT t{r.Year, r.Month, r.Day, r.Hour, r.Minute, r.Second,
+                                       SQLUINTEGER(Millis(r)) * 1000000u};
+                Store(F, t);
+                break;
+            }
+            default:
+                break;
+            }
+        } catch (const EQelError &e) {
+            F.ErrorMessage = e.Message + Prefix(msgBindField) + F.Name + Prefix(msgBindValue) + F.Value +
+                             QLatin1Char(' ');
+            GetOdbcErrorText(Stmt, SQL_HANDLE_STMT, F.ErrorMessage);
+            return false;
+        }
+        if (cType != SQL_C_WCHAR && cType != SQL_C_CHAR)
+            F.ParamIndicator = SQLLEN(columnSize);
+        rc = Odbc.SQLBindParameter(Stmt, ParamNo, SQL_PARAM_INPUT, cType, sqlType, columnSize, digits, data, 0,
+                                   reinterpret_cast<SQLLEN *>(&F.ParamIndicator));
+    }
+    if (rc == SQL_SUCCESS)
+        return true;
+    F.ErrorMessage = Prefix(msgBindFailed) + F.Name + Prefix(msgBindFailedValue) + F.Value + QLatin1Char(' ');
+    GetOdbcErrorText(Stmt, SQL_HANDLE_STMT, F.ErrorMessage);
+    return false;
+}
+
+// ---------------------------------------------------------------- bulk copy
+static bool BcpCheck(bool Ok, SQLHDBC Dbc, const char *Text, QString &Msg)
+{
+    if (!Ok)
+        Msg = FailText(Text, Dbc, SQL_HANDLE_DBC);
+    return Ok;
+}
+
+bool BcpInit(SQLHDBC Dbc, const QByteArray &Table, const QByteArray &ErrorFile, QString &Msg)
+{
+    LoadBcp();
+    return BcpCheck(Bcp.bcp_initA(Dbc, Table.constData(), "", ErrorFile.constData(), DB_IN) != FAIL, Dbc,
+                    msgBcpInit, Msg);
+}
+
+static bool BcpHint(SQLHDBC Dbc, const char *Hint, const char *Text, QString &Msg)
+{
+    return BcpCheck(Bcp.bcp_control(Dbc, BCPHINTS, const_cast<char *>(Hint)) != FAIL, Dbc, Text, Msg);
+}
+
+static bool BcpSwitch(SQLHDBC Dbc, int Option, const char *Text, QString &Msg)
+{
+    return BcpCheck(Bcp.bcp_control(Dbc, Option, reinterpret_cast<void *>(intptr_t(-1))) != FAIL, Dbc, Text, Msg);
+}
+
+bool BcpSetFireTriggers(SQLHDBC Dbc, QString &Msg) { return BcpHint(Dbc, "FIRE_TRIGGERS", msgFireTriggers, Msg); }
+bool BcpSetCheckConstraints(SQLHDBC Dbc, QString &Msg)
+{
+    return BcpHint(Dbc, "CHECK_CONSTRAINTS", msgCheckConstraints, Msg);
+}
+bool BcpSetKeepIdentity(SQLHDBC Dbc, QString &Msg) { return BcpSwitch(Dbc, BCPKEEPIDENTITY, msgKeepIdentity, Msg); }
+
+bool BcpSetKeepNulls(SQLHDBC Dbc, QString &Msg)
+{
+    // The attribute route has no such option: refuse rather than ignore it.
+    if (BcpRoute() == brConnectAttributes) {
+        Msg = Prefix(msgKeepNulls);
+        return false;
+    }
+    return BcpSwitch(Dbc, BCPKEEPNULLS, msgKeepNulls, Msg);
+}
+
+bool BcpDone(SQLHDBC Dbc, QString &Msg)
+{
+    const bool ok = BcpCheck(Bcp.bcp_done(Dbc) != -1, Dbc, msgBcpDone, Msg);
+    UnloadBcp();
+    return ok;
+}

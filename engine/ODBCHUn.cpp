@@ -1,0 +1,517 @@
+// ODBC access layer: binding of the driver manager and the bulk-copy library,
+// handles, connections, diagnostics, transactions and date conversions.
+
+#include "ODBCHInternal.h"
+#include "qeltools.h"
+
+#include <QFile>
+
+#include <dlfcn.h>
+
+#include <cstring>
+
+TOdbcFunctions Odbc{};
+TBcpFunctions Bcp{};
+
+namespace {
+void *OdbcLibrary = nullptr;
+void *BcpLibrary = nullptr;
+int BcpUsers = 0;
+int OpenEnvironments = 0;
+TBcpRoute CurrentBcpRoute = brNone;
+
+QString &OdbcLibrarySetting()
+{
+    static QString name = qEnvironmentVariableIsSet("VX_ODBC_LIBRARY") ? qEnvironmentVariable("VX_ODBC_LIBRARY")
+                                                                          : QStringLiteral("libodbc.so.2");
+    return name;
+}
+
+QString &BcpLibrarySetting()
+{
+    static QString name = qEnvironmentVariable("VX_BCP_LIBRARY");
+    return name;
+}
+
+QString LastOsError()
+{
+    const char *e = dlerror();
+    return e ? QString::fromLocal8Bit(e) : QString();
+}
+
+void *OpenLibrary(const QString &Name)
+{
+    void *h = Name.isEmpty() ? nullptr : dlopen(QFile::encodeName(Name).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!h)
+        throw EQelError(Name.isEmpty() ? QStringLiteral("No library name given") : LastOsError());
+    return h;
+}
+
+// Looks up every name into the entries of Table, in order. Returns the first
+// missing name (empty when all were found) and how many were found.
+template <class Table, size_t N>
+QByteArray Bind(void *Library, Table &T, const char *const (&Names)[N], int &Found)
+{
+    static_assert(sizeof(Table) == N * sizeof(void *), "one name per entry point");
+    void **entries = reinterpret_cast<void **>(&T);
+    QByteArray missing;
+    Found = 0;
+    for (size_t i = 0; i < N; ++i) {
+        dlerror();
+        entries[i] = dlsym(Library, Names[i]);
+        if (entries[i])
+            ++Found;
+        else if (missing.isEmpty())
+            missing = Names[i];
+    }
+    return missing;
+}
+
+[[noreturn]] void ThrowMissing(const QByteArray &Name, const QString &OsMessage)
+{
+    throw EQelError(Prefix(msgEntryPoint) + QString::fromLatin1(Name) + QChar(13) + OsMessage);
+}
+
+const char *const OdbcNames[] = {
+    "SQLAllocHandle", "SQLSetEnvAttr", "SQLFreeHandle", "SQLBrowseConnectW", "SQLDisconnect",
+    "SQLSetConnectAttrW", "SQLDataSourcesW", "SQLConnectW", "SQLTablesW", "SQLBindCol", "SQLFetch",
+    "SQLDriverConnectW", "SQLExecDirectW", "SQLGetDiagRecW", "SQLColAttributeW", "SQLGetData", "SQLCloseCursor",
+    "SQLPrimaryKeysW", "SQLPrepareW", "SQLExecute", "SQLBindParameter", "SQLFreeStmt", "SQLDescribeColW",
+    "SQLFetchScroll", "SQLSetStmtAttrW", "SQLSetPos", "SQLEndTran", "SQLParamData", "SQLPutData", "SQLColumnsW",
+    "SQLDriversW"};
+
+const char *const BcpNames[] = {"bcp_batch",   "bcp_bind",    "bcp_colfmt", "bcp_colptr",   "bcp_columns",
+                                "bcp_control", "bcp_done",    "bcp_exec",   "bcp_initA",    "bcp_moretext",
+                                "bcp_readfmtA", "bcp_sendrow", "bcp_writefmtA"};
+
+// ---- bulk copy through connection attributes (drivers without bcp_* exports)
+enum : int {
+    TdsBcpInitA = 1500, TdsBcpControl = 1501, TdsBcpColptr = 1502, TdsBcpSendrow = 1503, TdsBcpBatch = 1504,
+    TdsBcpDone = 1505, TdsBcpBind = 1506
+};
+struct TdsInitParams { const void *Table; const void *DataFile; const void *ErrorFile; int Direction; };
+struct TdsControlParams { int Field; void *Value; };
+struct TdsColptrParams { const unsigned char *ColPtr; int TableColumn; };
+struct TdsRowsParams { int Rows; };
+struct TdsBindParams {
+    const unsigned char *VarAddr; int PrefixLen; int VarLen; const unsigned char *Terminator; int TermLen;
+    int VarType; int TableColumn;
+};
+
+RETCODE TdsSet(SQLHDBC Dbc, int Attribute, void *Params)
+{
+    return SQL_SUCCEEDED(Odbc.SQLSetConnectAttrW(Dbc, Attribute, Params, SQL_IS_POINTER)) ? SUCCEED : FAIL;
+}
+RETCODE TdsInit(SQLHDBC Dbc, const char *Table, const char *, const char *ErrorFile, int Direction)
+{
+    // No data file: rows come from program variables.
+    TdsInitParams p{Table, nullptr, ErrorFile, Direction};
+    return TdsSet(Dbc, TdsBcpInitA, &p);
+}
+RETCODE TdsControl(SQLHDBC Dbc, int Field, void *Value)
+{
+    TdsControlParams p{Field, Value};
+    return TdsSet(Dbc, TdsBcpControl, &p);
+}
+RETCODE TdsColptr(SQLHDBC Dbc, const unsigned char *ColPtr, int Column)
+{
+    TdsColptrParams p{ColPtr, Column};
+    return TdsSet(Dbc, TdsBcpColptr, &p);
+}
+RETCODE TdsSendrow(SQLHDBC Dbc) { return TdsSet(Dbc, TdsBcpSendrow, nullptr); }
+DBINT TdsRows(SQLHDBC Dbc, int Attribute)
+{
+    TdsRowsParams p{-1};
+    return TdsSet(Dbc, Attribute, &p) == SUCCEED ? p.Rows : -1;
+}
+DBINT TdsBatch(SQLHDBC Dbc) { return TdsRows(Dbc, TdsBcpBatch); }
+DBINT TdsDone(SQLHDBC Dbc) { return TdsRows(Dbc, TdsBcpDone); }
+RETCODE TdsBind(SQLHDBC Dbc, const unsigned char *VarAddr, int PrefixLen, DBINT VarLen,
+                const unsigned char *Terminator, int TermLen, int Type, int Column)
+{
+    TdsBindParams p{VarAddr, PrefixLen, VarLen, Terminator, TermLen, Type, Column};
+    return TdsSet(Dbc, TdsBcpBind, &p);
+}
+// Not offered through attributes; never called by the system either.
+RETCODE TdsColfmt(SQLHDBC, int, unsigned char, int, DBINT, const unsigned char *, int, int) { return FAIL; }
+RETCODE TdsColumns(SQLHDBC, int) { return FAIL; }
+RETCODE TdsExec(SQLHDBC, DBINT *) { return FAIL; }
+RETCODE TdsMoretext(SQLHDBC, DBINT, const unsigned char *) { return FAIL; }
+RETCODE TdsFmt(SQLHDBC, const char *) { return FAIL; }
+
+const TBcpFunctions TdsFunctions = {TdsBatch, TdsBind, TdsColfmt, TdsColptr, TdsColumns, TdsControl, TdsDone,
+                                    TdsExec,  TdsInit, TdsMoretext, TdsFmt, TdsSendrow, TdsFmt};
+
+// The library file of the driver registered as "SQL Server".
+QString SqlServerDriverLibrary()
+{
+    LoadOdbc();
+    TOdbcEnv env;
+    if (env.Alloc(SQL_NULL_HANDLE) != SQL_SUCCESS)
+        return {};
+    Odbc.SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLWCHAR desc[512];
+    SQLWCHAR attrs[4096];
+    SQLSMALLINT descLen = 0, attrLen = 0;
+    SQLUSMALLINT dir = SQL_FETCH_FIRST;
+    while (SQL_SUCCEEDED(Odbc.SQLDriversW(env, dir, desc, 512, &descLen, attrs, 4096, &attrLen))) {
+        dir = SQL_FETCH_NEXT;
+        if (FromWTextZ(desc, 512) != QLatin1String("SQL Server"))
+            continue;
+        // Attributes: key=value pairs, each ended by a zero character.
+        const QStringList pairs = FromWText(attrs, qMin<int>(attrLen, 4095)).split(QChar(0), Qt::SkipEmptyParts);
+        for (const QString &pair : pairs)
+            if (pair.startsWith(QLatin1String("Driver="), Qt::CaseInsensitive))
+                return pair.mid(7).trimmed();
+    }
+    return {};
+}
+} // namespace
+
+QString FromWTextZ(const SQLWCHAR *S, qsizetype MaxChars)
+{
+    qsizetype n = 0;
+    while (n < MaxChars && S[n] != 0)
+        ++n;
+    return FromWText(S, n);
+}
+
+QString OdbcLibraryName() { return OdbcLibrarySetting(); }
+void SetOdbcLibraryName(const QString &Name) { OdbcLibrarySetting() = Name; }
+QString BcpLibraryName() { return BcpLibrarySetting(); }
+void SetBcpLibraryName(const QString &Name) { BcpLibrarySetting() = Name; }
+
+// ---------------------------------------------------------------- binding
+void LoadOdbc()
+{
+    if (OdbcLibrary)
+        return;
+    void *lib = OpenLibrary(OdbcLibraryName());
+    int found = 0;
+    const QByteArray missing = Bind(lib, Odbc, OdbcNames, found);
+    if (!missing.isEmpty()) {
+        // A half-bound table must never be called through: let the library go.
+        const QString os = LastOsError();
+        Odbc = {};
+        dlclose(lib);
+        ThrowMissing(missing, os);
+    }
+    OdbcLibrary = lib;
+}
+
+void UnloadOdbc()
+{
+    // Handles of a live environment would dangle in an unloaded library.
+    if (!OdbcLibrary || OpenEnvironments > 0)
+        return;
+    if (dlclose(OdbcLibrary) != 0)
+        throw EQelError(LastOsError());
+    OdbcLibrary = nullptr;
+    Odbc = {};
+}
+
+bool OdbcLoaded() { return OdbcLibrary != nullptr && Odbc.SQLAllocHandle != nullptr; }
+int OpenOdbcEnvironments() { return OpenEnvironments; }
+
+void LoadBcp()
+{
+    if (BcpLibrary) {
+        ++BcpUsers;
+        return;
+    }
+    QString name = BcpLibraryName();
+    if (name.isEmpty()) {
+        name = SqlServerDriverLibrary();
+        if (name.isEmpty())
+            throw EQelError(QStringLiteral("No bulk-copy library set and no \"SQL Server\" driver registered"));
+    }
+    void *lib = OpenLibrary(name);
+    TBcpFunctions table{};
+    int found = 0;
+    const QByteArray missing = Bind(lib, table, BcpNames, found);
+    if (found == 0) {
+        // FreeTDS-style driver: the same operations as connection attributes.
+        Bcp = TdsFunctions;
+        CurrentBcpRoute = brConnectAttributes;
+    } else if (!missing.isEmpty()) {
+        const QString os = LastOsError();
+        dlclose(lib);
+        ThrowMissing(missing, os);
+    } else {
+        Bcp = table;
+        CurrentBcpRoute = brEntryPoints;
+    }
+    BcpLibrary = lib;
+    BcpUsers = 1;
+}
+
+void UnloadBcp()
+{
+    if (!BcpLibrary)
+        return;
+    if (--BcpUsers > 0)
+        return;
+    BcpUsers = 0;
+    void *lib = BcpLibrary;
+    BcpLibrary = nullptr;
+    Bcp = {};
+    CurrentBcpRoute = brNone;
+    if (dlclose(lib) != 0)
+        throw EQelError(LastOsError());
+}
+
+int BcpRefCount() { return BcpUsers; }
+TBcpRoute BcpRoute() { return CurrentBcpRoute; }
+
+// ---------------------------------------------------------------- handles
+SQLRETURN TOdbcHandle::Alloc(SQLHANDLE Parent)
+{
+    Free();
+    if (!OdbcLoaded())
+        return SQL_INVALID_HANDLE;
+    SQLHANDLE h = SQL_NULL_HANDLE;
+    const SQLRETURN rc = Odbc.SQLAllocHandle(FType, Parent, &h);
+    if (h != SQL_NULL_HANDLE && SQL_SUCCEEDED(rc)) {
+        FHandle = h;
+        if (FType == SQL_HANDLE_ENV)
+            ++OpenEnvironments;
+    }
+    return rc;
+}
+
+void TOdbcHandle::Free()
+{
+    if (FHandle == SQL_NULL_HANDLE)
+        return;
+    SQLHANDLE h = FHandle;
+    FHandle = SQL_NULL_HANDLE;
+    if (FType == SQL_HANDLE_ENV)
+        --OpenEnvironments;
+    if (!OdbcLoaded())
+        return;
+    if (FType == SQL_HANDLE_DBC)
+        Odbc.SQLDisconnect(h); // fails harmlessly when not connected
+    Odbc.SQLFreeHandle(FType, h);
+}
+
+// ---------------------------------------------------------------- diagnostics
+void GetOdbcErrorText(SQLHANDLE Handle, SQLSMALLINT HandleType, QString &Text)
+{
+    if (Handle == SQL_NULL_HANDLE || !OdbcLoaded())
+        return;
+    // A bad handle answers with an error rather than SQL_NO_DATA: stop at
+    // anything but success, and never read more than a sane number of records.
+    const int maxRecords = 64;
+    std::vector<SQLWCHAR> message(1024);
+    for (SQLSMALLINT rec = 1; rec <= maxRecords; ++rec) {
+        SQLWCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        SQLRETURN rc = Odbc.SQLGetDiagRecW(HandleType, Handle, rec, state, &native, message.data(),
+                                           SQLSMALLINT(message.size()), &length);
+        if (rc == SQL_SUCCESS_WITH_INFO && length >= SQLSMALLINT(message.size())) {
+            message.resize(size_t(length) + 1);
+            rc = Odbc.SQLGetDiagRecW(HandleType, Handle, rec, state, &native, message.data(),
+                                     SQLSMALLINT(message.size()), &length);
+        }
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        const QString st = TrimCtl(FromWTextZ(state, 5));
+        const QString msg = TrimCtl(FromWTextZ(message.data(), qMin<qsizetype>(length, message.size() - 1)));
+        Text += QLatin1Char(' ') + st + QLatin1Char(' ') + MaskPasswords(msg);
+    }
+}
+
+QString OdbcErrorText(const TOdbcHandle &Handle)
+{
+    QString t;
+    GetOdbcErrorText(Handle.Handle(), Handle.Type(), t);
+    return t;
+}
+
+QString FailText(const char *Text, SQLHANDLE Handle, SQLSMALLINT HandleType)
+{
+    QString t = Prefix(Text);
+    GetOdbcErrorText(Handle, HandleType, t);
+    return t;
+}
+
+static SQLSMALLINT ParentType(SQLSMALLINT Type)
+{
+    return Type == SQL_HANDLE_STMT ? SQL_HANDLE_DBC : SQL_HANDLE_ENV;
+}
+
+bool AllocChecked(TOdbcHandle &H, SQLHANDLE Parent, const char *Text, QString &Msg)
+{
+    const SQLRETURN rc = H.Alloc(Parent);
+    if (rc == SQL_SUCCESS)
+        return true;
+    Msg = H.Allocated() || Parent == SQL_NULL_HANDLE ? FailText(Text, H)
+                                                     : FailText(Text, Parent, ParentType(H.Type()));
+    H.Free();
+    return false;
+}
+
+// ---------------------------------------------------------------- connections
+QString OdbcConnectionValue(const QString &Value)
+{
+    static const QString special = QStringLiteral(";{}=");
+    for (QChar c : Value)
+        if (special.contains(c)) {
+            QString v = Value;
+            v.replace(QLatin1Char('}'), QLatin1String("}}"));
+            return QLatin1Char('{') + v + QLatin1Char('}');
+        }
+    return Value;
+}
+
+static bool SetOdbcVersion(TOdbcEnv &Env, bool InfoAccepted, const char *Text, QString &Msg)
+{
+    const SQLRETURN rc =
+        Odbc.SQLSetEnvAttr(Env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    if (rc == SQL_SUCCESS || (InfoAccepted && rc == SQL_SUCCESS_WITH_INFO))
+        return true;
+    Msg = FailText(Text, Env);
+    return false;
+}
+
+static void ReleaseConnection(TOdbcEnv &Env, TOdbcDbc &Dbc)
+{
+    Dbc.Free();
+    Env.Free();
+}
+
+bool AllocOdbcConnection(TOdbcEnv &Env, TOdbcDbc &Dbc, QString &Msg)
+{
+    LoadOdbc();
+    ReleaseConnection(Env, Dbc);
+    if (!AllocChecked(Env, SQL_NULL_HANDLE, msgAllocEnv, Msg))
+        return false;
+    if (!SetOdbcVersion(Env, false, msgSetVersion, Msg) || !AllocChecked(Dbc, Env, msgAllocDbc, Msg)) {
+        ReleaseConnection(Env, Dbc);
+        return false;
+    }
+    return true;
+}
+
+static SQLRETURN DriverConnect(SQLHDBC Dbc, const QString &ConnectionString)
+{
+    // No window to prompt from: the driver is never asked to prompt.
+    SQLWCHAR out[1024];
+    SQLSMALLINT outLen = 0;
+    return Odbc.SQLDriverConnectW(Dbc, nullptr, WText(ConnectionString), SQL_NTS, out, 1024, &outLen,
+                                  SQL_DRIVER_NOPROMPT);
+}
+
+bool OdbcConnect(TOdbcEnv &Env, TOdbcDbc &Dbc, const QString &DsnOrConnectionString, const QString &UserName,
+                 const QString &Password, QString &Msg)
+{
+    if (!AllocOdbcConnection(Env, Dbc, Msg))
+        return false;
+    SQLRETURN rc;
+    const char *failText;
+    if (UserName.isEmpty() && Password.isEmpty() &&
+        AsciiUpper(DsnOrConnectionString).contains(QLatin1String("DRIVER="))) {
+        rc = DriverConnect(Dbc, DsnOrConnectionString);
+        failText = msgDriverConnect;
+    } else {
+        rc = Odbc.SQLConnectW(Dbc, WText(DsnOrConnectionString), SQLSMALLINT(DsnOrConnectionString.size()),
+                              WText(UserName), SQLSMALLINT(UserName.size()), WText(Password),
+                              SQLSMALLINT(Password.size()));
+        failText = msgConnect;
+    }
+    if (SQL_SUCCEEDED(rc))
+        return true;
+    Msg = FailText(failText, Dbc);
+    ReleaseConnection(Env, Dbc);
+    return false;
+}
+
+QString SqlServerConnectionString(const QString &Server, const QString &UserName, const QString &Password)
+{
+    return QLatin1String("DRIVER={SQL Server};SERVER=") + OdbcConnectionValue(Server) + QLatin1String(";UID=") +
+           OdbcConnectionValue(UserName) + QLatin1String(";PWD=") + OdbcConnectionValue(Password);
+}
+
+bool BcpConnect(const QString &UserName, const QString &Password, const QString &Database, const QString &Server,
+                TOdbcEnv &Env, TOdbcDbc &Dbc, QString &Msg)
+{
+    LoadOdbc();
+    ReleaseConnection(Env, Dbc);
+    auto fail = [&](const QString &Text) {
+        Msg = Text;
+        ReleaseConnection(Env, Dbc);
+        return false;
+    };
+    if (!AllocChecked(Env, SQL_NULL_HANDLE, msgAllocEnv, Msg))
+        return false;
+    if (!SetOdbcVersion(Env, true, msgBcpSetVersion, Msg))
+        return fail(Msg);
+    if (!SQL_SUCCEEDED(Odbc.SQLSetEnvAttr(Env, SQL_ATTR_CONNECTION_POOLING,
+                                          reinterpret_cast<SQLPOINTER>(SQL_CP_OFF), 0)))
+        return fail(FailText(msgPoolingOff, Env));
+    if (!AllocChecked(Dbc, Env, msgAllocDbc, Msg))
+        return fail(Msg);
+    // Bulk copy must be allowed before the connection is made.
+    if (Odbc.SQLSetConnectAttrW(Dbc, SQL_COPT_SS_BCP, reinterpret_cast<SQLPOINTER>(SQL_BCP_ON), SQL_IS_UINTEGER) !=
+        SQL_SUCCESS)
+        return fail(FailText(msgBcpOn, Dbc));
+    const QString cs = SqlServerConnectionString(Server, UserName, Password) + QLatin1String(";DATABASE=") +
+                       OdbcConnectionValue(Database) + QLatin1Char(';');
+    if (!SQL_SUCCEEDED(DriverConnect(Dbc, cs)))
+        return fail(FailText(msgDriverConnect, Dbc));
+    return true;
+}
+
+void OdbcDisconnect(TOdbcEnv &Env, TOdbcDbc &Dbc) { ReleaseConnection(Env, Dbc); }
+
+// ---------------------------------------------------------------- transactions
+static bool EndTran(SQLHDBC Dbc, SQLSMALLINT Completion, const char *Text, QString &Msg)
+{
+    if (Odbc.SQLEndTran(SQL_HANDLE_DBC, Dbc, Completion) == SQL_SUCCESS)
+        return true;
+    Msg = FailText(Text, Dbc, SQL_HANDLE_DBC);
+    return false;
+}
+
+bool OdbcBeginTransaction(SQLHDBC Dbc, QString &Msg)
+{
+    if (Odbc.SQLSetConnectAttrW(Dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                                SQL_IS_UINTEGER) == SQL_SUCCESS)
+        return true;
+    Msg = FailText(msgAutocommitOff, Dbc, SQL_HANDLE_DBC);
+    return false;
+}
+
+bool OdbcCommit(SQLHDBC Dbc, QString &Msg) { return EndTran(Dbc, SQL_COMMIT, msgCommit, Msg); }
+bool OdbcRollback(SQLHDBC Dbc, QString &Msg) { return EndTran(Dbc, SQL_ROLLBACK, msgRollback, Msg); }
+
+// ---------------------------------------------------------------- dates
+void DateToSqlDate(SQL_DATE_STRUCT &SqlDate, const QDateTime &DateTime)
+{
+    const QDate d = DateTime.date();
+    SqlDate.year = SQLSMALLINT(d.year());
+    SqlDate.month = SQLUSMALLINT(d.month());
+    SqlDate.day = SQLUSMALLINT(d.day());
+}
+
+void DateTimeToSqlTimestamp(SQL_TIMESTAMP_STRUCT &SqlTimestamp, const QDateTime &DateTime)
+{
+    const QDate d = DateTime.date();
+    const QTime t = DateTime.time();
+    SqlTimestamp.year = SQLSMALLINT(d.year());
+    SqlTimestamp.month = SQLUSMALLINT(d.month());
+    SqlTimestamp.day = SQLUSMALLINT(d.day());
+    SqlTimestamp.hour = SQLUSMALLINT(t.hour());
+    SqlTimestamp.minute = SQLUSMALLINT(t.minute());
+    SqlTimestamp.second = SQLUSMALLINT(t.second());
+    SqlTimestamp.fraction = SQLUINTEGER(t.msec()) * 1000000u;
+}
+
+QDateTime SqlDateToDate(const SQL_DATE_STRUCT &SqlDate)
+{
+    const QDate d(SqlDate.year, SqlDate.month, SqlDate.day);
+    if (!d.isValid())
+        throw EQelError(QStringLiteral("Invalid argument to date encode"));
+    return QDateTime(d, QTime(0, 0));
+}

@@ -1,0 +1,239 @@
+#pragma once
+// Access layer to relational databases through ODBC. The driver manager and
+// the bulk-copy entry points are bound by name at run time; nothing of either
+// library is linked. Handles live in the caller's fields (TOdbcEnv, TOdbcDbc,
+// TOdbcStmt); the routines allocate into them and free them. A routine that
+// can fail returns false and puts its message into Msg.
+
+#include "QelTypes.h"
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+// ---------------------------------------------------------------- settings
+// File name of the driver manager (default libodbc.so.2, or $VX_ODBC_LIBRARY).
+QString OdbcLibraryName();
+void SetOdbcLibraryName(const QString &Name);
+// File name of the bulk-copy library ($VX_BCP_LIBRARY when set). Empty: the
+// library of the driver registered as "SQL Server".
+QString BcpLibraryName();
+void SetBcpLibraryName(const QString &Name);
+
+// ---------------------------------------------------------------- entry points
+struct TOdbcFunctions {
+    SQLRETURN (*SQLAllocHandle)(SQLSMALLINT, SQLHANDLE, SQLHANDLE *);
+    SQLRETURN (*SQLSetEnvAttr)(SQLHENV, SQLINTEGER, SQLPOINTER, SQLINTEGER);
+    SQLRETURN (*SQLFreeHandle)(SQLSMALLINT, SQLHANDLE);
+    SQLRETURN (*SQLBrowseConnectW)(SQLHDBC, SQLWCHAR *, SQLSMALLINT, SQLWCHAR *, SQLSMALLINT, SQLSMALLINT *);
+    SQLRETURN (*SQLDisconnect)(SQLHDBC);
+    SQLRETURN (*SQLSetConnectAttrW)(SQLHDBC, SQLINTEGER, SQLPOINTER, SQLINTEGER);
+    SQLRETURN (*SQLDataSourcesW)(SQLHENV, SQLUSMALLINT, SQLWCHAR *, SQLSMALLINT, SQLSMALLINT *, SQLWCHAR *,
+                                 SQLSMALLINT, SQLSMALLINT *);
+    SQLRETURN (*SQLConnectW)(SQLHDBC, SQLWCHAR *, SQLSMALLINT, SQLWCHAR *, SQLSMALLINT, SQLWCHAR *, SQLSMALLINT);
+    SQLRETURN (*SQLTablesW)(SQLHSTMT, SQLWCHAR *, SQLSMALLINT, SQLWCHAR *, SQLSMALLINT, SQLWCHAR *, SQLSMALLINT,
+                            SQLWCHAR *, SQLSMALLINT);
+    SQLRETURN (*SQLBindCol)(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN *);
+    SQLRETURN (*SQLFetch)(SQLHSTMT);
+    SQLRETURN (*SQLDriverConnectW)(SQLHDBC, SQLHWND, SQLWCHAR *, SQLSMALLINT, SQLWCHAR *, SQLSMALLINT,
+                                   SQLSMALLINT *, SQLUSMALLINT);
+    SQLRETURN (*SQLExecDirectW)(SQLHSTMT, SQLWCHAR *, SQLINTEGER);
+    SQLRETURN (*SQLGetDiagRecW)(SQLSMALLINT, SQLHANDLE, SQLSMALLINT, SQLWCHAR *, SQLINTEGER *, SQLWCHAR *,
+                                SQLSMALLINT, SQLSMALLINT *);
+    SQLRETURN (*SQLColAttributeW)(SQLHSTMT, SQLUSMALLINT, SQLUSMALLINT, SQLPOINTER, SQLSMALLINT, SQLSMALLINT *,
+                                  SQLLEN *);
+    SQLRETURN (*SQLGetData)(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN *);
+    SQLRETURN (*SQLCloseCursor)(SQLHSTMT);
+    SQLRETURN (*SQLPrimaryKeysW)(SQLHSTMT, SQLWCHAR *, SQLSMALLINT, SQLWCHAR *, SQLSMALLINT, SQLWCHAR *,
+                                 SQLSMALLINT);
+    SQLRETURN (*SQLPrepareW)(SQLHSTMT, SQLWCHAR *, SQLINTEGER);
+    SQLRETURN (*SQLExecute)(SQLHSTMT);
+    SQLRETURN (*SQLBindParameter)(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLSMALLINT, SQLSMALLINT, SQLULEN,
+                                  SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN *);
+    SQLRETURN (*SQLFreeStmt)(SQLHSTMT, SQLUSMALLINT);
+    SQLRETURN (*SQLDescribeColW)(SQLHSTMT, SQLUSMALLINT, SQLWCHAR *, SQLSMALLINT, SQLSMALLINT *, SQLSMALLINT *,
+                                 SQLULEN *, SQLSMALLINT *, SQLSMALLINT *);
+    SQLRETURN (*SQLFetchScroll)(SQLHSTMT, SQLSMALLINT, SQLLEN);
+    SQLRETURN (*SQLSetStmtAttrW)(SQLHSTMT, SQLINTEGER, SQLPOINTER, SQLINTEGER);
+    SQLRETURN (*SQLSetPos)(SQLHSTMT, SQLSETPOSIROW, SQLUSMALLINT, SQLUSMALLINT);
+    SQLRETURN (*SQLEndTran)(SQLSMALLINT, SQLHANDLE, SQLSMALLINT);
+    SQLRETURN (*SQLParamData)(SQLHSTMT, SQLPOINTER *);
+    SQLRETURN (*SQLPutData)(SQLHSTMT, SQLPOINTER, SQLLEN);
+    SQLRETURN (*SQLColumnsW)(SQLHSTMT, SQLWCHAR *, SQLSMALLINT, SQLWCHAR *, SQLSMALLINT, SQLWCHAR *, SQLSMALLINT,
+                             SQLWCHAR *, SQLSMALLINT);
+    SQLRETURN (*SQLDriversW)(SQLHENV, SQLUSMALLINT, SQLWCHAR *, SQLSMALLINT, SQLSMALLINT *, SQLWCHAR *,
+                             SQLSMALLINT, SQLSMALLINT *);
+};
+
+// Bulk-copy interface (types as the SQL Server driver declares them).
+using DBINT = int;
+enum : int { DB_IN = 1, SUCCEED = 1, FAIL = 0, SQL_VARLEN_DATA = -10 };
+enum : int { BCPKEEPNULLS = 5, BCPKEEPIDENTITY = 8, BCPHINTS = 10 };
+enum : int { SQLCHARACTER = 47, SQLNCHAR = 239 };
+enum : int { SQL_COPT_SS_BCP = 1219, SQL_BCP_ON = 1 };
+
+struct TBcpFunctions {
+    DBINT (*bcp_batch)(SQLHDBC);
+    RETCODE (*bcp_bind)(SQLHDBC, const unsigned char *, int, DBINT, const unsigned char *, int, int, int);
+    RETCODE (*bcp_colfmt)(SQLHDBC, int, unsigned char, int, DBINT, const unsigned char *, int, int);
+    RETCODE (*bcp_colptr)(SQLHDBC, const unsigned char *, int);
+    RETCODE (*bcp_columns)(SQLHDBC, int);
+    RETCODE (*bcp_control)(SQLHDBC, int, void *);
+    DBINT (*bcp_done)(SQLHDBC);
+    RETCODE (*bcp_exec)(SQLHDBC, DBINT *);
+    RETCODE (*bcp_initA)(SQLHDBC, const char *, const char *, const char *, int);
+    RETCODE (*bcp_moretext)(SQLHDBC, DBINT, const unsigned char *);
+    RETCODE (*bcp_readfmtA)(SQLHDBC, const char *);
+    RETCODE (*bcp_sendrow)(SQLHDBC);
+    RETCODE (*bcp_writefmtA)(SQLHDBC, const char *);
+};
+
+// How bulk copy reaches the driver: its exported entry points, or (a driver
+// that exports none, such as FreeTDS) its connection attributes 1500-1507.
+enum TBcpRoute { brNone, brEntryPoints, brConnectAttributes };
+
+// Valid while the driver manager is loaded / the bulk-copy library is held.
+extern TOdbcFunctions Odbc;
+extern TBcpFunctions Bcp;
+
+// ---------------------------------------------------------------- binding
+void LoadOdbc();   // raises EQelError when the library or an entry point is missing
+void UnloadOdbc(); // kept loaded while any environment is open
+bool OdbcLoaded();
+int OpenOdbcEnvironments();
+void LoadBcp();    // one more bulk-copy user; raises EQelError
+void UnloadBcp();  // one user less; the library goes at zero
+int BcpRefCount();
+TBcpRoute BcpRoute();
+
+// ---------------------------------------------------------------- handles
+// Holds one ODBC handle: freed (and nulled) by Free or at destruction, so a
+// handle is never freed twice nor left behind. A connection is disconnected
+// before it is freed.
+class TOdbcHandle {
+public:
+    explicit TOdbcHandle(SQLSMALLINT Type) : FType(Type) {}
+    ~TOdbcHandle() { Free(); }
+    TOdbcHandle(const TOdbcHandle &) = delete;
+    TOdbcHandle &operator=(const TOdbcHandle &) = delete;
+
+    operator SQLHANDLE() const { return FHandle; }
+    SQLHANDLE Handle() const { return FHandle; }
+    SQLSMALLINT Type() const { return FType; }
+    bool Allocated() const { return FHandle != SQL_NULL_HANDLE; }
+    // Allocates under Parent (none for an environment); an earlier handle is freed first.
+    SQLRETURN Alloc(SQLHANDLE Parent);
+    void Free();
+
+private:
+    SQLSMALLINT FType;
+    SQLHANDLE FHandle = SQL_NULL_HANDLE;
+};
+
+struct TOdbcEnv : TOdbcHandle { TOdbcEnv() : TOdbcHandle(SQL_HANDLE_ENV) {} };
+struct TOdbcDbc : TOdbcHandle { TOdbcDbc() : TOdbcHandle(SQL_HANDLE_DBC) {} };
+struct TOdbcStmt : TOdbcHandle { TOdbcStmt() : TOdbcHandle(SQL_HANDLE_STMT) {} };
+
+// ---------------------------------------------------------------- column descriptor
+struct TODBCFieldDesc {
+    int ColumnNo = 0;
+    bool Mandatory = false;
+    QString Name;
+    QString TypeName;
+    QString DefaultValue;
+    QString Remarks;
+    int SqlType = 0;  // the ODBC SQL data type as reported
+    int BindType = 0; // the ODBC C type the column is bound as
+    int ColumnSize = 0;
+    int Precision = 0;
+    int Scale = 0;
+    int BufferLength = 0; // 0: never bound, read piecewise
+    SQLLEN Indicator = 0;
+    QString Value;
+    // Single-row bind block: the indicator, then BufferLength bytes of data.
+    // Shared so descriptor copies keep pointing at the block the driver fills.
+    std::shared_ptr<unsigned char[]> Buffer;
+    size_t BlockOffset = 0; // data of the column in a block-fetch row
+};
+using TODBCFieldDescs = std::vector<TODBCFieldDesc>;
+
+// ---------------------------------------------------------------- connections
+// Quotes a connection-string value in braces when it holds ; { } or =.
+QString OdbcConnectionValue(const QString &Value);
+
+bool AllocOdbcConnection(TOdbcEnv &Env, TOdbcDbc &Dbc, QString &Msg);
+bool OdbcConnect(TOdbcEnv &Env, TOdbcDbc &Dbc, const QString &DsnOrConnectionString, const QString &UserName,
+                 const QString &Password, QString &Msg);
+bool BcpConnect(const QString &UserName, const QString &Password, const QString &Database, const QString &Server,
+                TOdbcEnv &Env, TOdbcDbc &Dbc, QString &Msg);
+void OdbcDisconnect(TOdbcEnv &Env, TOdbcDbc &Dbc);
+// Appends " SQLSTATE message" for each diagnostic record of the handle.
+void GetOdbcErrorText(SQLHANDLE Handle, SQLSMALLINT HandleType, QString &Text);
+QString OdbcErrorText(const TOdbcHandle &Handle);
+
+bool OdbcBeginTransaction(SQLHDBC Dbc, QString &Msg);
+bool OdbcCommit(SQLHDBC Dbc, QString &Msg);
+bool OdbcRollback(SQLHDBC Dbc, QString &Msg);
+
+void DateToSqlDate(SQL_DATE_STRUCT &SqlDate, const QDateTime &DateTime);
+void DateTimeToSqlTimestamp(SQL_TIMESTAMP_STRUCT &SqlTimestamp, const QDateTime &DateTime);
+QDateTime SqlDateToDate(const SQL_DATE_STRUCT &SqlDate); // raises EQelError on an impossible date
+
+// ---------------------------------------------------------------- catalogue
+bool BrowseSqlServers(QStringList &List, QString &Msg);
+bool ListSqlServerDatabases(const QString &Server, const QString &UserName, const QString &Password,
+                            QStringList &List, QString &Msg);
+bool ListDataSources(QStringList &List, QString &Msg);
+QString QuoteOdbcName(const QString &Name);
+bool ListOdbcTables(const QString &DsnOrConnectionString, const QString &UserName, const QString &Password,
+                    QStringList &List, QString &Msg, bool ShowSystemTables);
+bool ListPrimaryKeys(const QString &DsnOrConnectionString, const QString &UserName, const QString &Password,
+                     const QString &Table, QStringList &List, QString &Msg);
+bool GetOdbcTableFields(const QString &ServerOrDsn, const QString &Database, const QString &UserName,
+                        const QString &Password, const QString &Table, TODBCFieldDescs &Descs, QString &Msg);
+
+// ---------------------------------------------------------------- result sets
+// A fetch ends in a row, at the end, or in an error. A row that came with a
+// driver warning carries the warning in Msg (empty otherwise) for the log.
+enum TOdbcFetch { ofRow, ofEnd, ofError };
+
+bool DescribeOdbcColumn(SQLHSTMT Stmt, SQLUSMALLINT ColumnNo, TODBCFieldDesc &Desc, QString &Msg);
+bool OpenOdbcQuery(TOdbcEnv &Env, TOdbcDbc &Dbc, TOdbcStmt &Stmt, const QString &ServerOrDsn,
+                   const QString &Database, const QString &UserName, const QString &Password, const QString &Sql,
+                   TODBCFieldDescs &Descs, QString &Msg, bool BulkFetch, bool WideChars);
+bool HasUnboundedField(const TODBCFieldDescs &Descs);
+TOdbcFetch FetchOdbcRow(SQLHSTMT Stmt, TODBCFieldDescs &Descs, QString &Msg);
+
+// Block of 200 rows for row-wise binding; owned by the caller.
+enum { OdbcBulkRows = 200 };
+struct TOdbcRowBuffer {
+    std::unique_ptr<unsigned char[]> Data;
+    SQLLEN RowSize = 0;
+};
+bool SetupBulkFetch(SQLHSTMT Stmt, TODBCFieldDescs &Descs, QString &Msg, TOdbcRowBuffer &RowBuffer,
+                    SQLULEN *RowsFetched);
+TOdbcFetch FetchOdbcBulk(SQLHSTMT Stmt, QString &Msg);
+// Sets every Value from row RowIndex of the block. False (with Msg) only when
+// a date in the row cannot be a date.
+bool GetBulkRow(TODBCFieldDescs &Descs, const TOdbcRowBuffer &RowBuffer, int RowIndex, QString &Msg);
+void CloseOdbcStatement(TOdbcEnv &Env, TOdbcDbc &Dbc, TOdbcStmt &Stmt, TODBCFieldDescs &Descs);
+
+// ---------------------------------------------------------------- statements
+bool PrepareOdbcStatement(SQLHENV Env, SQLHDBC Dbc, TOdbcStmt &Stmt, const QString &Sql, QString &Msg);
+bool ExecOdbcDirect(SQLHDBC Dbc, const QString &Sql, QString &Msg);
+bool BindOdbcParameter(SQLHSTMT Stmt, TQELFieldDef &FieldDef, SQLUSMALLINT ParamNo);
+
+// ---------------------------------------------------------------- bulk copy
+bool BcpInit(SQLHDBC Dbc, const QByteArray &Table, const QByteArray &ErrorFile, QString &Msg);
+bool BcpSetFireTriggers(SQLHDBC Dbc, QString &Msg);
+bool BcpSetKeepIdentity(SQLHDBC Dbc, QString &Msg);
+bool BcpSetKeepNulls(SQLHDBC Dbc, QString &Msg);
+bool BcpSetCheckConstraints(SQLHDBC Dbc, QString &Msg);
+bool BcpDone(SQLHDBC Dbc, QString &Msg);

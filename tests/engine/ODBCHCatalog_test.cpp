@@ -1,0 +1,216 @@
+// Catalogue listings and result sets of the ODBC layer on SQLite.
+
+#include "ODBCHUn.h"
+#include "OdbcTestSupport.h"
+#include "qeltools.h"
+
+#include <gtest/gtest.h>
+
+using namespace vxtest;
+
+namespace {
+QString Q(const char *S) { return QString::fromUtf8(S); }
+
+void Exec(const TSqliteDb &Db, const QStringList &Sql)
+{
+    QString msg;
+    ASSERT_TRUE(ExecSql(Db.ConnectionString(), Sql, msg)) << msg.toStdString();
+}
+
+class Catalogue : public ::testing::Test {
+protected:
+    TInvariantSettings Settings;
+    TSqliteDb Db;
+};
+} // namespace
+
+TEST_F(Catalogue, DataSourcesIncludeLongNames)
+{
+    QStringList list;
+    QString msg;
+    EXPECT_TRUE(ListDataSources(list, msg)) << msg.toStdString();
+    EXPECT_TRUE(list.contains(SqliteDsn()));
+    EXPECT_TRUE(list.contains(LongSqliteDsn())) << list.join(QLatin1Char(',')).toStdString();
+    EXPECT_FALSE(OdbcLoaded()); // released at the end of the listing
+}
+
+TEST_F(Catalogue, QuoteOdbcName)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"Orders", "Orders"}, {"Order Details", "\"Order Details\""}, {"Sheet1$", "\"Sheet1$\""},
+        {"a-b", "\"a-b\""},   {"", ""},                               {"x\"y z", "\"x\"y z\""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(QuoteOdbcName(Q(c.first)), Q(c.second));
+}
+
+TEST_F(Catalogue, TablesAndViewsAreListed)
+{
+    Exec(Db, {Q("create table \"Order Details\" (a integer)"), Q("create table plain (b integer)"),
+              Q("create view v1 as select * from plain")});
+    QStringList list;
+    QString msg;
+    ASSERT_TRUE(ListOdbcTables(Db.ConnectionString(), {}, {}, list, msg, false)) << msg.toStdString();
+    list.sort();
+    EXPECT_EQ(list, QStringList({Q("\"Order Details\""), Q("plain"), Q("v1")}));
+    EXPECT_EQ(OpenOdbcEnvironments(), 0);
+}
+
+TEST_F(Catalogue, PrimaryKeysUpperCased)
+{
+    Exec(Db, {Q("create table orders (shop integer, no integer, note varchar(10), primary key (shop, no))")});
+    for (const char *table : {"orders", "main.orders", "[x].orders"}) {
+        QStringList keys;
+        QString msg;
+        ASSERT_TRUE(ListPrimaryKeys(Db.ConnectionString(), {}, {}, Q(table), keys, msg)) << msg.toStdString();
+        EXPECT_EQ(keys, QStringList({Q("SHOP"), Q("NO")})) << table;
+    }
+}
+
+TEST_F(Catalogue, TableFieldsOfExactlyThatTable)
+{
+    // "my_tab" is also a pattern matching "myxtab", whose columns must stay out.
+    Exec(Db, {Q("create table myxtab (x1 integer, x2 integer, x3 integer, x4 integer)"),
+              Q("create table my_tab (id integer not null, name varchar(20), amount double, born date)")});
+    TODBCFieldDescs descs;
+    QString msg;
+    ASSERT_TRUE(GetOdbcTableFields(Db.ConnectionString(), {}, {}, {}, Q("my_tab"), descs, msg)) << msg.toStdString();
+    ASSERT_EQ(descs.size(), 4u);
+    const struct {
+        const char *Name;
+        int BindType;
+        bool Mandatory;
+    } expected[] = {{"id", SQL_INTEGER, true}, {"name", SQL_C_CHAR, false}, {"amount", SQL_C_DOUBLE, false},
+                    {"born", SQL_TYPE_DATE, false}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(descs[i].Name, Q(expected[i].Name));
+        EXPECT_EQ(descs[i].ColumnNo, int(i + 1));
+        EXPECT_EQ(descs[i].BindType, expected[i].BindType) << expected[i].Name;
+        EXPECT_EQ(descs[i].Mandatory, expected[i].Mandatory) << expected[i].Name;
+    }
+    EXPECT_EQ(descs[1].ColumnSize, 20);
+    EXPECT_EQ(descs[1].BufferLength, 21);
+
+    EXPECT_FALSE(GetOdbcTableFields(Db.ConnectionString(), {}, {}, {}, Q("missing"), descs, msg));
+    EXPECT_TRUE(msg.startsWith(Q("SQLExecDirect(FHSMT,PChar ('select * from missing where 1=2'), SQL_NTS) Failed: ")))
+        << msg.toStdString();
+    EXPECT_EQ(OpenOdbcEnvironments(), 0);
+}
+
+TEST_F(Catalogue, ValueTextsOfEachType)
+{
+    Exec(Db, {Q("create table v (i integer, s smallint, b bigint, d double, c varchar(10), n nvarchar(10), "
+                "dt date, ts timestamp, tm time)"),
+              Q("insert into v values (-7, 12, 9007199254740993, 1.5, 'Grüße', 'Łódź', '2009-05-27', "
+                "'2009-05-27 13:45:10.250', '13:45:10')"),
+              Q("insert into v values (null, null, null, null, null, null, null, '2009-05-27 00:00:00', null)")});
+    const auto rows = QueryRows(Db.ConnectionString(), Q("select * from v"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], QStringList({Q("-7"), Q("12"), Q("9007199254740993"), Q("1.5"), Q("Grüße"), Q("Łódź"),
+                                    Q("27/05/2009"), Q("27/05/2009 13:45:10"), Q("13:45:10")}));
+    EXPECT_EQ(rows[1], QStringList({{}, {}, {}, {}, {}, {}, {}, Q("27/05/2009"), {}}));
+}
+
+TEST_F(Catalogue, BlockFetchDeliversEveryRow)
+{
+    Exec(Db, {Q("create table big (id integer, name varchar(20), amount double)"),
+              Q("insert into big with recursive c(i) as (select 1 union all select i + 1 from c where i < 450) "
+                "select i, 'name ' || i, i + 0.25 from c")});
+
+    TOdbcEnv env;
+    TOdbcDbc dbc;
+    TOdbcStmt stmt;
+    TODBCFieldDescs descs;
+    QString msg;
+    ASSERT_TRUE(OpenOdbcQuery(env, dbc, stmt, Db.ConnectionString(), {}, {}, {}, Q("select * from big order by id"),
+                              descs, msg, true, false))
+        << msg.toStdString();
+    ASSERT_FALSE(HasUnboundedField(descs));
+    TOdbcRowBuffer block;
+    SQLULEN fetched = 0;
+    ASSERT_TRUE(SetupBulkFetch(stmt, descs, msg, block, &fetched)) << msg.toStdString();
+    std::vector<SQLULEN> blocks;
+    int expectId = 1;
+    TOdbcFetch r;
+    while ((r = FetchOdbcBulk(stmt, msg)) == ofRow) {
+        blocks.push_back(fetched);
+        for (int i = 0; i < int(fetched); ++i, ++expectId) {
+            ASSERT_TRUE(GetBulkRow(descs, block, i, msg));
+            ASSERT_EQ(descs[0].Value, QString::number(expectId));
+            ASSERT_EQ(descs[1].Value, QStringLiteral("name %1").arg(expectId));
+            ASSERT_EQ(descs[2].Value, QStringLiteral("%1.25").arg(expectId));
+        }
+    }
+    EXPECT_EQ(r, ofEnd);
+    EXPECT_EQ(blocks, (std::vector<SQLULEN>{200, 200, 50}));
+    CloseOdbcStatement(env, dbc, stmt, descs);
+    EXPECT_FALSE(stmt.Allocated() || dbc.Allocated() || env.Allocated());
+}
+
+TEST_F(Catalogue, LongValuesReadWhole)
+{
+    Exec(Db, {Q("create table docs (id integer, body text, raw blob)")});
+    const int lengths[] = {10, 255, 256, 257, 4095, 32767, 32768, 70000, 100000};
+    QStringList sql;
+    std::vector<QString> expected;
+    for (int n : lengths) {
+        QString v;
+        // SQL text reaches this ANSI driver through the driver manager's
+        // UCS-2 conversion: characters of the basic plane only.
+        const QString pattern = Q("aé漢Ωz");
+        while (v.size() < n)
+            v += pattern;
+        v.truncate(n);
+        expected.push_back(v);
+        sql << QStringLiteral("insert into docs values (%1, '%2', x'00ff41')").arg(n).arg(v);
+    }
+    sql << Q("insert into docs values (0, null, null)");
+    Exec(Db, sql);
+
+    TOdbcEnv env;
+    TOdbcDbc dbc;
+    TOdbcStmt stmt;
+    TODBCFieldDescs descs;
+    QString msg;
+    ASSERT_TRUE(OpenOdbcQuery(env, dbc, stmt, Db.ConnectionString(), {}, {}, {},
+                              Q("select body, raw from docs order by id desc"), descs, msg, true, false));
+    EXPECT_TRUE(HasUnboundedField(descs)); // long values force single rows
+    for (size_t i = std::size(lengths); i-- > 0;) {
+        ASSERT_EQ(FetchOdbcRow(stmt, descs, msg), ofRow) << msg.toStdString();
+        EXPECT_EQ(descs[0].Value.size(), expected[i].size());
+        if (descs[0].Value != expected[i]) {
+            qsizetype k = 0;
+            while (k < descs[0].Value.size() && descs[0].Value[k] == expected[i][k])
+                ++k;
+            ADD_FAILURE() << lengths[i] << " differs at " << k << ": "
+                          << descs[0].Value.mid(qMax<qsizetype>(0, k - 3), 8).toStdString();
+        }
+        EXPECT_EQ(descs[1].Value, QString::fromLatin1("\x00\xff" "A", 3));
+    }
+    ASSERT_EQ(FetchOdbcRow(stmt, descs, msg), ofRow);
+    EXPECT_EQ(descs[0].Value, QString());
+    EXPECT_EQ(descs[0].Indicator, SQL_NULL_DATA);
+    EXPECT_EQ(FetchOdbcRow(stmt, descs, msg), ofEnd);
+    CloseOdbcStatement(env, dbc, stmt, descs);
+}
+
+TEST_F(Catalogue, WideCharsAndFailures)
+{
+    Exec(Db, {Q("create table w (c varchar(30))"), Q("insert into w values ('Ünïcode 漢字')")});
+    TOdbcEnv env;
+    TOdbcDbc dbc;
+    TOdbcStmt stmt;
+    TODBCFieldDescs descs;
+    QString msg;
+    ASSERT_TRUE(OpenOdbcQuery(env, dbc, stmt, Db.ConnectionString(), {}, {}, {}, Q("select c from w"), descs, msg,
+                              false, true));
+    EXPECT_EQ(descs[0].BindType, SQL_C_WCHAR);
+    ASSERT_EQ(FetchOdbcRow(stmt, descs, msg), ofRow);
+    EXPECT_EQ(descs[0].Value, Q("Ünïcode 漢字"));
+    CloseOdbcStatement(env, dbc, stmt, descs);
+
+    EXPECT_FALSE(OpenOdbcQuery(env, dbc, stmt, Db.ConnectionString(), {}, {}, {}, Q("select nonsense from w"), descs,
+                               msg, false, false));
+    EXPECT_TRUE(msg.startsWith(Q("SQLExecDirect(FHSMT,PChar ('+sql+'), SQL_NTS) Failed: HY000 "))) << msg.toStdString();
+    EXPECT_FALSE(stmt.Allocated() || dbc.Allocated() || env.Allocated());
+}

@@ -1,0 +1,77 @@
+#pragma once
+// Helpers for tests that reach databases through the ODBC layer: the private
+// SQLite data sources, fresh SQLite files, the PostgreSQL server the test
+// script starts, and the stand-in libraries under tests/fakes.
+
+#include "qeltools.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace vxtest {
+// Data sources of the private configuration, on one shared SQLite file:
+// tests that write through them use table names of their own.
+QString SqliteDsn();     // "VxSQLite"
+QString LongSqliteDsn(); // a name of 40 characters
+
+// A new, empty SQLite database file in a temporary folder of its own.
+class TSqliteDb {
+public:
+    TSqliteDb();
+    QString Path() const { return FPath; }
+    QString ConnectionString() const; // DRIVER={SQLite3};Database=...;
+
+private:
+    QTemporaryDir FDir;
+    QString FPath;
+};
+
+// Invariant regional settings ("dd/mm/yyyy", "hh:nn:ss", ".") while it lives,
+// so value texts never depend on the machine.
+class TInvariantSettings {
+public:
+    TInvariantSettings() : FSaved(FormatSettings()) { SetFormatSettings(TFormatSettings::Invariant()); }
+    ~TInvariantSettings() { SetFormatSettings(FSaved); }
+
+private:
+    TFormatSettings FSaved;
+};
+
+// Connection string of the PostgreSQL test server (Unicode or ANSI driver);
+// empty when the test script did not start one.
+QString PostgresConnectionString(bool Unicode = true);
+// A name no other test program uses at the same time (schemas, tables).
+QString UniqueName(const QString &Prefix);
+
+// Runs each statement on a new connection; false with the message on the first failure.
+bool ExecSql(const QString &ConnectionString, const QStringList &Statements, QString &Msg);
+// Rows of a query as texts (the layer's value texts); fails the test on error.
+QList<QStringList> QueryRows(const QString &ConnectionString, const QString &Sql);
+
+// Path of a stand-in library (VX_FAKE_BCP_LIBRARY, ...).
+QString FakeLibraryPath(const char *EnvName);
+
+// A stand-in library opened by the test too, so its steering functions can be
+// called and its state outlives the layer's unloading.
+class TFakeLibrary {
+public:
+    explicit TFakeLibrary(const QString &Path);
+    ~TFakeLibrary();
+    bool Loaded() const { return FHandle != nullptr; }
+    template <class Fn> Fn *Get(const char *Name) const { return reinterpret_cast<Fn *>(Symbol(Name)); }
+
+private:
+    void *Symbol(const char *Name) const;
+    void *FHandle = nullptr;
+};
+} // namespace vxtest
+
+// Skips the test, saying why, when no PostgreSQL server was started.
+#define VX_REQUIRE_POSTGRES(var, ...)                                                                    \
+    const QString var = vxtest::PostgresConnectionString(__VA_ARGS__);                                   \
+    if (var.isEmpty())                                                                                   \
+    GTEST_SKIP() << "PostgreSQL test server not started (VX_PG_ODBC unset; scripts/test starts it)"
