@@ -562,3 +562,46 @@ bool TOracleImporterDm::Disconnect(QString &Msg)
         return false;
     }
 }
+
+bool TOracleImporterDm::OpenExport(const QString &Sql, TODBCFieldDescs &Fields, QString &Err)
+{
+    try {
+        os.LogOff();
+        odsExport.SQL = QStringList{Sql};
+        os.LogOn();
+        odsExport.Execute();
+        Fields.assign(size_t(odsExport.FieldCount()), TODBCFieldDesc());
+        for (int i = 0; i < odsExport.FieldCount(); ++i) {
+            Fields[size_t(i)].ColumnNo = i + 1;
+            Fields[size_t(i)].Name = odsExport.FieldName(i);
+        }
+        return true;
+    } catch (const EQelError &e) {
+        Err = e.Message;
+        RollbackAndLogOff();
+        return false;
+    }
+}
+
+bool TOracleImporterDm::FetchExportRow(TODBCFieldDescs &Fields, bool &Stop, QString &Err)
+{
+    try {
+        if (Stop) {
+            os.LogOff();
+            return true;
+        }
+        if (odsExport.Eof()) {
+            os.LogOff();
+            return false;
+        }
+        const int columns = std::min(odsExport.FieldCount(), int(Fields.size()));
+        for (int i = 0; i < columns; ++i)
+            Fields[size_t(i)].Value = odsExport.FieldAsString(i);
+        odsExport.Next();
+        return true;
+    } catch (const EQelError &e) {
+        Err = e.Message;
+        RollbackAndLogOff();
+        return false;
+    }
+}

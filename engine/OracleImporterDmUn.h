@@ -5,6 +5,7 @@
 // checks, updates and deletes are single statements with named variables.
 
 #include "ImporterDMUn.h"
+#include "ODBCHUn.h"
 #include "OracleClient.h"
 
 #include <QVariantList>
@@ -37,6 +38,11 @@ public:
     bool ConnectForScript(QString &Msg);
     bool ExecSql(const QString &Sql, QString &Err) override;
     bool Disconnect(QString &Msg);
+
+    // Export cursor: the query's column names into Fields, then one row of
+    // texts per call until False (Err set only on an error) or until Stop.
+    bool OpenExport(const QString &Sql, TODBCFieldDescs &Fields, QString &Err);
+    bool FetchExportRow(TODBCFieldDescs &Fields, bool &Stop, QString &Err);
 
     // The client's components.
     TOracleSession os;

@@ -615,3 +615,35 @@ TEST(OracleWriter, ScriptsRunOnTheirOwnConnection)
     EXPECT_FALSE(down.dm.ConnectForScript(err));
     EXPECT_EQ(err, QStringLiteral("ORA-12154: TNS:could not resolve the connect identifier"));
 }
+
+TEST(OracleWriter, ExportReadsEveryRowAsText)
+{
+    Writer w;
+    w.fake->AddAnswer(QStringLiteral("^select ID, NAME, AT from ORDERS$"),
+                      {column("ID", 2), column("NAME", 1), column("AT", 12)},
+                      {{1, QStringLiteral("Zoë"), QDateTime(QDate(2024, 1, 31), QTime(0, 0))}, {2.5, QVariant(), QVariant()}});
+    TODBCFieldDescs fields;
+    QString err;
+    ASSERT_TRUE(w.dm.OpenExport(QStringLiteral("select ID, NAME, AT from ORDERS"), fields, err)) << err.toStdString();
+    ASSERT_EQ(fields.size(), 3u);
+    EXPECT_EQ(fields[1].Name, QStringLiteral("NAME"));
+    bool stop = false;
+    QStringList rows;
+    while (w.dm.FetchExportRow(fields, stop, err))
+        rows << fields[0].Value + QLatin1Char('|') + fields[1].Value + QLatin1Char('|') + fields[2].Value;
+    EXPECT_TRUE(err.isEmpty());
+    const QString day = FormatDateTime(FormatSettings().ShortDateFormat, QDateTime(QDate(2024, 1, 31), QTime(0, 0)));
+    EXPECT_EQ(rows, QStringList({QStringLiteral("1|Zoë|") + day, QStringLiteral("2.5||")}));
+    EXPECT_EQ(w.fake->OpenLinks, 0);
+
+    // a stop ends the export at once
+    ASSERT_TRUE(w.dm.OpenExport(QStringLiteral("select ID, NAME, AT from ORDERS"), fields, err));
+    stop = true;
+    EXPECT_TRUE(w.dm.FetchExportRow(fields, stop, err));
+    EXPECT_EQ(w.fake->OpenLinks, 0);
+
+    w.fake->InjectError(QStringLiteral("^select nope"), -1, 904, QStringLiteral("ORA-00904: invalid identifier"));
+    EXPECT_FALSE(w.dm.OpenExport(QStringLiteral("select nope from ORDERS"), fields, err));
+    EXPECT_EQ(err, QStringLiteral("ORA-00904: invalid identifier"));
+    EXPECT_EQ(w.fake->OpenLinks, 0);
+}
