@@ -145,8 +145,6 @@ bool TOracleImporterDm::LoaderMode() const
     return Connection.UseOracleDirectPath && Connection.TransformationType == ttADD;
 }
 
-int TOracleImporterDm::BatchRows() const { return std::max(1, Connection.BatchSize); }
-
 void TOracleImporterDm::GetFieldDefs(const QString &Table, TQELFieldDefs &FieldDefs)
 {
     const QString table = QString(Table).remove(QLatin1Char('"'));
@@ -304,8 +302,9 @@ bool TOracleImporterDm::Connect(QString &Msg)
             odpl.Prepare();
             FCurrentRow.assign(odpl.Columns.size(), QVariant());
         } else {
+            FBatchRows = std::max(1, Connection.BatchSize);
             FCurrentRow.assign(size_t(FInsertParamCount), QVariant());
-            FInsertArrays.assign(size_t(FInsertParamCount), QVariantList(BatchRows()));
+            FInsertArrays.assign(size_t(FInsertParamCount), QVariantList(FBatchRows));
         }
     } catch (const EQelError &e) {
         Msg = e.Message;
@@ -318,17 +317,16 @@ bool TOracleImporterDm::Connect(QString &Msg)
 bool TOracleImporterDm::SetValue(TQELFieldDef &F)
 {
     const int insertAt = F.ParamNumbers[pnInsert];
+    // Before Connect there is no row to fill: values are only checked.
+    const bool inRow = insertAt >= 0 && size_t(insertAt) < FCurrentRow.size();
     if (LoaderMode()) {
-        if (insertAt < 0 || size_t(insertAt) >= FCurrentRow.size())
+        if (insertAt < 0)
             return true;
-        if (F.MappingType == mtNotMapped) {
-            FCurrentRow[size_t(insertAt)] = QVariant();
-            return true;
-        }
-        if (!TImporterDM::SetValue(F))
+        const bool mapped = F.MappingType != mtNotMapped;
+        if (mapped && !TImporterDM::SetValue(F))
             return false;
         QVariant v;
-        if (!F.Value.isEmpty()) {
+        if (mapped && !F.Value.isEmpty()) {
             switch (F.LoadKind) {
             case 1:
             case 2: v = F.VariantValue.isNull() ? QVariant(F.Value) : F.VariantValue; break;
@@ -340,7 +338,8 @@ bool TOracleImporterDm::SetValue(TQELFieldDef &F)
             default: v = AnsiToWide(F.AnsiValue); break;
             }
         }
-        FCurrentRow[size_t(insertAt)] = v;
+        if (inRow)
+            FCurrentRow[size_t(insertAt)] = v;
         return true;
     }
 
@@ -359,7 +358,7 @@ bool TOracleImporterDm::SetValue(TQELFieldDef &F)
         }
         break;
     }
-    if (insertAt >= 0 && size_t(insertAt) < FCurrentRow.size())
+    if (inRow)
         FCurrentRow[size_t(insertAt)] = F.VariantValue;
     try {
         if (F.ParamNumbers[pnCount] >= 0)
@@ -394,8 +393,8 @@ bool TOracleImporterDm::Flush(int OwnRow)
         if (LoaderMode()) {
             odpl.Load(rows);
         } else {
-            for (int i = 0; i < FInsertParamCount; ++i)
-                odsInsert.SetVariable(i, FInsertArrays[size_t(i)]);
+            for (size_t i = 0; i < FInsertArrays.size(); ++i)
+                odsInsert.SetVariable(int(i), FInsertArrays[i]);
             odsInsert.ExecuteArray(rows);
         }
     } catch (const EQelError &e) {
@@ -441,7 +440,7 @@ bool TOracleImporterDm::InsertRecord()
             FCurrentRow[c] = QVariant();
         }
         ++FRowIndex;
-        if (FRowIndex < (loader ? odpl.MaxRows : BatchRows()))
+        if (FRowIndex < (loader ? odpl.MaxRows : FBatchRows))
             return true;
         const bool ok = Flush(row);
         if (!loader && Connection.CommitData)

@@ -61,7 +61,6 @@ private:
     // in the count, update and delete statements.
     bool LoaderMode() const;
     bool AddsRows() const;
-    int BatchRows() const;
     void DeclareVariables(TOracleQuery &Query, const TQELFieldDefs &FieldDefs, int Slot);
     // Writes the collected rows. OwnRow: the row whose record is being
     // inserted (-1: none); the result is whether that row was written.
@@ -74,6 +73,7 @@ private:
 
     int FRowIndex = 0;                     // rows collected for the next flush
     int FInsertParamCount = 0;
+    int FBatchRows = 1;                    // rows per array insert, fixed at Connect
     std::vector<QVariant> FCurrentRow;     // the record being set, one value per insert column
     std::vector<QVariantList> FInsertArrays; // array mode: one value list per insert column
     std::vector<int> FFailedRows;          // rows of the running flush that failed
