@@ -62,6 +62,19 @@ qsizetype CharacterCount(const QString &S)
     return count;
 }
 
+// Runs a layer call that may raise (a missing driver manager) as a Boolean
+// result with the message in Msg.
+template <class Fn>
+bool Guarded(QString &Msg, Fn &&F)
+{
+    try {
+        return F();
+    } catch (const EQelError &e) {
+        Msg = e.Message;
+        return false;
+    }
+}
+
 } // namespace
 
 std::vector<TStatementKind> StatementsFor(TTransformationType T)
@@ -110,7 +123,14 @@ QStringList SplitSqlScript(const QStringList &Script, const QString &Separator)
     return statements;
 }
 
-TImporterDM::TImporterDM() = default;
+TImporterDM::TImporterDM()
+{
+    // The count's one column, fetched as text piece by piece.
+    FParamBuffer.resize(1);
+    FParamBuffer[0].ColumnNo = 1;
+    FParamBuffer[0].BindType = SQL_C_CHAR;
+}
+
 TImporterDM::~TImporterDM() = default;
 
 void TImporterDM::Log(const QString &Status, const QString &Text) const
@@ -131,6 +151,7 @@ bool TImporterDM::ExecuteScript(const QStringList &Script, QString &Err)
 
 bool TImporterDM::SetValue(TQELFieldDef &F)
 {
+    const QString given = F.Value;
     if (F.Mandatory && F.Value.isEmpty() && F.DBDefault.isEmpty() && IsMapped(F)) {
         Log(kError, QStringLiteral("Mandatory field ") + F.Name + QStringLiteral(" is missing"));
         return false;
@@ -199,6 +220,9 @@ bool TImporterDM::SetValue(TQELFieldDef &F)
     default:
         break;
     }
+    // A text binding reads the 8-bit copy: keep it in step with the checked value.
+    if (F.Value != given)
+        F.AnsiValue = WideToAnsi(F.Value);
     return true;
 }
 
@@ -213,6 +237,7 @@ bool TImporterDM::SetValues(TQELFieldDefs &FieldDefs)
 bool TImporterDM::Connect(QString &Msg)
 {
     FCancelled = false;
+    FWriteFailed = false;
     if (!FRefusal.isEmpty()) {
         Msg = FRefusal;
         return false;
@@ -221,6 +246,325 @@ bool TImporterDM::Connect(QString &Msg)
 }
 
 bool TImporterDM::Finish(QString &) { return true; }
+
+void TImporterDM::ConnectionChoice(QString &Source, QString &UserName, QString &Password) const
+{
+    if (Connection.TargetType == dtODBC) {
+        Source = AnsiToWide(Connection.Server);
+        UserName = AnsiToWide(Connection.UserName);
+        Password = AnsiToWide(Connection.Password);
+    } else {
+        Source = WriterConnectionToOdbc(Connection);
+        UserName.clear();
+        Password.clear();
+    }
+}
+
+bool TImporterDM::OpenConnection(QString &Msg)
+{
+    QString source, user, password;
+    ConnectionChoice(source, user, password);
+    return Guarded(Msg, [&] { return OdbcConnect(FEnv, FDbc, source, user, password, Msg); });
+}
+
+QStringList TImporterDM::GetPrimaryKeys(const QString &Table)
+{
+    QString source, user, password, msg;
+    ConnectionChoice(source, user, password);
+    QStringList keys;
+    if (!Guarded(msg, [&] { return ListPrimaryKeys(source, user, password, Table, keys, msg); }))
+        keys.clear();
+    return keys;
+}
+
+void TImporterDM::GetFieldDefs(const QString &Table, TQELFieldDefs &FieldDefs)
+{
+    const QStringList keys = GetPrimaryKeys(Table);
+    QString source, user, password, msg;
+    ConnectionChoice(source, user, password);
+    TODBCFieldDescs descs;
+    if (!GetOdbcTableFields(source, QString(), user, password, Table, descs, msg))
+        throw EQelError(QStringLiteral("Cannot get list of fields for table ") + Table + QStringLiteral(" Error: ") +
+                        msg);
+    for (const TODBCFieldDesc &d : descs) {
+        TQELFieldDef f;
+        f.No = int(FieldDefs.size()) + 1;
+        f.Name = d.Name;
+        f.DataType = AsciiUpper(d.TypeName);
+        f.Length = f.DataType == QLatin1String("UNIQUEIDENTIFIER") ? 36 : d.ColumnSize;
+        f.Scale = d.Scale;
+        f.Mandatory = d.Mandatory;
+        f.DBDefault = d.DefaultValue;
+        f.Comments = d.Remarks;
+        f.PK = keys.contains(d.Name, Qt::CaseInsensitive);
+        // Some drivers name the declared type with its size ("NUMERIC(24,4)"):
+        // the kind goes by the type alone.
+        f.FieldKind = SqlTypeToFieldKind(TrimCtl(f.DataType.section(QLatin1Char('('), 0, 0)));
+        FieldDefs.push_back(std::move(f));
+    }
+}
+
+TOdbcStmt &TImporterDM::Statement(TStatementKind Kind)
+{
+    switch (Kind) {
+    case skInsert: return FInsertStmt;
+    case skCount: return FCountStmt;
+    case skUpdate: return FUpdateStmt;
+    case skDelete: break;
+    }
+    return FDeleteStmt;
+}
+
+QString &TImporterDM::StatementSql(TStatementKind Kind)
+{
+    switch (Kind) {
+    case skInsert: return FInsertSql;
+    case skCount: return FCountSql;
+    case skUpdate: return FUpdateSql;
+    case skDelete: break;
+    }
+    return FDeleteSql;
+}
+
+bool TImporterDM::Execute(TOdbcStmt &Stmt, const char *What)
+{
+    const SQLRETURN rc = Odbc.SQLExecute(Stmt);
+    if (rc == SQL_SUCCESS || rc == SQL_NO_DATA)
+        return true;
+    if (rc == SQL_SUCCESS_WITH_INFO) {
+        // The statement did its work; the driver only has something to say.
+        Log(QStringLiteral("Warning"), QLatin1String(What) + QStringLiteral(":") + OdbcErrorText(Stmt));
+        return true;
+    }
+    Log(kError, QLatin1String(What) + QStringLiteral(" failed: ") + OdbcErrorText(Stmt));
+    FWriteFailed = true;
+    return false;
+}
+
+bool TImporterDM::InsertRecord() { return Execute(FInsertStmt, "Insert"); }
+bool TImporterDM::UpdateRecord() { return Execute(FUpdateStmt, "Update"); }
+bool TImporterDM::DeleteRecord() { return Execute(FDeleteStmt, "Delete"); }
+
+TExistsResult TImporterDM::RecordExists()
+{
+    if (!Execute(FCountStmt, "Count"))
+        return erFailed;
+    TODBCFieldDesc &count = FParamBuffer[0];
+    count.Value.clear();
+    count.Indicator = 0;
+    QString msg;
+    TOdbcFetch fetched = ofError;
+    try {
+        fetched = FetchOdbcRow(FCountStmt, FParamBuffer, msg);
+    } catch (const EQelError &e) {
+        msg = e.Message;
+    }
+    Odbc.SQLCloseCursor(FCountStmt);
+    int64_t n = 0;
+    if (fetched == ofRow && TryStrToInt64(TrimCtl(count.Value), n))
+        return n > 0 ? erFound : erNotFound;
+    Log(kError, QStringLiteral("Count failed: ") + (msg.isEmpty() ? QStringLiteral(" no count returned") : msg));
+    FWriteFailed = true;
+    return erFailed;
+}
+
+bool TImporterDM::ConnectForScript(QString &Msg) { return OpenConnection(Msg); }
+
+bool TImporterDM::ExecSql(const QString &Sql, QString &Err) { return ExecOdbcDirect(FDbc, Sql, Err); }
+
+bool TImporterDM::Disconnect(QString &)
+{
+    Release();
+    return true;
+}
+
+void TImporterDM::CloseExport(TODBCFieldDescs &Fields)
+{
+    CloseOdbcStatement(FEnv, FDbc, FInsertStmt, Fields);
+    FBulkBuffer = TOdbcRowBuffer();
+    FBulkRowIndex = -1;
+}
+
+bool TImporterDM::OpenExport(const QString &Sql, TODBCFieldDescs &Fields, QString &Err)
+{
+    if (Connection.TargetType == dtODBC)
+        Connection.Database.clear();
+    FBulkRowIndex = -1;
+    FBulkRowCount = 0;
+    QString source, user, password;
+    ConnectionChoice(source, user, password);
+    const bool ok = Guarded(Err, [&] {
+        if (!OpenOdbcQuery(FEnv, FDbc, FInsertStmt, source, QString(), user, password, Sql, Fields, Err, true, false))
+            return false;
+        FRowByRow = HasUnboundedField(Fields);
+        if (FRowByRow)
+            return true;
+        Log(QStringLiteral("Information"), QStringLiteral("Using Bulk Fetch"));
+        return SetupBulkFetch(FInsertStmt, Fields, Err, FBulkBuffer, &FBulkRowCount);
+    });
+    if (!ok)
+        CloseExport(Fields);
+    return ok;
+}
+
+bool TImporterDM::FetchExportRow(TODBCFieldDescs &Fields, bool &Stop, QString &Err)
+{
+    if (Stop) {
+        CloseExport(Fields);
+        return true;
+    }
+    // A row may come with a driver warning, which goes to the log; only an
+    // error, not the end of the rows, leaves a message in Err.
+    QString msg;
+    auto fetched = [&](TOdbcFetch R) {
+        if (R == ofError)
+            Err = msg;
+        else if (R == ofRow && !msg.isEmpty())
+            Log(QStringLiteral("Warning"), msg);
+        return R == ofRow;
+    };
+    const bool ok = Guarded(Err, [&] {
+        if (FRowByRow)
+            return fetched(FetchOdbcRow(FInsertStmt, Fields, msg));
+        if (FBulkRowIndex < 0) {
+            if (!fetched(FetchOdbcBulk(FInsertStmt, msg)) || FBulkRowCount == 0)
+                return false;
+            FBulkRowIndex = 0;
+        }
+        if (!GetBulkRow(Fields, FBulkBuffer, FBulkRowIndex, Err))
+            return false;
+        if (SQLULEN(++FBulkRowIndex) >= FBulkRowCount)
+            FBulkRowIndex = -1;
+        return true;
+    });
+    if (!ok)
+        CloseExport(Fields);
+    return ok;
+}
+
+void TImporterDM::BuildStatements(TQELFieldDefs &FieldDefs)
+{
+    for (TQELFieldDef &F : FieldDefs)
+        std::fill(std::begin(F.ParamNumbers), std::end(F.ParamNumbers), -1);
+    FInsertSql.clear();
+    FCountSql.clear();
+    FUpdateSql.clear();
+    FDeleteSql.clear();
+    for (TStatementKind kind : StatementsFor(Connection.TransformationType)) {
+        switch (kind) {
+        case skInsert: {
+            int params = 0;
+            BuildInsertStatement(FieldDefs, params, FInsertSql, true);
+            break;
+        }
+        case skCount: BuildCountStatement(FieldDefs, true, FCountSql); break;
+        case skUpdate: BuildUpdateStatement(FieldDefs, true, FUpdateSql); break;
+        case skDelete: BuildDeleteStatement(FieldDefs, true, FDeleteSql); break;
+        }
+    }
+}
+
+void TImporterDM::TakeColumnBindings(TQELFieldDefs &FieldDefs, const QString &Source, const QString &Database,
+                                     const QString &UserName, const QString &Password, const QString &Table)
+{
+    TODBCFieldDescs descs;
+    QString msg;
+    if (!Guarded(msg, [&] { return GetOdbcTableFields(Source, Database, UserName, Password, Table, descs, msg); })) {
+        FRefusal = QStringLiteral("Cannot get list of fields for table ") + Table + QStringLiteral(" Error: ") + msg;
+        return;
+    }
+    for (size_t i = 0; i < FieldDefs.size(); ++i) {
+        TQELFieldDef &F = FieldDefs[i];
+        if (i >= descs.size()) {
+            F.BindType = 0;
+            F.BufferLength = 0;
+            continue;
+        }
+        const TODBCFieldDesc &d = descs[i];
+        // Long text columns report a nominal size that is no limit.
+        const bool unbounded = d.SqlType == SQL_LONGVARCHAR || d.SqlType == SQL_WLONGVARCHAR;
+        F.Length = unbounded ? 0 : d.ColumnSize;
+        F.BindType = d.BindType;
+        F.Precision = d.Precision;
+        F.BufferLength = d.BufferLength;
+    }
+}
+
+bool TImporterDM::StartStatements(QString &Msg)
+{
+    FInTransaction = false;
+    if (!Connection.CommitData) {
+        if (!OdbcBeginTransaction(FDbc, Msg)) {
+            Release();
+            return false;
+        }
+        FInTransaction = true;
+    }
+    bool ok = ExecuteScript(FSqlBefore, Msg);
+    for (TStatementKind kind : StatementsFor(Connection.TransformationType)) {
+        if (!ok)
+            break;
+        static const char *const prefixes[] = {"Prepare Insert Failed : ", "Prepare Count Failed : ",
+                                                "Prepare Update Failed : ", "Prepare Delete Failed : "};
+        QString m;
+        ok = PrepareOdbcStatement(FEnv, FDbc, Statement(kind), StatementSql(kind), m);
+        if (!ok)
+            Msg = QLatin1String(prefixes[kind]) + m;
+    }
+    if (!ok) {
+        // Nothing of a refused start may stay: not the SQL before, not the handles.
+        if (FInTransaction) {
+            QString ignored;
+            OdbcRollback(FDbc, ignored);
+        }
+        Release();
+    }
+    return ok;
+}
+
+bool TImporterDM::BindStatementValue(TQELFieldDef &F)
+{
+    const int *n = F.ParamNumbers;
+    if (n[pnInsert] < 0 && n[pnCount] < 0 && n[pnDelete] < 0 && n[pnUpdate] < 0)
+        return true;
+    if (!TImporterDM::SetValue(F))
+        return false;
+    const std::pair<int, TOdbcStmt *> binds[] = {
+        {pnInsert, &FInsertStmt}, {pnCount, &FCountStmt}, {pnDelete, &FDeleteStmt}, {pnUpdate, &FUpdateStmt}};
+    for (const auto &[slot, stmt] : binds)
+        if (n[slot] >= 0 && !BindOdbcParameter(*stmt, F, SQLUSMALLINT(n[slot] + 1)))
+            return false;
+    return true;
+}
+
+bool TImporterDM::EndStatements(QString &Msg)
+{
+    if (FCancelled)
+        FSqlAfter.clear();
+    bool ok = ExecuteScript(FSqlAfter, Msg);
+    if (FInTransaction) {
+        if (FCancelled || FWriteFailed || !ok) {
+            OdbcRollback(FDbc, Msg);
+            ok = false;
+            Msg += QStringLiteral("Transformation rolled back");
+        } else {
+            ok = OdbcCommit(FDbc, Msg);
+        }
+        FInTransaction = false;
+    }
+    Release();
+    return ok;
+}
+
+void TImporterDM::Release()
+{
+    FInsertStmt.Free();
+    FCountStmt.Free();
+    FUpdateStmt.Free();
+    FDeleteStmt.Free();
+    OdbcDisconnect(FEnv, FDbc);
+    FInTransaction = false;
+}
 
 void TImporterDM::Prepare(TQELFieldDefs &FieldDefs, const QString &)
 {

@@ -4,6 +4,7 @@
 // virtual operations below: field definitions, statement texts, value checks,
 // one record at a time, the transaction's end, SQL scripts and export rows.
 
+#include "ODBCHUn.h"
 #include "QelTypes.h"
 
 #include <QString>
@@ -53,10 +54,20 @@ public:
     virtual bool ExecuteScript(const QStringList &Script, QString &Err);
     // Checks and converts one value; messages go to the log.
     virtual bool SetValue(TQELFieldDef &FieldDef);
-    // Opens the target; the base refuses a run that Prepare found unsafe.
+    // Upper-cased primary-key column names of the table; empty when unknown.
+    virtual QStringList GetPrimaryKeys(const QString &Table);
+    // One definition per column of the table; raises EQelError when the
+    // columns cannot be listed.
+    virtual void GetFieldDefs(const QString &Table, TQELFieldDefs &FieldDefs);
+    // Opens the target. The base clears the stop and failure flags and
+    // refuses a run that Prepare found unsafe.
     virtual bool Connect(QString &Msg);
     // SetValue on every field without stopping early; True when all passed.
     bool SetValues(TQELFieldDefs &FieldDefs);
+    virtual TExistsResult RecordExists();
+    virtual bool InsertRecord();
+    virtual bool UpdateRecord();
+    virtual bool DeleteRecord();
     virtual bool Finish(QString &Msg);
     // The base checks that a run selecting rows by key has a mapped key field.
     virtual void Prepare(TQELFieldDefs &FieldDefs, const QString &Table);
@@ -70,15 +81,62 @@ public:
     virtual void BuildDeleteStatement(TQELFieldDefs &FieldDefs, bool QuestionMarks, QString &Sql);
     virtual void BuildCountStatement(TQELFieldDefs &FieldDefs, bool QuestionMarks, QString &Sql);
 
-    // Executes one statement on the open connection.
-    virtual bool ExecSql(const QString &Sql, QString &Err) = 0;
+    // SQL scripts: a connection without transaction, one statement at a time.
+    virtual bool ConnectForScript(QString &Msg);
+    virtual bool ExecSql(const QString &Sql, QString &Err);
+    virtual bool Disconnect(QString &Msg);
+
+    // Export cursor: the query's columns into Fields, then one row per call
+    // until False (Err set only on an error) or until Stop closes it.
+    virtual bool OpenExport(const QString &Sql, TODBCFieldDescs &Fields, QString &Err);
+    virtual bool FetchExportRow(TODBCFieldDescs &Fields, bool &Stop, QString &Err);
 
 protected:
     // Sends a line to the log sink when one is bound.
     void Log(const QString &Status, const QString &Text) const;
     QString TargetTableName() const;
+    // The data source to open: the DSN with user and password for an ODBC
+    // target, else the connection string built from the settings.
+    void ConnectionChoice(QString &Source, QString &UserName, QString &Password) const;
+    bool OpenConnection(QString &Msg);
+
+    // The prepared-statement path, shared by the writers that use one.
+    // "?" texts of the statements the transformation type needs.
+    void BuildStatements(TQELFieldDefs &FieldDefs);
+    // Lists the table's columns and copies their bindings by position; fields
+    // without a column get none, so their binds fail and their records are
+    // rejected. A table that cannot be listed refuses the run.
+    void TakeColumnBindings(TQELFieldDefs &FieldDefs, const QString &Source, const QString &Database,
+                            const QString &UserName, const QString &Password, const QString &Table);
+    // Begins the transaction (unless every statement commits), runs the SQL
+    // before and prepares the statements; on failure releases it all.
+    bool StartStatements(QString &Msg);
+    // SetValue for a field bound into the prepared statements.
+    bool BindStatementValue(TQELFieldDef &FieldDef);
+    // Runs the SQL after and commits, or rolls back a stopped or failed run.
+    bool EndStatements(QString &Msg);
+    // Frees the statements and closes the connection.
+    void Release();
 
     bool FWriteFailed = false;  // an insert, update, delete or count failed in this run
     QString FRefusal;           // why Prepare refused the run; empty when it may go on
     QString FInsertSql, FCountSql, FUpdateSql, FDeleteSql;
+
+    // Handles in release order: statements before the connection before the environment.
+    TOdbcEnv FEnv;
+    TOdbcDbc FDbc;
+    TOdbcStmt FInsertStmt, FCountStmt, FUpdateStmt, FDeleteStmt; // the export uses FInsertStmt
+
+private:
+    TOdbcStmt &Statement(TStatementKind Kind);
+    QString &StatementSql(TStatementKind Kind);
+    bool Execute(TOdbcStmt &Stmt, const char *What);
+    void CloseExport(TODBCFieldDescs &Fields);
+
+    bool FInTransaction = false;
+    TODBCFieldDescs FParamBuffer;  // the count's one column, read as text
+    bool FRowByRow = false;        // the export has an unbounded column
+    TOdbcRowBuffer FBulkBuffer;    // block of export rows
+    SQLULEN FBulkRowCount = 0;     // rows in the current block
+    int FBulkRowIndex = -1;        // next row of the block; -1: fetch a block
 };

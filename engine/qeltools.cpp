@@ -3,7 +3,9 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <QVarLengthArray>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -254,6 +256,50 @@ int StrToIntDef(const QString &S, int Default)
 {
     int v;
     return TryStrToInt(S, v) ? v : Default;
+}
+
+bool TryStrToFloat(QStringView S, double &Value, QChar DecimalSeparator)
+{
+    // Copy the accepted characters as ASCII for from_chars (no leading "+").
+    QVarLengthArray<char, 64> buf;
+    const qsizetype n = S.size();
+    qsizetype i = 0;
+    const auto digits = [&] {
+        qsizetype count = 0;
+        for (; i < n && S[i].unicode() >= '0' && S[i].unicode() <= '9'; ++i, ++count)
+            buf.append(char(S[i].unicode()));
+        return count;
+    };
+    if (i < n && (S[i].unicode() == '+' || S[i].unicode() == '-')) {
+        if (S[i].unicode() == '-')
+            buf.append('-');
+        ++i;
+    }
+    qsizetype mantissa = digits();
+    if (i < n && S[i] == DecimalSeparator) {
+        buf.append('.');
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < n && (S[i].unicode() == 'E' || S[i].unicode() == 'e')) {
+        buf.append('e');
+        ++i;
+        if (i < n && (S[i].unicode() == '+' || S[i].unicode() == '-'))
+            buf.append(char(S[i++].unicode()));
+        if (digits() == 0)
+            return false;
+    }
+    if (i != n)
+        return false;
+    double v = 0.0;
+    const char *end = buf.data() + buf.size();
+    const auto r = std::from_chars(buf.data(), end, v);
+    if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v))
+        return false;
+    Value = v;
+    return true;
 }
 
 QString FloatToStr(double V, const TFormatSettings &FS)

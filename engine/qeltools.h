@@ -76,6 +76,10 @@ bool SameTextAscii(QStringView A, QStringView B);
 bool TryStrToInt(const QString &S, int &Value);
 bool TryStrToInt64(const QString &S, int64_t &Value);
 int StrToIntDef(const QString &S, int Default);
+// Optional sign, digits with an optional decimal separator and fraction, an
+// optional exponent (E or e, sign, digits); no blanks. False for anything else
+// and for values beyond a double.
+bool TryStrToFloat(QStringView S, double &Value, QChar DecimalSeparator);
 // General format with up to 15 significant digits and the locale's decimal
 // separator ("1.5", "1E20", "1.5E-7").
 QString FloatToStr(double V, const TFormatSettings &FS = FormatSettings());
