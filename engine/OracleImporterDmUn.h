@@ -5,7 +5,6 @@
 // checks, updates and deletes are single statements with named variables.
 
 #include "ImporterDMUn.h"
-#include "ODBCHUn.h"
 #include "OracleClient.h"
 
 #include <QVariantList>
@@ -21,28 +20,28 @@ public:
 
     // Raises EQelError (or the client's EOracleError) when the table has no
     // columns or the catalogue cannot be read.
-    void GetFieldDefs(const QString &Table, TQELFieldDefs &FieldDefs);
+    void GetFieldDefs(const QString &Table, TQELFieldDefs &FieldDefs) override;
     void Prepare(TQELFieldDefs &FieldDefs, const QString &Table) override;
     bool Connect(QString &Msg) override;
     bool SetValue(TQELFieldDef &FieldDef) override;
     // Rows still waiting in the batch are written first, so a key repeated
     // within one batch is found.
-    TExistsResult RecordExists();
+    TExistsResult RecordExists() override;
     // True when the record's row is accepted; on the call that writes the
     // batch, whether this record's own row was written.
-    bool InsertRecord();
-    bool UpdateRecord();
-    bool DeleteRecord();
+    bool InsertRecord() override;
+    bool UpdateRecord() override;
+    bool DeleteRecord() override;
     bool Finish(QString &Msg) override;
 
-    bool ConnectForScript(QString &Msg);
+    bool ConnectForScript(QString &Msg) override;
     bool ExecSql(const QString &Sql, QString &Err) override;
-    bool Disconnect(QString &Msg);
+    bool Disconnect(QString &Msg) override;
 
     // Export cursor: the query's column names into Fields, then one row of
     // texts per call until False (Err set only on an error) or until Stop.
-    bool OpenExport(const QString &Sql, TODBCFieldDescs &Fields, QString &Err);
-    bool FetchExportRow(TODBCFieldDescs &Fields, bool &Stop, QString &Err);
+    bool OpenExport(const QString &Sql, TODBCFieldDescs &Fields, QString &Err) override;
+    bool FetchExportRow(TODBCFieldDescs &Fields, bool &Stop, QString &Err) override;
 
     // The client's components.
     TOracleSession os;

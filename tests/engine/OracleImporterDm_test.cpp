@@ -459,13 +459,15 @@ TEST(OracleWriter, CommitsAndRollbacks)
         ASSERT_TRUE(w.dm.Connect(msg)) << msg.toStdString();
         for (int id = 1; id <= 250; ++id) {
             ASSERT_TRUE(w.write(rec(id)));
-            if (id == 100 || id == 200 || id == 250)
+            if (id == 100 || id == 200 || id == 250) {
                 EXPECT_EQ(w.inserts().size(), size_t(id / 100 * 100)) << id; // 100, 100, then 50 at Finish
+            }
         }
         w.dm.FCancelled = c.cancelled;
         EXPECT_EQ(w.finish(msg), c.finished);
-        if (c.cancelled)
+        if (c.cancelled) {
             EXPECT_EQ(msg, QStringLiteral("Transaction was rolled back"));
+        }
         EXPECT_EQ(w.inserts().size(), 250u);
         EXPECT_EQ(w.inserts(TFakeOracleDriver::fsCommitted).size(), size_t(c.committedRows));
         EXPECT_EQ(w.count("COMMIT"), c.commits);
