@@ -464,29 +464,20 @@ void TOracleImporterDm::StatementFailed(const TOracleQuery &Query, const EQelErr
         Log(kInformation, Query.VariableName(i) + QLatin1Char('=') + VariableText(Query.GetVariable(i)));
 }
 
-bool TOracleImporterDm::UpdateRecord()
+bool TOracleImporterDm::RunStatement(TOracleQuery &Query)
 {
     try {
         os.LogOn();
-        odsUpdate.Execute();
+        Query.Execute();
         return true;
     } catch (const EQelError &e) {
-        StatementFailed(odsUpdate, e);
+        StatementFailed(Query, e);
         return false;
     }
 }
 
-bool TOracleImporterDm::DeleteRecord()
-{
-    try {
-        os.LogOn();
-        odsDelete.Execute();
-        return true;
-    } catch (const EQelError &e) {
-        StatementFailed(odsDelete, e);
-        return false;
-    }
-}
+bool TOracleImporterDm::UpdateRecord() { return RunStatement(odsUpdate); }
+bool TOracleImporterDm::DeleteRecord() { return RunStatement(odsDelete); }
 
 bool TOracleImporterDm::Finish(QString &Msg)
 {

@@ -68,6 +68,8 @@ private:
     void osBeforeLogOn(TOracleSession &Session);
     void RowFailed(int Row, const EOracleError &Error);
     void StatementFailed(const TOracleQuery &Query, const EQelError &Error);
+    // Update or delete: True, or False after logging the failed statement.
+    bool RunStatement(TOracleQuery &Query);
     void RollbackAndLogOff();
 
     int FRowIndex = 0;                     // rows collected for the next flush
