@@ -204,12 +204,12 @@ void TOracleImporterDm::Prepare(TQELFieldDefs &FieldDefs, const QString &Table)
 {
     TImporterDM::Prepare(FieldDefs, Table);
     const TTransformationType T = Connection.TransformationType;
+    for (TQELFieldDef &F : FieldDefs) {
+        std::fill(std::begin(F.ParamNumbers), std::end(F.ParamNumbers), -1);
+        F.LoadKind = 0;
+    }
     try {
         os.LogOn();
-        for (TQELFieldDef &F : FieldDefs) {
-            std::fill(std::begin(F.ParamNumbers), std::end(F.ParamNumbers), -1);
-            F.LoadKind = 0;
-        }
         auto statement = [&](TOracleQuery &Query, const QString &Sql, int Slot) {
             Query.DeleteVariables();
             Query.SQL = QStringList{Sql};
