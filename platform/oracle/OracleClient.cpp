@@ -116,7 +116,10 @@ QVariant toDeclared(const QVariant &V, int Type)
 
 } // namespace
 
-std::shared_ptr<TOracleDriver> DefaultOracleDriver() { return defaultDriver(); }
+std::shared_ptr<TOracleDriver> DefaultOracleDriver()
+{
+    return defaultDriver() ? defaultDriver() : OdbcOracleDriver();
+}
 void SetDefaultOracleDriver(std::shared_ptr<TOracleDriver> Driver) { defaultDriver() = std::move(Driver); }
 
 // --- session ---
@@ -143,10 +146,7 @@ void TOracleSession::LogOn()
         return;
     if (BeforeLogOn)
         BeforeLogOn(*this);
-    const std::shared_ptr<TOracleDriver> driver = FDriver ? FDriver : DefaultOracleDriver();
-    if (!driver)
-        throw EOracleError(0, QStringLiteral("No Oracle client is available"));
-    FLink = driver->LogOn(LogonUsername, FPassword, LogonDatabase);
+    FLink = (FDriver ? FDriver : DefaultOracleDriver())->LogOn(LogonUsername, FPassword, LogonDatabase);
 }
 
 void TOracleSession::LogOff()
@@ -277,13 +277,13 @@ void TOracleQuery::ensurePrepared()
     FVariablesChanged = false;
 }
 
-std::vector<QVariant> TOracleQuery::rowValues(int Row, int Rows) const
+std::vector<QVariant> TOracleQuery::rowValues(int Row) const
 {
     std::vector<QVariant> values;
     values.reserve(FVariables.size());
     for (const TVariable &v : FVariables) {
         const bool array = v.Value.typeId() == QMetaType::QVariantList;
-        if (array && Rows == 0)
+        if (array && Row < 0)
             throw EOracleError(0, QStringLiteral("Variable %1 holds an array").arg(v.Decl.Name));
         values.push_back(toDeclared(array ? v.Value.toList().at(Row) : v.Value, v.Decl.DataType));
     }
@@ -295,7 +295,7 @@ void TOracleQuery::Execute()
     ensurePrepared();
     FRow.clear();
     FEof = true;
-    FCursor->Execute(rowValues(0, 0));
+    FCursor->Execute(rowValues(-1));
     FFields = FCursor->Describe();
     FEof = !FCursor->Fetch(FRow);
 }
@@ -313,7 +313,7 @@ void TOracleQuery::ExecuteArray(int Rows)
     FEof = true;
     for (int r = 0; r < Rows; ++r) {
         try {
-            FCursor->Execute(rowValues(r, Rows));
+            FCursor->Execute(rowValues(r));
         } catch (const EOracleError &e) {
             bool goOn = false;
             if (OnArrayError)

@@ -77,7 +77,12 @@ public:
                                                const QString &Database) = 0;
 };
 
-// The driver sessions use when they are given none. Tests install a fake here.
+// The driver over the ODBC layer. A net service name is an ODBC data source
+// name, or a connection string holding DRIVER= (the logon's user and
+// password are added to it unless it names its own).
+std::shared_ptr<TOracleDriver> OdbcOracleDriver();
+// The driver sessions use when they are given none: the ODBC one unless
+// another was set (tests install a fake here).
 std::shared_ptr<TOracleDriver> DefaultOracleDriver();
 void SetDefaultOracleDriver(std::shared_ptr<TOracleDriver> Driver);
 
@@ -186,7 +191,7 @@ private:
     };
     void ensurePrepared(); // sets FFields
     void dropCursor();
-    std::vector<QVariant> rowValues(int Row, int Rows) const;
+    std::vector<QVariant> rowValues(int Row) const; // -1: a single execution
     int indexOrRaise(const QString &Name) const;
 
     friend class TOracleSession;

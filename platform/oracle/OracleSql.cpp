@@ -1,5 +1,7 @@
 #include "OracleSql.h"
 
+#include <QRegularExpression>
+
 #include <sql.h>
 #include <sqlext.h>
 
@@ -140,6 +142,19 @@ QString OracleTypeName(int Code)
     case 252: return QStringLiteral("BOOLEAN");
     default: return {};
     }
+}
+
+int OracleCharsetBytes(const QString &Charset)
+{
+    static const QRegularExpression wide(QStringLiteral("^[A-Z]+16"));
+    const QString c = Charset.trimmed().toUpper();
+    if (c == QLatin1String("AL32UTF8"))
+        return 4;
+    if (c.contains(QLatin1String("UTF8")))
+        return 3;
+    if (c.contains(QLatin1String("UTF16")) || wide.match(c).hasMatch())
+        return 2;
+    return 1;
 }
 
 bool IsOracleDateType(int Code)

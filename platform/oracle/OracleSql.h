@@ -20,6 +20,9 @@ QString OracleSqlToOdbc(const QString &Sql, const QStringList &Names, std::vecto
 int OracleTypeFromOdbc(int SqlType);
 // The name of an Oracle type code ("VARCHAR2" for 1); empty for an unknown code.
 QString OracleTypeName(int Code);
+// Largest bytes per character of an Oracle character set (AL32UTF8 4,
+// UTF8 3, AL16UTF16 and the 16-bit Asian sets 2, the rest 1).
+int OracleCharsetBytes(const QString &Charset);
 // True for the codes of date and time-stamp columns.
 bool IsOracleDateType(int Code);
 

@@ -62,6 +62,10 @@ TEST(OracleSql, TypeCodesAndDateFormats)
     EXPECT_EQ(OracleTypeName(-112), QStringLiteral("NCLOB"));
     EXPECT_EQ(OracleTypeName(187), QStringLiteral("TIMESTAMP"));
     EXPECT_EQ(OracleTypeName(7), QString());
+    const std::pair<const char *, int> charsets[] = {
+        {"AL32UTF8", 4}, {"UTF8", 3}, {"AL16UTF16", 2}, {"ZHS16GBK", 2}, {"WE8MSWIN1252", 1}, {"US7ASCII", 1}};
+    for (const auto &[charset, bytes] : charsets)
+        EXPECT_EQ(OracleCharsetBytes(QString::fromLatin1(charset)), bytes) << charset;
 
     const std::pair<const char *, const char *> formats[] = {
         {"YYYY-MM-DD HH24:MI:SS", "yyyy-mm-dd hh:nn:ss"},

@@ -1,0 +1,354 @@
+// The Oracle client over the ODBC layer: a net service name is an ODBC data
+// source (or a connection string holding DRIVER=), named variables become
+// positional parameters, and work runs in manual-commit mode as in Oracle.
+
+#include "OracleClient.h"
+#include "OracleSql.h"
+
+#include "ODBCHInternal.h"
+#include "ODBCHUn.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+namespace {
+
+// A failure as the client raises it: the code of "ORA-nnnnn" in the text,
+// else the driver's native error.
+EOracleError oracleError(const QString &Text, int Native = 0)
+{
+    static const QRegularExpression ora(QStringLiteral("ORA-(\\d{5})"));
+    const QRegularExpressionMatch m = ora.match(Text);
+    return EOracleError(m.hasMatch() ? m.captured(1).toInt() : Native, MaskPasswords(TrimCtl(Text)));
+}
+
+// SQLSTATE and native error of the first diagnostic record; empty when none.
+QString firstState(SQLHANDLE Handle, SQLSMALLINT HandleType, int *Native = nullptr)
+{
+    SQLWCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(Odbc.SQLGetDiagRecW(HandleType, Handle, 1, state, &native, nullptr, 0, &length)))
+        return {};
+    if (Native)
+        *Native = int(native);
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(state), 5);
+}
+
+[[noreturn]] void raiseOdbc(SQLHANDLE Handle, SQLSMALLINT HandleType, const QString &Prefix = {})
+{
+    QString text = Prefix;
+    GetOdbcErrorText(Handle, HandleType, text);
+    int native = 0;
+    firstState(Handle, HandleType, &native);
+    throw oracleError(text, native);
+}
+
+bool isCharacter(int OracleType) { return OracleType == 1 || OracleType == 96; }
+
+// Parameter value kept at a fixed address until the statement has run.
+struct TParam {
+    SQLLEN Indicator = 0;
+    union {
+        SQLBIGINT Integer;
+        double Float;
+        SQL_TIMESTAMP_STRUCT TimeStamp;
+    };
+    QString Text;
+};
+
+class TOdbcOracleCursor : public TOracleCursorLink {
+public:
+    TOdbcOracleCursor(SQLHDBC Dbc, const QString &Sql, const std::vector<TOracleVariableDecl> &Variables)
+        : FVariables(Variables)
+    {
+        QStringList names;
+        for (const TOracleVariableDecl &v : Variables)
+            names << v.Name;
+        const QString odbcSql = OracleSqlToOdbc(Sql, names, FOrder);
+        QString msg;
+        if (!PrepareOdbcStatement(SQL_NULL_HANDLE, Dbc, FStmt, odbcSql, msg))
+            throw oracleError(msg);
+        FParams.resize(FOrder.size());
+    }
+
+    std::vector<TOracleFieldInfo> Describe() override
+    {
+        if (FDescribed)
+            return FFields;
+        // A statement without a select list may answer "invalid column", or
+        // nothing at all, rather than a count of 0.
+        SQLLEN count = 0;
+        if (!SQL_SUCCEEDED(Odbc.SQLColAttributeW(FStmt, 1, SQL_DESC_COUNT, nullptr, 0, nullptr, &count))) {
+            const QString state = firstState(FStmt, SQL_HANDLE_STMT);
+            if (!state.isEmpty() && state != QLatin1String("07009"))
+                raiseOdbc(FStmt, SQL_HANDLE_STMT);
+            count = 0;
+        }
+        FFields.clear();
+        for (SQLLEN i = 1; i <= count; ++i) {
+            TODBCFieldDesc d;
+            QString msg;
+            if (!DescribeOdbcColumn(FStmt, SQLUSMALLINT(i), d, msg))
+                throw oracleError(msg);
+            TOracleFieldInfo f;
+            f.Name = d.Name;
+            f.DataType = OracleTypeFromOdbc(d.SqlType);
+            f.Optional = !d.Mandatory;
+            if (isCharacter(f.DataType) || f.DataType == 23) {
+                f.Size = d.Precision;
+            } else if (f.DataType == 2 || f.DataType == 3) {
+                f.Size = 22;
+                f.Precision = d.Precision;
+                f.Scale = d.Scale;
+            } else if (f.DataType == 12) {
+                f.Size = 7;
+            } else if (f.DataType == 187) {
+                f.Size = 11;
+            } else if (f.DataType == 100 || f.DataType == 101) {
+                f.Size = f.DataType == 100 ? 4 : 8;
+            }
+            FFields.push_back(f);
+        }
+        FDescribed = true;
+        return FFields;
+    }
+
+    void Execute(const std::vector<QVariant> &Values) override
+    {
+        Odbc.SQLFreeStmt(FStmt, SQL_CLOSE);
+        for (size_t k = 0; k < FOrder.size(); ++k)
+            bind(SQLUSMALLINT(k + 1), FParams[k], FVariables[size_t(FOrder[k])], Values.at(size_t(FOrder[k])));
+        const SQLRETURN rc = Odbc.SQLExecute(FStmt);
+        if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
+            raiseOdbc(FStmt, SQL_HANDLE_STMT);
+        Describe();
+        FOpen = !FFields.empty();
+    }
+
+    bool Fetch(std::vector<QVariant> &Row) override
+    {
+        if (!FOpen)
+            return false;
+        const SQLRETURN rc = Odbc.SQLFetch(FStmt);
+        if (rc == SQL_NO_DATA) {
+            FOpen = false;
+            return false;
+        }
+        if (!SQL_SUCCEEDED(rc))
+            raiseOdbc(FStmt, SQL_HANDLE_STMT);
+        Row.assign(FFields.size(), QVariant());
+        for (size_t i = 0; i < FFields.size(); ++i)
+            Row[i] = read(SQLUSMALLINT(i + 1), FFields[i]);
+        return true;
+    }
+
+private:
+    void bind(SQLUSMALLINT No, TParam &P, const TOracleVariableDecl &Decl, const QVariant &V)
+    {
+        SQLSMALLINT cType, sqlType;
+        SQLULEN size = 0;
+        SQLSMALLINT digits = 0;
+        SQLPOINTER data = nullptr;
+        switch (Decl.DataType) {
+        case otInteger:
+            cType = SQL_C_SBIGINT;
+            sqlType = SQL_BIGINT;
+            P.Integer = V.toLongLong();
+            data = &P.Integer;
+            P.Indicator = sizeof P.Integer;
+            break;
+        case otFloat:
+            cType = SQL_C_DOUBLE;
+            sqlType = SQL_DOUBLE;
+            P.Float = V.toDouble();
+            data = &P.Float;
+            P.Indicator = sizeof P.Float;
+            break;
+        case otDate: {
+            cType = SQL_C_TYPE_TIMESTAMP;
+            sqlType = SQL_TYPE_TIMESTAMP;
+            const QDateTime dt = V.toDateTime();
+            P.TimeStamp = {};
+            if (dt.isValid())
+                DateTimeToSqlTimestamp(P.TimeStamp, dt);
+            digits = dt.time().msec() ? 3 : 0;
+            size = digits ? 23 : 19;
+            data = &P.TimeStamp;
+            P.Indicator = sizeof P.TimeStamp;
+            break;
+        }
+        default:
+            cType = SQL_C_WCHAR;
+            sqlType = Decl.CharsetForm == 2 ? SQL_WVARCHAR : SQL_VARCHAR;
+            P.Text = V.toString();
+            size = SQLULEN(qMax<qsizetype>(P.Text.size(), 1));
+            data = const_cast<ushort *>(P.Text.utf16());
+            P.Indicator = SQLLEN(P.Text.size()) * 2;
+            break;
+        }
+        if (V.isNull()) {
+            P.Indicator = SQL_NULL_DATA;
+            data = nullptr;
+            if (!size)
+                size = 1;
+        }
+        if (!SQL_SUCCEEDED(Odbc.SQLBindParameter(FStmt, No, SQL_PARAM_INPUT, cType, sqlType, size, digits, data, 0,
+                                                 &P.Indicator)))
+            raiseOdbc(FStmt, SQL_HANDLE_STMT, QStringLiteral("Cannot bind variable %1:").arg(Decl.Name));
+    }
+
+    template <class T> bool fixed(SQLUSMALLINT Column, SQLSMALLINT CType, T &Value)
+    {
+        SQLLEN ind = 0;
+        if (!SQL_SUCCEEDED(Odbc.SQLGetData(FStmt, Column, CType, &Value, sizeof Value, &ind)))
+            raiseOdbc(FStmt, SQL_HANDLE_STMT);
+        return ind != SQL_NULL_DATA;
+    }
+
+    QVariant read(SQLUSMALLINT Column, const TOracleFieldInfo &F)
+    {
+        switch (F.DataType) {
+        case 3:
+        case 252: {
+            SQLBIGINT v = 0;
+            return fixed(Column, SQL_C_SBIGINT, v) ? QVariant(qint64(v)) : QVariant();
+        }
+        case 100:
+        case 101: {
+            double v = 0;
+            return fixed(Column, SQL_C_DOUBLE, v) ? QVariant(v) : QVariant();
+        }
+        case 12:
+        case 187: {
+            SQL_TIMESTAMP_STRUCT ts{};
+            if (!fixed(Column, SQL_C_TYPE_TIMESTAMP, ts))
+                return {};
+            const QDateTime dt(QDate(ts.year, ts.month, ts.day),
+                               QTime(ts.hour, ts.minute, ts.second, int(ts.fraction / 1000000)));
+            if (!dt.isValid())
+                throw EOracleError(1841, QStringLiteral("ORA-01841: invalid date in column %1").arg(F.Name));
+            return dt;
+        }
+        default:
+            break;
+        }
+        const bool binary = F.DataType == 23 || F.DataType == 113;
+        QString text, msg;
+        bool isNull = false;
+        if (!ReadLongValue(FStmt, Column, binary ? SQL_C_BINARY : SQL_C_WCHAR, text, isNull, msg))
+            throw oracleError(msg);
+        if (isNull)
+            return {};
+        if (binary)
+            return text.toLatin1();
+        if (F.DataType == 2) { // exact numbers: whole ones as integers
+            bool ok = false;
+            const qint64 i = text.toLongLong(&ok);
+            if (ok)
+                return i;
+            const double d = text.toDouble(&ok);
+            if (ok)
+                return d;
+        }
+        return text;
+    }
+
+    TOdbcStmt FStmt;
+    std::vector<TOracleVariableDecl> FVariables;
+    std::vector<int> FOrder;
+    std::vector<TParam> FParams;
+    std::vector<TOracleFieldInfo> FFields;
+    bool FDescribed = false;
+    bool FOpen = false;
+};
+
+class TOdbcOracleLink : public TOracleLink {
+public:
+    TOdbcOracleLink(const QString &User, const QString &Password, const QString &Database)
+    {
+        QString msg;
+        bool ok;
+        if (AsciiUpper(Database).contains(QLatin1String("DRIVER="))) {
+            QString cs = Database;
+            const QString upper = AsciiUpper(cs);
+            if (!User.isEmpty() && !upper.contains(QLatin1String("UID=")))
+                cs += (cs.endsWith(QLatin1Char(';')) ? QString() : QStringLiteral(";")) + QStringLiteral("UID=")
+                    + OdbcValue(User);
+            if (!Password.isEmpty() && !upper.contains(QLatin1String("PWD=")))
+                cs += (cs.endsWith(QLatin1Char(';')) ? QString() : QStringLiteral(";")) + QStringLiteral("PWD=")
+                    + OdbcValue(Password);
+            ok = OdbcConnect(FEnv, FDbc, cs, {}, {}, msg);
+        } else {
+            ok = OdbcConnect(FEnv, FDbc, Database, User, Password, msg);
+        }
+        if (!ok)
+            throw oracleError(msg);
+        if (!OdbcBeginTransaction(FDbc, msg)) {
+            OdbcDisconnect(FEnv, FDbc);
+            throw oracleError(msg);
+        }
+    }
+    ~TOdbcOracleLink() override { OdbcDisconnect(FEnv, FDbc); }
+
+    std::unique_ptr<TOracleCursorLink> Prepare(const QString &Sql,
+                                               const std::vector<TOracleVariableDecl> &Variables) override
+    {
+        return std::make_unique<TOdbcOracleCursor>(FDbc, Sql, Variables);
+    }
+
+    void Commit() override
+    {
+        QString msg;
+        if (!OdbcCommit(FDbc, msg))
+            throw oracleError(msg);
+    }
+    void Rollback() override
+    {
+        QString msg;
+        if (!OdbcRollback(FDbc, msg))
+            throw oracleError(msg);
+    }
+
+    int BytesPerCharacter() override
+    {
+        if (FBytesPerChar == 0) {
+            FBytesPerChar = 1;
+            try {
+                TOdbcOracleCursor c(FDbc,
+                                    QStringLiteral("select VALUE from NLS_DATABASE_PARAMETERS "
+                                                   "where PARAMETER='NLS_CHARACTERSET'"),
+                                    {});
+                c.Execute({});
+                std::vector<QVariant> row;
+                if (c.Fetch(row) && !row.empty())
+                    FBytesPerChar = OracleCharsetBytes(row[0].toString());
+            } catch (const EOracleError &) {
+                // no character set to be found: single-byte text
+            }
+        }
+        return FBytesPerChar;
+    }
+
+private:
+    TOdbcEnv FEnv;
+    TOdbcDbc FDbc;
+    int FBytesPerChar = 0;
+};
+
+class TOdbcOracleDriver : public TOracleDriver {
+public:
+    std::unique_ptr<TOracleLink> LogOn(const QString &User, const QString &Password,
+                                       const QString &Database) override
+    {
+        return std::make_unique<TOdbcOracleLink>(User, Password, Database);
+    }
+};
+
+} // namespace
+
+std::shared_ptr<TOracleDriver> OdbcOracleDriver()
+{
+    static const std::shared_ptr<TOracleDriver> driver = std::make_shared<TOdbcOracleDriver>();
+    return driver;
+}
