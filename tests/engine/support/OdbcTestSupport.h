@@ -52,6 +52,11 @@ bool ExecSql(const QString &ConnectionString, const QStringList &Statements, QSt
 // Rows of a query as texts (the layer's value texts); fails the test on error.
 QList<QStringList> QueryRows(const QString &ConnectionString, const QString &Sql);
 
+// PostgreSQL statements that create, in the current schema, the Oracle
+// catalogue views and functions the Oracle client's users query (tables,
+// columns, keys, the database character set AL32UTF8).
+QStringList OracleCatalogueViews();
+
 // Path of a stand-in library (VX_FAKE_BCP_LIBRARY, ...).
 QString FakeLibraryPath(const char *EnvName);
 
