@@ -209,4 +209,25 @@ TEST_P(OracleWriterOdbc, AddUpdateFindsRowsOfItsOwnBatch)
                                            {"4", "Eve", "-", "2024-03-01 00:00:00.001", "2"}}));
 }
 
+TEST_P(OracleWriterOdbc, ExportReadsRowsAsText)
+{
+    vxtest::TInvariantSettings invariant;
+    exec({QStringLiteral("insert into orders (id, name, ts, amount) values (1, 'Zoë', '2024-01-31 10:11:12', 2.5)"),
+          QStringLiteral("insert into orders (id) values (2)")});
+    TOracleImporterDm dm(OdbcOracleDriver());
+    dm.Connection.Server = WideToAnsi(cs);
+    TODBCFieldDescs fields;
+    QString err;
+    ASSERT_TRUE(dm.OpenExport(QStringLiteral("select id, name, ts, amount from orders order by id"), fields, err))
+        << err.toStdString();
+    ASSERT_EQ(fields.size(), 4u);
+    EXPECT_EQ(fields[2].Name.toLower(), QStringLiteral("ts"));
+    bool stop = false;
+    QList<QStringList> rows;
+    while (dm.FetchExportRow(fields, stop, err))
+        rows << QStringList{fields[0].Value, fields[1].Value, fields[2].Value, fields[3].Value};
+    EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+    EXPECT_EQ(rows, (QList<QStringList>{{"1", "Zoë", "31/01/2024 10:11:12", "2.5"}, {"2", "", "", ""}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, OracleWriterOdbc, testing::Values("sqlite", "postgres"));
