@@ -4,61 +4,30 @@
 
 #include "OdbcTestSupport.h"
 #include "OracleImporterDmUn.h"
+#include "WriterTestSupport.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
 
 namespace {
 
-TQELFieldDef fieldDef(int no, const char *name, const char *type, uint8_t kind, int length, bool pk = false)
-{
-    TQELFieldDef f;
-    f.No = no;
-    f.Name = QString::fromLatin1(name);
-    f.DataType = QString::fromLatin1(type);
-    f.FieldKind = kind;
-    f.Length = length;
-    f.PK = pk;
-    return f;
-}
+using vxtest::TargetField;
 
 struct Value {
     QString id, name, note, ts, amount;
 };
 
-class OracleWriterOdbc : public testing::TestWithParam<const char *> {
+class OracleWriterOdbc : public vxtest::TDbTest {
 protected:
     void SetUp() override
     {
-        if (isPostgres()) {
-            const QString base = vxtest::PostgresConnectionString();
-            if (base.isEmpty())
-                GTEST_SKIP() << "PostgreSQL test server not started (VX_PG_ODBC unset; scripts/test starts it)";
-            schema = vxtest::UniqueName(QStringLiteral("orw"));
-            QString msg;
-            ASSERT_TRUE(vxtest::ExecSql(base, {QStringLiteral("create schema ") + schema}, msg)) << msg.toStdString();
-            cs = base + QStringLiteral("ConnSettings={set search_path to ") + schema + QStringLiteral("};");
-        } else {
-            db = std::make_unique<vxtest::TSqliteDb>();
-            cs = db->ConnectionString();
-        }
+        TDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         exec({QStringLiteral("create table orders (id integer primary key, name varchar(20), note varchar(40), "
                              "ts timestamp, amount numeric(12,2))")});
         if (isPostgres())
             exec(vxtest::OracleCatalogueViews());
-    }
-    void TearDown() override
-    {
-        QString msg;
-        if (!schema.isEmpty())
-            vxtest::ExecSql(vxtest::PostgresConnectionString(),
-                            {QStringLiteral("drop schema ") + schema + QStringLiteral(" cascade")}, msg);
-    }
-    bool isPostgres() const { return QLatin1String(GetParam()) == QLatin1String("postgres"); }
-    void exec(const QStringList &Statements)
-    {
-        QString msg;
-        ASSERT_TRUE(vxtest::ExecSql(cs, Statements, msg)) << msg.toStdString();
     }
 
     // The table's fields as the engine gets them: from the catalogue where
@@ -70,9 +39,9 @@ protected:
             const QString owner = vxtest::QueryRows(cs, QStringLiteral("select current_user")).value(0).value(0);
             dm.GetFieldDefs(owner + QStringLiteral(".orders"), defs);
         } else {
-            defs = {fieldDef(1, "id", "INTEGER", fkInteger, 10, true), fieldDef(2, "name", "VARCHAR2", fkChar, 20),
-                    fieldDef(3, "note", "NVARCHAR2", fkWideChar, 40), fieldDef(4, "ts", "TIMESTAMP(6)", fkTimeStamp, 11),
-                    fieldDef(5, "amount", "NUMBER", fkFloat, 12)};
+            defs = {TargetField(1, "id", "INTEGER", fkInteger, 10, true), TargetField(2, "name", "VARCHAR2", fkChar, 20),
+                    TargetField(3, "note", "NVARCHAR2", fkWideChar, 40), TargetField(4, "ts", "TIMESTAMP(6)", fkTimeStamp, 11),
+                    TargetField(5, "amount", "NUMBER", fkFloat, 12)};
         }
         for (TQELFieldDef &f : defs) {
             f.MappingType = mtMappedTo;
@@ -118,10 +87,8 @@ protected:
                 f.AnsiValue = WideToAnsi(texts[i]);
                 f.TimeStamp = {};
                 if (f.FieldKind == fkTimeStamp && !texts[i].isEmpty()) {
-                    const QDateTime dt = QDateTime::fromString(texts[i], QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-                    f.TimeStamp = {int16_t(dt.date().year()), uint16_t(dt.date().month()), uint16_t(dt.date().day()),
-                                   uint16_t(dt.time().hour()), uint16_t(dt.time().minute()),
-                                   uint16_t(dt.time().second()), uint32_t(dt.time().msec())};
+                    f.TimeStamp = vxtest::TimeStampOf(
+                        QDateTime::fromString(texts[i], QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
                 }
                 ok = dm.SetValue(f) && ok;
             }
@@ -164,9 +131,6 @@ protected:
         }
         return out;
     }
-
-    std::unique_ptr<vxtest::TSqliteDb> db;
-    QString schema, cs;
 };
 
 } // namespace

@@ -1,11 +1,14 @@
 #include "OracleFake.h"
 #include "OracleImporterDmUn.h"
+#include "WriterTestSupport.h"
 #include "qeltools.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
 
 namespace {
+
+using vxtest::TargetField;
 
 using TCall = TFakeOracleDriver::TCall;
 
@@ -14,26 +17,12 @@ TOracleFieldInfo column(const char *name, int type, int size = 0, int precision 
     return {QString::fromLatin1(name), type, size, precision, scale, true};
 }
 
-TQELFieldDef fieldDef(int no, const char *name, const char *type, uint8_t kind, int length, bool key = false)
-{
-    TQELFieldDef f;
-    f.No = no;
-    f.Name = QString::fromUtf8(name);
-    f.DataType = QString::fromLatin1(type);
-    f.FieldKind = kind;
-    f.Length = length;
-    f.Key = key;
-    f.PK = key;
-    f.MappingType = mtMappedTo;
-    return f;
-}
-
 // The ORDERS table as the catalogue describes it.
 TQELFieldDefs orderFields()
 {
-    return {fieldDef(1, "ID", "NUMBER", fkFloat, 10, true), fieldDef(2, "NAME", "VARCHAR2", fkChar, 20),
-            fieldDef(3, "NOTE", "NVARCHAR2", fkWideChar, 10), fieldDef(4, "DT", "DATE", fkDate, 7),
-            fieldDef(5, "TS", "TIMESTAMP(6)", fkTimeStamp, 11), fieldDef(6, "AMOUNT", "NUMBER", fkFloat, 12)};
+    return {TargetField(1, "ID", "NUMBER", fkFloat, 10, true), TargetField(2, "NAME", "VARCHAR2", fkChar, 20),
+            TargetField(3, "NOTE", "NVARCHAR2", fkWideChar, 10), TargetField(4, "DT", "DATE", fkDate, 7),
+            TargetField(5, "TS", "TIMESTAMP(6)", fkTimeStamp, 11), TargetField(6, "AMOUNT", "NUMBER", fkFloat, 12)};
 }
 
 QDateTime utc(const char *text)
@@ -67,10 +56,7 @@ void fill(TQELFieldDef &f, const QString &v)
     f.Value = v;
     f.AnsiValue = WideToAnsi(v);
     if ((f.FieldKind == fkDate || f.FieldKind == fkTimeStamp) && !v.isEmpty()) {
-        const QDateTime dt = utc(v.toLatin1().constData());
-        f.TimeStamp = {int16_t(dt.date().year()), uint16_t(dt.date().month()), uint16_t(dt.date().day()),
-                       uint16_t(dt.time().hour()), uint16_t(dt.time().minute()), uint16_t(dt.time().second()),
-                       uint32_t(dt.time().msec())};
+        f.TimeStamp = vxtest::TimeStampOf(utc(v.toLatin1().constData()));
     }
 }
 
@@ -493,7 +479,7 @@ TEST(OracleWriter, LoaderRowErrorsAreLoggedAndCounted)
     // a column with a blank in its name goes quoted into the load
     w.fake->AddAnswer(QStringLiteral("^select \\* from \"MY ORDERS\" where 1=0$"),
                       {column("ID", 2, 22, 10, 0), column("ORDER NAME", 1, 20)});
-    w.defs = {fieldDef(1, "ID", "NUMBER", fkFloat, 10, true), fieldDef(2, "ORDER NAME", "VARCHAR2", fkChar, 20)};
+    w.defs = {TargetField(1, "ID", "NUMBER", fkFloat, 10, true), TargetField(2, "ORDER NAME", "VARCHAR2", fkChar, 20)};
     failInsertsOf(*w.fake, {2, 4});
     w.dm.Prepare(w.defs, QStringLiteral("\"MY ORDERS\""));
     EXPECT_EQ(w.defs[1].Name, QStringLiteral("\"ORDER NAME\""));

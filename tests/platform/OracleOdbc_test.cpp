@@ -11,41 +11,19 @@
 
 namespace {
 
-class OracleOdbc : public testing::TestWithParam<const char *> {
+class OracleOdbc : public vxtest::TDbTest {
 protected:
     void SetUp() override
     {
-        if (isPostgres()) {
-            const QString base = vxtest::PostgresConnectionString();
-            if (base.isEmpty())
-                GTEST_SKIP() << "PostgreSQL test server not started (VX_PG_ODBC unset; scripts/test starts it)";
-            schema = vxtest::UniqueName(QStringLiteral("ora"));
-            QString msg;
-            ASSERT_TRUE(vxtest::ExecSql(base, {QStringLiteral("create schema ") + schema}, msg)) << msg.toStdString();
-            cs = base + QStringLiteral("ConnSettings={set search_path to ") + schema + QStringLiteral("};");
-        } else {
-            db = std::make_unique<vxtest::TSqliteDb>();
-            cs = db->ConnectionString();
-        }
+        TDbTest::SetUp();
         session.LogonDatabase = cs;
     }
     void TearDown() override
     {
         session.LogOff();
-        QString msg;
-        if (!schema.isEmpty())
-            vxtest::ExecSql(vxtest::PostgresConnectionString(), {QStringLiteral("drop schema ") + schema + QStringLiteral(" cascade")}, msg);
+        TDbTest::TearDown();
     }
-    bool isPostgres() const { return QLatin1String(GetParam()) == QLatin1String("postgres"); }
-    void exec(const QStringList &Statements)
-    {
-        QString msg;
-        ASSERT_TRUE(vxtest::ExecSql(cs, Statements, msg)) << msg.toStdString();
-    }
-    QList<QStringList> rows(const QString &Sql) { return vxtest::QueryRows(cs, Sql); }
 
-    std::unique_ptr<vxtest::TSqliteDb> db;
-    QString schema, cs;
     TOracleSession session{OdbcOracleDriver()};
 };
 

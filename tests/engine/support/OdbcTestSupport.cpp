@@ -69,6 +69,37 @@ QList<QStringList> QueryRows(const QString &ConnectionString, const QString &Sql
     return rows;
 }
 
+void TDbTest::SetUp()
+{
+    if (isPostgres()) {
+        const QString base = PostgresConnectionString();
+        if (base.isEmpty())
+            GTEST_SKIP() << "PostgreSQL test server not started (VX_PG_ODBC unset; scripts/test starts it)";
+        schema = UniqueName(QStringLiteral("db"));
+        QString msg;
+        ASSERT_TRUE(ExecSql(base, {QStringLiteral("create schema ") + schema}, msg)) << msg.toStdString();
+        cs = base + QStringLiteral("ConnSettings={set search_path to ") + schema + QStringLiteral("};");
+    } else {
+        db = std::make_unique<TSqliteDb>();
+        cs = db->ConnectionString();
+    }
+}
+
+void TDbTest::TearDown()
+{
+    QString msg;
+    if (!schema.isEmpty())
+        ExecSql(PostgresConnectionString(), {QStringLiteral("drop schema ") + schema + QStringLiteral(" cascade")}, msg);
+}
+
+bool TDbTest::isPostgres() const { return QLatin1String(GetParam()) == QLatin1String("postgres"); }
+
+void TDbTest::exec(const QStringList &Statements)
+{
+    QString msg;
+    ASSERT_TRUE(ExecSql(cs, Statements, msg)) << msg.toStdString();
+}
+
 QStringList OracleCatalogueViews()
 {
     return {
