@@ -14,6 +14,13 @@ set(inst "")
 foreach(name "SQLite3" "SQL Server")
   string(APPEND inst "[${name}]\nDescription=SQLite3 ODBC driver\nDriver=${VX_SQLITE_ODBC_DRIVER}\nThreading=2\n\n")
 endforeach()
+# The file drivers' names as the system writes them, answered by SQLite
+# through a shim that reads their DBQ= / SourceDB= (tests/fakes).
+foreach(name "Microsoft Excel Driver (*.xls)" "Microsoft Excel Driver (*.xls, *.xlsx, *.xlsm, *.xlsb)"
+             "Microsoft Access Driver (*.MDB)" "Microsoft Access Driver (*.mdb, *.accdb)"
+             "Microsoft Visual FoxPro Driver")
+  string(APPEND inst "[${name}]\nDescription=SQLite3 ODBC driver for file sources\nDriver=${PROJECT_BINARY_DIR}/fakes/libvxfiledrivershim.so\nThreading=2\n\n")
+endforeach()
 string(APPEND inst "[PostgreSQL Unicode]\nDescription=PostgreSQL ODBC driver (Unicode)\nDriver=${VX_PSQL_ODBC_DRIVER_W}\n\n")
 string(APPEND inst "[PostgreSQL ANSI]\nDescription=PostgreSQL ODBC driver (ANSI)\nDriver=${VX_PSQL_ODBC_DRIVER_A}\n\n")
 file(WRITE ${VX_ODBC_CONFIG_DIR}/odbcinst.ini "${inst}")

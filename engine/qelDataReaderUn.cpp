@@ -1,6 +1,8 @@
 #include "qelDataReaderUn.h"
 
 #include "FileMask.h"
+#include "OracleSql.h"
+#include "impDMun.h"
 
 #include <QFile>
 
@@ -13,6 +15,7 @@ namespace {
 constexpr int kReadBufferSize = 65536;
 constexpr int kProgressEvery = 600;
 constexpr int kRejectedCloseEvery = 100;
+constexpr int kOracleReadBuffer = 1000;
 
 QString exceptionText(const std::exception &e)
 {
@@ -50,6 +53,17 @@ QString openErrorText(const QByteArray &File, const std::exception &e)
 {
     return QStringLiteral("Cannot open source file ") + AnsiToWide(File) + QStringLiteral(" Or file name is empty  ") +
            exceptionText(e);
+}
+
+// Upper case, with a bracket added on each side that lacks one.
+QString ColumnValueName(const QString &Column)
+{
+    QString n = Column.toUpper();
+    if (!n.startsWith(QLatin1Char('[')))
+        n.prepend(QLatin1Char('['));
+    if (n.size() < 2 || !n.endsWith(QLatin1Char(']')))
+        n.append(QLatin1Char(']'));
+    return n;
 }
 
 } // namespace
@@ -99,7 +113,10 @@ QStringList SplitTableList(const QString &Text)
     return out;
 }
 
-TDataReader::TDataReader() = default;
+TDataReader::TDataReader() : ConnectionDM(std::make_unique<TimpDM>()), OracleQuery(&OracleSession)
+{
+    OracleQuery.ReadBuffer = kOracleReadBuffer;
+}
 
 TDataReader::~TDataReader()
 {
@@ -127,6 +144,12 @@ void TDataReader::SetRejectedFile(const QString &Name)
     FRejectedFile = Name;
 }
 
+void TDataReader::Fail(const QString &Message)
+{
+    FFailed = true;
+    Log('E', Message);
+}
+
 void TDataReader::Log(char Level, const QString &Message)
 {
     if (!onWriteToLog)
@@ -142,10 +165,10 @@ void TDataReader::Log(char Level, const QString &Message)
 
 // ---------------------------------------------------------------- the run
 
-void TDataReader::Run()
+bool TDataReader::Run()
 {
     if (FRunning)
-        return; // a handler must not start a second run inside this one
+        return false; // a handler must not start a second run inside this one
     FRunning = true;
     // Whatever way the run ends, the rejected-records file is closed.
     struct RunGuard {
@@ -158,6 +181,7 @@ void TDataReader::Run()
     } guard{this};
 
     Cancel = false;
+    FFailed = false;
     FRejectedCount = 0;
     FReadCount = 0;
     for (TTrValue &v : FValues)
@@ -173,8 +197,8 @@ void TDataReader::Run()
     if (type == dsOracle) {
         QString err;
         if (!LogonOracle(err)) {
-            Log('E', QStringLiteral("Could not connect to oracle database: ") + err);
-            return;
+            Fail(QStringLiteral("Could not connect to oracle database: ") + MaskPasswords(err));
+            return false;
         }
     }
 
@@ -185,10 +209,10 @@ void TDataReader::Run()
                                                      : source.mid(folder.size());
         const QStringList files = ListMatchingFiles(folder, mask);
         if (files.isEmpty()) {
-            Log('E', QStringLiteral("Could not find any files to read"));
+            Fail(QStringLiteral("Could not find any files to read"));
             Log('I', QStringLiteral("Path: ") + folder);
             Log('I', QStringLiteral("Mask: ") + mask);
-            return;
+            return false;
         }
         Log('I', QStringLiteral("Found: %1 File(s) to read").arg(files.size()));
         Log('I', QStringLiteral("Path: ") + folder);
@@ -226,6 +250,7 @@ void TDataReader::Run()
         Log('I', QStringLiteral("Filtered : ") + AnsiToWide(FStatusInfo.Filtered) + QStringLiteral(" Record(s)"));
     }
     Log('I', QStringLiteral("Time Taken : ") + AnsiToWide(FStatusInfo.TimeTaken));
+    return !FFailed;
 }
 
 void TDataReader::ReadSource()
@@ -246,21 +271,21 @@ void TDataReader::ReadTables()
     if (!FConnection.OdbcUseMask) {
         tables = SplitTableList(AnsiToWide(FConnection.SourceTables));
     } else {
+        const QString mask = AnsiToWide(FConnection.OdbcMask);
+        if (mask.isEmpty())
+            throw EQelError(QStringLiteral("The table mask is empty: give a mask such as * to read every table"));
         QStringList all;
         try {
             GetTableList(all);
         } catch (const std::exception &e) {
-            Log('E', exceptionText(e));
+            Fail(MaskPasswords(exceptionText(e)));
             return;
         }
-        const QString mask = AnsiToWide(FConnection.OdbcMask);
-        if (mask.isEmpty())
-            throw EQelError(QStringLiteral("The table mask is empty"));
         for (const QString &t : all)
             if (WildcardMatch(t, mask, Qt::CaseSensitive))
                 tables << t;
         if (tables.isEmpty()) {
-            Log('E', QStringLiteral("Could not find any tables to read"));
+            Fail(QStringLiteral("Could not find any tables to read"));
             Log('I', QStringLiteral("Mask: ") + mask);
             return;
         }
@@ -277,28 +302,267 @@ void TDataReader::ReadTables()
     }
 }
 
-// Database sources are read through the ODBC layer and the Oracle client;
-// until those are in place such a source stops the run with an error.
+// ---------------------------------------------------------------- databases
+
+QString TDataReader::BuildCountSql()
+{
+    if (FConnection.SourceIsTable) {
+        const QString table = AnsiToWide(FConnection.SourceTable);
+        Log('I', QStringLiteral("Source Table: ") + table);
+        return QStringLiteral("select count(*) from ") + table;
+    }
+    const QString select = AnsiToWide(FConnection.SelectStatement);
+    Log('I', QStringLiteral("Source Select Statement: ") + select);
+    return QStringLiteral("select count(*) rec_count from (") + select + QStringLiteral(") a");
+}
+
+QString TDataReader::BuildSelectSql()
+{
+    const QByteArray what = FConnection.SourceIsTable ? FConnection.SourceTable : FConnection.SelectStatement;
+    QByteArray where;
+    switch (FConnection.SourceType) {
+    case dsODBC:
+    case dsSqlServer:
+    case dsOracle: where = FConnection.ServerName; break;
+    case dsDbf: where = FConnection.SourceDirectory; break;
+    default: where = FConnection.SourceFile; break;
+    }
+    // A data source may be given as a connection string holding a password.
+    FStatusInfo.Source = WideToAnsi(MaskPasswords(AnsiToWide(where))) + ':' + what;
+    return FConnection.SourceIsTable ? QStringLiteral("select * from ") + AnsiToWide(FConnection.SourceTable)
+                                     : AnsiToWide(FConnection.SelectStatement);
+}
+
+void TDataReader::TakeCount(const QString &Text)
+{
+    int64_t n = 0;
+    if (TryStrToInt64(TrimCtl(Text), n) && n >= 0) {
+        FStatusInfo.Total = n;
+        Log('I', QStringLiteral("Data Source has: ") + Text + QStringLiteral(" Records"));
+        return;
+    }
+    FStatusInfo.Total = 0;
+    Log('W', QStringLiteral("Unable to determine number of records in the Data Source: ") +
+                 QStringLiteral("the count \"") + Text + QStringLiteral("\" is not a number"));
+}
+
+void TDataReader::NameColumns(const QStringList &Names)
+{
+    FSourceFields.assign(size_t(Names.size()), TFieldMap());
+    FValues.resize(size_t(Names.size()));
+    for (qsizetype i = 0; i < Names.size(); ++i) {
+        const QString name = ColumnValueName(Names[i]);
+        FSourceFields[size_t(i)].Name = WideToAnsi(name);
+        FValues[size_t(i)].Name = name;
+        setNull(FValues[size_t(i)]);
+    }
+}
+
 void TDataReader::ReadOdbcSource()
 {
-    Log('E', QStringLiteral("Source type not supported"));
-    Cancel = true;
+    FCurRecNo = 0;
+    FClockStart = now();
+    const TDataSourceType type = FConnection.SourceType;
+    const QString countSql = CountFirst ? BuildCountSql() : QString();
+    if (type == dsDbf)
+        Log('I', QStringLiteral("Source Directory: ") + AnsiToWide(FConnection.SourceDirectory));
+    else if (type == dsAccess || type == dsExcel)
+        Log('I', QStringLiteral("Source File: ") + AnsiToWide(FConnection.SourceFile));
+
+    // A data source name with its own credentials, or a driver's connection string.
+    const bool byDsn = type == dsODBC;
+    const QString target = byDsn ? AnsiToWide(FConnection.ServerName) : ReaderConnectionToOdbc(FConnection);
+    const QString user = byDsn ? AnsiToWide(FConnection.UserName) : QString();
+    const QString password = byDsn ? AnsiToWide(FConnection.Password) : QString();
+    const bool wide = type == dsAccess;
+    FStatusInfo.Total = 0;
+    if (TrimCtl(target).isEmpty()) {
+        Fail(byDsn ? QStringLiteral("No data source name is given for the source")
+                       : QStringLiteral("This source type cannot be read through ODBC"));
+        return;
+    }
+
+    TOdbcEnv env;
+    TOdbcDbc dbc;
+    TOdbcStmt stmt;
+    QString msg;
+    if (CountFirst) {
+        if (!OpenOdbcQuery(env, dbc, stmt, target, {}, user, password, countSql, ColumnDescs, msg, false, wide)) {
+            Log('W', QStringLiteral("Unable to determine number of records in the Data Source: ") +
+                         MaskPasswords(msg));
+        } else {
+            const TOdbcFetch r = FetchOdbcRow(stmt, ColumnDescs, msg);
+            if (r == ofRow && !ColumnDescs.empty())
+                TakeCount(ColumnDescs[0].Value);
+            else
+                Log('W', QStringLiteral("Unable to determine number of records in the Data Source: ") +
+                             MaskPasswords(msg));
+        }
+        CloseOdbcStatement(env, dbc, stmt, ColumnDescs);
+        msg.clear();
+    }
+
+    const QString selectSql = BuildSelectSql();
+    if (!OpenOdbcQuery(env, dbc, stmt, target, {}, user, password, selectSql, ColumnDescs, msg, false, wide)) {
+        Fail(MaskPasswords(msg));
+        return;
+    }
+    QStringList names;
+    for (const TODBCFieldDesc &d : ColumnDescs)
+        names << d.Name;
+    NameColumns(names);
+
+    TOdbcRowBuffer block;
+    SQLULEN blockRows = 0;
+    const bool bulk = !FConnection.DisableBulkFetch && !HasUnboundedField(ColumnDescs);
+    if (bulk) {
+        if (!SetupBulkFetch(stmt, ColumnDescs, msg, block, &blockRows)) {
+            Fail(MaskPasswords(msg));
+            CloseOdbcStatement(env, dbc, stmt, ColumnDescs);
+            return;
+        }
+        Log('I', QStringLiteral("Using Bulk Fetch"));
+    }
+    FStatusInfo.Position = 0;
+
+    // A fetch ends in a row (a warning with it is logged and the row kept),
+    // at the end of data, or in an error that ends this source. A warning
+    // that repeats row after row is logged once.
+    QString lastWarning;
+    auto fetched = [&](TOdbcFetch R) {
+        if (R == ofError) {
+            Fail(MaskPasswords(msg));
+        } else if (R == ofRow && !msg.isEmpty() && msg != lastWarning) {
+            lastWarning = msg;
+            Log('W', MaskPasswords(msg));
+        }
+        return R == ofRow;
+    };
+    if (!bulk) {
+        while (!Cancel && fetched(FetchOdbcRow(stmt, ColumnDescs, msg))) {
+            FProgressPos = FCurRecNo + 1;
+            EmitOdbcRow();
+        }
+    } else {
+        bool more = true;
+        while (more && !Cancel && fetched(FetchOdbcBulk(stmt, msg))) {
+            for (SQLULEN k = 0; k < blockRows && !Cancel; ++k) {
+                if (!GetBulkRow(ColumnDescs, block, int(k), msg)) {
+                    Fail(MaskPasswords(msg));
+                    more = false;
+                    break;
+                }
+                FProgressPos = FCurRecNo + 1;
+                EmitOdbcRow();
+            }
+        }
+    }
+    CloseOdbcStatement(env, dbc, stmt, ColumnDescs);
+    UpdateStatus();
+}
+
+void TDataReader::EmitOdbcRow()
+{
+    for (size_t i = 0; i < FValues.size(); ++i)
+        setValue(FValues[i], i < ColumnDescs.size() ? QStringView(ColumnDescs[i].Value) : QStringView());
+    HandOut(nullptr);
 }
 
 void TDataReader::ReadOracleSource()
 {
-    ReadOdbcSource();
+    FCurRecNo = 0;
+    FClockStart = now();
+    FStatusInfo.Total = 0;
+    if (CountFirst) {
+        try {
+            OracleQuery.SQL = QStringList{BuildCountSql()};
+            OracleQuery.Execute();
+            TakeCount(OracleQuery.FieldAsString(0));
+        } catch (const EQelError &e) {
+            Log('W', QStringLiteral("Unable to determine number of records in the Data Source: ") +
+                         OracleQuery.SQL.join(QLatin1Char('\n')));
+            Log('E', MaskPasswords(e.Message)); // the reading goes on without a total
+        }
+    }
+    OracleQuery.SQL = QStringList{BuildSelectSql()};
+    OracleQuery.Describe();
+    const int n = OracleQuery.FieldCount();
+    QStringList names;
+    for (int i = 0; i < n; ++i)
+        names << OracleQuery.FieldName(i);
+    NameColumns(names);
+    ColumnDescs.assign(size_t(n), TODBCFieldDesc());
+    for (int i = 0; i < n; ++i) {
+        TODBCFieldDesc &d = ColumnDescs[size_t(i)];
+        d.ColumnNo = i + 1;
+        d.Name = FValues[size_t(i)].Name;
+        d.TypeName = OracleTypeName(OracleQuery.FieldType(i));
+        d.ColumnSize = OracleQuery.FieldSize(i);
+        d.Precision = OracleQuery.FieldPrecision(i);
+        d.Scale = std::max(OracleQuery.FieldScale(i), 0);
+        d.Mandatory = !OracleQuery.FieldOptional(i);
+    }
+    FStatusInfo.Position = 0;
+    OracleQuery.Execute();
+    while (!OracleQuery.Eof()) {
+        FProgressPos = FCurRecNo + 1;
+        EmitOracleRow();
+        if (Cancel)
+            break;
+        OracleQuery.Next();
+    }
+}
+
+void TDataReader::EmitOracleRow()
+{
+    for (size_t i = 0; i < FValues.size(); ++i) {
+        TTrValue &v = FValues[i];
+        if (OracleQuery.FieldIsNull(int(i))) {
+            setNull(v);
+        } else {
+            v.Value = OracleQuery.FieldAsString(int(i));
+            v.IsNull = false;
+        }
+    }
+    HandOut(nullptr);
 }
 
 void TDataReader::GetTableList(QStringList &List)
 {
-    throw EQelError(QStringLiteral("Source type not supported"));
+    QString msg;
+    bool ok;
+    switch (FConnection.SourceType) {
+    case dsOracle:
+        ConnectionDM->ListTables(QStringLiteral("ORACLE"), AnsiToWide(FConnection.OracleDatabase), QString(),
+                                 AnsiToWide(FConnection.UserName), AnsiToWide(FConnection.Password), List,
+                                 FConnection.ShowSystemTables, true);
+        return;
+    case dsODBC:
+        ok = ListOdbcTables(AnsiToWide(FConnection.ServerName), AnsiToWide(FConnection.UserName),
+                            AnsiToWide(FConnection.Password), List, msg, FConnection.ShowSystemTables);
+        break;
+    default:
+        ok = ListOdbcTables(ReaderConnectionToOdbc(FConnection), QString(), QString(), List, msg,
+                            FConnection.ShowSystemTables);
+        break;
+    }
+    if (!ok)
+        throw EQelError(MaskPasswords(msg));
 }
 
 bool TDataReader::LogonOracle(QString &ErrorMessage)
 {
-    ErrorMessage = QStringLiteral("Source type not supported");
-    return false;
+    try {
+        OracleSession.LogOff();
+        OracleSession.LogonUsername = AnsiToWide(FConnection.UserName);
+        OracleSession.SetLogonPassword(AnsiToWide(FConnection.Password));
+        OracleSession.LogonDatabase = AnsiToWide(FConnection.OracleDatabase);
+        OracleSession.LogOn();
+    } catch (const EQelError &e) {
+        ErrorMessage = e.Message;
+        return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- text files
@@ -325,7 +589,7 @@ void TDataReader::ReadTextFile()
     try {
         reader = OpenTextSource();
     } catch (const std::exception &e) {
-        Log('E', openErrorText(FConnection.SourceFile, e));
+        Fail(openErrorText(FConnection.SourceFile, e));
         return;
     }
     if (FConnection.Delimited) {
@@ -361,13 +625,22 @@ void TDataReader::ProcessTextLine()
             setValue(FValues[i], start < end ? QStringView(FRawLine).mid(start, end - start) : QStringView());
         }
     }
+    HandOut(&FRawLine);
+}
+
+void TDataReader::HandOut(const QString *RawLine)
+{
     CurrentRejected = false;
     if (onSetData)
         onSetData(FValues);
     for (TTrO *l : Listeners)
         l->SetData(FValues);
-    if (CurrentRejected)
-        WriteRejectedLine(FRawLine);
+    if (CurrentRejected) {
+        if (RawLine)
+            WriteRejectedLine(*RawLine);
+        else
+            WriteRejectedRow();
+    }
     RecordTick();
 }
 
@@ -460,6 +733,19 @@ void TDataReader::WriteRejectedLine(const QString &Line)
     // The file is closed now and then so its content is on disk during long runs.
     if (FRejected && FCurRecNo % kRejectedCloseEvery == 0)
         CloseRejectedFile();
+}
+
+// Each value between the rejected-file quotes, joined by its delimiter.
+void TDataReader::WriteRejectedRow()
+{
+    const QString &q = FConnection.RejectedQuote;
+    QString line;
+    for (size_t i = 0; i < FValues.size(); ++i) {
+        if (i > 0)
+            line += FConnection.RejectedDelimiter;
+        line += q + FValues[i].Value + q;
+    }
+    WriteRejectedLine(line);
 }
 
 void TDataReader::AppendRejected(const QString &Line)

@@ -5,6 +5,8 @@
 // rejected-records file.
 
 #include "TrOUn.h"
+#include "ODBCHUn.h"
+#include "OracleClient.h"
 #include "QelFileReader.h"
 
 #include <QDateTime>
@@ -13,6 +15,7 @@
 #include <memory>
 
 class QFile;
+class TimpDM;
 
 class TDataReader : public TTrO {
 public:
@@ -29,9 +32,11 @@ public:
     void SetRejectedFile(const QString &Name);
     const QString &RejectedFile() const { return FRejectedFile; }
 
-    // Reads the whole source. Exceptions of the onSetData handler and a
-    // rejected-records file that cannot be written reach the caller.
-    void Run();
+    // Reads the whole source. False when the reading met an error (each one
+    // is logged with "E"). Exceptions of the onSetData handler, Oracle errors
+    // while reading and a rejected-records file that cannot be written reach
+    // the caller.
+    bool Run();
     void Stop() { Cancel = true; }
     // Called from inside onSetData: the record goes to the rejected-records file.
     void MarkRejected() { CurrentRejected = true; }
@@ -47,6 +52,8 @@ public:
     bool WriteRejected = false;
     bool CountFirst = false;   // count database records before reading them
     bool ReaderDriven = false; // log in the reader's own name
+    // Columns of the database source being read.
+    TODBCFieldDescs ColumnDescs;
     TSetDataEvent onSetData;
     TProgresEvent onProgress;
     TOnChangeProperties onSourceChanged;
@@ -59,8 +66,16 @@ protected:
     virtual void GetTableList(QStringList &List);
     // Logs on to the Oracle source; false with a message on failure.
     virtual bool LogonOracle(QString &ErrorMessage);
+    // The count statement (logs the source table or statement) and the
+    // select statement (sets the status's source label).
+    QString BuildCountSql();
+    QString BuildSelectSql();
+    void EmitOdbcRow();
+    void EmitOracleRow();
 
     void Log(char Level, const QString &Message);
+    // Logs an error; the run will report failure.
+    void Fail(const QString &Message);
     // After every record handed out: counters, and the status every 600 records.
     void RecordTick();
     void UpdateStatus();
@@ -81,6 +96,9 @@ protected:
     int64_t FProgressPos = 0;
     QDateTime FClockStart;
     TStatusInfo FStatusInfo;
+    std::unique_ptr<TimpDM> ConnectionDM; // Oracle table lists
+    TOracleSession OracleSession;
+    TOracleQuery OracleQuery;
 
 private:
     void ReadSource();
@@ -89,6 +107,13 @@ private:
     void ProcessTextLine();
     void SplitDelimitedLine();
     void WriteRejectedLine(const QString &Line);
+    void WriteRejectedRow();
+    // Hands the filled values out; a rejected one goes to the rejected-records file.
+    void HandOut(const QString *RawLine);
+    // Names values and source fields after the result columns.
+    void NameColumns(const QStringList &Names);
+    // Total := the counted records; a text that is no count is warned about.
+    void TakeCount(const QString &Text);
     std::unique_ptr<TqelFileReader> OpenTextSource();
 
     QString FRawLine;
@@ -98,6 +123,7 @@ private:
     std::unique_ptr<QFile> FRejected; // open while rejected records are being written
     QDateTime FRunStart;
     bool FRunning = false;
+    bool FFailed = false; // an error was logged during this run
 };
 
 // A list of table names as written in a source's table setting: items

@@ -1,6 +1,7 @@
 // Connection strings for every source and target kind, and the Oracle
 // client's net service names.
 #include "qeltools.h"
+#include "ODBCHUn.h"
 #include "Registry.h"
 
 #include <QDir>
@@ -144,16 +145,7 @@ QString adoString(const ConnParts &p, bool target)
 
 } // namespace
 
-QString OdbcValue(const QString &V)
-{
-    for (QChar c : V)
-        if (c == QLatin1Char(';') || c == QLatin1Char('{') || c == QLatin1Char('}') || c == QLatin1Char('=')) {
-            QString inner = V;
-            inner.replace(QLatin1Char('}'), QLatin1String("}}"));
-            return QLatin1Char('{') + inner + QLatin1Char('}');
-        }
-    return V;
-}
+QString OdbcValue(const QString &V) { return OdbcConnectionValue(V); }
 
 QString OleDbValue(const QString &V)
 {

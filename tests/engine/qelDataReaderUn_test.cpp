@@ -548,18 +548,20 @@ TEST(DataReader, TablesOfADatabaseSource)
     }
 }
 
-TEST(DataReader, DatabaseSourcesAreNotReadYet)
+TEST(DataReader, DatabaseSourceThatCannotBeReachedFailsTheRun)
 {
-    for (TDataSourceType t : {dsODBC, dsSqlServer, dsDbf, dsOracle}) {
+    SetDefaultOracleDriver(nullptr); // no Oracle client
+    for (TDataSourceType t : {dsODBC, dsOracle, dsEntered}) {
         TDataReader r;
         QStringList log;
         r.onWriteToLog = [&](const QString &s, const QString &m) { log << s + QLatin1Char('|') + m; };
         TReaderConnection conn;
         conn.SourceType = t;
+        conn.SelectStatement = "select 1";
         r.SetConnection(conn);
-        r.Run();
+        EXPECT_FALSE(r.Run()) << int(t);
         const QStringList errors = log.filter(QStringLiteral("Error|"));
-        ASSERT_EQ(errors.size(), 1) << int(t);
-        EXPECT_TRUE(errors[0].contains(QStringLiteral("Source type not supported")));
+        ASSERT_EQ(errors.size(), 1) << int(t) << log.join('\n').toStdString();
+        EXPECT_GT(errors[0].size(), 8) << int(t); // with the reason
     }
 }

@@ -1,0 +1,78 @@
+// Stands in for the spreadsheet, desktop-database and dBase file drivers:
+// takes their connection strings as the system writes them, names the file
+// (DBQ=) or folder (SourceDB=) to the SQLite driver as its Database=, and
+// passes the call on. Every other entry point is the SQLite driver's own,
+// found through this library's dependency on it. That driver has 8-bit
+// entry points only, so this one has too: the driver manager converts.
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <dlfcn.h>
+
+#include <string>
+
+namespace {
+using Bytes = std::basic_string<SQLCHAR>;
+
+Bytes WithDatabase(Bytes S)
+{
+    auto upper = [](SQLCHAR C) { return C >= 'a' && C <= 'z' ? SQLCHAR(C - 32) : C; };
+    auto keyAt = [&](size_t I, const char *Key) {
+        for (size_t j = 0; Key[j]; ++j)
+            if (I + j >= S.size() || upper(S[I + j]) != SQLCHAR(Key[j]))
+                return false;
+        return I == 0 || S[I - 1] == SQLCHAR(';');
+    };
+    for (const char *key : {"DBQ=", "SOURCEDB="}) {
+        const size_t keyLen = std::char_traits<char>::length(key);
+        for (size_t i = 0; i < S.size(); ++i) {
+            if (!keyAt(i, key))
+                continue;
+            const size_t start = i + keyLen;
+            const size_t end = S.find(SQLCHAR(';'), start);
+            const Bytes value = S.substr(start, end == S.npos ? S.npos : end - start);
+            if (!S.empty() && S.back() != SQLCHAR(';'))
+                S += SQLCHAR(';');
+            for (char c : std::string("Database="))
+                S += SQLCHAR(c);
+            S += value + SQLCHAR(';');
+            return S;
+        }
+    }
+    return S;
+}
+
+// The SQLite driver, already loaded as this library's dependency.
+void *Target = nullptr;
+__attribute__((constructor)) void OpenTarget() { Target = dlopen(VX_SHIM_TARGET, RTLD_NOW | RTLD_LOCAL); }
+__attribute__((destructor)) void CloseTarget()
+{
+    if (Target)
+        dlclose(Target);
+}
+
+template <class Fn> Fn *Next(const char *Name) { return reinterpret_cast<Fn *>(dlsym(Target, Name)); }
+
+Bytes Text(const SQLCHAR *S, SQLSMALLINT Len)
+{
+    if (!S)
+        return {};
+    return Len == SQL_NTS ? Bytes(S) : Bytes(S, size_t(Len));
+}
+} // namespace
+
+extern "C" {
+__attribute__((visibility("default"))) SQLRETURN SQLDriverConnect(SQLHDBC Dbc, SQLHWND Wnd, SQLCHAR *In,
+                                                                  SQLSMALLINT InLen, SQLCHAR *Out,
+                                                                  SQLSMALLINT OutMax, SQLSMALLINT *OutLen,
+                                                                  SQLUSMALLINT Completion)
+{
+    using Fn = SQLRETURN(SQLHDBC, SQLHWND, SQLCHAR *, SQLSMALLINT, SQLCHAR *, SQLSMALLINT, SQLSMALLINT *,
+                         SQLUSMALLINT);
+    Bytes s = WithDatabase(Text(In, InLen));
+    if (!Target)
+        return SQL_ERROR;
+    return Next<Fn>("SQLDriverConnect")(Dbc, Wnd, s.data(), SQL_NTS, Out, OutMax, OutLen, Completion);
+}
+}
