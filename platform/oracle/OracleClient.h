@@ -22,8 +22,8 @@ public:
     int ErrorCode;
 };
 
-// External types of variables. A timestamp keeps the fraction of a second
-// that a date drops.
+// External types of variables. Oracle's DATE has no fractions of a second;
+// a value that carries them is declared as a timestamp.
 enum : int { otInteger = 3, otFloat = 4, otString = 5, otDate = 12, otTimestamp = 187 };
 
 // One column of a select list. DataType is Oracle's type code (1 VARCHAR2,
