@@ -32,6 +32,9 @@ set(dsn "")
 foreach(name "VxSQLite" "VxSQLite_Data_Source_Name_Of_40_Chars_XY")
   string(APPEND dsn "[${name}]\nDriver=SQLite3\nDatabase=${VX_ODBC_SHARED_DB}\nTimeout=100000\n\n")
 endforeach()
+# The data source of the sample configuration, on a SQLite file of its own.
+set(VX_ODBC_SAMPLE_DB ${VX_ODBC_CONFIG_DIR}/tarmox.sqlite)
+string(APPEND dsn "[ODBC_FOXPRO_TARMOX]\nDriver=SQLite3\nDatabase=${VX_ODBC_SAMPLE_DB}\nTimeout=100000\n\n")
 file(WRITE ${VX_ODBC_CONFIG_DIR}/odbc.ini "${dsn}")
 # User data sources: an empty file, so the user's own never show up.
 file(WRITE ${VX_ODBC_CONFIG_DIR}/user-odbc.ini "")
@@ -39,7 +42,8 @@ file(WRITE ${VX_ODBC_CONFIG_DIR}/user-odbc.ini "")
 list(APPEND VX_TEST_ENVIRONMENT
   "ODBCSYSINI=${VX_ODBC_CONFIG_DIR}"
   "ODBCINI=${VX_ODBC_CONFIG_DIR}/user-odbc.ini"
-  "VX_ODBC_SHARED_DB=${VX_ODBC_SHARED_DB}")
+  "VX_ODBC_SHARED_DB=${VX_ODBC_SHARED_DB}"
+  "VX_ODBC_SAMPLE_DB=${VX_ODBC_SAMPLE_DB}")
 
 # Stand-in libraries built under tests/fakes.
 list(APPEND VX_TEST_ENVIRONMENT

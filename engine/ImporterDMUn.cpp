@@ -62,19 +62,6 @@ qsizetype CharacterCount(const QString &S)
     return count;
 }
 
-// Runs a layer call that may raise (a missing driver manager) as a Boolean
-// result with the message in Msg.
-template <class Fn>
-bool Guarded(QString &Msg, Fn &&F)
-{
-    try {
-        return F();
-    } catch (const EQelError &e) {
-        Msg = e.Message;
-        return false;
-    }
-}
-
 } // namespace
 
 std::vector<TStatementKind> StatementsFor(TTransformationType T)

@@ -14,6 +14,13 @@
 
 // ---------------------------------------------------------------- settings
 
+QString ExceptionText(const std::exception &E)
+{
+    if (auto *q = dynamic_cast<const EQelError *>(&E))
+        return q->Message;
+    return QString::fromUtf8(E.what());
+}
+
 TFormatSettings TFormatSettings::Invariant()
 {
     TFormatSettings FS;

@@ -22,6 +22,21 @@ private:
     QByteArray Utf8;
 };
 
+// The message of any exception: an engine error's own text, else what().
+QString ExceptionText(const std::exception &E);
+
+// Runs F, which returns a success flag; an exception becomes a false result
+// with its message in Msg.
+template <class Fn> bool Guarded(QString &Msg, Fn &&F)
+{
+    try {
+        return F();
+    } catch (const std::exception &e) {
+        Msg = ExceptionText(e);
+        return false;
+    }
+}
+
 // Locale and clock as the engine sees them. The process default follows the
 // system locale; tests install fixed settings so results never depend on LANG
 // or the time of day.

@@ -36,10 +36,15 @@ private:
 TTimeStampRec Stamp(int16_t Y, uint16_t M, uint16_t D, uint16_t H, uint16_t N, uint16_t S, uint32_t Ms);
 
 // Invariant regional settings ("dd/mm/yyyy", "hh:nn:ss", ".") while it lives,
-// so value texts never depend on the machine.
+// so value texts never depend on the machine; Now, when given, fixes the clock.
 class TInvariantSettings {
 public:
-    TInvariantSettings() : FSaved(FormatSettings()) { SetFormatSettings(TFormatSettings::Invariant()); }
+    explicit TInvariantSettings(std::function<QDateTime()> Now = {}) : FSaved(FormatSettings())
+    {
+        TFormatSettings fs = TFormatSettings::Invariant();
+        fs.Now = std::move(Now);
+        SetFormatSettings(fs);
+    }
     ~TInvariantSettings() { SetFormatSettings(FSaved); }
 
 private:

@@ -1,0 +1,992 @@
+#include "QELImporter.h"
+
+#include "ODBCHUn.h"
+#include "ODBCImporterDMUn.h"
+#include "QELScript.h"
+#include "SQLImporterDMUn.h"
+#include "qeltools.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const QString kInformation = QStringLiteral("Information");
+const QString kError = QStringLiteral("Error");
+const QString kWarning = QStringLiteral("Warning");
+const QString kNoWriter = QStringLiteral("No writer for the target type");
+
+QDateTime now() { return FormatSettings().CurrentDateTime(); }
+
+// The locale's general date-time: short date, a blank, long time.
+QString generalDateTime(const QDateTime &DT)
+{
+    const TFormatSettings &fs = FormatSettings();
+    return FormatDateTime(fs.ShortDateFormat + QLatin1Char(' ') + fs.LongTimeFormat, DT);
+}
+
+// Overwrites Dst with Src in Dst's own storage: values are copied this way
+// on the record path so that no buffer is shared and reallocated per record.
+void copyText(QString &Dst, QStringView Src)
+{
+    Dst.resize(Src.size());
+    if (!Src.isEmpty())
+        memcpy(Dst.data(), Src.data(), size_t(Src.size()) * sizeof(QChar));
+}
+
+void appendMessage(QString &Msg, const QString &More)
+{
+    if (More.isEmpty())
+        return;
+    if (!Msg.isEmpty())
+        Msg += QStringLiteral("\r\n");
+    Msg += More;
+}
+
+// The text of a list trimmed as a whole, as lines again.
+QStringList trimmedLines(const QStringList &Lines)
+{
+    const QString text = TrimCtl(Lines.join(QStringLiteral("\r\n")));
+    return text.isEmpty() ? QStringList() : text.split(QStringLiteral("\r\n"));
+}
+
+bool isWordChar(QChar C) { return C.isLetterOrNumber() || C == QLatin1Char('_'); }
+
+bool isDateKind(uint8_t Kind) { return Kind == fkDate || Kind == fkSmallDateTime || Kind == fkTimeStamp; }
+
+// A date column's value without a format: ISO 8601 first, then the locale's
+// short date (with or without the long time).
+bool readDateValue(const QString &Text, TTimeStampRec &R)
+{
+    const QString t = TrimCtl(Text);
+    QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(t, Qt::ISODate);
+        if (d.isValid())
+            dt = QDateTime(d, QTime(0, 0));
+    }
+    if (dt.isValid()) {
+        const QDate d = dt.date();
+        const QTime tm = dt.time();
+        R.Year = int16_t(d.year());
+        R.Month = uint16_t(d.month());
+        R.Day = uint16_t(d.day());
+        R.Hour = uint16_t(tm.hour());
+        R.Minute = uint16_t(tm.minute());
+        R.Second = uint16_t(tm.second());
+        R.Fractions = uint32_t(tm.msec());
+        return true;
+    }
+    const TFormatSettings &fs = FormatSettings();
+    QString msg;
+    return TryStrToDateTimeByFormat(t, fs.ShortDateFormat + QLatin1Char(' ') + fs.LongTimeFormat, R, msg)
+           || TryStrToDateTimeByFormat(t, fs.ShortDateFormat, R, msg);
+}
+
+QString operationText(TTransformationType T)
+{
+    switch (T) {
+    case ttDELETE: return QStringLiteral("Deleting Records");
+    case ttUPDATE: return QStringLiteral("Updating Records");
+    case ttADD: return QStringLiteral("Inserting Records");
+    case ttADDONLY: return QStringLiteral("Inserting New Records");
+    default: return QStringLiteral("Inserting/Updating Records");
+    }
+}
+
+// One part of a multi-part name; a part in brackets or double quotes is
+// taken without them.
+QString readNamePart(const QString &S, qsizetype &i)
+{
+    QString part;
+    if (i < S.size() && (S.at(i) == QLatin1Char('[') || S.at(i) == QLatin1Char('"'))) {
+        const QChar close = S.at(i) == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"');
+        for (++i; i < S.size(); ++i) {
+            if (S.at(i) == close) {
+                if (i + 1 < S.size() && S.at(i + 1) == close) {
+                    part += close;
+                    ++i;
+                    continue;
+                }
+                ++i;
+                break;
+            }
+            part += S.at(i);
+        }
+        while (i < S.size() && S.at(i) != QLatin1Char('.'))
+            ++i;
+        return part;
+    }
+    const qsizetype start = i;
+    while (i < S.size() && S.at(i) != QLatin1Char('.'))
+        ++i;
+    return TrimCtl(S.mid(start, i - start));
+}
+
+QString bracketed(const QString &Part)
+{
+    if (Part.isEmpty())
+        return QString();
+    QString p = Part;
+    p.replace(QLatin1Char(']'), QStringLiteral("]]"));
+    return QLatin1Char('[') + p + QLatin1Char(']');
+}
+
+// Calls Fn(engine's setting, script's setting) for every setting a script
+// can change.
+template <class Fn> void ExchangeScriptSettings(tQELImporter &E, TImportScript &S, Fn &&F)
+{
+    F(E.ReaderConnection, S.Source);
+    F(E.DataTarget, S.DataTarget);
+    F(E.UseOracleDirectPath, S.UseOracleDirectPath);
+    F(E.CommitData, S.CommitData);
+    F(E.FireTriggers, S.FireTriggers);
+    F(E.KeepIdentity, S.KeepIdentity);
+    F(E.KeepNulls, S.KeepNulls);
+    F(E.CheckConstraints, S.CheckConstraints);
+    F(E.BatchSize, S.BatchSize);
+    F(E.SqlSeparator, S.SqlSeparator);
+    F(E.Filter, S.Filter);
+    F(E.AbortOnError, S.AbortOnError);
+    F(E.WriteRejected, S.WriteRejected);
+    F(E.SourceFields, S.SourceFields);
+    F(E.SqlBefore, S.SqlBefore);
+    F(E.SqlAfter, S.SqlAfter);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- free routines
+
+QString QualifySqlServerTable(const QString &Database, const QString &Table)
+{
+    if (Table.isEmpty())
+        return Table;
+    QStringList parts;
+    qsizetype i = 0;
+    for (;;) {
+        parts << readNamePart(Table, i);
+        if (i >= Table.size())
+            break;
+        ++i; // the "."
+    }
+    if (parts.size() <= 2 && !Database.isEmpty()) {
+        if (parts.size() == 1)
+            parts.prepend(QString()); // no schema: the server's default
+        parts.prepend(Database);
+    }
+    QStringList quoted;
+    for (const QString &p : parts)
+        quoted << bracketed(p);
+    return quoted.join(QLatin1Char('.'));
+}
+
+QString CompileFieldRefs(const QString &Expression, const TFieldMaps &Fields)
+{
+    struct Name {
+        QString Text;
+        int Index;
+    };
+    std::vector<Name> names;
+    for (size_t i = 0; i < Fields.size(); ++i) {
+        const QString n = AnsiToWide(Fields[i].Name);
+        if (!n.isEmpty())
+            names.push_back({n, int(i)});
+    }
+    // Longest first; among equal names the first field wins.
+    std::stable_sort(names.begin(), names.end(),
+                     [](const Name &a, const Name &b) { return a.Text.size() > b.Text.size(); });
+
+    const QString &E = Expression;
+    const qsizetype len = E.size();
+    auto matchesAt = [&](qsizetype at, const QString &n) {
+        return at + n.size() <= len && QStringView(E).mid(at, n.size()).compare(n, Qt::CaseInsensitive) == 0;
+    };
+    QString out;
+    out.reserve(len + 16);
+    qsizetype i = 0;
+    while (i < len) {
+        const QChar c = E.at(i);
+        if (c == QLatin1Char('"')) {
+            bool done = false;
+            for (const Name &n : names)
+                if (matchesAt(i + 1, n.Text) && i + 1 + n.Text.size() < len
+                    && E.at(i + 1 + n.Text.size()) == QLatin1Char('"')) {
+                    out += QStringLiteral("GetSFS(") + QString::number(n.Index) + QLatin1Char(')');
+                    i += n.Text.size() + 2;
+                    done = true;
+                    break;
+                }
+            if (done)
+                continue;
+        }
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            // Literal text is copied as written, its doubled quotes included.
+            qsizetype j = i + 1;
+            while (j < len) {
+                if (E.at(j) == c) {
+                    if (j + 1 < len && E.at(j + 1) == c) {
+                        j += 2;
+                        continue;
+                    }
+                    ++j;
+                    break;
+                }
+                ++j;
+            }
+            out += QStringView(E).mid(i, j - i);
+            i = j;
+            continue;
+        }
+        bool done = false;
+        if (i == 0 || !isWordChar(E.at(i - 1)) || !isWordChar(c)) {
+            for (const Name &n : names) {
+                if (!matchesAt(i, n.Text))
+                    continue;
+                const qsizetype end = i + n.Text.size();
+                if (isWordChar(n.Text.back()) && end < len && isWordChar(E.at(end)))
+                    continue;
+                if (std::all_of(n.Text.begin(), n.Text.end(), isWordChar)) {
+                    // A name followed by "(" is a function call.
+                    qsizetype k = end;
+                    while (k < len && E.at(k) == QLatin1Char(' '))
+                        ++k;
+                    if (k < len && E.at(k) == QLatin1Char('('))
+                        continue;
+                }
+                out += QStringLiteral("GetSFF(") + QString::number(n.Index) + QLatin1Char(')');
+                i = end;
+                done = true;
+                break;
+            }
+        }
+        if (done)
+            continue;
+        if (isWordChar(c)) {
+            // The rest of a word can start no name.
+            const qsizetype start = i;
+            while (i < len && isWordChar(E.at(i)))
+                ++i;
+            out += QStringView(E).mid(start, i - start);
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+QString LoaderLogName(const QString &LogFileName)
+{
+    if (LogFileName.isEmpty())
+        return QString();
+    const qsizetype slash = LogFileName.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = LogFileName.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > slash ? LogFileName.left(dot) : LogFileName;
+    return base + QStringLiteral("LD.log");
+}
+
+// ---------------------------------------------------------------- set-up
+
+tQELImporter::tQELImporter()
+{
+    SystemVariables.resize(svCount);
+    Parser.SourceFields = &SourceFields;
+    Parser.SystemVariables = &SystemVariables;
+    Reader = std::make_unique<TDataReader>();
+    Reader->onSetData = [this](const TTrValues &V) { ReaderSetData(V); };
+    Reader->onWriteToLog = [this](const QString &S, const QString &M) { WriteLogLine(S, M); };
+    Reader->onProgress = [this](TStatusInfo &V, bool &Stop) { ReaderProgress(V, Stop); };
+    Reader->onSourceChanged = [this] { ReaderSourceChanged(); };
+    Reader->CountFirst = true;
+}
+
+tQELImporter::~tQELImporter()
+{
+    CloseLog();
+    Writer.reset();
+    Reader.reset();
+}
+
+std::unique_ptr<TImporterDM> tQELImporter::CreateWriter(TDataTargetType Type)
+{
+    switch (Type) {
+    case dtODBC: return std::make_unique<TODBCImporterDM>();
+    case dtSqlServer: return std::make_unique<TSQLImporterDM>();
+    default: return nullptr; // no writer of this system serves the type
+    }
+}
+
+void tQELImporter::LoadScript(const QStringList &Lines)
+{
+    if (FBusy)
+        return;
+    Script = Lines;
+    ProcessMessages();
+    TImportScript S;
+    ExchangeScriptSettings(*this, S, [](auto &Engine, auto &Read) { Read = Engine; });
+    QString msg;
+    ScriptParsed = ReadImportScript(Script, S, msg);
+    // What was read before a bad line stays, as it does for every caller.
+    ExchangeScriptSettings(*this, S, [](auto &Engine, auto &Read) { Engine = std::move(Read); });
+    if (ScriptParsed)
+        SetTargetType(TargetType);
+}
+
+void tQELImporter::SetTargetType(TDataTargetType Value)
+{
+    TargetType = Value;
+    Writer.reset();
+    Writer = CreateWriter(Value);
+    if (!Writer)
+        return;
+    BuildWriterConnection();
+    Writer->Connection = WriterConnection;
+    Writer->WriteToLog = [this](const QString &S, const QString &M) { WriteLogLine(S, M); };
+}
+
+void tQELImporter::BuildWriterConnection()
+{
+    TWriterConnection &W = WriterConnection;
+    W.UseOracleDirectPath = UseOracleDirectPath;
+    W.CommitData = CommitData;
+    W.FireTriggers = FireTriggers;
+    W.KeepIdentity = KeepIdentity;
+    W.KeepNulls = KeepNulls;
+    W.CheckConstraints = CheckConstraints;
+    W.BatchSize = BatchSize;
+    W.SqlSeparator = SqlSeparator;
+    W.TargetType = TargetType;
+    W.Server = DataTarget.Server;
+    W.Database = DataTarget.Database;
+    W.UserName = DataTarget.UserName;
+    W.Password = DataTarget.Password;
+    W.TargetTable = DataTarget.TargetTable;
+    W.TransformationType = DataTarget.TransformationType;
+}
+
+void tQELImporter::SetDataTarget(const TDataTargetRec &Value)
+{
+    DataTarget = Value;
+    if (TargetType == dtSqlServer && !DataTarget.TargetTable.isEmpty())
+        DataTarget.TargetTable = WideToAnsi(
+            QualifySqlServerTable(AnsiToWide(DataTarget.Database), AnsiToWide(DataTarget.TargetTable)));
+    if (Writer) {
+        BuildWriterConnection();
+        Writer->Connection = WriterConnection;
+    }
+}
+
+void tQELImporter::SetLogFileName(const QString &Value)
+{
+    CloseLog();
+    LogFileName = Value;
+}
+
+void tQELImporter::SetSystemVariable(int Index, const QString &Value)
+{
+    if (Index >= 0 && Index < svCount)
+        SystemVariables[size_t(Index)] = Value;
+}
+
+void tQELImporter::UpdateRecordVariables()
+{
+    const QString n = QString::number(Processed + 1);
+    SystemVariables[svLineNumber] = n;
+    SystemVariables[svRecordNumber] = n;
+    SystemVariables[svSystemDate] = generalDateTime(now());
+}
+
+void tQELImporter::ProcessMessages()
+{
+    if (onProcessMessages)
+        onProcessMessages();
+}
+
+// ---------------------------------------------------------------- the import run
+
+bool tQELImporter::RunImport(QString &ErrMsg)
+{
+    if (!ScriptParsed)
+        return false;
+    if (FBusy) {
+        ErrMsg = QStringLiteral("A transfer is already running");
+        return false;
+    }
+    if (!Writer) {
+        ErrMsg = kNoWriter;
+        return false;
+    }
+    FBusy = true;
+    FLogError.clear();
+    bool result;
+    try {
+        result = RunImportSteps(ErrMsg);
+    } catch (const std::exception &e) {
+        // Failures before the target was opened: nothing to finish.
+        ErrMsg = ExceptionText(e);
+        WriteLogLine(kError, ErrMsg);
+        CloseLog();
+        result = false;
+    }
+    if (!FLogError.isEmpty()) {
+        appendMessage(ErrMsg, FLogError);
+        result = false;
+    }
+    FBusy = false;
+    return result;
+}
+
+void tQELImporter::PrepareFieldDefs()
+{
+    FieldDefs.clear();
+    Writer->GetFieldDefs(AnsiToWide(DataTarget.TargetTable), FieldDefs);
+    QString msg;
+    if (!ReadFieldBlocks(Script, FieldDefs, SourceFields, msg))
+        throw EQelError(msg);
+}
+
+bool tQELImporter::RunImportSteps(QString &ErrMsg)
+{
+    bool result = true;
+    Failed = Processed = Inserted = Deleted = Updated = Rejected = Filtered = 0;
+    BlockNumber = 0;
+    StopLoad = false;
+
+    PrepareFieldDefs();
+    const QString table = AnsiToWide(DataTarget.TargetTable);
+    Writer->Prepare(FieldDefs, table);
+
+    StartTime = now();
+    StatusInfo.Target = DataTarget.TargetTable;
+    StatusInfo.Started = WideToAnsi(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), StartTime));
+    StatusInfo.RecPerSec = "0";
+    StatusInfo.Records = "0";
+    WriteLogLine(kInformation, QStringLiteral("Starting..."));
+
+    // Only a bulk-copy writer fills a loader file; a file left by an earlier
+    // run must not pass for this run's errors.
+    FLoaderLog.clear();
+    if (TargetType == dtSqlServer && !LogFileName.isEmpty()) {
+        FLoaderLog = LoaderLogName(LogFileName);
+        QFile::remove(FLoaderLog);
+    }
+    Writer->FLoaderLogFile = FLoaderLog;
+    Writer->WriteToLog = [this](const QString &S, const QString &M) { WriteLogLine(S, M); };
+    Writer->FAbortOnError = AbortOnError;
+
+    if (CheckOnly) {
+        WriteLogLine(kInformation, QStringLiteral("Checking Data..."));
+        Writer->FSqlBefore.clear();
+        Writer->FSqlAfter.clear();
+    } else {
+        Writer->FSqlBefore = trimmedLines(SqlBefore);
+        Writer->FSqlAfter = trimmedLines(SqlAfter);
+    }
+    StatusInfo.Operation = WideToAnsi(operationText(DataTarget.TransformationType));
+
+    if (TargetType == dtSqlServer && !DataTarget.TargetTable.isEmpty())
+        DataTarget.TargetTable = WideToAnsi(QualifySqlServerTable(AnsiToWide(DataTarget.Database), table));
+
+    TReaderConnection &RC = ReaderConnection;
+    if (RC.SourceType != dsText)
+        RC.CrossTable = false;
+    if (RC.CrossTable) {
+        const int64_t n = int64_t(SourceFields.size());
+        if (RC.FirstField < 1 || RC.Blocks < 1 || RC.BlockLength < 1 || RC.FirstField > n
+            || int64_t(RC.FirstField) + int64_t(RC.Blocks) * int64_t(RC.BlockLength) > n + 1) {
+            ErrMsg = QStringLiteral("Wrong pivot table parameters");
+            return false;
+        }
+    }
+
+    Reader->SetConnection(RC);
+    Reader->SetSourceFields(SourceFields);
+    Reader->WriteRejected = WriteRejected;
+    Reader->SetRejectedFile(RejectedFileName);
+    Reader->ReaderDriven = false;
+
+    CompileFilter();
+    CompileExpressions();
+
+    WriteLogLine(kInformation, QStringLiteral("Target Table: ") + AnsiToWide(DataTarget.TargetTable));
+    WriteLogLine(kInformation,
+                 QStringLiteral("Trasnformation Type:  ") + TransformationTypeText(DataTarget.TransformationType));
+
+    SystemVariables[svComputerName] = LocalComputerName();
+    SystemVariables[svOsUserName] = LocalUserName();
+    SystemVariables[svDbUserName] = AnsiToWide(DataTarget.UserName);
+    SystemVariables[svBlockNumber] = QStringLiteral("0");
+
+    QString msg;
+    if (!Guarded(msg, [&] { return Writer->Connect(msg); })) {
+        WriteLogLine(kError, msg);
+        ErrMsg = msg;
+        result = false;
+    } else {
+        if (!Writer->FSqlBefore.isEmpty())
+            WriteLogLine(kInformation, Writer->FSqlBefore.join(QStringLiteral("\r\n")));
+        bool readFailed = false;
+        try {
+            Reader->Run();
+        } catch (const std::exception &e) {
+            ErrMsg = ExceptionText(e);
+            WriteLogLine(kError, ErrMsg);
+            result = false;
+            readFailed = true;
+        }
+        if (!FVariablesUsed && Processed > 0)
+            UpdateRecordVariables(); // nothing read them per record; leave the last record's values
+        // A broken reading is not committed half way.
+        Writer->FCancelled = StopLoad || readFailed;
+        msg.clear();
+        const bool finished = Guarded(msg, [&] { return Writer->Finish(msg); });
+        if (!Writer->FSqlAfter.isEmpty())
+            WriteLogLine(kInformation, Writer->FSqlAfter.join(QStringLiteral("\r\n")));
+        if (!finished) {
+            WriteLogLine(kError, msg);
+            appendMessage(ErrMsg, msg);
+            result = false;
+        }
+    }
+
+    if (!FLoaderLog.isEmpty() && QFile::exists(FLoaderLog)) {
+        if (LoggingEnabled) {
+            QString text;
+            try {
+                text = LoadTextFile(FLoaderLog);
+            } catch (const std::exception &e) {
+                text = ExceptionText(e);
+            }
+            for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                const QString l = line.endsWith(QLatin1Char('\r')) ? line.chopped(1) : line;
+                if (!l.isEmpty())
+                    WriteLogLine(kError, l);
+            }
+        }
+        QFile::remove(FLoaderLog);
+    }
+
+    WriteLogLine(kInformation, QStringLiteral("Transformation is finished"));
+    CloseLog();
+    try {
+        UnloadOdbc(); // stays loaded while another connection is open
+    } catch (const std::exception &e) {
+        appendMessage(ErrMsg, ExceptionText(e));
+        result = false;
+    }
+    return result;
+}
+
+void tQELImporter::ReaderProgress(TStatusInfo &Value, bool &)
+{
+    const double secs = double(StartTime.msecsTo(now())) / 1000.0;
+    if (secs > 0)
+        Value.RecPerSec = WideToAnsi(FloatToStr(std::trunc(double(Processed) / secs * 100.0) / 100.0));
+    else
+        Value.RecPerSec = "1";
+    Value.Inserted = QByteArray::number(qlonglong(Inserted));
+    Value.Deleted = QByteArray::number(qlonglong(Deleted));
+    Value.Updated = QByteArray::number(qlonglong(Updated));
+    Value.Filtered = QByteArray::number(qlonglong(Filtered));
+    Value.Records = QByteArray::number(qlonglong(Processed - Rejected - Filtered));
+    Value.Errors = QByteArray::number(qlonglong(Failed + (Writer ? Writer->FLoaderErrors : 0)));
+    Value.Target = StatusInfo.Target;
+    Value.Operation = StatusInfo.Operation;
+    StatusInfo = Value;
+    if (onProgress)
+        onProgress(StatusInfo, StopLoad);
+    if (StopLoad)
+        Reader->Stop();
+    ProcessMessages();
+}
+
+void tQELImporter::ReaderSourceChanged()
+{
+    SystemVariables[svSourceFileName] = AnsiToWide(Reader->Connection().SourceFile);
+    SystemVariables[svSourceTableName] = AnsiToWide(Reader->Connection().SourceTable);
+}
+
+// ---------------------------------------------------------------- record processing
+
+void tQELImporter::CompileFilter()
+{
+    FilterActive = !IsBlankText(Filter);
+    FCompiledFilter = FilterActive ? CompileFieldRefs(Filter, SourceFields) : QString();
+    FVariablesUsed = FilterActive;
+}
+
+void tQELImporter::CompileExpressions()
+{
+    for (TQELFieldDef &F : FieldDefs) {
+        if (F.MappingType == mtCalculated)
+            F.Expression = CompileFieldRefs(F.Expression, SourceFields);
+        if (F.MappingType != mtNotMapped && F.MappingType != mtMappedTo && F.MappingType != mtSqlFunction)
+            FVariablesUsed = true;
+    }
+}
+
+void tQELImporter::ReaderSetData(const TTrValues &Values)
+{
+    const size_t n = SourceFields.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i < Values.size() && !Values[i].IsNull)
+            copyText(SourceFields[i].Value, Values[i].Value);
+        else
+            SourceFields[i].Value.resize(0);
+    }
+    const TReaderConnection &RC = ReaderConnection;
+    if (!RC.CrossTable) {
+        ProcessRecord();
+        return;
+    }
+    // Every block is copied onto the first block's fields, for which the
+    // mapping is written. The run checked the positions at its start.
+    const size_t first = size_t(RC.FirstField) - 1;
+    const size_t length = size_t(RC.BlockLength);
+    for (int b = 1; b <= RC.Blocks; ++b) {
+        if (b > 1)
+            for (size_t k = 0; k < length; ++k)
+                copyText(SourceFields[first + k].Value, SourceFields[first + k + size_t(b - 1) * length].Value);
+        BlockNumber = b;
+        SystemVariables[svBlockNumber] = QString::number(b);
+        ProcessRecord();
+    }
+}
+
+void tQELImporter::ProcessRecord()
+{
+    ++Processed;
+    if (FilterActive && !FilterPasses()) {
+        ++Filtered;
+        return;
+    }
+    bool rejected = false;
+    bool abort = false;
+    if (FVariablesUsed)
+        UpdateRecordVariables();
+    for (TQELFieldDef &F : FieldDefs)
+        if (!ProcessField(F, abort)) {
+            rejected = true;
+            break;
+        }
+    if (!rejected && !CheckOnly)
+        rejected = !WriteRecord();
+    if (rejected) {
+        Reader->MarkRejected();
+        ++Rejected;
+    }
+    if (onPreview) {
+        onPreview(FieldDefs, StopLoad, rejected, int(Processed), BlockNumber);
+        if (StopLoad)
+            Reader->Stop();
+    }
+    if (abort || (AbortOnError && (Failed > 0 || Rejected > 0))) {
+        WriteLogLine(kError, QStringLiteral("Execution Aborted"));
+        StopRun();
+    }
+}
+
+void tQELImporter::StopRun()
+{
+    Reader->Stop();
+    StopLoad = true;
+}
+
+bool tQELImporter::FilterPasses()
+{
+    try {
+        Parser.Evaluate(FCompiledFilter, FResult);
+    } catch (const std::exception &e) {
+        throw EQelError(QStringLiteral("Cannot execute filter ") + Filter + QLatin1Char(' ') + ExceptionText(e));
+    }
+    if (FResult.Kind == ekBoolean)
+        return FResult.Boolean;
+    WriteLogLine(kWarning, QStringLiteral("Result of a filter must be boolean: ") + Filter);
+    return true;
+}
+
+void tQELImporter::EvaluateToText(const QString &Expression, QString &Text)
+{
+    Parser.Evaluate(Expression, FResult);
+    switch (FResult.Kind) {
+    case ekNull: Text.resize(0); break;
+    case ekBoolean: Text = FResult.Boolean ? QStringLiteral("True") : QStringLiteral("False"); break;
+    case ekInteger: Text = QString::number(FResult.Integer); break;
+    case ekFloat: Text = FloatToStr(FResult.Float); break;
+    case ekString: Text = std::move(FResult.Text); break;
+    }
+}
+
+void tQELImporter::RejectField(const QString &Message)
+{
+    WriteLogLine(kError, QStringLiteral("Record/Line:") + QString::number(Processed) +
+                             QStringLiteral(" Record Rejected: ") + Message);
+}
+
+void tQELImporter::SyncAnsi(TQELFieldDef &F)
+{
+    if (F.Value.isEmpty()) {
+        F.AnsiValue.resize(0);
+        return;
+    }
+    FAnsiEncoder.resetState();
+    F.AnsiValue.resize(FAnsiEncoder.requiredSpace(F.Value.size()));
+    char *end = FAnsiEncoder.appendToBuffer(F.AnsiValue.data(), F.Value);
+    F.AnsiValue.resize(end - F.AnsiValue.constData());
+}
+
+void tQELImporter::SetFieldDefault(TQELFieldDef &F)
+{
+    F.Value = F.Default;
+    SyncAnsi(F);
+}
+
+void tQELImporter::SetFieldNull(TQELFieldDef &F)
+{
+    F.Value.resize(0);
+    F.AnsiValue.resize(0);
+    F.TimeStamp = TTimeStampRec();
+}
+
+bool tQELImporter::ConvertDate(TQELFieldDef &F)
+{
+    if (F.Format.isEmpty() && !isDateKind(F.FieldKind))
+        return true;
+    F.TimeStamp = TTimeStampRec(); // never a value of an earlier record
+    if (F.Value.isEmpty())
+        return true;
+    if (F.Format.isEmpty())
+        return readDateValue(F.Value, F.TimeStamp);
+    QString msg;
+    return TryStrToDateTimeByFormat(F.Value, F.Format, F.TimeStamp, msg);
+}
+
+bool tQELImporter::ProcessField(TQELFieldDef &F, bool &Abort)
+{
+    // Messages are built only when a record is rejected.
+    auto forField = [&F] { return QStringLiteral(" for  field ") + F.Name; };
+    switch (F.MappingType) {
+    case mtNotMapped:
+    case mtSqlFunction:
+        return true; // a Sql Function is part of the writer's statement
+    case mtMappedTo:
+        if (F.SourceIndex >= 0 && size_t(F.SourceIndex) < SourceFields.size()) {
+            copyText(F.Value, SourceFields[size_t(F.SourceIndex)].Value);
+            SyncAnsi(F);
+        }
+        break;
+    default:
+        try {
+            EvaluateToText(F.Expression, F.Value);
+            SyncAnsi(F);
+        } catch (const std::exception &) {
+            switch (F.IfError) {
+            case eaSetToNull: SetFieldNull(F); break;
+            case eaSetToDefault: SetFieldDefault(F); break;
+            default:
+                RejectField(QStringLiteral("Can't calculate expression") + F.Expression + forField() +
+                            QLatin1Char(' ') + F.DataType);
+                Abort = F.IfError != eaReject;
+                return false;
+            }
+        }
+        break;
+    }
+
+    if (F.Value.isEmpty() && F.IfNull == naSetToDefault)
+        SetFieldDefault(F);
+
+    auto dateFailed = [&] {
+        if (F.Format.isEmpty())
+            RejectField(QStringLiteral("Can't read date") + forField() + QLatin1Char('(') + F.DataType +
+                        QStringLiteral(") value ") + F.Value);
+        else
+            RejectField(QStringLiteral("Can't apply format ") + F.Format + forField() + QLatin1Char('(') +
+                        F.DataType + QStringLiteral(") value ") + F.Value);
+        return false;
+    };
+    if (!ConvertDate(F)) {
+        switch (F.IfError) {
+        case eaSetToNull: SetFieldNull(F); break;
+        case eaSetToDefault:
+            SetFieldDefault(F);
+            if (!ConvertDate(F))
+                return dateFailed();
+            break;
+        default:
+            Abort = F.IfError != eaReject;
+            return dateFailed();
+        }
+    }
+
+    if (F.Value.isEmpty()) {
+        if (F.IfNull >= naReject) {
+            RejectField(QStringLiteral("Field ") + F.Name + QStringLiteral(" can't contain null"));
+            Abort = F.IfNull != naReject;
+            return false;
+        }
+        if (F.IfNull == naSetToDefault) {
+            SetFieldDefault(F);
+            if (!ConvertDate(F))
+                return dateFailed();
+        }
+    }
+
+    if (!Writer->SetValue(F)) {
+        if (!F.ErrorMessage.isEmpty())
+            RejectField(QStringLiteral("Field: ") + F.Name + QStringLiteral(" Message: ") + F.ErrorMessage);
+        return false;
+    }
+    return true;
+}
+
+bool tQELImporter::WriteRecord()
+{
+    auto change = [this](bool Ok, int64_t &Counter) {
+        if (Ok)
+            ++Counter;
+        else
+            ++Failed;
+        return Ok;
+    };
+    auto insert = [this] {
+        if (!Writer->InsertRecord())
+            return false;
+        ++Inserted;
+        return true;
+    };
+    switch (DataTarget.TransformationType) {
+    case ttDELETE: return change(Writer->DeleteRecord(), Deleted);
+    case ttUPDATE: return change(Writer->UpdateRecord(), Updated);
+    case ttADD: return insert();
+    case ttADDONLY:
+        switch (Writer->RecordExists()) {
+        case erFound: return true; // kept as it is, counted nowhere
+        case erNotFound: return insert();
+        default: ++Failed; return false;
+        }
+    default:
+        switch (Writer->RecordExists()) {
+        case erFound: return change(Writer->UpdateRecord(), Updated);
+        case erNotFound: return insert();
+        default: ++Failed; return false;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- SQL statements and scripts
+
+bool tQELImporter::RunSqlStatement(const QString &Sql, QString &Err)
+{
+    WriteLogLine(kInformation, QStringLiteral("Executing Sql..."));
+    WriteLogLine(kInformation, TrimCtl(Sql));
+    bool ok = false;
+    if (!Writer)
+        Err = kNoWriter;
+    else
+        ok = Guarded(Err, [&] { return Writer->ExecSql(Sql, Err); });
+    if (ok) {
+        WriteLogLine(kInformation, QStringLiteral("Done"));
+    } else {
+        if (Err.isEmpty())
+            Err = QStringLiteral("The statement failed without an error message");
+        WriteLogLine(kError, Err);
+    }
+    return ok;
+}
+
+int tQELImporter::RunSqlScript(const QString &Script, const QString &Separator, bool StopOnError)
+{
+    if (FBusy)
+        return kSqlScriptNotRun;
+    FBusy = true;
+    struct BusyGuard {
+        bool &Flag;
+        ~BusyGuard() { Flag = false; }
+    } guard{FBusy};
+
+    WriteLogLine(kInformation, QStringLiteral("Executing SQL Script..."));
+    QString text = Script;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+
+    QString err;
+    bool connected = false;
+    if (!Writer)
+        err = kNoWriter;
+    else
+        connected = Guarded(err, [&] { return Writer->ConnectForScript(err); });
+    if (!connected) {
+        WriteLogLine(kError, QStringLiteral("Failed to connect ") + err);
+        CloseLog();
+        return kSqlScriptNotRun;
+    }
+    int failures = 0;
+    for (const QString &statement : SplitSqlScript(lines, Separator)) {
+        ProcessMessages();
+        err.clear();
+        if (!RunSqlStatement(statement, err)) {
+            ++failures;
+            if (StopOnError)
+                break;
+        }
+    }
+    err.clear();
+    if (!Guarded(err, [&] { return Writer->Disconnect(err); }))
+        WriteLogLine(kError, QStringLiteral("Failed to disconnect ") + err);
+    CloseLog();
+    return failures;
+}
+
+// ---------------------------------------------------------------- the log
+
+bool tQELImporter::OpenLog()
+{
+    if (!LoggingEnabled)
+        return false;
+    CloseLog();
+    if (LogFileName.isEmpty())
+        return false;
+    LogFile.setFileName(LogFileName);
+    // Unbuffered, so a failed write is seen at once.
+    bool ok = LogFile.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
+    if (ok) {
+        static const char bom[] = "\xEF\xBB\xBF";
+        ok = LogFile.write(bom, 3) == 3;
+    } else if (LogFile.exists()) {
+        ok = LogFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+    }
+    if (!ok) {
+        if (FLogError.isEmpty())
+            FLogError = QStringLiteral("Cannot access(Create) log file ") + LogFileName + QLatin1Char(' ') +
+                        LogFile.errorString();
+        LogFile.close();
+        return false;
+    }
+    LogOpen = true;
+    return true;
+}
+
+void tQELImporter::WriteLogLine(const QString &Status, const QString &LogMessage)
+{
+    if (!LoggingEnabled)
+        return;
+    if (!LogOpen && !OpenLog())
+        return;
+    const QByteArray line =
+        (Status + QLatin1Char('\t') + generalDateTime(now()) + QLatin1Char('\t') + LogMessage + QStringLiteral("\r\n"))
+            .toUtf8();
+    if (LogFile.write(line) != line.size() && FLogError.isEmpty())
+        FLogError = QStringLiteral("Cannot write log file ") + LogFileName + QLatin1Char(' ') + LogFile.errorString();
+    CloseLog();
+}
+
+void tQELImporter::CloseLog()
+{
+    if (LoggingEnabled && LogFile.isOpen())
+        LogFile.close();
+    LogOpen = false;
+}

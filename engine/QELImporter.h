@@ -1,0 +1,152 @@
+#pragma once
+// The engine of a transfer: reads an import configuration script, drives the
+// source reader and the target writer record by record, evaluates the filter
+// and the calculated fields, counts, reports progress and writes the log.
+// It knows no widgets: its owner hands it a callback to process pending
+// events, which it calls at every progress report and between script lines.
+
+#include "ImporterDMUn.h"
+#include "Parser.h"
+#include "qelDataReaderUn.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QStringList>
+#include <QStringEncoder>
+
+#include <memory>
+
+// Indexes of the system variables the expressions can read.
+enum : int {
+    svComputerName = 0, svOsUserName, svDbUserName, svBlockNumber, svLineNumber, svRecordNumber,
+    svSystemDate, svSourceFileName, svSourceTableName, svCount
+};
+
+// Returned by RunSqlScript when no statement could run at all (no writer, or
+// the connection failed), so it is never mistaken for "no failures".
+constexpr int kSqlScriptNotRun = -1;
+
+// A SQL Server table name with its database: every part of the name in
+// brackets ("]" doubled), the database put in front of a name that has none
+// ("[db]..[table]" when the name has no schema).
+QString QualifySqlServerTable(const QString &Database, const QString &Table);
+
+// Rewrites the source field names in an expression into field accessors:
+// "NAME" in double quotes becomes GetSFS(i) (the value as text), the bare
+// name GetSFF(i) (the value as a number). Whole names only, without regard
+// to case, the longest name first; text in quotes, function names and the
+// accessors written are never rewritten; empty names are skipped.
+QString CompileFieldRefs(const QString &Expression, const TFieldMaps &Fields);
+
+// The loader's error file next to a log: the log name without its extension
+// followed by "LD.log".
+QString LoaderLogName(const QString &LogFileName);
+
+class tQELImporter {
+public:
+    tQELImporter();
+    virtual ~tQELImporter();
+    tQELImporter(const tQELImporter &) = delete;
+    tQELImporter &operator=(const tQELImporter &) = delete;
+
+    TDataTargetRec DataTarget;
+    TDataTargetType TargetType = dtNone;
+    TFieldMaps SourceFields;
+    QStringList Script;
+    StringArray SystemVariables;
+    QStringList SqlBefore, SqlAfter;
+    bool ScriptParsed = false;
+    bool CheckOnly = false; // preview: nothing is written, no SQL runs
+    int64_t Processed = 0, Inserted = 0, Deleted = 0, Updated = 0, Rejected = 0;
+    QDateTime StartTime;
+    int64_t Failed = 0; // failed updates, deletes and existence checks
+    TExprParser Parser;
+    QString LogFileName;
+    bool LogOpen = false;
+    QFile LogFile;
+    bool LoggingEnabled = false;
+    QString RejectedFileName;
+    bool WriteRejected = false;
+    TProgresEvent onProgress;
+    TPreviewEvent onPreview;
+    std::function<void()> onProcessMessages; // lets the owner's windows stay responsive
+    bool StopLoad = false;
+    TQELFieldDefs FieldDefs;
+    bool UseOracleDirectPath = false, CommitData = false, FireTriggers = false, KeepIdentity = false,
+         KeepNulls = false, CheckConstraints = false;
+    int BatchSize = 0;
+    QByteArray SqlSeparator;
+    TStatusInfo StatusInfo;
+    QString Filter;
+    bool FilterActive = false;
+    int64_t Filtered = 0;
+    int BlockNumber = 0;
+    TWriterConnection WriterConnection;
+    bool AbortOnError = false;
+    std::unique_ptr<TDataReader> Reader;
+    std::unique_ptr<TImporterDM> Writer;
+    TReaderConnection ReaderConnection;
+
+    // Takes the lines as the script and reads it; ScriptParsed tells whether
+    // it was read. Ends by creating the writer again for the target type.
+    void LoadScript(const QStringList &Lines);
+    void SetTargetType(TDataTargetType Value);
+    void SetDataTarget(const TDataTargetRec &Value);
+    void SetLogFileName(const QString &Value);
+    void SetSystemVariable(int Index, const QString &Value);
+
+    // One import run. False with a message when it did not run or failed.
+    bool RunImport(QString &ErrMsg);
+
+    // One statement on the writer's connection, logged.
+    bool RunSqlStatement(const QString &Sql, QString &Err);
+    // A script cut at separator lines; the number of failed statements, or
+    // kSqlScriptNotRun when nothing could run.
+    int RunSqlScript(const QString &Script, const QString &Separator, bool StopOnError);
+
+    // The log: one line per call, the file open only while it is written.
+    // A line that cannot be written never stops the work: the first such
+    // failure is kept in LogError().
+    void WriteLogLine(const QString &Status, const QString &LogMessage);
+    void CloseLog();
+    const QString &LogError() const { return FLogError; }
+
+protected:
+    // The writer for a target type; nullptr for a type that has none.
+    virtual std::unique_ptr<TImporterDM> CreateWriter(TDataTargetType Type);
+
+private:
+    void BuildWriterConnection();
+    bool OpenLog();
+    void ProcessMessages();
+    void PrepareFieldDefs();
+    void UpdateRecordVariables();
+    void CompileFilter();
+    void CompileExpressions();
+
+    // Record processing.
+    void ReaderSetData(const TTrValues &Values);
+    void ReaderProgress(TStatusInfo &Value, bool &ReaderStop);
+    void ReaderSourceChanged();
+    void ProcessRecord();
+    bool FilterPasses();
+    void EvaluateToText(const QString &Expression, QString &Text);
+    bool ProcessField(TQELFieldDef &F, bool &Abort);
+    bool ConvertDate(TQELFieldDef &F);
+    bool WriteRecord();
+    void RejectField(const QString &Message);
+    void SetFieldDefault(TQELFieldDef &F);
+    void SetFieldNull(TQELFieldDef &F);
+    void SyncAnsi(TQELFieldDef &F);
+    void StopRun();
+
+    bool RunImportSteps(QString &ErrMsg);
+
+    QString FCompiledFilter;
+    QString FLogError;
+    QString FLoaderLog;      // loader error file handed to the writer in this run
+    bool FVariablesUsed = false; // an expression may read the per-record variables
+    bool FBusy = false;
+    TExpr FResult;           // reused by every evaluation
+    QStringEncoder FAnsiEncoder{QStringConverter::System};
+};

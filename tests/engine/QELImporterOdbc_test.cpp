@@ -1,0 +1,340 @@
+// The engine end to end: text files into SQLite and PostgreSQL tables
+// through the ODBC writer.
+
+#include "EngineTestSupport.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace vxtest;
+
+namespace {
+
+QStringList readLines(const QString &FileName)
+{
+    QString text = QString::fromUtf8(ReadFile(FileName));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList joinedRows(const QString &Conn, const QString &Sql)
+{
+    QStringList rows;
+    for (const QStringList &row : QueryRows(Conn, Sql))
+        rows << row.join(QLatin1Char('|'));
+    return rows;
+}
+
+void exec(const QString &Conn, const QStringList &Sql)
+{
+    QString msg;
+    ASSERT_TRUE(ExecSql(Conn, Sql, msg)) << msg.toStdString();
+}
+
+// processed = inserted + updated + deleted + rejected + filtered
+void expectCountersAddUp(const tQELImporter &E)
+{
+    EXPECT_EQ(E.Processed, E.Inserted + E.Updated + E.Deleted + E.Rejected + E.Filtered);
+}
+
+const char *const kOrdersTable =
+    " (CUSTOMERID varchar(10), ORDERNO integer primary key, ORDERDATE date, AMOUNT numeric(10,2))";
+
+} // namespace
+
+// The sample configuration as the demo hands it over: Orders.csv next to
+// it, the data source ODBC_FOXPRO_TARMOX on a SQLite file.
+TEST(SampleImport, SampleConfigurationLoadsOrdersIntoSqlite)
+{
+    TInvariantSettings fixed(FixedEngineClock);
+    const QString db = QString::fromLocal8Bit(qgetenv("VX_ODBC_SAMPLE_DB"));
+    ASSERT_FALSE(db.isEmpty()) << "the test ODBC configuration names no sample database";
+    const QString conn = QStringLiteral("DRIVER={SQLite3};Database=") + db + QLatin1Char(';');
+    exec(conn, {QStringLiteral("drop table if exists Orders"), QStringLiteral("create table Orders") + kOrdersTable});
+
+    QTemporaryDir out;
+    const QString samples = SourceDir() + QStringLiteral("/samples");
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(samples));
+
+    tQELImporter E;
+    E.SetLogFileName(out.filePath(QStringLiteral("Orders.log")));
+    E.LoggingEnabled = true;
+    E.RejectedFileName = out.filePath(QStringLiteral("Orders.bad"));
+    E.WriteRejected = true;
+    E.ReaderConnection.SourceType = dsText;
+    E.SetTargetType(dtODBC);
+    TDataTargetRec target;
+    target.Server = "ODBC_FOXPRO_TARMOX";
+    E.SetDataTarget(target);
+    E.Script = QString::fromUtf8(ReadFile(samples + QStringLiteral("/Orders.trm"))).split(QLatin1Char('\n'));
+    E.LoadScript(E.Script);
+    ASSERT_TRUE(E.ScriptParsed);
+    QString msg;
+    const bool ok = E.RunImport(msg);
+    QDir::setCurrent(cwd);
+    ASSERT_TRUE(ok) << msg.toStdString();
+
+    const QStringList rows = joinedRows(conn, QStringLiteral("select * from Orders order by ORDERNO"));
+    ASSERT_EQ(rows.size(), 40);
+    EXPECT_EQ(rows.first(), QStringLiteral("ALFKI|10248|11/03/2024|1980.17"));
+    EXPECT_EQ(rows.last(), QStringLiteral("BOTTM|10287|08/07/2024|1960.84"));
+    EXPECT_EQ(E.Inserted, 40);
+    EXPECT_EQ(E.Rejected, 0);
+    expectCountersAddUp(E);
+    EXPECT_FALSE(QFile::exists(E.RejectedFileName)); // nothing rejected, no file
+
+    QStringList log = ReadLog(E.LogFileName);
+    const QStringList expected = {
+        "Information|Starting...",
+        "Information|Target Table: Orders",
+        "Information|Trasnformation Type:  ADD Records",
+        "Information|Found: 1 File(s) to read",
+        "Information|Path: ",
+        "Information|Mask: Orders.csv",
+        "Information|Source File: Orders.csv",
+        "Information|Read 40 Line(s)",
+        "Information|Processed : 40 Record(s)",
+        "Information|Records per second : 1",
+        "Information|Rejected : 0 Record(s)",
+        "Information|Inserted : 40 Record(s)",
+        "Information|Updated : 0 Record(s)",
+        "Information|Deleted : 0 Record(s)",
+        "Information|Filtered : 0 Record(s)",
+        "Information|Time Taken : 00:00:00",
+        "Information|Transformation is finished",
+    };
+    EXPECT_EQ(log, expected);
+}
+
+// A SQL Server target adds through the bulk copy (the stand-in library puts
+// the rows into SQLite), which is handed the loader log next to the log.
+TEST(SqlServerImport, NewRecordsGoThroughTheBulkCopyWithTheLoaderLog)
+{
+    TInvariantSettings fixed(FixedEngineClock);
+    TFakeBcp bcp;
+    ASSERT_TRUE(bcp.Loaded());
+    TSqliteDb db;
+    exec(db.ConnectionString(), {QStringLiteral("create table orders (CUSTOMERID varchar(10), ORDERNO integer)")});
+    QTemporaryDir dir;
+    ScriptSpec spec;
+    spec.SourceFile = dir.filePath(QStringLiteral("in.csv"));
+    spec.Table = QStringLiteral("orders");
+    spec.SourceFields = {"CUSTOMERID", "ORDERNO"};
+    for (const QString &f : spec.SourceFields)
+        spec.Blocks.push_back({f, QStringLiteral("Mapped To"), f});
+    WriteFile(spec.SourceFile, "ALFKI,1\nANATR,2\n");
+
+    tQELImporter E;
+    E.SetLogFileName(dir.filePath(QStringLiteral("run.log")));
+    E.LoggingEnabled = true;
+    E.ReaderConnection.SourceType = dsText;
+    E.SetTargetType(dtSqlServer);
+    TDataTargetRec target;
+    target.Server = "localhost";
+    target.Database = WideToAnsi(db.Path());
+    E.SetDataTarget(target);
+    E.Script = BuildScript(spec);
+    E.LoadScript(E.Script);
+    QString msg;
+    ASSERT_TRUE(E.RunImport(msg)) << msg.toStdString();
+    EXPECT_EQ(E.Inserted, 2);
+    EXPECT_EQ(joinedRows(db.ConnectionString(), QStringLiteral("select * from orders order by ORDERNO")),
+              QStringList({"ALFKI|1", "ANATR|2"}));
+    EXPECT_TRUE(bcp.Log().contains(dir.filePath(QStringLiteral("runLD.log")))) << bcp.Log().toStdString();
+    EXPECT_TRUE(ReadLog(E.LogFileName).contains(QStringLiteral("Information|Target Table: [") + db.Path() +
+                                                QStringLiteral("]..[orders]")));
+}
+
+// ---------------------------------------------------------------- both databases
+
+enum TBackend { bkSQLite, bkPostgres };
+
+class EngineOdbc : public testing::TestWithParam<TBackend> {
+protected:
+    TInvariantSettings Fixed{FixedEngineClock};
+    TSqliteDb Sqlite;
+    QTemporaryDir Dir;
+    QString Conn, Table;
+    ScriptSpec Spec;
+    std::unique_ptr<tQELImporter> E;
+
+    void SetUp() override
+    {
+        if (GetParam() == bkSQLite) {
+            Conn = Sqlite.ConnectionString();
+        } else {
+            VX_REQUIRE_POSTGRES(pg);
+            Conn = pg;
+        }
+        Table = UniqueName(QStringLiteral("e9_orders"));
+        exec(Conn, {QStringLiteral("create table ") + Table + kOrdersTable});
+        Spec.SourceFile = Dir.filePath(QStringLiteral("in.csv"));
+        Spec.HeaderLines = 1;
+        Spec.Table = Table;
+        Spec.SourceFields = {"CUSTOMERID", "ORDERNO", "ORDERDATE", "AMOUNT"};
+        for (const QString &f : Spec.SourceFields)
+            Spec.Blocks.push_back({f, QStringLiteral("Mapped To"), f});
+        Spec.Blocks[1].Key = true;
+        Spec.Blocks[2].Format = QStringLiteral("DD/MM/YYYY");
+    }
+    void TearDown() override
+    {
+        if (!Conn.isEmpty()) {
+            QString ignored;
+            ExecSql(Conn, {QStringLiteral("drop table ") + Table}, ignored);
+        }
+    }
+
+    // Runs the script over the file's lines (a header line comes first).
+    bool Import(const QByteArray &Lines, QString &Msg, const std::function<void(tQELImporter &)> &Adjust = {})
+    {
+        WriteFile(Spec.SourceFile, "CUSTOMERID,ORDERNO,ORDERDATE,AMOUNT\r\n" + Lines);
+        E = std::make_unique<tQELImporter>();
+        E->SetLogFileName(Dir.filePath(QStringLiteral("run.log")));
+        E->LoggingEnabled = true;
+        E->RejectedFileName = Dir.filePath(QStringLiteral("rejected.csv"));
+        QFile::remove(E->RejectedFileName);
+        E->WriteRejected = true;
+        E->ReaderConnection.SourceType = dsText;
+        E->SetTargetType(dtODBC);
+        TDataTargetRec target;
+        target.Server = WideToAnsi(Conn);
+        E->SetDataTarget(target);
+        E->Script = BuildScript(Spec);
+        E->Script.replace(E->Script.indexOf(QStringLiteral("LineTerminator={LF}")),
+                          QStringLiteral("LineTerminator={CR}+{LF}"));
+        E->LoadScript(E->Script);
+        if (Adjust)
+            Adjust(*E);
+        return E->RunImport(Msg);
+    }
+    QStringList Rows() { return joinedRows(Conn, QStringLiteral("select * from ") + Table + " order by ORDERNO"); }
+};
+
+QByteArray sampleOrders()
+{
+    QByteArray all = ReadFile(SourceDir() + QStringLiteral("/samples/Orders.csv"));
+    return all.mid(all.indexOf('\n') + 1);
+}
+
+TEST_P(EngineOdbc, SampleOrdersAreAddedWithEveryValue)
+{
+    QString msg;
+    ASSERT_TRUE(Import(sampleOrders(), msg)) << msg.toStdString();
+    const QStringList rows = Rows();
+    ASSERT_EQ(rows.size(), 40);
+    EXPECT_EQ(rows[0], QStringLiteral("ALFKI|10248|11/03/2024|1980.17"));
+    // The layer shows dates in the locale's short format; SQLite keeps no trailing zero.
+    EXPECT_EQ(rows[3], GetParam() == bkSQLite ? QStringLiteral("AROUT|10251|17/04/2024|197.1")
+                                              : QStringLiteral("AROUT|10251|17/04/2024|197.10"));
+    EXPECT_EQ(E->Inserted, 40);
+    expectCountersAddUp(*E);
+}
+
+TEST_P(EngineOdbc, AddUpdateTwiceUpdatesInsteadOfDuplicating)
+{
+    Spec.Transformation = QStringLiteral("ADDUPDATE");
+    QString msg;
+    ASSERT_TRUE(Import(sampleOrders(), msg)) << msg.toStdString();
+    EXPECT_EQ(E->Inserted, 40);
+
+    QByteArray second = sampleOrders();
+    second.replace("1980.17", "1.50");
+    second += "NEWCO,20000,01/01/2025,5.00\r\n";
+    ASSERT_TRUE(Import(second, msg)) << msg.toStdString();
+    EXPECT_EQ(E->Updated, 40);
+    EXPECT_EQ(E->Inserted, 1);
+    expectCountersAddUp(*E);
+    const QStringList rows = Rows();
+    EXPECT_EQ(rows.size(), 41);
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("ALFKI|10248|11/03/2024|1.5"))) << rows[0].toStdString();
+    EXPECT_TRUE(rows.last().startsWith(QStringLiteral("NEWCO|20000|01/01/2025|5"))) << rows.last().toStdString();
+}
+
+TEST_P(EngineOdbc, DeleteRemovesTheRecordsOfTheFile)
+{
+    QString msg;
+    ASSERT_TRUE(Import(sampleOrders(), msg)) << msg.toStdString();
+    Spec.Transformation = QStringLiteral("DELETE");
+    ASSERT_TRUE(Import("ALFKI,10248,,\r\nX,10250,,\r\nX,10287,,\r\n", msg)) << msg.toStdString();
+    EXPECT_EQ(E->Deleted, 3);
+    expectCountersAddUp(*E);
+    const QStringList rows = Rows();
+    EXPECT_EQ(rows.size(), 37);
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("ANATR|10249")));
+}
+
+TEST_P(EngineOdbc, BadRowsGoToTheRejectedFileAndGoodRowsToTheTable)
+{
+    const QByteArray lines = "GOOD1,1,01/02/2024,1.00\r\n"
+                             "TOOLONGNAME1,2,01/02/2024,1.00\r\n"
+                             "BADNO,x2,01/02/2024,1.00\r\n"
+                             "BADDATE,4,31/02/2024,1.00\r\n"
+                             "BADAMT,5,01/02/2024,ten\r\n"
+                             "GOOD2,6,,2.50\r\n";
+    QString msg;
+    ASSERT_TRUE(Import(lines, msg)) << msg.toStdString();
+    EXPECT_EQ(E->Inserted, 2);
+    EXPECT_EQ(E->Rejected, 4);
+    expectCountersAddUp(*E);
+    const QStringList rows = Rows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("GOOD1|1|01/02/2024|1"))) << rows[0].toStdString();
+    EXPECT_TRUE(rows[1].startsWith(QStringLiteral("GOOD2|6||2.5"))) << rows[1].toStdString();
+    EXPECT_EQ(readLines(E->RejectedFileName),
+              QStringList({"\xEF\xBB\xBFTOOLONGNAME1,2,01/02/2024,1.00", "BADNO,x2,01/02/2024,1.00",
+                           "BADDATE,4,31/02/2024,1.00", "BADAMT,5,01/02/2024,ten"}));
+}
+
+TEST_P(EngineOdbc, RowsTheDatabaseRefusesAreRejectedAndCommittedRowsStay)
+{
+    QString msg;
+    // Each statement commits: a duplicate key refused by the database costs
+    // that record only.
+    ASSERT_TRUE(Import("A,1,,1\r\nB,1,,2\r\nC,3,,3\r\n", msg, [](tQELImporter &e) {
+        e.CommitData = true;
+        e.SetTargetType(e.TargetType);
+    })) << msg.toStdString();
+    EXPECT_EQ(E->Inserted, 2);
+    EXPECT_EQ(E->Rejected, 1);
+    EXPECT_EQ(Rows().size(), 2);
+    EXPECT_EQ(readLines(E->RejectedFileName), QStringList({"\xEF\xBB\xBF" "B,1,,2"}));
+
+    // In one transaction the same refusal rolls the run back.
+    exec(Conn, {QStringLiteral("delete from ") + Table});
+    EXPECT_FALSE(Import("A,1,,1\r\nB,1,,2\r\nC,3,,3\r\n", msg));
+    EXPECT_TRUE(msg.contains(QStringLiteral("rolled back"))) << msg.toStdString();
+    EXPECT_TRUE(Rows().isEmpty());
+}
+
+TEST_P(EngineOdbc, AStopInTheMiddleRollsBackOrKeepsWhatWasCommitted)
+{
+    QByteArray lines;
+    for (int i = 1; i <= 1500; ++i)
+        lines += "C" + QByteArray::number(i) + "," + QByteArray::number(i) + ",01/01/2024,1.00\r\n";
+    const auto stopAtFirstReport = [](tQELImporter &e) {
+        e.onProgress = [](TStatusInfo &, bool &stop) { stop = true; };
+    };
+    QString msg;
+    EXPECT_FALSE(Import(lines, msg, stopAtFirstReport));
+    EXPECT_EQ(E->Processed, 600);
+    EXPECT_TRUE(Rows().isEmpty());
+    EXPECT_TRUE(ReadLog(E->LogFileName).contains(QStringLiteral("Error|Transformation rolled back")));
+
+    ASSERT_TRUE(Import(lines, msg, [&](tQELImporter &e) {
+        stopAtFirstReport(e);
+        e.CommitData = true;
+        e.SetTargetType(e.TargetType);
+    })) << msg.toStdString();
+    EXPECT_EQ(E->Inserted, 600);
+    EXPECT_EQ(Rows().size(), 600);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, EngineOdbc, testing::Values(bkSQLite, bkPostgres),
+                         [](const testing::TestParamInfo<TBackend> &Info) {
+                             return Info.param == bkSQLite ? "SQLite" : "PostgreSQL";
+                         });

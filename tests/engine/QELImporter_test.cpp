@@ -1,0 +1,805 @@
+#include "EngineTestSupport.h"
+#include "ExprTestSupport.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace vxtest;
+
+namespace {
+
+class EngineRun : public ::testing::Test {
+protected:
+    TInvariantSettings Fixed{FixedEngineClock};
+    QTemporaryDir Dir;
+    ScriptSpec Spec;
+    std::unique_ptr<TTestEngine> E;
+    std::function<void(TFakeWriter &)> Setup = [](TFakeWriter &w) {
+        w.Columns = {FakeColumn("ID", "INTEGER"), FakeColumn("NAME")};
+    };
+    TDataTargetType TargetType = dtODBC;
+
+    EngineRun()
+    {
+        Spec.SourceFile = Path(QStringLiteral("in.csv"));
+        Spec.SourceFields = {QStringLiteral("ID"), QStringLiteral("NAME")};
+        Spec.Blocks = {{QStringLiteral("ID"), QStringLiteral("Mapped To"), QStringLiteral("ID")},
+                       {QStringLiteral("NAME"), QStringLiteral("Mapped To"), QStringLiteral("NAME")}};
+    }
+
+    QString Path(const QString &Name) const { return Dir.path() + QLatin1Char('/') + Name; }
+    void Source(const QByteArray &Content) { WriteFile(Spec.SourceFile, Content); }
+
+    // A configured engine, as the wizard sets one up.
+    void Make()
+    {
+        E = std::make_unique<TTestEngine>();
+        E->Setup = Setup;
+        E->SetLogFileName(Path(QStringLiteral("run.log")));
+        E->LoggingEnabled = true;
+        E->RejectedFileName = Path(QStringLiteral("rejected.txt"));
+        E->ReaderConnection.SourceType = dsText;
+        E->SetTargetType(TargetType);
+        TDataTargetRec t;
+        t.Server = "DSN";
+        t.Database = "SALES";
+        t.UserName = "loader";
+        E->SetDataTarget(t);
+        E->Script = BuildScript(Spec);
+        E->LoadScript(E->Script);
+        ASSERT_TRUE(E->ScriptParsed);
+    }
+
+    bool Run(QString &Msg)
+    {
+        if (!E)
+            Make();
+        return E->RunImport(Msg);
+    }
+
+    QStringList Log() const { return ReadLog(Path(QStringLiteral("run.log")), Dir.path()); }
+    QStringList Errors() const { return Log().filter(QRegularExpression(QStringLiteral("^(Error|Warning)\\|"))); }
+    QStringList Rows() const
+    {
+        QStringList r;
+        for (const auto &[key, values] : E->Fake->Rows)
+            r << values.join(QLatin1Char(','));
+        return r;
+    }
+    // Processed, inserted, updated, deleted, rejected, filtered, failed.
+    std::vector<int64_t> Counters() const
+    {
+        return {E->Processed, E->Inserted, E->Updated, E->Deleted, E->Rejected, E->Filtered, E->Failed};
+    }
+};
+
+QStringList readerTail(int lines, int rejected, int inserted, int filtered = 0)
+{
+    return {QStringLiteral("Information|Read %1 Line(s)").arg(lines),
+            QStringLiteral("Information|Processed : %1 Record(s)").arg(lines),
+            QStringLiteral("Information|Records per second : 1"),
+            QStringLiteral("Information|Rejected : %1 Record(s)").arg(rejected),
+            QStringLiteral("Information|Inserted : %1 Record(s)").arg(inserted),
+            QStringLiteral("Information|Updated : 0 Record(s)"),
+            QStringLiteral("Information|Deleted : 0 Record(s)"),
+            QStringLiteral("Information|Filtered : %1 Record(s)").arg(filtered),
+            QStringLiteral("Information|Time Taken : 00:00:00")};
+}
+
+const QStringList kRunHead = {
+    QStringLiteral("Information|Starting..."),
+    QStringLiteral("Information|Target Table: T"),
+    QStringLiteral("Information|Trasnformation Type:  ADD Records"),
+};
+const QStringList kReaderHead = {
+    QStringLiteral("Information|Found: 1 File(s) to read"),
+    QStringLiteral("Information|Path: <dir>/"),
+    QStringLiteral("Information|Mask: in.csv"),
+    QStringLiteral("Information|Source File: <dir>/in.csv"),
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- the run and its log
+
+TEST_F(EngineRun, NormalRunWritesEveryRecordAndTheLogInOrder)
+{
+    Spec.SqlBefore = {QStringLiteral("delete from T")};
+    Spec.SqlAfter = {QStringLiteral("  update T set NAME = upper(NAME)  ")};
+    Source("1,one\n2,two\n3,three\n");
+    QString msg;
+    ASSERT_TRUE(Run(msg)) << msg.toStdString();
+    EXPECT_EQ(Rows(), QStringList({"1,one", "2,two", "3,three"}));
+    EXPECT_EQ(Counters(), (std::vector<int64_t>{3, 3, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(E->Fake->Journal,
+              QStringList({"GetFieldDefs T", "Prepare T", "Connect", "Insert ", "Insert ", "Insert ", "Finish"}));
+    EXPECT_EQ(E->Fake->FSqlBefore, QStringList({"delete from T"}));
+    EXPECT_EQ(E->Fake->FSqlAfter, QStringList({"update T set NAME = upper(NAME)"}));
+
+    QStringList expected = kRunHead;
+    expected << QStringLiteral("Information|delete from T") << kReaderHead << readerTail(3, 0, 3)
+             << QStringLiteral("Information|update T set NAME = upper(NAME)")
+             << QStringLiteral("Information|Transformation is finished");
+    EXPECT_EQ(Log(), expected);
+
+    // Final status as the last progress report left it.
+    EXPECT_EQ(E->StatusInfo.Inserted, "3");
+    EXPECT_EQ(E->StatusInfo.Records, "3");
+    EXPECT_EQ(E->StatusInfo.Target, "T");
+    EXPECT_EQ(E->StatusInfo.Operation, "Inserting Records");
+    EXPECT_EQ(E->StatusInfo.Started, "15/01/2003 13:45:30");
+
+    // A second run on the same engine starts from zero and appends to the log
+    // without a second byte-order mark (ReadLog checks it).
+    ASSERT_TRUE(E->RunImport(msg));
+    EXPECT_EQ(E->Processed, 3);
+    EXPECT_EQ(Log().size(), 2 * expected.size());
+}
+
+TEST_F(EngineRun, FailuresAreLoggedInOrderAndFinishRunsAfterEveryConnect)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TFakeWriter &)> setup;
+        QString filter;
+        QStringList log;      // the engine's lines without the reader's
+        QStringList journal;  // writer calls after Connect
+        const char *message;  // the run's message
+    };
+    const QStringList tail = {QStringLiteral("Information|Transformation is finished")};
+    const Case cases[] = {
+        {"connect fails", [](TFakeWriter &w) { w.ConnectOk = false; }, QString(),
+         kRunHead + QStringList{"Error|Login failed"} + tail, {}, "Login failed"},
+        {"a write raises", [](TFakeWriter &w) { w.ThrowOnInsert = 1; }, QString(),
+         kRunHead + QStringList{"Error|Connection lost"} + tail, {"Insert ", "Insert ", "Finish cancelled"},
+         "Connection lost"},
+        {"finish fails",
+         [](TFakeWriter &w) {
+             w.FinishOk = false;
+             w.FinishMessage = QStringLiteral("Transaction rolled back");
+         },
+         QString(), kRunHead + QStringList{"Error|Transaction rolled back"} + tail,
+         {"Insert ", "Insert ", "Insert ", "Finish"}, "Transaction rolled back"},
+        {"the filter cannot run", nullptr, QStringLiteral("ID >"),
+         kRunHead + QStringList{"Error|Cannot execute filter ID > Invalid arguments for operation. Position 11"} + tail,
+         {"Finish cancelled"}, "Cannot execute filter ID > Invalid arguments for operation. Position 11"},
+        {"the field list cannot be read",
+         [](TFakeWriter &w) { w.FieldsError = QStringLiteral("Cannot get list of fields for table T"); }, QString(),
+         {"Error|Cannot get list of fields for table T"}, {}, "Cannot get list of fields for table T"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(Path(QStringLiteral("run.log")));
+        E.reset();
+        auto base = Setup;
+        Setup = [&](TFakeWriter &w) {
+            base(w);
+            if (c.setup)
+                c.setup(w);
+        };
+        Spec.Filter = c.filter;
+        Source("1,one\n2,two\n3,three\n");
+        QString msg;
+        EXPECT_FALSE(Run(msg));
+        EXPECT_EQ(msg, QString::fromUtf8(c.message));
+        QStringList engineLines = Log();
+        for (const QString &l : kReaderHead + readerTail(3, 0, 0))
+            engineLines.removeAll(l);
+        engineLines = engineLines.filter(QRegularExpression(QStringLiteral("^(?!Information\\|(Read|Processed|Records per|Rejected|Inserted|Updated|Deleted|Filtered|Time Taken) )")));
+        EXPECT_EQ(engineLines, c.log);
+        const QStringList &j = E->Fake->Journal;
+        const qsizetype connect = j.indexOf(QStringLiteral("Connect"));
+        EXPECT_EQ(connect < 0 ? QStringList() : j.mid(connect + 1), c.journal);
+        Setup = base;
+    }
+}
+
+TEST_F(EngineRun, ALogThatCannotBeWrittenNeverStopsTheData)
+{
+    Source("1,one\n2,two\n");
+    Make();
+    E->SetLogFileName(Path(QStringLiteral("missing/folder/run.log")));
+    QString msg;
+    EXPECT_FALSE(E->RunImport(msg));
+    EXPECT_EQ(Rows(), QStringList({"1,one", "2,two"}));
+    EXPECT_EQ(E->Fake->Journal.last(), QStringLiteral("Finish"));
+    EXPECT_TRUE(msg.startsWith(QStringLiteral("Cannot access(Create) log file ") + Path("missing/folder/run.log")))
+        << msg.toStdString();
+    EXPECT_EQ(msg.count(QStringLiteral("Cannot access")), 1);
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("missing/folder/run.log"))));
+}
+
+TEST_F(EngineRun, NoLogAtAllWhenLoggingIsOff)
+{
+    Source("1,one\n");
+    Make();
+    E->LoggingEnabled = false;
+    QString msg;
+    EXPECT_TRUE(E->RunImport(msg));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("run.log"))));
+    EXPECT_EQ(Rows(), QStringList({"1,one"}));
+}
+
+TEST_F(EngineRun, AScriptThatWasNotReadRunsNothing)
+{
+    Source("1,one\n");
+    Make();
+    E->Processed = 42;
+    E->LoadScript({QStringLiteral("Datasource"), QStringLiteral("HeaderLines=many")});
+    EXPECT_FALSE(E->ScriptParsed);
+    QString msg = QStringLiteral("unchanged");
+    EXPECT_FALSE(E->RunImport(msg));
+    EXPECT_EQ(msg, QStringLiteral("unchanged"));
+    EXPECT_EQ(E->Processed, 42);
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("run.log"))));
+}
+
+TEST_F(EngineRun, CheckOnlyWritesNothingButStillChecksEveryValue)
+{
+    Spec.SqlBefore = {QStringLiteral("delete from T")};
+    Source("1,one\n2,bad\n3,three\n");
+    Setup = [](TFakeWriter &w) {
+        w.Columns = {FakeColumn("ID", "INTEGER"), FakeColumn("NAME")};
+        w.RefusedValues = {QStringLiteral("bad")};
+    };
+    Make();
+    E->CheckOnly = true;
+    int previews = 0;
+    QList<bool> rejectedFlags;
+    E->onPreview = [&](const TQELFieldDefs &defs, bool &, bool rejected, int recNo, int step) {
+        ++previews;
+        rejectedFlags << rejected;
+        EXPECT_EQ(recNo, previews);
+        EXPECT_EQ(step, 0);
+        EXPECT_EQ(defs.size(), 2u);
+    };
+    QString msg;
+    EXPECT_TRUE(E->RunImport(msg));
+    EXPECT_TRUE(E->Fake->Rows.empty());
+    EXPECT_TRUE(E->Fake->FSqlBefore.isEmpty());
+    EXPECT_EQ(rejectedFlags, QList<bool>({false, true, false}));
+    EXPECT_EQ(Counters(), (std::vector<int64_t>{3, 0, 0, 0, 1, 0, 0}));
+    EXPECT_EQ(Log().mid(0, 2), QStringList({"Information|Starting...", "Information|Checking Data..."}));
+}
+
+// ---------------------------------------------------------------- field rules
+
+TEST_F(EngineRun, FieldRulesGiveTheValueOrRejectTheRecord)
+{
+    struct Case {
+        const char *type;   // the column's type
+        const char *mapping;
+        const char *value;  // the source value
+        const char *calculated, *format, *deflt, *ifNull, *ifError;
+        const char *stored; // the column's value in the table, or "rejected"
+        const char *error;  // the last error line, "" for none
+        bool aborted;
+    };
+    const Case cases[] = {
+        {"VARCHAR", "Mapped To", "abc", "", "", "", "Ignore", "Reject", "abc", "", false},
+        {"VARCHAR", "Mapped To", "", "", "", "dflt", "Ignore", "Reject", "NULL", "", false},
+        {"VARCHAR", "Mapped To", "", "", "", "dflt", "Set To Default", "Reject", "dflt", "", false},
+        {"VARCHAR", "Mapped To", "", "", "", "", "Reject", "Reject", "rejected",
+         "Error|Record/Line:1 Record Rejected: Field C can't contain null", false},
+        {"VARCHAR", "Mapped To", "", "", "", "", "Abort", "Reject", "rejected",
+         "Error|Record/Line:1 Record Rejected: Field C can't contain null", true},
+        {"VARCHAR", "Not Mapped", "abc", "", "", "", "Reject", "Reject", "<none>", "", false},
+        {"VARCHAR", "SQL Function", "abc", "now()", "", "", "Reject", "Reject", "=now()", "", false},
+        {"VARCHAR", "Calculated", "7", "V * 2 + 0.5", "", "", "Ignore", "Reject", "14.5", "", false},
+        {"VARCHAR", "Calculated", "7", "V > 2", "", "", "Ignore", "Reject", "True", "", false},
+        {"VARCHAR", "Calculated", "7", "\"V\" + 'x'", "", "", "Ignore", "Reject", "7x", "", false},
+        {"VARCHAR", "Calculated", "7", "V +", "", "", "Ignore", "Reject", "rejected",
+         "Error|Record/Line:1 Record Rejected: Can't calculate expressionGetSFF(0) + for  field C VARCHAR", false},
+        {"VARCHAR", "Calculated", "7", "V +", "", "d", "Ignore", "Set To Null", "NULL", "", false},
+        {"VARCHAR", "Calculated", "7", "V +", "", "d", "Ignore", "Set To Default", "d", "", false},
+        {"VARCHAR", "Calculated", "7", "V +", "", "d", "Ignore", "Abort", "rejected",
+         "Error|Record/Line:1 Record Rejected: Can't calculate expressionGetSFF(0) + for  field C VARCHAR", true},
+        {"DATE", "Mapped To", "11/03/2024", "", "DD/MM/YYYY", "", "Ignore", "Reject", "2024-03-11", "", false},
+        {"DATE", "Mapped To", "31/02/2024", "", "DD/MM/YYYY", "", "Ignore", "Reject", "rejected",
+         "Error|Record/Line:1 Record Rejected: Can't apply format DD/MM/YYYY for  field C(DATE) value 31/02/2024",
+         false},
+        {"DATE", "Mapped To", "31/02/2024", "", "DD/MM/YYYY", "", "Ignore", "Set To Null", "NULL", "", false},
+        {"DATE", "Mapped To", "31/02/2024", "", "DD/MM/YYYY", "01/01/2000", "Ignore", "Set To Default",
+         "2000-01-01", "", false},
+        {"DATE", "Mapped To", "31/02/2024", "", "DD/MM/YYYY", "soon", "Ignore", "Set To Default", "rejected",
+         "Error|Record/Line:1 Record Rejected: Can't apply format DD/MM/YYYY for  field C(DATE) value soon", false},
+        {"DATE", "Mapped To", "31/02/2024", "", "DD/MM/YYYY", "", "Ignore", "Abort", "rejected",
+         "Error|Record/Line:1 Record Rejected: Can't apply format DD/MM/YYYY for  field C(DATE) value 31/02/2024",
+         true},
+        {"DATE", "Mapped To", "", "", "DD/MM/YYYY", "02/01/2000", "Set To Default", "Reject", "2000-01-02", "",
+         false},
+        // A date column without a format reads ISO 8601, then the locale's short date.
+        {"DATE", "Mapped To", "2024-03-11", "", "", "", "Ignore", "Reject", "2024-03-11", "", false},
+        {"TIMESTAMP", "Mapped To", "2024-03-11T10:20:30", "", "", "", "Ignore", "Reject", "2024-03-11", "", false},
+        {"DATE", "Mapped To", "11/03/2024", "", "", "", "Ignore", "Reject", "2024-03-11", "", false},
+        {"DATE", "Mapped To", "someday", "", "", "", "Ignore", "Reject", "rejected",
+         "Error|Record/Line:1 Record Rejected: Can't read date for  field C(DATE) value someday", false},
+        {"DATE", "Mapped To", "someday", "", "", "", "Ignore", "Set To Null", "NULL", "", false},
+        // The writer's checks.
+        {"VARCHAR", "Mapped To", "refuse", "", "", "", "Ignore", "Reject", "rejected",
+         "Error|Record/Line:1 Record Rejected: Field: C Message: value refused", false},
+        {"VARCHAR", "Mapped To", "quiet", "", "", "", "Ignore", "Reject", "rejected", "", false},
+        {"SMALLINT", "Mapped To", "40000", "", "", "", "Ignore", "Reject", "rejected",
+         "Error|Value '40000' is too big for type SMALLINT for  field C", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.mapping) + " " + c.value + " " + c.calculated + " " + c.ifNull + " " + c.ifError);
+        QFile::remove(Path(QStringLiteral("run.log")));
+        E.reset();
+        Setup = [&](TFakeWriter &w) {
+            w.Columns = {FakeColumn("K", "INTEGER"), FakeColumn("C", c.type)};
+            w.RefusedValues = {QStringLiteral("refuse")};
+            w.SilentlyRefused = {QStringLiteral("quiet")};
+        };
+        Spec.SourceFields = {QStringLiteral("V")};
+        FieldBlock k{QStringLiteral("K"), QStringLiteral("Calculated")};
+        k.Calculated = QStringLiteral("1");
+        FieldBlock b{QStringLiteral("C"), QString::fromUtf8(c.mapping), QStringLiteral("V"),
+                     QString::fromUtf8(c.calculated), QString::fromUtf8(c.format), QString::fromUtf8(c.deflt),
+                     QString::fromUtf8(c.ifNull), QString::fromUtf8(c.ifError)};
+        Spec.Blocks = {k, b};
+        Source(QByteArray(c.value) + "\n");
+        QString msg;
+        EXPECT_TRUE(Run(msg)) << msg.toStdString();
+        const bool rejected = QByteArray(c.stored) == "rejected";
+        EXPECT_EQ(Counters(), (std::vector<int64_t>{1, rejected ? 0 : 1, 0, 0, rejected ? 1 : 0, 0, 0}));
+        if (!rejected) {
+            EXPECT_EQ(Rows(), QStringList({QStringLiteral("1,") + QString::fromUtf8(c.stored)}));
+        }
+        const QStringList errors = Errors();
+        QStringList withoutAbort = errors;
+        withoutAbort.removeAll(QStringLiteral("Error|Execution Aborted"));
+        EXPECT_EQ(withoutAbort.isEmpty() ? QString() : withoutAbort.last(), QString::fromUtf8(c.error));
+        EXPECT_EQ(errors.contains(QStringLiteral("Error|Execution Aborted")), c.aborted);
+        EXPECT_EQ(E->StopLoad, c.aborted);
+        EXPECT_EQ(E->Fake->Cancelled, c.aborted);
+    }
+}
+
+TEST_F(EngineRun, RejectedRecordsGoToTheRejectedFileAndTheRunGoesOn)
+{
+    Spec.ExtraSource = {QStringLiteral("WriteRejected=True")};
+    Setup = [](TFakeWriter &w) {
+        w.Columns = {FakeColumn("ID", "INTEGER"), FakeColumn("NAME", "VARCHAR", 0, true)};
+    };
+    Source("1,one\n2,\n3,three\n4,\n");
+    QString msg;
+    EXPECT_TRUE(Run(msg));
+    EXPECT_EQ(Rows(), QStringList({"1,one", "3,three"}));
+    EXPECT_EQ(Counters(), (std::vector<int64_t>{4, 2, 0, 0, 2, 0, 0}));
+    EXPECT_EQ(ReadFile(Path(QStringLiteral("rejected.txt"))), QByteArray("\xEF\xBB\xBF" "2,\r\n4,\r\n"));
+    EXPECT_EQ(Errors(), QStringList({"Error|Mandatory field NAME is missing", "Error|Mandatory field NAME is missing"}));
+}
+
+TEST_F(EngineRun, AbortOnErrorStopsAtTheFirstRejection)
+{
+    Spec.ExtraSource = {QStringLiteral("AbortOnError=True")};
+    Setup = [](TFakeWriter &w) {
+        w.Columns = {FakeColumn("ID", "INTEGER"), FakeColumn("NAME", "VARCHAR", 3)};
+    };
+    Source("1,one\n2,three\n3,six\n");
+    QString msg;
+    EXPECT_TRUE(Run(msg));
+    EXPECT_EQ(Counters(), (std::vector<int64_t>{2, 1, 0, 0, 1, 0, 0}));
+    EXPECT_EQ(Errors(), QStringList({"Error|Value 'three' is too long for field NAME", "Error|Execution Aborted"}));
+    EXPECT_TRUE(E->Fake->Cancelled);
+}
+
+// ---------------------------------------------------------------- filter, variables, previews, stop
+
+TEST_F(EngineRun, FilterDropsRecordsAndANonBooleanFilterWarnsAndPasses)
+{
+    Source("1,one\n5,five\n9,nine\n");
+    Spec.Filter = QStringLiteral("(ID > 2) && (\"NAME\" != 'nine')");
+    QString msg;
+    EXPECT_TRUE(Run(msg)) << msg.toStdString();
+    EXPECT_EQ(Rows(), QStringList({"5,five"}));
+    EXPECT_EQ(Counters(), (std::vector<int64_t>{3, 1, 0, 0, 0, 2, 0}));
+    EXPECT_EQ(E->StatusInfo.Records, "1");
+    EXPECT_EQ(E->StatusInfo.Filtered, "2");
+
+    E.reset();
+    QFile::remove(Path(QStringLiteral("run.log")));
+    Spec.Filter = QStringLiteral("1");
+    EXPECT_TRUE(Run(msg));
+    EXPECT_EQ(E->Inserted, 3);
+    EXPECT_EQ(Errors(), QStringList(3, QStringLiteral("Warning|Result of a filter must be boolean: 1")));
+}
+
+TEST_F(EngineRun, SystemVariablesFollowTheRecordAndTheSource)
+{
+    Setup = [](TFakeWriter &w) {
+        w.Columns = {FakeColumn("ID", "INTEGER"), FakeColumn("NAME")};
+    };
+    Spec.Blocks[1].Mapping = QStringLiteral("Calculated");
+    Spec.Blocks[1].Calculated = QStringLiteral(
+        "GetSystemVariable('RECORDNUMBER') + '|' + GetSystemVariable('LINENUMBER') + '|' + "
+        "GetSystemVariable('DBUSERNAME') + '|' + GetSystemVariable('BLOCKNUMBER') + '|' + "
+        "GetSystemVariable('SYSTEM_DATE') + '|' + GetSystemVariable('SOURCE_FILE_NAME')");
+    Setup = [](TFakeWriter &w) {
+        w.Columns = {FakeColumn("ID", "INTEGER"), FakeColumn("NAME", "VARCHAR", 0)};
+    };
+    Source("1,x\n2,y\n");
+    QString msg;
+    EXPECT_TRUE(Run(msg));
+    const QString tail = QStringLiteral("|loader|0|15/01/2003 13:45:30|") + Spec.SourceFile;
+    EXPECT_EQ(Rows(), QStringList({"1,2|2" + tail, "2,3|3" + tail})) << Errors().join('\n').toStdString();
+    EXPECT_EQ(E->SystemVariables[svComputerName], LocalComputerName());
+    EXPECT_EQ(E->SystemVariables[svOsUserName], LocalUserName());
+}
+
+TEST_F(EngineRun, VariablesHoldTheLastRecordEvenWhenNoExpressionReadsThem)
+{
+    Source("1,x\n2,y\n");
+    QString msg;
+    EXPECT_TRUE(Run(msg));
+    EXPECT_EQ(E->SystemVariables[svRecordNumber], QStringLiteral("3"));
+    EXPECT_EQ(E->SystemVariables[svSystemDate], QStringLiteral("15/01/2003 13:45:30"));
+}
+
+TEST_F(EngineRun, AStopFromTheProgressHandlerEndsTheReadingAndCancelsTheWriter)
+{
+    QByteArray content;
+    for (int i = 1; i <= 1500; ++i)
+        content += QByteArray::number(i) + ",n\n";
+    Source(content);
+    Make();
+    int reports = 0, pumps = 0;
+    E->onProcessMessages = [&] { ++pumps; };
+    E->onProgress = [&](TStatusInfo &s, bool &stop) {
+        ++reports;
+        EXPECT_EQ(s.Inserted, "600");
+        EXPECT_EQ(s.RecPerSec, "1"); // the clock stands still
+        stop = true;
+    };
+    QString msg;
+    EXPECT_TRUE(E->RunImport(msg));
+    EXPECT_EQ(E->Processed, 600);
+    EXPECT_EQ(E->Fake->Rows.size(), 600u);
+    EXPECT_TRUE(E->Fake->Cancelled);
+    EXPECT_GE(reports, 1);
+    EXPECT_EQ(pumps, reports);
+}
+
+TEST_F(EngineRun, AStopFromThePreviewHandlerEndsAfterThatRecord)
+{
+    Source("1,a\n2,b\n3,c\n4,d\n");
+    Make();
+    E->onPreview = [&](const TQELFieldDefs &defs, bool &stop, bool, int recNo, int) {
+        if (recNo == 2) {
+            EXPECT_EQ(defs[1].Value, QStringLiteral("b"));
+            stop = true;
+        }
+    };
+    QString msg;
+    EXPECT_TRUE(E->RunImport(msg));
+    EXPECT_EQ(Rows(), QStringList({"1,a", "2,b"}));
+}
+
+TEST_F(EngineRun, ASecondRunStartedFromAHandlerIsRefused)
+{
+    Source("1,a\n");
+    Make();
+    QString inner;
+    bool innerResult = true;
+    E->onPreview = [&](const TQELFieldDefs &, bool &, bool, int, int) { innerResult = E->RunImport(inner); };
+    QString msg;
+    EXPECT_TRUE(E->RunImport(msg));
+    EXPECT_FALSE(innerResult);
+    EXPECT_EQ(inner, QStringLiteral("A transfer is already running"));
+    EXPECT_EQ(E->Fake->Rows.size(), 1u);
+}
+
+// ---------------------------------------------------------------- transformation types
+
+TEST_F(EngineRun, TransformationTypesOverExistsInsertUpdateDelete)
+{
+    enum Outcome { ok, fails, existsFails };
+    struct Case {
+        const char *type;
+        bool exists;
+        Outcome outcome;
+        QStringList calls;                 // writer calls for the record
+        std::vector<int64_t> counters;     // inserted, updated, deleted, rejected, failed
+    };
+    const Case cases[] = {
+        {"ADD", false, ok, {"Insert 7"}, {1, 0, 0, 0, 0}},
+        {"ADD", false, fails, {"Insert 7"}, {0, 0, 0, 1, 0}},
+        {"ADDONLY", false, ok, {"Exists 7", "Insert 7"}, {1, 0, 0, 0, 0}},
+        {"ADDONLY", true, ok, {"Exists 7"}, {0, 0, 0, 0, 0}},
+        {"ADDONLY", false, fails, {"Exists 7", "Insert 7"}, {0, 0, 0, 1, 0}},
+        {"ADDONLY", false, existsFails, {"Exists 7"}, {0, 0, 0, 1, 1}},
+        {"ADDUPDATE", false, ok, {"Exists 7", "Insert 7"}, {1, 0, 0, 0, 0}},
+        {"ADDUPDATE", true, ok, {"Exists 7", "Update 7"}, {0, 1, 0, 0, 0}},
+        {"ADDUPDATE", true, fails, {"Exists 7", "Update 7"}, {0, 0, 0, 1, 1}},
+        {"ADDUPDATE", false, fails, {"Exists 7", "Insert 7"}, {0, 0, 0, 1, 0}},
+        {"ADDUPDATE", true, existsFails, {"Exists 7"}, {0, 0, 0, 1, 1}},
+        {"UPDATE", true, ok, {"Update 7"}, {0, 1, 0, 0, 0}},
+        {"UPDATE", true, fails, {"Update 7"}, {0, 0, 0, 1, 1}},
+        {"DELETE", true, ok, {"Delete 7"}, {0, 0, 1, 0, 0}},
+        {"DELETE", true, fails, {"Delete 7"}, {0, 0, 0, 1, 1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.type) + (c.exists ? " existing" : " new") + " outcome " +
+                     std::to_string(int(c.outcome)));
+        E.reset();
+        Setup = [&](TFakeWriter &w) {
+            w.Columns = {FakeColumn("ID", "INTEGER"), FakeColumn("NAME")};
+            if (c.exists)
+                w.AddRow(QStringLiteral("7"), {QStringLiteral("7"), QStringLiteral("old")});
+            w.InsertOk = w.UpdateOk = w.DeleteOk = c.outcome != fails;
+            w.ExistsFails = c.outcome == existsFails;
+        };
+        Spec.Transformation = QString::fromUtf8(c.type);
+        Spec.Blocks[0].Key = true;
+        Source("7,new\n");
+        QString msg;
+        EXPECT_TRUE(Run(msg)) << msg.toStdString();
+        const QStringList &j = E->Fake->Journal;
+        EXPECT_EQ(j.mid(3, j.size() - 4), c.calls);
+        EXPECT_EQ((std::vector<int64_t>{E->Inserted, E->Updated, E->Deleted, E->Rejected, E->Failed}), c.counters);
+        EXPECT_EQ(E->StatusInfo.Errors, QByteArray::number(qlonglong(c.counters[4])));
+        const QString operation = QString::fromLatin1(E->StatusInfo.Operation);
+        EXPECT_FALSE(operation.isEmpty());
+    }
+}
+
+// ---------------------------------------------------------------- cross tables
+
+TEST_F(EngineRun, CrossTableBlocksAreProcessedOnTheFirstBlocksFields)
+{
+    Setup = [](TFakeWriter &w) {
+        w.Columns = {FakeColumn("C"), FakeColumn("D"), FakeColumn("B")};
+    };
+    Spec.SourceFields = {"F1", "F2", "F3", "F4", "F5", "F6"};
+    Spec.ExtraSource = {"CrossTable=True", "FirstField=3", "Blocks=2", "BlockLength=2"};
+    Spec.Blocks = {{"C", "Mapped To", "F3"}, {"D", "Mapped To", "F4"},
+                   {"B", "Calculated", "", "GetSystemVariable('BLOCKNUMBER') + '/' + GetSystemVariable('RECORDNUMBER')"}};
+    Source("A,B,C,D,E,F\n");
+    QString msg;
+    EXPECT_TRUE(Run(msg)) << msg.toStdString();
+    EXPECT_EQ(E->Fake->InsertedRows, QStringList({"C,D,1/2", "E,F,2/3"}));
+    EXPECT_EQ(E->Processed, 2);
+    EXPECT_EQ(E->BlockNumber, 2);
+}
+
+TEST_F(EngineRun, CrossTableParametersAreCheckedBeforeReading)
+{
+    struct Case {
+        int first, blocks, length;
+        bool ok;
+    };
+    const Case cases[] = {
+        {2, 3, 3, true},   {2, 4, 3, false},  {1, 1, 10, true},  {0, 1, 1, false}, {11, 1, 1, false},
+        {2, 0, 3, false},  {2, 3, 0, false},  {2, -3, -3, false}, {1, 1 << 30, 1 << 30, false},
+        {1, 2147483647, 2, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " " << c.blocks << " " << c.length);
+        E.reset();
+        Spec.SourceFields.clear();
+        for (int i = 1; i <= 10; ++i)
+            Spec.SourceFields << QStringLiteral("F%1").arg(i);
+        Spec.ExtraSource = {"CrossTable=True", QStringLiteral("FirstField=%1").arg(c.first),
+                            QStringLiteral("Blocks=%1").arg(c.blocks), QStringLiteral("BlockLength=%1").arg(c.length)};
+        Spec.Blocks = {{"ID", "Mapped To", "F2"}};
+        Source("1,2,3,4,5,6,7,8,9,10\n");
+        QString msg;
+        EXPECT_EQ(Run(msg), c.ok);
+        EXPECT_EQ(msg, c.ok ? QString() : QStringLiteral("Wrong pivot table parameters"));
+        EXPECT_EQ(E->Processed, c.ok ? c.blocks : 0);
+    }
+}
+
+TEST_F(EngineRun, CrossTableIsSwitchedOffForADatabaseSource)
+{
+    Spec.ExtraSource = {"CrossTable=True", "FirstField=9", "Blocks=9", "BlockLength=9"};
+    Make();
+    E->ReaderConnection.SourceType = dsODBC;
+    QString msg;
+    E->RunImport(msg);
+    EXPECT_NE(msg, QStringLiteral("Wrong pivot table parameters"));
+    EXPECT_FALSE(E->ReaderConnection.CrossTable);
+}
+
+// ---------------------------------------------------------------- loader log
+
+TEST_F(EngineRun, TheLoaderLogIsReadOnlyWhenThisRunsWriterWroteIt)
+{
+    Source("1,one\n");
+    const QString loader = Path(QStringLiteral("runLD.log"));
+    // A bulk-copy writer that reports two rows in its error file.
+    TargetType = dtSqlServer;
+    Setup = [](TFakeWriter &w) {
+        w.Columns = {FakeColumn("ID", "INTEGER"), FakeColumn("NAME")};
+    };
+    WriteFile(loader, "stale line\n");
+    Make();
+    E->Fake->FinishOk = true;
+    QString seenName;
+    bool staleSeen = true;
+    E->onPreview = [&](const TQELFieldDefs &, bool &, bool, int, int) {
+        seenName = E->Fake->FLoaderLogFile;
+        staleSeen = QFile::exists(loader);
+        WriteFile(loader, "row 1: bad date\r\nrow 2: too long\r\n");
+    };
+    QString msg;
+    EXPECT_TRUE(E->RunImport(msg));
+    EXPECT_EQ(seenName, loader);
+    EXPECT_FALSE(staleSeen);
+    EXPECT_EQ(Errors(), QStringList({"Error|row 1: bad date", "Error|row 2: too long"}));
+    EXPECT_FALSE(QFile::exists(loader));
+
+    // An ODBC writer uses none: an unrelated file of that name stays untouched.
+    E.reset();
+    QFile::remove(Path(QStringLiteral("run.log")));
+    TargetType = dtODBC;
+    WriteFile(loader, "not ours\n");
+    EXPECT_TRUE(Run(msg));
+    EXPECT_TRUE(E->Fake->FLoaderLogFile.isEmpty());
+    EXPECT_EQ(ReadFile(loader), QByteArray("not ours\n"));
+    EXPECT_TRUE(Errors().isEmpty());
+}
+
+TEST(LoaderLogName, IsTheLogNameWithoutItsExtensionAndLD)
+{
+    EXPECT_EQ(LoaderLogName(QStringLiteral("/data/run.log")), QStringLiteral("/data/runLD.log"));
+    EXPECT_EQ(LoaderLogName(QStringLiteral("/data/run.txt")), QStringLiteral("/data/runLD.log"));
+    EXPECT_EQ(LoaderLogName(QStringLiteral("/data.d/run")), QStringLiteral("/data.d/runLD.log"));
+    EXPECT_EQ(LoaderLogName(QStringLiteral("/data/run.old.log")), QStringLiteral("/data/run.oldLD.log"));
+    EXPECT_EQ(LoaderLogName(QString()), QString());
+}
+
+// ---------------------------------------------------------------- names
+
+TEST(QualifySqlServerTable, KeepsEveryPartAndQuotesIt)
+{
+    const struct {
+        const char *db, *table, *expected;
+    } cases[] = {
+        {"SALES", "dbo.ORDERS", "[SALES].[dbo].[ORDERS]"},
+        {"SALES", "ORDERS", "[SALES]..[ORDERS]"},
+        {"SALES", "[SALES].[dbo].[ORDERS]", "[SALES].[dbo].[ORDERS]"},
+        {"SALES", "[SALES]..[ORDERS]", "[SALES]..[ORDERS]"},
+        {"SALES", "OTHER.dbo.ORDERS", "[OTHER].[dbo].[ORDERS]"},
+        {"SALES", "dbo.[Odd]]Name]", "[SALES].[dbo].[Odd]]Name]"},
+        {"SALES", "dbo.Odd]Name", "[SALES].[dbo].[Odd]]Name]"},
+        {"SALES", "\"my schema\".T", "[SALES].[my schema].[T]"},
+        {"", "dbo.ORDERS", "[dbo].[ORDERS]"},
+        {"", "ORDERS", "[ORDERS]"},
+        {"SALES", "", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(QualifySqlServerTable(QString::fromUtf8(c.db), QString::fromUtf8(c.table)), QString::fromUtf8(c.expected))
+            << c.table;
+}
+
+TEST_F(EngineRun, ASqlServerTargetTableIsQualifiedForTheLog)
+{
+    TargetType = dtSqlServer;
+    Spec.Table = QStringLiteral("dbo.ORDERS");
+    Source("1,one\n");
+    QString msg;
+    EXPECT_TRUE(Run(msg));
+    EXPECT_EQ(E->DataTarget.TargetTable, "[SALES].[dbo].[ORDERS]");
+    EXPECT_TRUE(Log().contains(QStringLiteral("Information|Target Table: [SALES].[dbo].[ORDERS]")));
+    EXPECT_EQ(E->Fake->Connection.TargetTable, "dbo.ORDERS"); // the writer keeps the name it was given
+}
+
+TEST(CompileFieldRefs, RewritesWholeNamesOnly)
+{
+    const struct {
+        std::vector<const char *> fields;
+        const char *expression, *expected;
+    } cases[] = {
+        {{"A", "B"}, "A AND B", "GetSFF(0) AND GetSFF(1)"},
+        {{"A"}, "ANDA + A", "ANDA + GetSFF(0)"},
+        {{"", "X"}, "X+1", "GetSFF(1)+1"},
+        {{"ID", "PID"}, "PID + ID", "GetSFF(1) + GetSFF(0)"},
+        {{"id"}, "ID * Id", "GetSFF(0) * GetSFF(0)"},
+        {{"ID"}, "\"ID\" + 'ID' + \"id is\"", "GetSFS(0) + 'ID' + \"id is\""},
+        {{"ORDER", "ORDER DATE"}, "ORDER DATE > ORDER", "GetSFF(1) > GetSFF(0)"},
+        {{"[CUSTOMERID]"}, "[CUSTOMERID] + \"[CUSTOMERID]\"", "GetSFF(0) + GetSFS(0)"},
+        {{"LEFT", "X"}, "LEFT(X, 1) + LEFT", "LEFT(GetSFF(1), 1) + GetSFF(0)"},
+        {{"S", "F"}, "S + F", "GetSFF(0) + GetSFF(1)"},
+        {{"N", "N"}, "N", "GetSFF(0)"},
+        {{"A"}, "'it''s A' + A", "'it''s A' + GetSFF(0)"},
+        {{"A"}, "'open A", "'open A"},
+        {{"A1"}, "A1+A12+1A1", "GetSFF(0)+A12+1A1"},
+    };
+    for (const auto &c : cases) {
+        TFieldMaps fields;
+        for (const char *n : c.fields) {
+            TFieldMap f;
+            f.Name = n;
+            fields.push_back(f);
+        }
+        EXPECT_EQ(CompileFieldRefs(QString::fromUtf8(c.expression), fields), QString::fromUtf8(c.expected))
+            << c.expression;
+    }
+}
+
+// ---------------------------------------------------------------- SQL scripts
+
+TEST_F(EngineRun, SqlScriptsRunStatementByStatement)
+{
+    struct Case {
+        const char *script, *separator;
+        bool stopOnError;
+        QStringList failing;
+        QStringList executed;
+        int result;
+    };
+    const Case cases[] = {
+        {"a1\na2\nGO\nb\ngo\nc", "go", false, {}, {"a1\na2", "b", "c"}, 0},
+        {"a\nGO\nGO\nb\n", "GO", false, {}, {"a", "b\n"}, 0},
+        {"a\r\n  /  \r\nb", "/", false, {}, {"a", "b"}, 0},
+        {"a\n\nb\nc", "", false, {}, {"a", "b\nc"}, 0},
+        {"a\nGO\nb\nGO\nc", "GO", true, {"b"}, {"a", "b"}, 1},
+        {"a\nGO\nb\nGO\nc", "GO", false, {"b", "c"}, {"a", "b", "c"}, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        Make();
+        E->Fake->FailingStatements = QSet<QString>(c.failing.begin(), c.failing.end());
+        EXPECT_EQ(E->RunSqlScript(QString::fromUtf8(c.script), QString::fromUtf8(c.separator), c.stopOnError), c.result);
+        EXPECT_EQ(E->Fake->Executed, c.executed);
+        EXPECT_EQ(E->Fake->Journal, QStringList({"ConnectForScript", "Disconnect"}));
+    }
+}
+
+TEST_F(EngineRun, SqlScriptLogFollowsEachStatementsResult)
+{
+    Make();
+    E->Fake->FailingStatements = {QStringLiteral("bad")};
+    E->Fake->ExecError.clear(); // the driver says nothing
+    EXPECT_EQ(E->RunSqlScript(QStringLiteral("good\n/\nbad"), QStringLiteral("/"), false), 1);
+    EXPECT_EQ(Log(), QStringList({"Information|Executing SQL Script...", "Information|Executing Sql...",
+                                  "Information|good", "Information|Done", "Information|Executing Sql...",
+                                  "Information|bad", "Error|The statement failed without an error message"}));
+}
+
+TEST_F(EngineRun, ASqlScriptWhoseConnectionFailsIsNotCountedAsClean)
+{
+    Make();
+    E->Fake->ScriptConnectOk = false;
+    EXPECT_EQ(E->RunSqlScript(QStringLiteral("a"), QStringLiteral("GO"), false), kSqlScriptNotRun);
+    EXPECT_TRUE(E->Fake->Executed.isEmpty());
+    EXPECT_EQ(Log(), QStringList({"Information|Executing SQL Script...", "Error|Failed to connect Login failed"}));
+
+    tQELImporter bare; // no writer for the target type
+    EXPECT_EQ(bare.RunSqlScript(QStringLiteral("a"), QStringLiteral("GO"), false), kSqlScriptNotRun);
+    QString msg;
+    EXPECT_FALSE(bare.RunSqlStatement(QStringLiteral("a"), msg));
+    EXPECT_FALSE(msg.isEmpty());
+}
+
+// ---------------------------------------------------------------- set-up
+
+TEST_F(EngineRun, TheScriptReachesTheWriterAndCallerSettingsOverrideIt)
+{
+    Spec.Transformation = QStringLiteral("ADDUPDATE");
+    Spec.SqlSeparator = QStringLiteral("go");
+    Spec.Table = QStringLiteral("ORDERS");
+    Make();
+    EXPECT_EQ(E->Fake->Connection.TargetTable, "ORDERS");
+    EXPECT_EQ(E->Fake->Connection.TransformationType, ttADDUPDATE);
+    EXPECT_EQ(E->Fake->Connection.SqlSeparator, "GO");
+    EXPECT_EQ(E->Fake->Connection.Server, "DSN");
+    EXPECT_EQ(E->Fake->Connection.UserName, "loader");
+    EXPECT_EQ(E->Fake->Connection.TargetType, dtODBC);
+
+    TDataTargetRec t = E->DataTarget;
+    t.Server = "OTHER";
+    E->SetDataTarget(t);
+    EXPECT_EQ(E->Fake->Connection.Server, "OTHER");
+
+    E->SetTargetType(dtText); // no writer for this type
+    EXPECT_EQ(E->Writer, nullptr);
+    QString msg;
+    EXPECT_FALSE(E->RunImport(msg));
+    EXPECT_FALSE(msg.isEmpty());
+}
