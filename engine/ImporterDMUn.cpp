@@ -400,13 +400,18 @@ bool TImporterDM::FetchExportRow(TODBCFieldDescs &Fields, bool &Stop, QString &E
         CloseExport(Fields);
         return true;
     }
-    // A row may come with a driver warning, which goes to the log; only an
-    // error, not the end of the rows, leaves a message in Err.
+    // A row may come with a driver warning, which goes to the log. Err tells
+    // the end of the rows (empty) from an error (never empty), so a failed
+    // export cannot pass for a complete one.
+    Err.clear();
     QString msg;
+    bool atEnd = false;
     auto fetched = [&](TOdbcFetch R) {
         if (R == ofError)
             Err = msg;
-        else if (R == ofRow && !msg.isEmpty())
+        else if (R == ofEnd)
+            atEnd = true;
+        else if (!msg.isEmpty())
             Log(QStringLiteral("Warning"), msg);
         return R == ofRow;
     };
@@ -414,8 +419,12 @@ bool TImporterDM::FetchExportRow(TODBCFieldDescs &Fields, bool &Stop, QString &E
         if (FRowByRow)
             return fetched(FetchOdbcRow(FInsertStmt, Fields, msg));
         if (FBulkRowIndex < 0) {
-            if (!fetched(FetchOdbcBulk(FInsertStmt, msg)) || FBulkRowCount == 0)
+            if (!fetched(FetchOdbcBulk(FInsertStmt, msg)))
                 return false;
+            if (FBulkRowCount == 0) {
+                atEnd = true;
+                return false;
+            }
             FBulkRowIndex = 0;
         }
         if (!GetBulkRow(Fields, FBulkBuffer, FBulkRowIndex, Err))
@@ -424,8 +433,11 @@ bool TImporterDM::FetchExportRow(TODBCFieldDescs &Fields, bool &Stop, QString &E
             FBulkRowIndex = -1;
         return true;
     });
-    if (!ok)
+    if (!ok) {
+        if (!atEnd && Err.isEmpty())
+            Err = QStringLiteral("Fetching a row failed");
         CloseExport(Fields);
+    }
     return ok;
 }
 

@@ -90,7 +90,9 @@ public:
     virtual bool Disconnect(QString &Msg);
 
     // Export cursor: the query's columns into Fields, then one row per call
-    // until False (Err set only on an error) or until Stop closes it.
+    // until False, or until Stop closes it (True). After False, Err is empty
+    // at the end of the rows and holds the message of an error. The cursor
+    // is closed once it returned False.
     virtual bool OpenExport(const QString &Sql, TODBCFieldDescs &Fields, QString &Err);
     virtual bool FetchExportRow(TODBCFieldDescs &Fields, bool &Stop, QString &Err);
 

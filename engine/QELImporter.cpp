@@ -406,10 +406,8 @@ void tQELImporter::ProcessMessages()
 
 // ---------------------------------------------------------------- the import run
 
-bool tQELImporter::RunImport(QString &ErrMsg)
+bool tQELImporter::BeginRun(QString &ErrMsg)
 {
-    if (!ScriptParsed)
-        return false;
     if (FBusy) {
         ErrMsg = QStringLiteral("A transfer is already running");
         return false;
@@ -419,6 +417,13 @@ bool tQELImporter::RunImport(QString &ErrMsg)
         return false;
     }
     FBusy = true;
+    return true;
+}
+
+bool tQELImporter::RunImport(QString &ErrMsg)
+{
+    if (!ScriptParsed || !BeginRun(ErrMsg))
+        return false;
     FLogError.clear();
     bool result;
     try {
@@ -581,11 +586,7 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
 
 void tQELImporter::ReaderProgress(TStatusInfo &Value, bool &)
 {
-    const double secs = double(StartTime.msecsTo(now())) / 1000.0;
-    if (secs > 0)
-        Value.RecPerSec = WideToAnsi(FloatToStr(std::trunc(double(Processed) / secs * 100.0) / 100.0));
-    else
-        Value.RecPerSec = "1";
+    Value.RecPerSec = WideToAnsi(RecordsPerSecondText(Processed, double(StartTime.msecsTo(now()))));
     Value.Inserted = QByteArray::number(qlonglong(Inserted));
     Value.Deleted = QByteArray::number(qlonglong(Deleted));
     Value.Updated = QByteArray::number(qlonglong(Updated));

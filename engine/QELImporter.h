@@ -104,6 +104,12 @@ public:
     // kSqlScriptNotRun when nothing could run.
     int RunSqlScript(const QString &Script, const QString &Separator, bool StopOnError);
 
+    // Writes the rows of a query on the writer's connection into a delimited
+    // text file, or into numbered part files of RowsPerFile rows each. False
+    // with a message when the file was not written completely.
+    bool RunExport(const QString &Sql, const QString &FileName, const QString &DelimiterName, const QString &Quote,
+                   bool Header, QString &ErrMsg, bool Append = false, bool Split = false, int RowsPerFile = 0);
+
     // The log: one line per call, the file open only while it is written.
     // A line that cannot be written never stops the work: the first such
     // failure is kept in LogError().
@@ -141,6 +147,9 @@ private:
     void StopRun();
 
     bool RunImportSteps(QString &ErrMsg);
+    // Refuses a run inside a run and a run without a writer; else marks the
+    // engine busy.
+    bool BeginRun(QString &ErrMsg);
 
     QString FCompiledFilter;
     QString FLogError;

@@ -39,14 +39,6 @@ void setNull(TTrValue &V)
     V.IsNull = true;
 }
 
-// A span of time as "hh:nn:ss" with the locale's separator.
-QString formatSpan(double Msecs)
-{
-    static const QDateTime zero(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC);
-    const qint64 ms = Msecs > 0 ? qint64(std::min(Msecs, 1e15)) : 0;
-    return FormatDateTime(QStringLiteral("hh:nn:ss"), zero.addMSecs(ms));
-}
-
 QDateTime now() { return FormatSettings().CurrentDateTime(); }
 
 QString openErrorText(const QByteArray &File, const std::exception &e)
@@ -704,19 +696,14 @@ void TDataReader::UpdateStatus()
 {
     const QDateTime t = now();
     const double elapsed = double(std::max<qint64>(0, FClockStart.msecsTo(t)));
-    if (elapsed > 0) {
-        const double rate = std::trunc(double(FCurRecNo) / (elapsed / 1000.0) * 100.0) / 100.0;
-        FStatusInfo.RecPerSec = WideToAnsi(FloatToStr(rate));
-    } else {
-        FStatusInfo.RecPerSec = "1";
-    }
+    FStatusInfo.RecPerSec = WideToAnsi(RecordsPerSecondText(FCurRecNo, elapsed));
     FStatusInfo.Records = QByteArray::number(FReadCount);
     FStatusInfo.Rejected = QByteArray::number(FRejectedCount);
-    FStatusInfo.TimeTaken = WideToAnsi(formatSpan(elapsed));
+    FStatusInfo.TimeTaken = WideToAnsi(FormatTimeSpan(elapsed));
     FStatusInfo.Position = FProgressPos;
     const int64_t total = FStatusInfo.Total, pos = FStatusInfo.Position;
     FStatusInfo.TimeLeft = total > 0 && pos > 0 && pos < total
-                               ? WideToAnsi(formatSpan(elapsed / double(pos) * double(total - pos)))
+                               ? WideToAnsi(FormatTimeSpan(elapsed / double(pos) * double(total - pos)))
                                : QByteArray("00:00:00");
     if (onProgress)
         onProgress(FStatusInfo, Cancel);

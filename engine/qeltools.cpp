@@ -5,6 +5,7 @@
 #include <QSysInfo>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -457,6 +458,20 @@ QString FormatDateTime(const QString &Format, const QDateTime &DT, const TFormat
         i += k;
     }
     return out;
+}
+
+QString FormatTimeSpan(double Msecs)
+{
+    static const QDateTime zero(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC);
+    const qint64 ms = Msecs > 0 ? qint64(std::min(Msecs, 1e15)) : 0;
+    return FormatDateTime(QStringLiteral("hh:nn:ss"), zero.addMSecs(ms));
+}
+
+QString RecordsPerSecondText(int64_t Count, double Msecs)
+{
+    if (!(Msecs > 0))
+        return QStringLiteral("1");
+    return FloatToStr(std::trunc(double(Count) / (Msecs / 1000.0) * 100.0) / 100.0);
 }
 
 // ---------------------------------------------------------------- utility unit

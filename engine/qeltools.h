@@ -101,6 +101,11 @@ QString FloatToStr(double V, const TFormatSettings &FS = FormatSettings());
 // Date-time with the pattern letters d m y h n s z and am/pm, "/" and ":" as
 // the locale's separators, text in quotes literally.
 QString FormatDateTime(const QString &Format, const QDateTime &DT, const TFormatSettings &FS = FormatSettings());
+// A span of time as "hh:nn:ss" with the locale's separator (0 for a negative span).
+QString FormatTimeSpan(double Msecs);
+// Records per second over a span, cut to two decimals, as FloatToStr text;
+// "1" when no time has passed.
+QString RecordsPerSecondText(int64_t Count, double Msecs);
 
 // --- the routines of the utility unit ---
 // Splits a delimited line (no delimiter appended) into exactly Count values;

@@ -1,0 +1,202 @@
+#include "QELImporter.h"
+
+#include "qeltools.h"
+
+#include <QFile>
+#include <QScopeGuard>
+
+namespace {
+
+// "_" and the part number before the extension: out.txt gives out_0.txt.
+QString partFileName(const QString &FileName, int Part)
+{
+    qsizetype dot = FileName.lastIndexOf(QLatin1Char('.'));
+    if (dot <= FileName.lastIndexOf(QLatin1Char('/')))
+        dot = FileName.size();
+    return FileName.left(dot) + QLatin1Char('_') + QString::number(Part) + FileName.mid(dot);
+}
+
+// The open export cursor of a writer, closed on every way out.
+class TExportCursor {
+public:
+    explicit TExportCursor(TImporterDM &Writer) : FWriter(Writer) {}
+    ~TExportCursor() { Close(); }
+    TExportCursor(const TExportCursor &) = delete;
+    TExportCursor &operator=(const TExportCursor &) = delete;
+
+    TODBCFieldDescs Fields;
+
+    bool Open(const QString &Sql, QString &Err)
+    {
+        FOpen = FWriter.OpenExport(Sql, Fields, Err);
+        return FOpen;
+    }
+    // The next row into Fields; False at the end (Err empty) or on an error.
+    bool Fetch(QString &Err)
+    {
+        bool stop = false;
+        FOpen = FWriter.FetchExportRow(Fields, stop, Err);
+        return FOpen;
+    }
+    void Close() noexcept
+    {
+        if (!FOpen)
+            return;
+        FOpen = false;
+        bool stop = true;
+        QString ignored;
+        try {
+            FWriter.FetchExportRow(Fields, stop, ignored);
+        } catch (...) {
+        }
+    }
+
+private:
+    TImporterDM &FWriter;
+    bool FOpen = false;
+};
+
+// One export file, or its numbered parts. Lines are written without
+// escaping: a quote or delimiter inside a value stays as it is.
+class TExportFile {
+public:
+    TExportFile(const QString &FileName, bool Split, bool Append, const QString &Delimiter, const QString &Quote,
+                bool Header)
+        : FFileName(FileName), FSplit(Split), FAppend(Append), FDelimiter(Delimiter), FQuote(TrimCtl(Quote)),
+          FHeader(Header)
+    {
+    }
+
+    // Opens the file of the part and writes its header line.
+    void Open(int Part, const TODBCFieldDescs &Fields)
+    {
+        FFile.setFileName(FSplit ? partFileName(FFileName, Part) : FFileName);
+        const QIODevice::OpenMode mode = FAppend && FFile.exists() ? QIODevice::WriteOnly | QIODevice::Append
+                                                                   : QIODevice::WriteOnly | QIODevice::Truncate;
+        if (!FFile.open(mode))
+            throw EQelError(QStringLiteral("Cannot create file ") + FFile.fileName() + QStringLiteral(": ") +
+                            FFile.errorString());
+        if (FHeader)
+            WriteLine(Fields, [](const TODBCFieldDesc &F) -> const QString & { return F.Name; });
+    }
+    void WriteRow(const TODBCFieldDescs &Fields)
+    {
+        WriteLine(Fields, [](const TODBCFieldDesc &F) -> const QString & { return F.Value; });
+    }
+    // Closes the file; raises when what was written did not reach it.
+    void Close()
+    {
+        if (!FFile.isOpen())
+            return;
+        const bool flushed = FFile.flush();
+        const QString error = FFile.errorString();
+        FFile.close();
+        if (!flushed)
+            Failed(error);
+    }
+
+private:
+    template <class Text> void WriteLine(const TODBCFieldDescs &Fields, Text &&TextOf)
+    {
+        FLine.clear();
+        for (size_t i = 0; i < Fields.size(); ++i) {
+            if (i > 0)
+                FLine += FDelimiter;
+            FLine += FQuote;
+            FLine += TextOf(Fields[i]);
+            FLine += FQuote;
+        }
+        FLine += QStringLiteral("\r\n");
+        const QByteArray bytes = WideToAnsi(FLine);
+        if (FFile.write(bytes) != bytes.size())
+            Failed(FFile.errorString());
+    }
+    [[noreturn]] void Failed(const QString &Error) const
+    {
+        throw EQelError(QStringLiteral("Cannot write file ") + FFile.fileName() + QStringLiteral(": ") + Error);
+    }
+
+    const QString FFileName;
+    const bool FSplit, FAppend;
+    const QString FDelimiter, FQuote;
+    const bool FHeader;
+    QFile FFile;
+    QString FLine;
+};
+
+} // namespace
+
+bool tQELImporter::RunExport(const QString &Sql, const QString &FileName, const QString &DelimiterName,
+                             const QString &Quote, bool Header, QString &ErrMsg, bool Append, bool Split,
+                             int RowsPerFile)
+{
+    if (FileName.isEmpty()) {
+        ErrMsg = QStringLiteral("Export File Was Not Specified");
+        return false;
+    }
+    if (!BeginRun(ErrMsg))
+        return false;
+    const auto idle = qScopeGuard([this] { FBusy = false; });
+
+    TExportCursor cursor(*Writer);
+    TExportFile file(FileName, Split, Append, DelimiterFromName(DelimiterName), Quote, Header);
+    try {
+        if (!cursor.Open(Sql, ErrMsg))
+            return false;
+        file.Open(0, cursor.Fields);
+
+        StopLoad = false;
+        int64_t rows = 0;
+        int part = 0;
+        bool partFull = false;
+        StatusInfo.Position = 0;
+        StatusInfo.TimeLeft = "00:00:00";
+        const QDateTime start = FormatSettings().CurrentDateTime();
+        StatusInfo.Started = WideToAnsi(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), start));
+        auto report = [&] {
+            const double msecs = double(start.msecsTo(FormatSettings().CurrentDateTime()));
+            StatusInfo.RecPerSec = WideToAnsi(RecordsPerSecondText(rows, msecs));
+            StatusInfo.Records = QByteArray::number(qlonglong(rows));
+            StatusInfo.TimeTaken = WideToAnsi(FormatTimeSpan(msecs));
+            if (onProgress)
+                onProgress(StatusInfo, StopLoad);
+        };
+
+        QString fetchError;
+        while (cursor.Fetch(fetchError)) {
+            // A part is begun by its first row, so no part is left holding
+            // only a header.
+            if (partFull) {
+                file.Close();
+                file.Open(++part, cursor.Fields);
+                partFull = false;
+            }
+            file.WriteRow(cursor.Fields);
+            ++rows;
+            partFull = Split && RowsPerFile > 0 && rows % RowsPerFile == 0;
+            if ((rows == 1 || rows % 100 == 0) && onProgress) {
+                report();
+                ProcessMessages();
+                if (StopLoad)
+                    break;
+            }
+        }
+        cursor.Close();
+        report();
+        file.Close();
+        if (!fetchError.isEmpty())
+            throw EQelError(fetchError);
+        return true;
+    } catch (const std::exception &e) {
+        ErrMsg = ExceptionText(e);
+        cursor.Close();
+        try {
+            file.Close();
+        } catch (const std::exception &) {
+            // the first failure is the one reported
+        }
+        WriteLogLine(QStringLiteral("Error"), QStringLiteral("Export failed"));
+        WriteLogLine(QStringLiteral("Error"), ErrMsg);
+        return false;
+    }
+}

@@ -1,0 +1,540 @@
+#include "EngineTestSupport.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace vxtest;
+
+// Exports into delimited files: the file layout from real tables and queries
+// (SQLite and PostgreSQL), and part files, failures and progress over a
+// writer whose rows are held in memory.
+
+namespace {
+
+// A writer whose export cursor delivers rows from memory. It can fail or
+// raise at a given row and tells whether its cursor is still open.
+class TRowsWriter : public TImporterDM {
+public:
+    QStringList Columns{QStringLiteral("ID"), QStringLiteral("NAME")};
+    QList<QStringList> Rows;
+    int FailAt = -1;  // the fetch of this row (0-based) fails
+    int ThrowAt = -1; // the fetch of this row raises
+    QString OpenError;
+    bool CursorOpen = false;
+    int Opened = 0;
+
+    bool OpenExport(const QString &, TODBCFieldDescs &Fields, QString &Err) override
+    {
+        ++Opened;
+        if (!OpenError.isEmpty()) {
+            Err = OpenError;
+            return false;
+        }
+        Fields.clear();
+        for (const QString &c : Columns) {
+            TODBCFieldDesc d;
+            d.Name = c;
+            Fields.push_back(d);
+        }
+        FNext = 0;
+        CursorOpen = true;
+        return true;
+    }
+    bool FetchExportRow(TODBCFieldDescs &Fields, bool &Stop, QString &Err) override
+    {
+        EXPECT_TRUE(CursorOpen) << "fetch on a closed cursor";
+        Err.clear();
+        if (Stop) {
+            CursorOpen = false;
+            return true;
+        }
+        if (FNext == ThrowAt)
+            throw EQelError(QStringLiteral("driver crashed"));
+        if (FNext == FailAt || FNext >= Rows.size()) {
+            if (FNext == FailAt)
+                Err = QStringLiteral("connection lost");
+            CursorOpen = false;
+            return false;
+        }
+        for (size_t i = 0; i < Fields.size(); ++i)
+            Fields[i].Value = Rows[FNext][qsizetype(i)];
+        ++FNext;
+        return true;
+    }
+
+private:
+    int FNext = 0;
+};
+
+class TRowsEngine : public tQELImporter {
+public:
+    TRowsWriter *Rows = nullptr;
+
+protected:
+    std::unique_ptr<TImporterDM> CreateWriter(TDataTargetType Type) override
+    {
+        if (Type != dtODBC)
+            return nullptr;
+        auto w = std::make_unique<TRowsWriter>();
+        Rows = w.get();
+        return w;
+    }
+};
+
+// Rows 1..N as ID and NAME "nI".
+QList<QStringList> NumberedRows(int N)
+{
+    QList<QStringList> rows;
+    for (int i = 1; i <= N; ++i)
+        rows << QStringList{QString::number(i), QStringLiteral("n%1").arg(i)};
+    return rows;
+}
+
+// The file text for rows First..Last of NumberedRows, comma and double quote.
+QByteArray NumberedLines(int First, int Last, bool Header = true)
+{
+    QByteArray text = Header ? "\"ID\",\"NAME\"\r\n" : "";
+    for (int i = First; i <= Last; ++i)
+        text += QStringLiteral("\"%1\",\"n%1\"\r\n").arg(i).toUtf8();
+    return text;
+}
+
+class Export : public ::testing::Test {
+protected:
+    TInvariantSettings Fixed{FixedEngineClock};
+    QTemporaryDir Dir;
+    TRowsEngine E;
+    TRowsWriter *W = nullptr;
+
+    void SetUp() override
+    {
+        E.SetLogFileName(Path(QStringLiteral("run.log")));
+        E.LoggingEnabled = true;
+        E.SetTargetType(dtODBC);
+        W = E.Rows;
+        ASSERT_NE(W, nullptr);
+    }
+    QString Path(const QString &Name) const { return Dir.path() + QLatin1Char('/') + Name; }
+    bool Run(const QString &FileName, QString &Msg, bool Split = false, int RowsPerFile = 0, bool Append = false)
+    {
+        return E.RunExport(QStringLiteral("select ID, NAME from T"), FileName, QStringLiteral(","),
+                           QStringLiteral("\""), true, Msg, Append, Split, RowsPerFile);
+    }
+    QStringList Log() const
+    {
+        return QFile::exists(Path(QStringLiteral("run.log"))) ? ReadLog(Path(QStringLiteral("run.log")))
+                                                              : QStringList();
+    }
+    void RemoveFiles()
+    {
+        for (const auto &[name, content] : Files())
+            QFile::remove(Path(name));
+    }
+    // Every file of the folder but the log, with its content.
+    std::map<QString, QByteArray> Files() const
+    {
+        std::map<QString, QByteArray> files;
+        QDirIterator it(Dir.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString name = QDir(Dir.path()).relativeFilePath(path);
+            if (name != QLatin1String("run.log"))
+                files[name] = ReadFile(path);
+        }
+        return files;
+    }
+};
+
+} // namespace
+
+TEST_F(Export, SplitBeginsEachPartWithItsFirstRow)
+{
+    struct Part {
+        const char *name;
+        int first, last;
+    };
+    struct Case {
+        int rows;
+        bool split;
+        int rowsPerFile;
+        const char *fileName;
+        std::vector<Part> parts;
+    };
+    const Case cases[] = {
+        {5, true, 2, "out.txt", {{"out_0.txt", 1, 2}, {"out_1.txt", 3, 4}, {"out_2.txt", 5, 5}}},
+        {3, true, 1, "out.txt", {{"out_0.txt", 1, 1}, {"out_1.txt", 2, 2}, {"out_2.txt", 3, 3}}},
+        // Exactly k parts of RowsPerFile rows: no part with a header alone.
+        {4, true, 2, "out.txt", {{"out_0.txt", 1, 2}, {"out_1.txt", 3, 4}}},
+        {5, true, 5, "out.txt", {{"out_0.txt", 1, 5}}},
+        {5, true, 0, "out.txt", {{"out_0.txt", 1, 5}}},
+        {5, false, 2, "out.txt", {{"out.txt", 1, 5}}},
+        {0, true, 2, "out.txt", {{"out_0.txt", 1, 0}}},
+        {0, false, 0, "out.txt", {{"out.txt", 1, 0}}},
+        // The number goes before the extension of the file name only.
+        {3, true, 2, "out", {{"out_0", 1, 2}, {"out_1", 3, 3}}},
+        {3, true, 2, "a.b/out", {{"a.b/out_0", 1, 2}, {"a.b/out_1", 3, 3}}},
+        {3, true, 2, "a.b/out.x.csv", {{"a.b/out.x_0.csv", 1, 2}, {"a.b/out.x_1.csv", 3, 3}}},
+        {250, true, 100, "big.txt", {{"big_0.txt", 1, 100}, {"big_1.txt", 101, 200}, {"big_2.txt", 201, 250}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rows << " rows, split " << c.split << " by " << c.rowsPerFile
+                                        << " into " << c.fileName);
+        RemoveFiles();
+        QDir(Dir.path()).mkpath(QStringLiteral("a.b"));
+        W->Rows = NumberedRows(c.rows);
+        QString msg;
+        ASSERT_TRUE(Run(Path(QString::fromUtf8(c.fileName)), msg, c.split, c.rowsPerFile)) << msg.toStdString();
+        std::map<QString, QByteArray> expected;
+        for (const Part &p : c.parts)
+            expected[QString::fromUtf8(p.name)] = NumberedLines(p.first, p.last);
+        EXPECT_EQ(Files(), expected);
+        EXPECT_FALSE(W->CursorOpen);
+    }
+    EXPECT_EQ(Log(), QStringList());
+}
+
+TEST_F(Export, AppendAddsHeaderAndRowsToAnExistingFile)
+{
+    W->Rows = NumberedRows(3);
+    struct Case {
+        bool append;
+        bool split;
+        std::map<QString, QByteArray> expected;
+    };
+    const Case cases[] = {
+        {true, false, {{"out.txt", "old\r\n" + NumberedLines(1, 3)}, {"out_0.txt", "part\r\n"}}},
+        {false, false, {{"out.txt", NumberedLines(1, 3)}, {"out_0.txt", "part\r\n"}}},
+        // Each part is appended to when it exists and created when not.
+        {true, true, {{"out.txt", "old\r\n"}, {"out_0.txt", "part\r\n" + NumberedLines(1, 2)},
+                      {"out_1.txt", NumberedLines(3, 3)}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "append " << c.append << " split " << c.split);
+        RemoveFiles();
+        WriteFile(Path(QStringLiteral("out.txt")), "old\r\n");
+        WriteFile(Path(QStringLiteral("out_0.txt")), "part\r\n");
+        QString msg;
+        ASSERT_TRUE(Run(Path(QStringLiteral("out.txt")), msg, c.split, 2, c.append)) << msg.toStdString();
+        EXPECT_EQ(Files(), c.expected);
+    }
+}
+
+TEST_F(Export, FailureReturnsFalseLogsAndReleasesTheCursor)
+{
+    const bool haveFull = QFile::exists(QStringLiteral("/dev/full"));
+    struct Case {
+        const char *what;
+        std::function<void(TRowsWriter &)> setup;
+        QString fileName;        // under the folder unless absolute
+        bool split;
+        const char *message;     // start of ErrMsg
+        bool logged;
+        std::map<QString, QByteArray> files;
+    };
+    const QStringList exportFailed{QStringLiteral("Error|Export failed")};
+    std::vector<Case> cases = {
+        {"fetch error after 3 rows", [](TRowsWriter &w) { w.FailAt = 3; }, "out.txt", false, "connection lost", true,
+         {{"out.txt", NumberedLines(1, 3)}}},
+        {"fetch error after a full part", [](TRowsWriter &w) { w.FailAt = 2; }, "out.txt", true, "connection lost",
+         true, {{"out_0.txt", NumberedLines(1, 2)}}},
+        {"fetch raises after 3 rows", [](TRowsWriter &w) { w.ThrowAt = 3; }, "out.txt", false, "driver crashed", true,
+         {{"out.txt", NumberedLines(1, 3)}}},
+        {"file cannot be created", {}, "missing/out.txt", false, "Cannot create file ", true, {}},
+        {"second part cannot be created", [&](TRowsWriter &) { QDir(Dir.path()).mkpath("out_1.txt"); }, "out.txt",
+         true, "Cannot create file ", true, {{"out_0.txt", NumberedLines(1, 2)}}},
+        {"query fails to open", [](TRowsWriter &w) { w.OpenError = QStringLiteral("no such table: T"); }, "out.txt",
+         false, "no such table: T", false, {}},
+    };
+    if (haveFull) {
+        cases.push_back({"write fails when the file is closed", {}, "/dev/full", false, "Cannot write file /dev/full",
+                         true, {}});
+        cases.push_back({"write fails mid-way", [](TRowsWriter &w) { w.Rows = NumberedRows(20000); }, "/dev/full",
+                         false, "Cannot write file /dev/full", true, {}});
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveFiles();
+        QDir(Dir.path()).rmdir(QStringLiteral("out_1.txt"));
+        QFile::remove(Path(QStringLiteral("run.log")));
+        W->Rows = NumberedRows(5);
+        W->FailAt = W->ThrowAt = -1;
+        W->OpenError.clear();
+        if (c.setup)
+            c.setup(*W);
+        const QString file = c.fileName.startsWith('/') ? c.fileName : Path(c.fileName);
+        QString msg;
+        EXPECT_FALSE(Run(file, msg, c.split, 2));
+        EXPECT_TRUE(msg.startsWith(QString::fromUtf8(c.message))) << msg.toStdString();
+        EXPECT_EQ(Log(), c.logged ? exportFailed + QStringList{QStringLiteral("Error|") + msg} : QStringList());
+        EXPECT_EQ(Files(), c.files);
+        EXPECT_FALSE(W->CursorOpen);
+    }
+}
+
+TEST_F(Export, RefusedBeforeAnythingIsOpened)
+{
+    QString msg;
+    EXPECT_FALSE(Run(QString(), msg));
+    EXPECT_EQ(msg, "Export File Was Not Specified");
+    EXPECT_EQ(W->Opened, 0);
+
+    E.SetTargetType(dtText);
+    EXPECT_FALSE(Run(Path(QStringLiteral("out.txt")), msg));
+    EXPECT_EQ(msg, "No writer for the target type");
+    EXPECT_EQ(Files(), (std::map<QString, QByteArray>{}));
+    EXPECT_EQ(Log(), QStringList());
+}
+
+TEST_F(Export, ProgressAtTheFirstRowEveryHundredAndTheEnd)
+{
+    struct Report {
+        QByteArray records, recPerSec, timeTaken, started, timeLeft;
+        int64_t position;
+    };
+    std::vector<Report> reports;
+    int pumped = 0;
+    int stopAt = -1;
+    QString nested;
+    E.onProcessMessages = [&] { ++pumped; };
+    E.StatusInfo.Position = 7;
+    E.onProgress = [&](TStatusInfo &S, bool &Stop) {
+        reports.push_back({S.Records, S.RecPerSec, S.TimeTaken, S.Started, S.TimeLeft, S.Position});
+        if (S.Records.toInt() == stopAt)
+            Stop = true;
+        QString msg;
+        if (E.RunExport(QStringLiteral("select 1"), Path(QStringLiteral("inner.txt")), QString(), QString(), true,
+                        msg))
+            nested = QStringLiteral("ran");
+        else
+            nested = msg;
+    };
+    auto records = [&] {
+        QList<QByteArray> r;
+        for (const Report &p : reports)
+            r << p.records;
+        return r;
+    };
+
+    struct Case {
+        int rows;
+        int stopAt;
+        QList<QByteArray> records;
+        int pumped;
+        int written;
+    };
+    const Case cases[] = {
+        {250, -1, {"1", "100", "200", "250"}, 3, 250},
+        {200, -1, {"1", "100", "200", "200"}, 3, 200},
+        {1, -1, {"1", "1"}, 1, 1},
+        {0, -1, {"0"}, 0, 0},
+        // A stop ends the export after the current row; what was written stays.
+        {250, 100, {"1", "100", "100"}, 2, 100},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rows << " rows, stop at " << c.stopAt);
+        reports.clear();
+        pumped = 0;
+        stopAt = c.stopAt;
+        W->Rows = NumberedRows(c.rows);
+        QString msg;
+        ASSERT_TRUE(Run(Path(QStringLiteral("out.txt")), msg)) << msg.toStdString();
+        EXPECT_EQ(records(), c.records);
+        EXPECT_EQ(pumped, c.pumped);
+        EXPECT_EQ(ReadFile(Path(QStringLiteral("out.txt"))), NumberedLines(1, c.written));
+        EXPECT_FALSE(W->CursorOpen);
+        for (const Report &r : reports) {
+            // The clock stands still: no time passes.
+            EXPECT_EQ(r.recPerSec, "1");
+            EXPECT_EQ(r.timeTaken, "00:00:00");
+            EXPECT_EQ(r.started, "15/01/2003 13:45:30");
+            EXPECT_EQ(r.timeLeft, "00:00:00");
+            EXPECT_EQ(r.position, 0);
+        }
+    }
+    EXPECT_EQ(nested, "A transfer is already running");
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("inner.txt"))));
+
+    // Without a handler nothing is reported and nothing pumped.
+    E.onProgress = nullptr;
+    pumped = 0;
+    W->Rows = NumberedRows(150);
+    QString msg;
+    EXPECT_TRUE(Run(Path(QStringLiteral("out.txt")), msg));
+    EXPECT_EQ(pumped, 0);
+    EXPECT_EQ(E.StatusInfo.Records, "150");
+}
+
+// ---------------------------------------------------------------- real databases
+
+namespace {
+
+enum TBackend { bkSQLite, bkPostgres };
+
+const QString kBulkFetch = QStringLiteral("Information|Using Bulk Fetch");
+
+class ExportFromDatabase : public testing::TestWithParam<TBackend> {
+protected:
+    TInvariantSettings Fixed{FixedEngineClock};
+    QTemporaryDir Dir;
+    QString Conn;
+    TSqliteDb Sqlite;
+    QString T;
+    std::unique_ptr<tQELImporter> E;
+
+    void SetUp() override
+    {
+        if (GetParam() == bkSQLite) {
+            Conn = Sqlite.ConnectionString();
+        } else {
+            VX_REQUIRE_POSTGRES(pg);
+            Conn = pg;
+        }
+        T = UniqueName(QStringLiteral("x10_people"));
+        Exec({"create table " + T +
+                  R"( ("ID" integer, "NAME" varchar(40), "BORN" date, "SEEN" timestamp, "NOTE" varchar(40)))",
+              "insert into " + T + " values (1, 'plain', '2003-01-15', '2003-01-15 13:45:30', NULL)",
+              "insert into " + T + " values (2, 'Zoë “€” 東京', NULL, '1999-12-31 00:00:00', 'a;b\"c')",
+              "insert into " + T + " values (3, '', '1999-12-31', NULL, ' x ')"});
+        MakeEngine(Conn);
+    }
+    void TearDown() override
+    {
+        E.reset();
+        if (!Conn.isEmpty()) {
+            QString msg;
+            ExecSql(Conn, {"drop table " + T}, msg);
+        }
+    }
+    void MakeEngine(const QString &Connection)
+    {
+        E = std::make_unique<tQELImporter>();
+        E->SetLogFileName(Path(QStringLiteral("run.log")));
+        E->LoggingEnabled = true;
+        E->SetTargetType(dtODBC);
+        TDataTargetRec t;
+        t.Server = WideToAnsi(Connection);
+        E->SetDataTarget(t);
+    }
+    void Exec(const QStringList &Sql)
+    {
+        QString msg;
+        ASSERT_TRUE(ExecSql(Conn, Sql, msg)) << msg.toStdString();
+    }
+    QString Path(const QString &Name) const { return Dir.path() + QLatin1Char('/') + Name; }
+};
+
+std::string BackendName(const testing::TestParamInfo<TBackend> &Info)
+{
+    return Info.param == bkSQLite ? "SQLite" : "PostgreSQL";
+}
+
+} // namespace
+
+TEST_P(ExportFromDatabase, TablesAndQueriesGiveTheseBytes)
+{
+    const QString all = R"(select * from )" + T + R"( order by "ID")";
+    struct Case {
+        QString sql;
+        const char *delimiter;
+        const char *quote;
+        bool header;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {all, "TAB", "\"", true,
+         "\"ID\"\t\"NAME\"\t\"BORN\"\t\"SEEN\"\t\"NOTE\"\r\n"
+         "\"1\"\t\"plain\"\t\"15/01/2003\"\t\"15/01/2003 13:45:30\"\t\"\"\r\n"
+         "\"2\"\t\"Zoë “€” 東京\"\t\"\"\t\"31/12/1999\"\t\"a;b\"c\"\r\n"
+         "\"3\"\t\"\"\t\"31/12/1999\"\t\"\"\t\" x \"\r\n"},
+        // Values are written as they are: a delimiter or quote inside stays.
+        {all, ";", "\"", false,
+         "\"1\";\"plain\";\"15/01/2003\";\"15/01/2003 13:45:30\";\"\"\r\n"
+         "\"2\";\"Zoë “€” 東京\";\"\";\"31/12/1999\";\"a;b\"c\"\r\n"
+         "\"3\";\"\";\"31/12/1999\";\"\";\" x \"\r\n"},
+        // A quote of blanks writes bare values; a delimiter of several characters.
+        {all, "<|>", "  ", true,
+         "ID<|>NAME<|>BORN<|>SEEN<|>NOTE\r\n"
+         "1<|>plain<|>15/01/2003<|>15/01/2003 13:45:30<|>\r\n"
+         "2<|>Zoë “€” 東京<|><|>31/12/1999<|>a;b\"c\r\n"
+         "3<|><|>31/12/1999<|><|> x \r\n"},
+        {R"(select "NAME" as "Who", "ID" * 10 as "Ten" from )" + T + R"( where "ID" >= 2 order by "ID")", ",", "'",
+         true, "'Who','Ten'\r\n'Zoë “€” 東京','20'\r\n'','30'\r\n"},
+        {R"(select "ID" from )" + T + R"( where "ID" > 5)", ",", "\"", true, "\"ID\"\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sql.toStdString() << " / " << c.delimiter << " / " << c.quote);
+        QString msg;
+        const QString file = Path(QStringLiteral("out.txt"));
+        ASSERT_TRUE(E->RunExport(c.sql, file, QString::fromUtf8(c.delimiter), QString::fromUtf8(c.quote), c.header,
+                                 msg))
+            << msg.toStdString();
+        EXPECT_EQ(ReadFile(file), c.expected);
+    }
+    EXPECT_EQ(ReadLog(Path(QStringLiteral("run.log"))).filter(QStringLiteral("Error|")), QStringList());
+}
+
+TEST_P(ExportFromDatabase, DelimiterNames)
+{
+    const QString sql = R"(select "ID", "NAME" from )" + T + R"( where "ID" = 1)";
+    const struct {
+        const char *name;
+        const char *delimiter;
+    } cases[] = {{"TAB", "\t"}, {"SPACE", " "}, {"", " "}, {"CR+LF", "\r\n"}, {"CR", "\r"}, {"LF", "\n"},
+                 {"TAB   ", "\t"}, {";", ";"}, {" ; ", " ;"}, {"tab", "tab"}, {"||", "||"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "delimiter name '" << c.name << "'");
+        QString msg;
+        const QString file = Path(QStringLiteral("out.txt"));
+        ASSERT_TRUE(E->RunExport(sql, file, QString::fromUtf8(c.name), QStringLiteral("\""), true, msg))
+            << msg.toStdString();
+        const QByteArray d = c.delimiter;
+        EXPECT_EQ(ReadFile(file), "\"ID\"" + d + "\"NAME\"\r\n\"1\"" + d + "\"plain\"\r\n");
+    }
+}
+
+TEST_P(ExportFromDatabase, QueryFailureLeavesNoFileAndNoLog)
+{
+    QString msg;
+    EXPECT_FALSE(E->RunExport(QStringLiteral("select * from no_such_table_x10"), Path(QStringLiteral("out.txt")),
+                              QStringLiteral(","), QStringLiteral("\""), true, msg));
+    EXPECT_FALSE(msg.isEmpty());
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("out.txt"))));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("run.log"))));
+}
+
+TEST_P(ExportFromDatabase, ErrorWhileFetchingFailsTheExport)
+{
+    // Row 150 of 300 cannot be computed: the database reports the error
+    // only when that row is fetched.
+    QString sql;
+    if (GetParam() == bkSQLite) {
+        QStringList values;
+        for (int i = 1; i <= 300; ++i)
+            values << QStringLiteral("(%1)").arg(i);
+        const QString n = UniqueName(QStringLiteral("x10_n"));
+        Exec({"create table " + n + " (N integer)", "insert into " + n + " values " + values.join(',')});
+        // Rows are computed as they are fetched.
+        MakeEngine(Conn + QStringLiteral("StepAPI=1;"));
+        sql = "select N, case when N = 150 then abs(-9223372036854775807 - 1) else N end as V from " + n +
+              " order by N";
+    } else {
+        // Rows are read from the server 100 at a time.
+        MakeEngine(Conn + QStringLiteral(";UseDeclareFetch=1;Fetch=100"));
+        sql = QStringLiteral("select n, 1 / (n - 150) as v from generate_series(1, 300) as n");
+    }
+    QString msg;
+    const QString file = Path(QStringLiteral("out.txt"));
+    EXPECT_FALSE(E->RunExport(sql, file, QStringLiteral(","), QString(), false, msg));
+    EXPECT_FALSE(msg.isEmpty());
+    EXPECT_EQ(ReadLog(Path(QStringLiteral("run.log"))),
+              (QStringList{kBulkFetch, QStringLiteral("Error|Export failed"), QStringLiteral("Error|") + msg}));
+    const QByteArray written = ReadFile(file);
+    EXPECT_LT(written.count("\r\n"), 150);
+    EXPECT_TRUE(written.isEmpty() || written.startsWith("1,"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ExportFromDatabase, testing::Values(bkSQLite, bkPostgres), BackendName);
