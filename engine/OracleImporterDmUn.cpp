@@ -290,6 +290,7 @@ bool TOracleImporterDm::Connect(QString &Msg)
     }
     FWriteFailed = false;
     FLoaderErrors = 0;
+    FRowsLost = 0;
     try {
         FRowIndex = 0;
         os.LogOn();
@@ -402,10 +403,14 @@ bool TOracleImporterDm::Flush(int OwnRow)
         const int unreported = rows - int(FFailedRows.size());
         FLoaderErrors += std::max(0, unreported);
         FWriteFailed = true;
+        // Every row of the batch but the caller's own was already reported written.
+        FRowsLost += rows - (OwnRow >= 0 ? 1 : 0);
         Log(kError, e.Message);
         return false;
     }
-    return OwnRow < 0 || std::find(FFailedRows.begin(), FFailedRows.end(), OwnRow) == FFailedRows.end();
+    const bool ownFailed = OwnRow >= 0 && std::find(FFailedRows.begin(), FFailedRows.end(), OwnRow) != FFailedRows.end();
+    FRowsLost += int64_t(FFailedRows.size()) - (ownFailed ? 1 : 0);
+    return !ownFailed;
 }
 
 TExistsResult TOracleImporterDm::RecordExists()

@@ -273,6 +273,10 @@ TEST(OracleWriter, ArrayBatchWithFailingRows)
             const bool finished = w.finish(msg);
             EXPECT_EQ(w.insertedIds(), c.landed);
             EXPECT_EQ(w.dm.FLoaderErrors, int(c.failing.size()));
+            // failing rows whose record was already reported written are lost
+            const auto lost = std::count_if(c.failing.begin(), c.failing.end(),
+                                            [&](int f) { return c.results[size_t(f - 1)]; });
+            EXPECT_EQ(w.dm.FRowsLost, lost);
             EXPECT_EQ(w.log.size(), qsizetype(c.failing.size()));
             for (const QString &line : w.log)
                 EXPECT_EQ(line, QStringLiteral("Error|1 ORA-00001: unique constraint (HR.ORDERS_PK) violated"));
@@ -501,6 +505,7 @@ TEST(OracleWriter, LoaderRowErrorsAreLoggedAndCounted)
         ids.push_back(c.Values.at("V1").toInt());
     EXPECT_EQ(ids, (std::vector<int>{1, 3, 5}));
     EXPECT_EQ(w.dm.FLoaderErrors, 2);
+    EXPECT_EQ(w.dm.FRowsLost, 0); // each failing row was its own call's
     EXPECT_EQ(w.log, QStringList(2, QStringLiteral("Error|1 ORA-00001: unique constraint (HR.ORDERS_PK) violated")));
 }
 
