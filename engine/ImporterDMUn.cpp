@@ -620,7 +620,7 @@ void TImporterDM::BuildCountStatement(TQELFieldDefs &FieldDefs, bool QuestionMar
         if (QuestionMarks)
             keys << QuoteColumnName(F.Name) + QStringLiteral("=?");
         else
-            keys << QStringLiteral(" \"") + F.Name + QStringLiteral("\"=:F") + QString::number(F.No);
+            keys << QLatin1Char(' ') + QuoteColumnName(F.Name) + QStringLiteral("=:F") + QString::number(F.No);
         F.ParamNumbers[pnCount] = count++;
     }
     Sql = QStringLiteral("select count(*) as REC_COUNT from ") + TargetTableName() + QStringLiteral(" where ") +

@@ -4,6 +4,7 @@
 #include "ODBCImporterDMUn.h"
 #include "QELScript.h"
 #include "SQLImporterDMUn.h"
+#include "OracleImporterDmUn.h"
 #include "qeltools.h"
 
 #include <algorithm>
@@ -314,6 +315,7 @@ std::unique_ptr<TImporterDM> tQELImporter::CreateWriter(TDataTargetType Type)
     switch (Type) {
     case dtODBC: return std::make_unique<TODBCImporterDM>();
     case dtSqlServer: return std::make_unique<TSQLImporterDM>();
+    case dtOracle: return std::make_unique<TOracleImporterDm>();
     default: return nullptr; // no writer of this system serves the type
     }
 }
@@ -572,7 +574,11 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
             WriteLogLine(kInformation, Writer->FSqlBefore.join(QStringLiteral("\r\n")));
         bool readFailed = false;
         try {
-            Reader->Run();
+            // The reader logs its own errors; a run that logged one fails.
+            if (!Reader->Run()) {
+                appendMessage(ErrMsg, Reader->FirstError());
+                result = false;
+            }
         } catch (const std::exception &e) {
             ErrMsg = ExceptionText(e);
             WriteLogLine(kError, ErrMsg);
@@ -585,6 +591,13 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
         Writer->FCancelled = StopLoad || readFailed;
         msg.clear();
         const bool finished = Guarded(msg, [&] { return Writer->Finish(msg); });
+        // Rows a writer accepted but could not save after all (a broken
+        // batch) are taken back from the inserted count.
+        if (Writer->FRowsLost > 0) {
+            const int64_t lost = std::min<int64_t>(Writer->FRowsLost, Inserted);
+            Inserted -= lost;
+            Rejected += lost;
+        }
         if (!Writer->FSqlAfter.isEmpty())
             WriteLogLine(kInformation, Writer->FSqlAfter.join(QStringLiteral("\r\n")));
         if (!finished) {

@@ -138,6 +138,8 @@ void TDataReader::SetRejectedFile(const QString &Name)
 
 void TDataReader::Fail(const QString &Message)
 {
+    if (!FFailed)
+        FFirstError = Message;
     FFailed = true;
     Log('E', Message);
 }
@@ -174,6 +176,7 @@ bool TDataReader::Run()
 
     Cancel = false;
     FFailed = false;
+    FFirstError.clear();
     FRejectedCount = 0;
     FReadCount = 0;
     for (TTrValue &v : FValues)

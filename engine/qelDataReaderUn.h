@@ -37,6 +37,8 @@ public:
     // while reading and a rejected-records file that cannot be written reach
     // the caller.
     bool Run();
+    // The first error the last run logged (empty when it logged none).
+    const QString &FirstError() const { return FFirstError; }
     void Stop() { Cancel = true; }
     // Called from inside onSetData: the record goes to the rejected-records file.
     void MarkRejected() { CurrentRejected = true; }
@@ -124,6 +126,7 @@ private:
     QDateTime FRunStart;
     bool FRunning = false;
     bool FFailed = false; // an error was logged during this run
+    QString FFirstError;  // the first of them, for the caller's message
 };
 
 // A list of table names as written in a source's table setting: items

@@ -103,6 +103,7 @@ QVariant toDeclared(const QVariant &V, int Type)
     case otFloat:
         return toDouble(V);
     case otDate:
+    case otTimestamp:
         return toDateTime(V);
     default:
         if (V.typeId() == QMetaType::QDateTime)
@@ -562,6 +563,10 @@ void TOracleLoader::Load(int Rows)
                                                         FCells[size_t(r) * cols + c]));
             FQuery->Execute();
         } catch (const EOracleError &e) {
+            if (OnRowError) {
+                OnRowError(r, e);
+                continue;
+            }
             if (!first) {
                 first = std::make_unique<EOracleError>(e);
                 firstRow = r;

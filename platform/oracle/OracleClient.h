@@ -22,8 +22,9 @@ public:
     int ErrorCode;
 };
 
-// External types of variables.
-enum : int { otInteger = 3, otFloat = 4, otString = 5, otDate = 12 };
+// External types of variables. Oracle's DATE has no fractions of a second;
+// a value that carries them is declared as a timestamp.
+enum : int { otInteger = 3, otFloat = 4, otString = 5, otDate = 12, otTimestamp = 187 };
 
 // One column of a select list. DataType is Oracle's type code (1 VARCHAR2,
 // 2 NUMBER, 12 DATE, ...).
@@ -245,8 +246,11 @@ public:
     bool Prepared() const { return FQuery != nullptr; }
     // A null QVariant is null.
     void SetData(int Column, int Row, const QVariant &Value);
+    // When set, each row that fails to load is reported here instead of
+    // being summed up in the error Load raises.
+    std::function<void(int Row, const EOracleError &Error)> OnRowError;
     // Inserts rows 0..Rows-1. Rows that fail are skipped; afterwards the first
-    // error is raised with the number of rows lost.
+    // error is raised with the number of rows lost (unless OnRowError took them).
     void Load(int Rows);
     // Saves the loaded rows and ends the load.
     void Finish();

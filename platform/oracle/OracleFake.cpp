@@ -21,6 +21,7 @@ public:
     {
         TFakeOracleDriver::TCall call;
         call.Sql = FSql;
+        call.Declared = FVariables;
         for (size_t i = 0; i < FVariables.size() && i < Values.size(); ++i)
             call.Values[FVariables[i].Name] = Values[i];
         FNext = 0;

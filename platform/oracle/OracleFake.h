@@ -16,6 +16,7 @@ public:
     struct TCall {
         QString Sql;                       // as the query sent it
         std::map<QString, QVariant> Values; // variable name -> value as bound
+        std::vector<TOracleVariableDecl> Declared; // the statement's variables
         TState State = fsPending;
     };
     struct TAnswer {

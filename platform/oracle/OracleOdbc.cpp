@@ -165,7 +165,8 @@ private:
             data = &P.Float;
             P.Indicator = sizeof P.Float;
             break;
-        case otDate: {
+        case otDate:
+        case otTimestamp: {
             cType = SQL_C_TYPE_TIMESTAMP;
             sqlType = SQL_TYPE_TIMESTAMP;
             const QDateTime dt = V.toDateTime();

@@ -134,10 +134,11 @@ TEST(WriterStatements, EdgeShapes)
     EXPECT_EQ(sql, "insert into dbo.T () values ( )");
     EXPECT_EQ(count, 0);
 
-    // The ":F" count form always adds both quotes; a quoted name keeps its own.
+    // A name that is already quoted keeps its own quotes in every form
+    // (doubling them in the ":F" count form would give invalid SQL).
     TQELFieldDefs quotedKey{field(7, "\"Key Col\"", mtMappedTo, true)};
     dm.BuildCountStatement(quotedKey, false, sql);
-    EXPECT_EQ(sql, "select count(*) as REC_COUNT from dbo.T where  \"\"Key Col\"\"=:F7 ");
+    EXPECT_EQ(sql, "select count(*) as REC_COUNT from dbo.T where  \"Key Col\"=:F7 ");
     dm.BuildDeleteStatement(quotedKey, false, sql);
     EXPECT_EQ(sql, "delete from dbo.T where  \"Key Col\"=:F7 ");
 }

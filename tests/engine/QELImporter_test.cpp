@@ -2,6 +2,8 @@
 #include "ExprTestSupport.h"
 #include "TestSupport.h"
 
+#include "OracleImporterDmUn.h"
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -875,4 +877,43 @@ TEST_F(EngineRun, TheScriptReachesTheWriterAndCallerSettingsOverrideIt)
     QString msg;
     EXPECT_FALSE(E->RunImport(msg));
     EXPECT_FALSE(msg.isEmpty());
+}
+
+TEST_F(EngineRun, ASourceThatCannotBeReadFailsTheRun)
+{
+    // No file matches: the reader logs why and the run must not report success.
+    QString msg;
+    EXPECT_FALSE(Run(msg));
+    EXPECT_EQ(msg, QStringLiteral("Could not find any files to read"));
+    EXPECT_TRUE(Errors().contains(QStringLiteral("Error|Could not find any files to read")));
+    EXPECT_EQ(E->Processed, 0);
+    EXPECT_EQ(E->Fake->Journal.last(), QStringLiteral("Finish"));
+}
+
+TEST_F(EngineRun, RowsAWriterCouldNotSaveAreTakenBackFromInserted)
+{
+    Source("1,one\n2,two\n3,three\n");
+    Setup = [](TFakeWriter &w) {
+        w.Columns = {FakeColumn("ID", "INTEGER"), FakeColumn("NAME")};
+        w.LostAtFinish = 2; // a batch that broke after its records were accepted
+        w.FinishOk = false;
+        w.FinishMessage = QStringLiteral("batch lost");
+    };
+    QString msg;
+    EXPECT_FALSE(Run(msg));
+    EXPECT_EQ(Counters(), (std::vector<int64_t>{3, 1, 0, 0, 2, 0, 0}));
+    EXPECT_EQ(E->Processed, E->Inserted + E->Updated + E->Deleted + E->Rejected + E->Filtered);
+}
+
+TEST(EngineWriters, EveryDatabaseTargetTypeGetsItsWriter)
+{
+    tQELImporter e;
+    const std::pair<TDataTargetType, bool> cases[] = {
+        {dtODBC, true}, {dtSqlServer, true}, {dtOracle, true}, {dtText, false}, {dtExcel, false}, {dtNone, false}};
+    for (const auto &[type, has] : cases) {
+        e.SetTargetType(type);
+        EXPECT_EQ(e.Writer != nullptr, has) << int(type);
+    }
+    e.SetTargetType(dtOracle);
+    EXPECT_NE(dynamic_cast<TOracleImporterDm *>(e.Writer.get()), nullptr);
 }

@@ -137,6 +137,7 @@ bool TFakeWriter::Finish(QString &Msg)
 {
     Cancelled = FCancelled;
     Journal << QStringLiteral("Finish") + (FCancelled ? QStringLiteral(" cancelled") : QString());
+    FRowsLost = LostAtFinish;
     if (!FinishOk) {
         Msg = FinishMessage;
         return false;

@@ -27,6 +27,7 @@ public:
     bool ConnectOk = true;
     QString ConnectMessage = QStringLiteral("Login failed");
     bool FinishOk = true;
+    int64_t LostAtFinish = 0; // rows Finish reports accepted but not saved
     QString FinishMessage;
     bool InsertOk = true, UpdateOk = true, DeleteOk = true;
     bool ExistsFails = false;

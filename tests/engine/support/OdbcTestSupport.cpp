@@ -124,6 +124,69 @@ QList<QStringList> QueryRows(const QString &ConnectionString, const QString &Sql
     return rows;
 }
 
+void TDbTest::SetUp()
+{
+    if (isPostgres()) {
+        const QString base = PostgresConnectionString();
+        if (base.isEmpty())
+            GTEST_SKIP() << "PostgreSQL test server not started (VX_PG_ODBC unset; scripts/test starts it)";
+        schema = UniqueName(QStringLiteral("db"));
+        QString msg;
+        ASSERT_TRUE(ExecSql(base, {QStringLiteral("create schema ") + schema}, msg)) << msg.toStdString();
+        cs = base + QStringLiteral("ConnSettings={set search_path to ") + schema + QStringLiteral("};");
+    } else {
+        db = std::make_unique<TSqliteDb>();
+        cs = db->ConnectionString();
+    }
+}
+
+void TDbTest::TearDown()
+{
+    QString msg;
+    if (!schema.isEmpty())
+        ExecSql(PostgresConnectionString(), {QStringLiteral("drop schema ") + schema + QStringLiteral(" cascade")}, msg);
+}
+
+bool TDbTest::isPostgres() const { return QLatin1String(GetParam()) == QLatin1String("postgres"); }
+
+void TDbTest::exec(const QStringList &Statements)
+{
+    QString msg;
+    ASSERT_TRUE(ExecSql(cs, Statements, msg)) << msg.toStdString();
+}
+
+QStringList OracleCatalogueViews()
+{
+    return {
+        QStringLiteral("create function decode(a anyelement, b anyelement, c anycompatible, d anycompatible) "
+                       "returns anycompatible language sql as 'select case when a = b then c else d end'"),
+        QStringLiteral("create function instrb(s text, t text, p integer, o integer) returns integer "
+                       "language sql as 'select position(t in s)'"),
+        QStringLiteral("create view all_tables as select current_user::text owner, table_name::text table_name "
+                       "from information_schema.tables where table_schema = current_schema() and table_type = 'BASE TABLE'"),
+        QStringLiteral("create view all_views as select current_user::text owner, table_name::text view_name "
+                       "from information_schema.views where table_schema = current_schema()"),
+        QStringLiteral("create view all_tab_columns as select current_user::text owner, table_name::text table_name, "
+                       "column_name::text column_name, upper(data_type)::text data_type, "
+                       "numeric_precision::integer data_precision, "
+                       "coalesce(character_maximum_length, numeric_precision, 0)::integer data_length, "
+                       "numeric_scale::integer data_scale, ordinal_position::integer column_id, "
+                       "case is_nullable when 'YES' then 'Y' else 'N' end nullable, column_default::text data_default "
+                       "from information_schema.columns where table_schema = current_schema()"),
+        QStringLiteral("create view all_col_comments as select owner, table_name, column_name, null::text comments "
+                       "from all_tab_columns"),
+        QStringLiteral("create view all_constraints as select current_user::text owner, constraint_name::text "
+                       "constraint_name, case constraint_type when 'PRIMARY KEY' then 'P' else 'C' end constraint_type, "
+                       "table_name::text table_name from information_schema.table_constraints "
+                       "where table_schema = current_schema()"),
+        QStringLiteral("create view all_cons_columns as select current_user::text owner, constraint_name::text "
+                       "constraint_name, table_name::text table_name, column_name::text column_name "
+                       "from information_schema.key_column_usage where table_schema = current_schema()"),
+        QStringLiteral("create view nls_database_parameters as select 'NLS_CHARACTERSET'::text parameter, "
+                       "'AL32UTF8'::text value"),
+    };
+}
+
 QString FakeLibraryPath(const char *EnvName) { return qEnvironmentVariable(EnvName); }
 
 TFakeLibrary::TFakeLibrary(const QString &Path)

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace vxtest {
@@ -76,6 +78,28 @@ QString UniqueName(const QString &Prefix);
 bool ExecSql(const QString &ConnectionString, const QStringList &Statements, QString &Msg);
 // Rows of a query as texts (the layer's value texts); fails the test on error.
 QList<QStringList> QueryRows(const QString &ConnectionString, const QString &Sql);
+
+// Tests parameterised by "sqlite" or "postgres": each test gets a database
+// of its own, a fresh SQLite file or a new schema on the PostgreSQL test
+// server (dropped afterwards), reached by the connection string cs. The
+// PostgreSQL runs skip when no server was started. A subclass's SetUp calls
+// this one first and stops when it skipped or failed.
+class TDbTest : public testing::TestWithParam<const char *> {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    bool isPostgres() const;
+    void exec(const QStringList &Statements);
+    QList<QStringList> rows(const QString &Sql) { return QueryRows(cs, Sql); }
+
+    std::unique_ptr<TSqliteDb> db;
+    QString schema, cs;
+};
+
+// PostgreSQL statements that create, in the current schema, the Oracle
+// catalogue views and functions the Oracle client's users query (tables,
+// columns, keys, the database character set AL32UTF8).
+QStringList OracleCatalogueViews();
 
 // Path of a stand-in library (VX_FAKE_BCP_LIBRARY, ...).
 QString FakeLibraryPath(const char *EnvName);

@@ -1,0 +1,197 @@
+// The Oracle writer through the Oracle client over ODBC, on SQLite and on
+// PostgreSQL; PostgreSQL also carries the Oracle catalogue views, so the
+// writer reads its field definitions from them.
+
+#include "OdbcTestSupport.h"
+#include "OracleImporterDmUn.h"
+#include "WriterTestSupport.h"
+
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+namespace {
+
+using vxtest::TargetField;
+
+struct Value {
+    QString id, name, note, ts, amount;
+};
+
+class OracleWriterOdbc : public vxtest::TDbTest {
+protected:
+    void SetUp() override
+    {
+        TDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        exec({QStringLiteral("create table orders (id integer primary key, name varchar(20), note varchar(40), "
+                             "ts timestamp, amount numeric(12,2))")});
+        if (isPostgres())
+            exec(vxtest::OracleCatalogueViews());
+    }
+
+    // The table's fields as the engine gets them: from the catalogue where
+    // the database has one, else as it would describe them.
+    TQELFieldDefs fields(TOracleImporterDm &dm)
+    {
+        TQELFieldDefs defs;
+        if (isPostgres()) {
+            const QString owner = vxtest::QueryRows(cs, QStringLiteral("select current_user")).value(0).value(0);
+            dm.GetFieldDefs(owner + QStringLiteral(".orders"), defs);
+        } else {
+            defs = {TargetField(1, "id", "INTEGER", fkInteger, 10, true), TargetField(2, "name", "VARCHAR2", fkChar, 20),
+                    TargetField(3, "note", "NVARCHAR2", fkWideChar, 40), TargetField(4, "ts", "TIMESTAMP(6)", fkTimeStamp, 11),
+                    TargetField(5, "amount", "NUMBER", fkFloat, 12)};
+        }
+        for (TQELFieldDef &f : defs) {
+            f.MappingType = mtMappedTo;
+            f.Key = f.PK;
+        }
+        return defs;
+    }
+
+    // One run of the writer over the records, the way the engine drives it.
+    struct Run {
+        std::vector<bool> results;
+        bool finished = false;
+        QString msg;
+        int loaderErrors = 0;
+        QStringList log;
+    };
+    Run run(TTransformationType type, bool directPath, const std::vector<Value> &records)
+    {
+        Run r;
+        TOracleImporterDm dm(OdbcOracleDriver());
+        dm.Connection.Server = WideToAnsi(cs);
+        dm.Connection.TargetTable = "orders";
+        dm.Connection.TransformationType = type;
+        dm.Connection.UseOracleDirectPath = directPath;
+        dm.Connection.CommitData = true;
+        dm.Connection.BatchSize = 10;
+        dm.WriteToLog = [&](const QString &status, const QString &text) { r.log << status + QLatin1Char('|') + text; };
+        TQELFieldDefs defs = fields(dm);
+        EXPECT_EQ(defs.size(), 5u);
+        if (defs.size() != 5)
+            return r;
+        dm.Prepare(defs, QStringLiteral("orders"));
+        if (!dm.Connect(r.msg)) {
+            ADD_FAILURE() << r.msg.toStdString();
+            return r;
+        }
+        for (const Value &v : records) {
+            const QString texts[5] = {v.id, v.name, v.note, v.ts, v.amount};
+            bool ok = true;
+            for (int i = 0; i < 5; ++i) {
+                TQELFieldDef &f = defs[size_t(i)];
+                f.Value = texts[i];
+                f.AnsiValue = WideToAnsi(texts[i]);
+                f.TimeStamp = {};
+                if (f.FieldKind == fkTimeStamp && !texts[i].isEmpty()) {
+                    f.TimeStamp = vxtest::TimeStampOf(
+                        QDateTime::fromString(texts[i], QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+                }
+                ok = dm.SetValue(f) && ok;
+            }
+            if (ok && type == ttADDUPDATE) {
+                const TExistsResult e = dm.RecordExists();
+                ok = e == erFound ? dm.UpdateRecord() : e == erNotFound && dm.InsertRecord();
+            } else if (ok) {
+                ok = dm.InsertRecord();
+            }
+            r.results.push_back(ok);
+        }
+        r.finished = dm.Finish(r.msg);
+        r.loaderErrors = dm.FLoaderErrors;
+        return r;
+    }
+
+    // The table's rows: id, name, note, ts (with milliseconds), amount; "-" for null.
+    QList<QStringList> table()
+    {
+        TOracleSession s(OdbcOracleDriver());
+        s.LogonDatabase = cs;
+        TOracleQuery q(&s);
+        q.SQL << QStringLiteral("select id, name, note, ts, amount from orders order by id");
+        s.LogOn();
+        QList<QStringList> out;
+        for (q.Execute(); !q.Eof(); q.Next()) {
+            QStringList row;
+            for (int i = 0; i < 5; ++i) {
+                const QVariant v = q.Field(i);
+                if (v.isNull())
+                    row << QStringLiteral("-");
+                else if (i == 3)
+                    row << v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+                else if (i == 4)
+                    row << QString::number(v.toDouble());
+                else
+                    row << v.toString();
+            }
+            out << row;
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+// Rows, nulls, dates with fractions and non-ASCII text land in both modes; a
+// duplicate key fails alone and the rows around it are written.
+TEST_P(OracleWriterOdbc, RowsLandInBothModes)
+{
+    for (const bool directPath : {false, true}) {
+        SCOPED_TRACE(directPath ? "direct path" : "array insert");
+        exec({QStringLiteral("delete from orders")});
+        const Run r = run(ttADD, directPath,
+                          {{"1", "Ann", "Zoë 東京", "2024-01-31 10:11:12.345", "12.5"},
+                           {"2", "", "", "", ""},
+                           {"1", "Twin", "", "", ""},
+                           {"3", "Bob", "ß€", "2024-02-29 23:59:59.999", "-0.25"}});
+        EXPECT_EQ(r.results, (std::vector<bool>{true, true, true, true})); // written together at the end
+        EXPECT_TRUE(r.finished) << r.msg.toStdString();
+        EXPECT_EQ(r.loaderErrors, 1);
+        ASSERT_EQ(r.log.size(), 1);
+        EXPECT_TRUE(r.log[0].startsWith(QLatin1String("Error|"))) << r.log[0].toStdString();
+        EXPECT_EQ(table(), (QList<QStringList>{{"1", "Ann", "Zoë 東京", "2024-01-31 10:11:12.345", "12.5"},
+                                               {"2", "-", "-", "-", "-"},
+                                               {"3", "Bob", "ß€", "2024-02-29 23:59:59.999", "-0.25"}}));
+    }
+}
+
+// A key repeated within one batch is updated, not inserted twice.
+TEST_P(OracleWriterOdbc, AddUpdateFindsRowsOfItsOwnBatch)
+{
+    exec({QStringLiteral("insert into orders (id, name) values (2, 'old')")});
+    const Run r = run(ttADDUPDATE, false,
+                      {{"2", "Cy", "", "", ""},
+                       {"4", "Dee", "", "", "1"},
+                       {"4", "Eve", "", "2024-03-01 00:00:00.001", "2"}});
+    EXPECT_EQ(r.results, (std::vector<bool>{true, true, true}));
+    EXPECT_TRUE(r.finished) << r.msg.toStdString();
+    EXPECT_TRUE(r.log.isEmpty()) << r.log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(table(), (QList<QStringList>{{"2", "Cy", "-", "-", "-"},
+                                           {"4", "Eve", "-", "2024-03-01 00:00:00.001", "2"}}));
+}
+
+TEST_P(OracleWriterOdbc, ExportReadsRowsAsText)
+{
+    vxtest::TInvariantSettings invariant;
+    exec({QStringLiteral("insert into orders (id, name, ts, amount) values (1, 'Zoë', '2024-01-31 10:11:12', 2.5)"),
+          QStringLiteral("insert into orders (id) values (2)")});
+    TOracleImporterDm dm(OdbcOracleDriver());
+    dm.Connection.Server = WideToAnsi(cs);
+    TODBCFieldDescs fields;
+    QString err;
+    ASSERT_TRUE(dm.OpenExport(QStringLiteral("select id, name, ts, amount from orders order by id"), fields, err))
+        << err.toStdString();
+    ASSERT_EQ(fields.size(), 4u);
+    EXPECT_EQ(fields[2].Name.toLower(), QStringLiteral("ts"));
+    bool stop = false;
+    QList<QStringList> rows;
+    while (dm.FetchExportRow(fields, stop, err))
+        rows << QStringList{fields[0].Value, fields[1].Value, fields[2].Value, fields[3].Value};
+    EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+    EXPECT_EQ(rows, (QList<QStringList>{{"1", "Zoë", "31/01/2024 10:11:12", "2.5"}, {"2", "", "", ""}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, OracleWriterOdbc, testing::Values("sqlite", "postgres"));

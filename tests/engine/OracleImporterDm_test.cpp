@@ -1,0 +1,642 @@
+#include "OracleFake.h"
+#include "OracleImporterDmUn.h"
+#include "WriterTestSupport.h"
+#include "qeltools.h"
+
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+namespace {
+
+using vxtest::TargetField;
+
+using TCall = TFakeOracleDriver::TCall;
+
+TOracleFieldInfo column(const char *name, int type, int size = 0, int precision = 0, int scale = 0)
+{
+    return {QString::fromLatin1(name), type, size, precision, scale, true};
+}
+
+// The ORDERS table as the catalogue describes it.
+TQELFieldDefs orderFields()
+{
+    return {TargetField(1, "ID", "NUMBER", fkFloat, 10, true), TargetField(2, "NAME", "VARCHAR2", fkChar, 20),
+            TargetField(3, "NOTE", "NVARCHAR2", fkWideChar, 10), TargetField(4, "DT", "DATE", fkDate, 7),
+            TargetField(5, "TS", "TIMESTAMP(6)", fkTimeStamp, 11), TargetField(6, "AMOUNT", "NUMBER", fkFloat, 12)};
+}
+
+QDateTime utc(const char *text)
+{
+    QDateTime dt = QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    dt.setTimeSpec(Qt::UTC);
+    return dt;
+}
+
+QString wallClock(const QVariant &v)
+{
+    return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+// One record's values in column order; dates as "yyyy-MM-dd HH:mm:ss[.zzz]".
+using Rec = std::vector<QString>;
+
+Rec rec(int id, const QString &name = QStringLiteral("n"), const QString &note = {}, const char *dt = "",
+        const char *ts = "", const QString &amount = {})
+{
+    return {QString::number(id), name, note, QString::fromLatin1(dt), QString::fromLatin1(ts), amount};
+}
+
+// What the engine does to a field before SetValue: the text, its 8-bit
+// copy and, for a date column, the date read from it (the earlier record's
+// date stays when the text is empty).
+void fill(TQELFieldDef &f, const QString &v)
+{
+    f.Value = v;
+    f.AnsiValue = WideToAnsi(v);
+    if ((f.FieldKind == fkDate || f.FieldKind == fkTimeStamp) && !v.isEmpty()) {
+        f.TimeStamp = vxtest::TimeStampOf(utc(v.toLatin1().constData()));
+    }
+}
+
+struct Writer {
+    std::shared_ptr<TFakeOracleDriver> fake = std::make_shared<TFakeOracleDriver>();
+    TOracleImporterDm dm{fake};
+    TQELFieldDefs defs = orderFields();
+    QStringList log;
+
+    explicit Writer(TTransformationType type = ttADD, bool directPath = false, int batchSize = 100)
+    {
+        dm.Connection.UserName = "scott";
+        dm.Connection.Password = "tiger";
+        dm.Connection.Server = "ORCL";
+        dm.Connection.TargetTable = "ORDERS";
+        dm.Connection.TransformationType = type;
+        dm.Connection.UseOracleDirectPath = directPath;
+        dm.Connection.BatchSize = batchSize;
+        dm.WriteToLog = [this](const QString &status, const QString &text) { log << status + QLatin1Char('|') + text; };
+        fake->AddAnswer(QStringLiteral("^select \\* from ORDERS where 1=0$"),
+                        {column("ID", 2, 22, 10, 0), column("NAME", 1, 20), column("NOTE", 1, 40), column("DT", 12, 7),
+                         column("TS", 187, 11), column("AMOUNT", 2, 22, 12, 2)});
+    }
+
+    int existing = 0; // what the count statement answers
+
+    bool start()
+    {
+        fake->AddAnswer(QStringLiteral("^select count"), {column("REC_COUNT", 2)}, {{existing}});
+        dm.Prepare(defs, QStringLiteral("ORDERS"));
+        QString msg;
+        const bool ok = dm.Connect(msg);
+        EXPECT_TRUE(ok) << msg.toStdString();
+        return ok;
+    }
+
+    bool setValues(const Rec &r)
+    {
+        bool ok = true;
+        for (size_t i = 0; i < defs.size() && i < r.size(); ++i) {
+            fill(defs[i], r[i]);
+            ok = dm.SetValue(defs[i]) && ok;
+        }
+        return ok;
+    }
+
+    // One record the way the engine writes it for the transformation type.
+    bool write(const Rec &r)
+    {
+        if (!setValues(r))
+            return false;
+        switch (dm.Connection.TransformationType) {
+        case ttADD: return dm.InsertRecord();
+        case ttADDONLY: {
+            const TExistsResult e = dm.RecordExists();
+            return e == erNotFound ? dm.InsertRecord() : e == erFound;
+        }
+        case ttUPDATE: return dm.UpdateRecord();
+        case ttDELETE: return dm.DeleteRecord();
+        default: {
+            const TExistsResult e = dm.RecordExists();
+            return e == erFound ? dm.UpdateRecord() : e == erNotFound && dm.InsertRecord();
+        }
+        }
+    }
+
+    bool finish(QString &msg) { return dm.Finish(msg); }
+
+    std::vector<TCall> inserts(std::optional<TFakeOracleDriver::TState> state = std::nullopt) const
+    {
+        return fake->CallsMatching(QStringLiteral("^insert into ORDERS"), state);
+    }
+    // The ID of every row inserted, in order.
+    std::vector<int> insertedIds(std::optional<TFakeOracleDriver::TState> state = std::nullopt) const
+    {
+        std::vector<int> ids;
+        for (const TCall &c : inserts(state)) {
+            const auto it = c.Values.count("F1") ? c.Values.find("F1") : c.Values.find("V1");
+            ids.push_back(it->second.toInt());
+        }
+        return ids;
+    }
+    int count(const QString &event) const { return int(fake->Events.count(event)); }
+};
+
+// Fails the insert of every row whose ID is in Ids with a duplicate-key error.
+void failInsertsOf(TFakeOracleDriver &fake, std::vector<int> Ids)
+{
+    fake.ErrorHook = [Ids](const TCall &c) -> std::optional<EOracleError> {
+        if (!c.Sql.startsWith(QLatin1String("insert")))
+            return std::nullopt;
+        const auto it = c.Values.count("F1") ? c.Values.find("F1") : c.Values.find("V1");
+        if (std::find(Ids.begin(), Ids.end(), it->second.toInt()) == Ids.end())
+            return std::nullopt;
+        return EOracleError(1, QStringLiteral("ORA-00001: unique constraint (HR.ORDERS_PK) violated"));
+    };
+}
+
+} // namespace
+
+TEST(OracleWriter, FieldDefinitionsFromTheCatalogue)
+{
+    for (const int bytesPerChar : {1, 3}) {
+        SCOPED_TRACE(bytesPerChar);
+        Writer w;
+        w.fake->BytesPerChar = bytesPerChar;
+        w.fake->AddAnswer(QStringLiteral("all_constraints"), {column("COLUMN_NAME", 1)}, {{QStringLiteral("id")}});
+        const QVariant null;
+        w.fake->AddAnswer(
+            QStringLiteral("all_Tab_Columns"),
+            {column("TABLE_NAME", 1), column("COLUMN_NAME", 1), column("DATA_TYPE", 1), column("DATA_LENGTH", 2),
+             column("DATA_SCALE", 2), column("COLUMN_ID", 2), column("NULLABLE", 1), column("DATA_DEFAULT", 1),
+             column("COMMENTS", 1)},
+            {{"T", "ID", "NUMBER", 10, 0, 1, "N", null, "the key"},
+             {"T", "NAME", "VARCHAR2", 20, null, 2, "Y", "'none'", null},
+             {"T", "AMOUNT", "NUMBER", null, null, 3, "Y", null, null},
+             {"T", "AT", "TIMESTAMP(6)", 11, 6, 4, "N", "SYSTIMESTAMP", null}});
+        TQELFieldDefs defs;
+        w.dm.GetFieldDefs(QStringLiteral("\"HR\".\"T\""), defs);
+
+        ASSERT_EQ(defs.size(), 4u);
+        struct Want {
+            int no;
+            const char *name, *type;
+            int length, scale;
+            bool mandatory, pk;
+            const char *dbDefault, *comments;
+            uint8_t kind;
+        };
+        const Want want[] = {
+            {1, "ID", "NUMBER", 10, 0, true, true, "", "the key", fkFloat},
+            {2, "NAME", "VARCHAR2", 20, 0, false, false, "'none'", "", bytesPerChar > 1 ? fkWideChar : fkChar},
+            {3, "AMOUNT", "NUMBER", 0, 0, false, false, "", "", fkFloat},
+            {4, "AT", "TIMESTAMP(6)", 11, 6, true, false, "SYSTIMESTAMP", "", fkTimeStamp},
+        };
+        for (size_t i = 0; i < 4; ++i) {
+            const TQELFieldDef &f = defs[i];
+            EXPECT_EQ(f.No, want[i].no);
+            EXPECT_EQ(f.Name, QString::fromLatin1(want[i].name));
+            EXPECT_EQ(f.DataType, QString::fromLatin1(want[i].type));
+            EXPECT_EQ(f.Length, want[i].length) << f.Name.toStdString();
+            EXPECT_EQ(f.Scale, want[i].scale);
+            EXPECT_EQ(f.Mandatory, want[i].mandatory);
+            EXPECT_EQ(f.PK, want[i].pk);
+            EXPECT_EQ(f.DBDefault, QString::fromLatin1(want[i].dbDefault));
+            EXPECT_EQ(f.Comments, QString::fromLatin1(want[i].comments));
+            EXPECT_EQ(f.FieldKind, want[i].kind) << f.Name.toStdString();
+        }
+        // both catalogue queries get the name without quotes; the logon comes
+        // from the connection and ends with the call
+        for (const char *query : {"all_constraints", "all_Tab_Columns"}) {
+            const auto calls = w.fake->CallsMatching(QString::fromLatin1(query));
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_EQ(calls[0].Values.at("TB"), QVariant(QStringLiteral("HR.T")));
+        }
+        EXPECT_EQ(w.fake->LastUser, QStringLiteral("scott"));
+        EXPECT_EQ(w.fake->LastPassword, QStringLiteral("tiger"));
+        EXPECT_EQ(w.fake->LastDatabase, QStringLiteral("ORCL"));
+        EXPECT_EQ(w.fake->OpenLinks, 0);
+    }
+}
+
+TEST(OracleWriter, TableWithoutColumnsRaisesAndLogsOff)
+{
+    Writer w;
+    w.fake->AddAnswer(QStringLiteral("all_Tab_Columns"), {column("TABLE_NAME", 1)}, {});
+    TQELFieldDefs defs;
+    try {
+        w.dm.GetFieldDefs(QStringLiteral("HR.NOPE"), defs);
+        FAIL() << "no exception";
+    } catch (const EQelError &e) {
+        EXPECT_EQ(e.Message, QStringLiteral("Cannot get list of fields for table HR.NOPE"));
+    }
+    EXPECT_TRUE(defs.empty());
+    EXPECT_EQ(w.fake->OpenLinks, 0);
+
+    Writer down;
+    down.fake->LogOnError = EOracleError(12541, QStringLiteral("ORA-12541: TNS:no listener"));
+    EXPECT_THROW(down.dm.GetFieldDefs(QStringLiteral("HR.T"), defs), EOracleError);
+}
+
+// Rows reach the table one batch at a time; a row that fails is reported by
+// the call that inserted it when that call wrote the batch, and is never
+// blamed on another record.
+TEST(OracleWriter, ArrayBatchWithFailingRows)
+{
+    struct Case {
+        std::vector<int> failing;       // IDs whose insert fails
+        std::vector<bool> results;      // InsertRecord for IDs 1..7
+        std::vector<int> landed;        // IDs in the table at the end
+    };
+    const Case cases[] = {
+        {{5}, {true, true, true, true, true, true, true}, {1, 2, 3, 4, 6, 7}},   // middle of the second batch
+        {{6}, {true, true, true, true, true, false, true}, {1, 2, 3, 4, 5, 7}},  // the row of the call that writes
+        {{7}, {true, true, true, true, true, true, true}, {1, 2, 3, 4, 5, 6}},   // written by Finish
+        {{2, 6}, {true, true, true, true, true, false, true}, {1, 3, 4, 5, 7}},
+    };
+    for (const Case &c : cases) {
+        for (const bool commitData : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "first failing " << c.failing[0] << " commit " << commitData);
+            Writer w(ttADD, false, 3);
+            w.dm.Connection.CommitData = commitData;
+            failInsertsOf(*w.fake, c.failing);
+            ASSERT_TRUE(w.start());
+            const size_t pendingAfter[] = {0, 0, 3, 3, 3, 6, 6}; // executions seen after each record
+            for (int id = 1; id <= 7; ++id) {
+                EXPECT_EQ(w.write(rec(id)), c.results[size_t(id - 1)]) << id;
+                const size_t failedSoFar =
+                    size_t(std::count_if(c.failing.begin(), c.failing.end(),
+                                         [&](int f) { return size_t(f) <= pendingAfter[size_t(id - 1)]; }));
+                EXPECT_EQ(w.inserts().size(), pendingAfter[size_t(id - 1)] - failedSoFar) << id;
+            }
+            QString msg;
+            const bool finished = w.finish(msg);
+            EXPECT_EQ(w.insertedIds(), c.landed);
+            EXPECT_EQ(w.dm.FLoaderErrors, int(c.failing.size()));
+            // failing rows whose record was already reported written are lost
+            const auto lost = std::count_if(c.failing.begin(), c.failing.end(),
+                                            [&](int f) { return c.results[size_t(f - 1)]; });
+            EXPECT_EQ(w.dm.FRowsLost, lost);
+            EXPECT_EQ(w.log.size(), qsizetype(c.failing.size()));
+            for (const QString &line : w.log)
+                EXPECT_EQ(line, QStringLiteral("Error|1 ORA-00001: unique constraint (HR.ORDERS_PK) violated"));
+            if (commitData) {
+                // every batch kept, each committed on its own
+                EXPECT_TRUE(finished) << msg.toStdString();
+                EXPECT_EQ(w.insertedIds(TFakeOracleDriver::fsCommitted), c.landed);
+                EXPECT_EQ(w.count("COMMIT"), 3);
+            } else {
+                // one transaction: a failed row rolls the run back
+                EXPECT_FALSE(finished);
+                EXPECT_EQ(msg, QStringLiteral("Transaction was rolled back"));
+                EXPECT_TRUE(w.insertedIds(TFakeOracleDriver::fsCommitted).empty());
+                EXPECT_EQ(w.count("COMMIT"), 0);
+            }
+            EXPECT_EQ(w.fake->Events.last(), QStringLiteral("LOGOFF"));
+            EXPECT_EQ(w.fake->OpenLinks, 0);
+        }
+    }
+}
+
+TEST(OracleWriter, RepeatedKeyInOneBatchIsCheckedAfterTheEarlierRowIsWritten)
+{
+    for (const TTransformationType type : {ttADDONLY, ttADDUPDATE}) {
+        SCOPED_TRACE(int(type));
+        Writer w(type, true, 100); // direct path does not apply to these types
+        ASSERT_TRUE(w.start());
+        for (const int id : {1, 2, 1})
+            ASSERT_TRUE(w.write(rec(id)));
+        QString msg;
+        ASSERT_TRUE(w.finish(msg)) << msg.toStdString();
+        QStringList order;
+        for (const TCall &c : w.fake->Calls)
+            if (c.Values.count("F1"))
+                order << (c.Sql.startsWith(QLatin1String("select")) ? QStringLiteral("count ") : QStringLiteral("insert "))
+                             + c.Values.at("F1").toString();
+        EXPECT_EQ(order, QStringList({"count 1", "insert 1", "count 2", "insert 2", "count 1", "insert 1"}));
+    }
+}
+
+// Every transformation type in both modes: which statement runs, with which
+// values and declared types.
+TEST(OracleWriter, TransformationTypesInBothModes)
+{
+    const Rec row = rec(7, QStringLiteral("Ann"), QStringLiteral("Zoë 東京"), "2024-01-31 10:11:12",
+                        "2024-01-31 10:11:12.345", QStringLiteral("12.5"));
+    struct Case {
+        TTransformationType type;
+        bool directPath;
+        int existing; // answer of the count statement
+        const char *statement;
+    };
+    const Case cases[] = {
+        {ttADD, false, 0, "^insert into ORDERS \\(\"ID\",\"NAME\",\"NOTE\",\"DT\",\"TS\",\"AMOUNT\" \\) values \\(:F1,:F2,"},
+        {ttADD, true, 0, "^insert into ORDERS \\(ID, NAME, NOTE, DT, TS, AMOUNT\\) values \\(:V1, "},
+        {ttADDONLY, false, 0, "^insert into ORDERS \\(\"ID\""},
+        {ttADDONLY, true, 0, "^insert into ORDERS \\(\"ID\""},
+        {ttADDUPDATE, false, 0, "^insert into ORDERS \\(\"ID\""},
+        {ttADDUPDATE, true, 1, "^ update ORDERS SET  \"NAME\"=:F2, \"NOTE\"=:F3,.*Where  \"ID\"=:F1 $"},
+        {ttUPDATE, true, 0, "^ update ORDERS SET  \"NAME\"=:F2,"},
+        {ttUPDATE, false, 0, "^ update ORDERS SET  \"NAME\"=:F2,"},
+        {ttDELETE, true, 0, "^delete from ORDERS where  \"ID\"=:F1 $"},
+        {ttDELETE, false, 0, "^delete from ORDERS where  \"ID\"=:F1 $"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << int(c.type) << " direct " << c.directPath);
+        Writer w(c.type, c.directPath);
+        w.existing = c.existing;
+        ASSERT_TRUE(w.start());
+        ASSERT_TRUE(w.write(row));
+        QString msg;
+        ASSERT_TRUE(w.finish(msg)) << msg.toStdString();
+
+        const auto calls = w.fake->CallsMatching(QString::fromUtf8(c.statement), TFakeOracleDriver::fsCommitted);
+        ASSERT_EQ(calls.size(), 1u);
+        const TCall &call = calls[0];
+        if (c.type == ttADD && c.directPath) {
+            // the loader reads its columns by type and its dates as text
+            EXPECT_EQ(call.Values.at("V1"), QVariant(qint64(7)));
+            EXPECT_EQ(call.Values.at("V2"), QVariant(QStringLiteral("Ann")));
+            EXPECT_EQ(call.Values.at("V3"), QVariant(QStringLiteral("Zoë 東京")));
+            EXPECT_EQ(wallClock(call.Values.at("V4")), QStringLiteral("2024-01-31 10:11:12.000"));
+            EXPECT_EQ(wallClock(call.Values.at("V5")), QStringLiteral("2024-01-31 10:11:12.345"));
+            EXPECT_EQ(call.Values.at("V6"), QVariant(12.5));
+            continue;
+        }
+        std::map<QString, TOracleVariableDecl> decl;
+        for (const TOracleVariableDecl &d : call.Declared)
+            decl[d.Name] = d;
+        const std::map<QString, QVariant> expected = {
+            {"F1", 7.0},
+            {"F2", QStringLiteral("Ann")},
+            {"F3", QStringLiteral("Zoë 東京")},
+            {"F4", utc("2024-01-31 10:11:12")},
+            {"F5", utc("2024-01-31 10:11:12.345")},
+            {"F6", 12.5},
+        };
+        const std::map<QString, int> types = {{"F1", otFloat}, {"F2", otString}, {"F3", otString},
+                                              {"F4", otDate},  {"F5", otTimestamp}, {"F6", otFloat}};
+        for (const auto &[name, value] : call.Values) {
+            EXPECT_EQ(value, expected.at(name)) << name.toStdString();
+            EXPECT_EQ(decl.at(name).DataType, types.at(name)) << name.toStdString();
+        }
+        EXPECT_EQ(call.Values.size(), c.type == ttDELETE ? 1u : 6u);
+        if (call.Values.count("F3")) {
+            EXPECT_EQ(decl.at("F3").CharsetForm, 2);
+            EXPECT_EQ(decl.at("F3").CharsetId, 873);
+        }
+        // the types that look a row up look it up by its own key value
+        if (c.type == ttADDONLY || c.type == ttADDUPDATE) {
+            const auto counts = w.fake->CallsMatching(QStringLiteral("^select count"));
+            ASSERT_EQ(counts.size(), 1u);
+            EXPECT_EQ(counts[0].Values, (std::map<QString, QVariant>{{"F1", 7.0}}));
+        }
+    }
+}
+
+TEST(OracleWriter, EmptyAndUnreadDatesAreNullInBothModes)
+{
+    for (const bool directPath : {false, true}) {
+        SCOPED_TRACE(directPath);
+        Writer w(ttADD, directPath);
+        ASSERT_TRUE(w.start());
+        ASSERT_TRUE(w.write(rec(1, QStringLiteral("a"), {}, "2024-02-29 23:59:59", "2024-02-29 23:59:59.999")));
+        // empty texts: the earlier record's dates must not come back
+        ASSERT_TRUE(w.write(rec(2, {}, {}, "", "")));
+        // a text that was never read as a date leaves the date empty
+        w.defs[3].TimeStamp = {};
+        w.defs[3].Value = QStringLiteral("soon");
+        ASSERT_TRUE(w.dm.SetValue(w.defs[3]));
+        ASSERT_TRUE(w.dm.InsertRecord());
+        QString msg;
+        ASSERT_TRUE(w.finish(msg)) << msg.toStdString();
+
+        const auto rows = w.inserts(TFakeOracleDriver::fsCommitted);
+        ASSERT_EQ(rows.size(), 3u);
+        const char *dt = directPath ? "V4" : "F4";
+        const char *ts = directPath ? "V5" : "F5";
+        EXPECT_EQ(wallClock(rows[0].Values.at(dt)), QStringLiteral("2024-02-29 23:59:59.000"));
+        EXPECT_EQ(wallClock(rows[0].Values.at(ts)), QStringLiteral("2024-02-29 23:59:59.999"));
+        for (const char *name : {dt, ts, directPath ? "V2" : "F2"})
+            EXPECT_TRUE(rows[1].Values.at(name).isNull()) << name;
+        EXPECT_TRUE(rows[2].Values.at(dt).isNull());
+    }
+}
+
+TEST(OracleWriter, CommitsAndRollbacks)
+{
+    struct Case {
+        bool directPath, commitData, cancelled;
+        int commits;        // COMMIT events in the run
+        int committedRows;  // of 250
+        bool finished;
+    };
+    const Case cases[] = {
+        {false, false, false, 1, 250, true},  // one commit at the end
+        {false, true, false, 3, 250, true},   // after each batch of 100, and at the end
+        {false, true, true, 2, 200, false},   // a stop keeps the batches committed
+        {false, false, true, 0, 0, false},
+        {true, false, false, 3, 250, true},   // after the SQL before, at the loader's finish, at the end
+        {true, true, true, 2, 250, false},    // the loader's finish saves its rows before the roll-back
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.directPath << c.commitData << c.cancelled);
+        Writer w(ttADD, c.directPath, 100);
+        w.dm.Connection.CommitData = c.commitData;
+        w.dm.Prepare(w.defs, QStringLiteral("ORDERS"));
+        w.dm.odpl.MaxRows = 100;
+        QString msg;
+        ASSERT_TRUE(w.dm.Connect(msg)) << msg.toStdString();
+        for (int id = 1; id <= 250; ++id) {
+            ASSERT_TRUE(w.write(rec(id)));
+            if (id == 100 || id == 200 || id == 250) {
+                EXPECT_EQ(w.inserts().size(), size_t(id / 100 * 100)) << id; // 100, 100, then 50 at Finish
+            }
+        }
+        w.dm.FCancelled = c.cancelled;
+        EXPECT_EQ(w.finish(msg), c.finished);
+        if (c.cancelled) {
+            EXPECT_EQ(msg, QStringLiteral("Transaction was rolled back"));
+        }
+        EXPECT_EQ(w.inserts().size(), 250u);
+        EXPECT_EQ(w.inserts(TFakeOracleDriver::fsCommitted).size(), size_t(c.committedRows));
+        EXPECT_EQ(w.count("COMMIT"), c.commits);
+        EXPECT_EQ(w.fake->Events.last(), QStringLiteral("LOGOFF"));
+    }
+}
+
+TEST(OracleWriter, BatchSizeBelowOneWritesEveryRowAtOnce)
+{
+    for (const int batch : {0, -5, 1}) {
+        Writer w(ttADD, false, batch);
+        ASSERT_TRUE(w.start());
+        for (int id = 1; id <= 3; ++id) {
+            ASSERT_TRUE(w.write(rec(id)));
+            EXPECT_EQ(w.inserts().size(), size_t(id)) << batch;
+        }
+    }
+}
+
+TEST(OracleWriter, LoaderRowErrorsAreLoggedAndCounted)
+{
+    Writer w(ttADD, true);
+    // a column with a blank in its name goes quoted into the load
+    w.fake->AddAnswer(QStringLiteral("^select \\* from \"MY ORDERS\" where 1=0$"),
+                      {column("ID", 2, 22, 10, 0), column("ORDER NAME", 1, 20)});
+    w.defs = {TargetField(1, "ID", "NUMBER", fkFloat, 10, true), TargetField(2, "ORDER NAME", "VARCHAR2", fkChar, 20)};
+    failInsertsOf(*w.fake, {2, 4});
+    w.dm.Prepare(w.defs, QStringLiteral("\"MY ORDERS\""));
+    EXPECT_EQ(w.defs[1].Name, QStringLiteral("\"ORDER NAME\""));
+    EXPECT_EQ(w.defs[0].LoadKind, 1);
+    EXPECT_EQ(w.defs[1].LoadKind, 3);
+    w.dm.odpl.MaxRows = 2;
+    QString msg;
+    ASSERT_TRUE(w.dm.Connect(msg)) << msg.toStdString();
+    // rows 2 and 4 are each the last of a load of two
+    const bool want[] = {true, false, true, false, true};
+    for (int id = 1; id <= 5; ++id)
+        EXPECT_EQ(w.write({QString::number(id), QStringLiteral("x")}), want[id - 1]) << id;
+    ASSERT_TRUE(w.finish(msg)) << msg.toStdString();
+
+    const auto rows = w.fake->CallsMatching(QStringLiteral("^insert into \"MY ORDERS\" \\(ID, \"ORDER NAME\"\\)"),
+                                            TFakeOracleDriver::fsCommitted);
+    std::vector<int> ids;
+    for (const TCall &c : rows)
+        ids.push_back(c.Values.at("V1").toInt());
+    EXPECT_EQ(ids, (std::vector<int>{1, 3, 5}));
+    EXPECT_EQ(w.dm.FLoaderErrors, 2);
+    EXPECT_EQ(w.dm.FRowsLost, 0); // each failing row was its own call's
+    EXPECT_EQ(w.log, QStringList(2, QStringLiteral("Error|1 ORA-00001: unique constraint (HR.ORDERS_PK) violated")));
+}
+
+TEST(OracleWriter, FailedStatementsAreLoggedWithTheirValues)
+{
+    Writer w(ttUPDATE);
+    w.defs.resize(2);
+    w.fake->ErrorHook = [](const TCall &c) -> std::optional<EOracleError> {
+        if (c.Values.count("F2") && c.Values.at("F2") == QVariant(QStringLiteral("bad")))
+            return EOracleError(1407, QStringLiteral("ORA-01407: cannot update to NULL"));
+        return std::nullopt;
+    };
+    ASSERT_TRUE(w.start());
+    EXPECT_TRUE(w.write(rec(1, QStringLiteral("good"))));
+    EXPECT_FALSE(w.write(rec(2, QStringLiteral("bad"))));
+    EXPECT_EQ(w.log, QStringList({"Error|ORA-01407: cannot update to NULL",
+                                  "Information| update ORDERS SET  \"NAME\"=:F2  Where  \"ID\"=:F1 ",
+                                  "Information|F1=2", "Information|F2=bad"}));
+    // the engine counts the failed record; the writer adds nothing twice
+    EXPECT_EQ(w.dm.FLoaderErrors, 0);
+    QString msg;
+    EXPECT_FALSE(w.finish(msg));
+    EXPECT_EQ(msg, QStringLiteral("Transaction was rolled back"));
+    EXPECT_TRUE(w.fake->CallsMatching(QStringLiteral("update"), TFakeOracleDriver::fsCommitted).empty());
+
+    // a count that fails is neither "found" nor "not found"
+    Writer check(ttADDONLY);
+    check.fake->InjectError(QStringLiteral("^select count"), 0, 942, QStringLiteral("ORA-00942: table or view does not exist"));
+    ASSERT_TRUE(check.start());
+    ASSERT_TRUE(check.setValues(rec(1)));
+    EXPECT_EQ(check.dm.RecordExists(), erFailed);
+    EXPECT_EQ(check.log.first(), QStringLiteral("Error|ORA-00942: table or view does not exist"));
+}
+
+TEST(OracleWriter, FailuresRollBackBeforeLoggingOff)
+{
+    const QStringList rollbackThenLogOff = {QStringLiteral("ROLLBACK"), QStringLiteral("LOGOFF")};
+    {
+        Writer w;
+        w.dm.FSqlBefore = QStringList{QStringLiteral("delete from ORDERS")};
+        w.fake->InjectError(QStringLiteral("^delete"), 0, 1031, QStringLiteral("ORA-01031: insufficient privileges"));
+        w.dm.Prepare(w.defs, QStringLiteral("ORDERS"));
+        QString msg;
+        EXPECT_FALSE(w.dm.Connect(msg));
+        EXPECT_EQ(msg, QStringLiteral("ORA-01031: insufficient privileges"));
+        EXPECT_EQ(w.fake->Events.mid(w.fake->Events.size() - 2), rollbackThenLogOff);
+        EXPECT_EQ(w.fake->OpenLinks, 0);
+    }
+    {
+        Writer w;
+        w.dm.FSqlAfter = QStringList{QStringLiteral("begin refresh; end;")};
+        w.fake->InjectError(QStringLiteral("^begin"), 0, 6550, QStringLiteral("ORA-06550: line 1, column 7"));
+        ASSERT_TRUE(w.start());
+        ASSERT_TRUE(w.write(rec(1)));
+        QString msg;
+        EXPECT_FALSE(w.finish(msg));
+        EXPECT_EQ(msg, QStringLiteral("ORA-06550: line 1, column 7"));
+        EXPECT_EQ(w.fake->Events.mid(w.fake->Events.size() - 2), rollbackThenLogOff);
+        EXPECT_TRUE(w.inserts(TFakeOracleDriver::fsCommitted).empty());
+    }
+    {
+        // a logon that fails while preparing is reported by Connect
+        Writer w;
+        w.fake->LogOnError = EOracleError(1017, QStringLiteral("ORA-01017: invalid username/password; logon denied"));
+        w.dm.Prepare(w.defs, QStringLiteral("ORDERS"));
+        QString msg;
+        EXPECT_FALSE(w.dm.Connect(msg));
+        EXPECT_EQ(msg, QStringLiteral("ORA-01017: invalid username/password; logon denied"));
+    }
+    {
+        // a writer destroyed in the middle of a run leaves nothing behind
+        auto fake = std::make_shared<TFakeOracleDriver>();
+        {
+            Writer w;
+            fake = w.fake;
+            ASSERT_TRUE(w.start());
+            ASSERT_TRUE(w.write(rec(1)));
+        }
+        EXPECT_EQ(fake->Events.mid(fake->Events.size() - 2), rollbackThenLogOff);
+        EXPECT_EQ(fake->OpenLinks, 0);
+    }
+}
+
+TEST(OracleWriter, ScriptsRunOnTheirOwnConnection)
+{
+    Writer w;
+    w.fake->InjectError(QStringLiteral("^drop"), 0, 942, QStringLiteral("ORA-00942: table or view does not exist"));
+    QString err;
+    ASSERT_TRUE(w.dm.ConnectForScript(err)) << err.toStdString();
+    EXPECT_TRUE(w.dm.ExecSql(QStringLiteral("create table t (a number)"), err));
+    EXPECT_FALSE(w.dm.ExecSql(QStringLiteral("drop table nope"), err));
+    EXPECT_EQ(err, QStringLiteral("ORA-00942: table or view does not exist"));
+    EXPECT_TRUE(w.dm.Disconnect(err));
+    EXPECT_EQ(w.fake->Events, QStringList({"LOGON scott@ORCL", "COMMIT", "ROLLBACK", "LOGOFF"}));
+    EXPECT_EQ(w.fake->Calls.at(0).State, TFakeOracleDriver::fsCommitted);
+    EXPECT_TRUE(w.dm.Disconnect(err)); // nothing open: nothing to do
+
+    Writer down;
+    down.fake->LogOnError = EOracleError(12154, QStringLiteral("ORA-12154: TNS:could not resolve the connect identifier"));
+    EXPECT_FALSE(down.dm.ConnectForScript(err));
+    EXPECT_EQ(err, QStringLiteral("ORA-12154: TNS:could not resolve the connect identifier"));
+}
+
+TEST(OracleWriter, ExportReadsEveryRowAsText)
+{
+    Writer w;
+    w.fake->AddAnswer(QStringLiteral("^select ID, NAME, AT from ORDERS$"),
+                      {column("ID", 2), column("NAME", 1), column("AT", 12)},
+                      {{1, QStringLiteral("Zoë"), QDateTime(QDate(2024, 1, 31), QTime(0, 0))}, {2.5, QVariant(), QVariant()}});
+    TODBCFieldDescs fields;
+    QString err;
+    ASSERT_TRUE(w.dm.OpenExport(QStringLiteral("select ID, NAME, AT from ORDERS"), fields, err)) << err.toStdString();
+    ASSERT_EQ(fields.size(), 3u);
+    EXPECT_EQ(fields[1].Name, QStringLiteral("NAME"));
+    bool stop = false;
+    QStringList rows;
+    while (w.dm.FetchExportRow(fields, stop, err))
+        rows << fields[0].Value + QLatin1Char('|') + fields[1].Value + QLatin1Char('|') + fields[2].Value;
+    EXPECT_TRUE(err.isEmpty());
+    const QString day = FormatDateTime(FormatSettings().ShortDateFormat, QDateTime(QDate(2024, 1, 31), QTime(0, 0)));
+    EXPECT_EQ(rows, QStringList({QStringLiteral("1|Zoë|") + day, QStringLiteral("2.5||")}));
+    EXPECT_EQ(w.fake->OpenLinks, 0);
+
+    // a stop ends the export at once
+    ASSERT_TRUE(w.dm.OpenExport(QStringLiteral("select ID, NAME, AT from ORDERS"), fields, err));
+    stop = true;
+    EXPECT_TRUE(w.dm.FetchExportRow(fields, stop, err));
+    EXPECT_EQ(w.fake->OpenLinks, 0);
+
+    w.fake->InjectError(QStringLiteral("^select nope"), -1, 904, QStringLiteral("ORA-00904: invalid identifier"));
+    EXPECT_FALSE(w.dm.OpenExport(QStringLiteral("select nope from ORDERS"), fields, err));
+    EXPECT_EQ(err, QStringLiteral("ORA-00904: invalid identifier"));
+    EXPECT_EQ(w.fake->OpenLinks, 0);
+}
