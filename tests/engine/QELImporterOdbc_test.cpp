@@ -120,13 +120,13 @@ TEST(SqlServerImport, NewRecordsGoThroughTheBulkCopyWithTheLoaderLog)
     TSqliteDb db;
     exec(db.ConnectionString(), {QStringLiteral("create table orders (CUSTOMERID varchar(10), ORDERNO integer)")});
     QTemporaryDir dir;
-    ScriptSpec spec;
-    spec.SourceFile = dir.filePath(QStringLiteral("in.csv"));
-    spec.Table = QStringLiteral("orders");
-    spec.SourceFields = {"CUSTOMERID", "ORDERNO"};
-    for (const QString &f : spec.SourceFields)
-        spec.Blocks.push_back({f, QStringLiteral("Mapped To"), f});
-    WriteFile(spec.SourceFile, "ALFKI,1\nANATR,2\n");
+    ScriptSpec layout;
+    layout.SourceFile = dir.filePath(QStringLiteral("in.csv"));
+    layout.Table = QStringLiteral("orders");
+    layout.SourceFields = {"CUSTOMERID", "ORDERNO"};
+    for (const QString &f : layout.SourceFields)
+        layout.Blocks.push_back({f, QStringLiteral("Mapped To"), f});
+    WriteFile(layout.SourceFile, "ALFKI,1\nANATR,2\n");
 
     tQELImporter E;
     E.SetLogFileName(dir.filePath(QStringLiteral("run.log")));
@@ -137,7 +137,7 @@ TEST(SqlServerImport, NewRecordsGoThroughTheBulkCopyWithTheLoaderLog)
     target.Server = "localhost";
     target.Database = WideToAnsi(db.Path());
     E.SetDataTarget(target);
-    E.Script = BuildScript(spec);
+    E.Script = BuildScript(layout);
     E.LoadScript(E.Script);
     QString msg;
     ASSERT_TRUE(E.RunImport(msg)) << msg.toStdString();
