@@ -372,27 +372,23 @@ TEST_F(Export, ProgressAtTheFirstRowEveryHundredAndTheEnd)
 
 namespace {
 
-enum TBackend { bkSQLite, bkPostgres };
 
 const QString kBulkFetch = QStringLiteral("Information|Using Bulk Fetch");
 
-class ExportFromDatabase : public testing::TestWithParam<TBackend> {
+class ExportFromDatabase : public vxtest::TDbTest {
 protected:
     TInvariantSettings Fixed{FixedEngineClock};
     QTemporaryDir Dir;
     QString Conn;
-    TSqliteDb Sqlite;
     QString T;
     std::unique_ptr<tQELImporter> E;
 
     void SetUp() override
     {
-        if (GetParam() == bkSQLite) {
-            Conn = Sqlite.ConnectionString();
-        } else {
-            VX_REQUIRE_POSTGRES(pg);
-            Conn = pg;
-        }
+        TDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Conn = cs;
         T = UniqueName(QStringLiteral("x10_people"));
         Exec({"create table " + T +
                   R"( ("ID" integer, "NAME" varchar(40), "BORN" date, "SEEN" timestamp, "NOTE" varchar(40)))",
@@ -404,10 +400,7 @@ protected:
     void TearDown() override
     {
         E.reset();
-        if (!Conn.isEmpty()) {
-            QString msg;
-            ExecSql(Conn, {"drop table " + T}, msg);
-        }
+        TDbTest::TearDown();
     }
     void MakeEngine(const QString &Connection)
     {
@@ -427,10 +420,6 @@ protected:
     QString Path(const QString &Name) const { return Dir.path() + QLatin1Char('/') + Name; }
 };
 
-std::string BackendName(const testing::TestParamInfo<TBackend> &Info)
-{
-    return Info.param == bkSQLite ? "SQLite" : "PostgreSQL";
-}
 
 } // namespace
 
@@ -511,7 +500,7 @@ TEST_P(ExportFromDatabase, ErrorWhileFetchingFailsTheExport)
     // Row 150 of 300 cannot be computed: the database reports the error
     // only when that row is fetched.
     QString sql;
-    if (GetParam() == bkSQLite) {
+    if (!isPostgres()) {
         QStringList values;
         for (int i = 1; i <= 300; ++i)
             values << QStringLiteral("(%1)").arg(i);
@@ -537,4 +526,4 @@ TEST_P(ExportFromDatabase, ErrorWhileFetchingFailsTheExport)
     EXPECT_TRUE(written.isEmpty() || written.startsWith("1,"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ExportFromDatabase, testing::Values(bkSQLite, bkPostgres), BackendName);
+VX_INSTANTIATE_DB_TEST_SUITE(ExportFromDatabase);

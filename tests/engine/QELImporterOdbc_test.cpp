@@ -151,12 +151,9 @@ TEST(SqlServerImport, NewRecordsGoThroughTheBulkCopyWithTheLoaderLog)
 
 // ---------------------------------------------------------------- both databases
 
-enum TBackend { bkSQLite, bkPostgres };
-
-class EngineOdbc : public testing::TestWithParam<TBackend> {
+class EngineOdbc : public vxtest::TDbTest {
 protected:
     TInvariantSettings Fixed{FixedEngineClock};
-    TSqliteDb Sqlite;
     QTemporaryDir Dir;
     QString Conn, Table;
     ScriptSpec Spec;
@@ -164,14 +161,12 @@ protected:
 
     void SetUp() override
     {
-        if (GetParam() == bkSQLite) {
-            Conn = Sqlite.ConnectionString();
-        } else {
-            VX_REQUIRE_POSTGRES(pg);
-            Conn = pg;
-        }
+        TDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Conn = cs;
         Table = UniqueName(QStringLiteral("e9_orders"));
-        exec(Conn, {QStringLiteral("create table ") + Table + kOrdersTable});
+        exec({QStringLiteral("create table ") + Table + kOrdersTable});
         Spec.SourceFile = Dir.filePath(QStringLiteral("in.csv"));
         Spec.HeaderLines = 1;
         Spec.Table = Table;
@@ -183,10 +178,8 @@ protected:
     }
     void TearDown() override
     {
-        if (!Conn.isEmpty()) {
-            QString ignored;
-            ExecSql(Conn, {QStringLiteral("drop table ") + Table}, ignored);
-        }
+        E.reset();
+        TDbTest::TearDown();
     }
 
     // Runs the script over the file's lines (a header line comes first).
@@ -229,7 +222,7 @@ TEST_P(EngineOdbc, SampleOrdersAreAddedWithEveryValue)
     ASSERT_EQ(rows.size(), 40);
     EXPECT_EQ(rows[0], QStringLiteral("ALFKI|10248|11/03/2024|1980.17"));
     // The layer shows dates in the locale's short format; SQLite keeps no trailing zero.
-    EXPECT_EQ(rows[3], GetParam() == bkSQLite ? QStringLiteral("AROUT|10251|17/04/2024|197.1")
+    EXPECT_EQ(rows[3], !isPostgres() ? QStringLiteral("AROUT|10251|17/04/2024|197.1")
                                               : QStringLiteral("AROUT|10251|17/04/2024|197.10"));
     EXPECT_EQ(E->Inserted, 40);
     expectCountersAddUp(*E);
@@ -305,7 +298,7 @@ TEST_P(EngineOdbc, RowsTheDatabaseRefusesAreRejectedAndCommittedRowsStay)
     EXPECT_EQ(readLines(E->RejectedFileName), QStringList({"\xEF\xBB\xBF" "B,1,,2"}));
 
     // In one transaction the same refusal rolls the run back.
-    exec(Conn, {QStringLiteral("delete from ") + Table});
+    exec({QStringLiteral("delete from ") + Table});
     EXPECT_FALSE(Import("A,1,,1\r\nB,1,,2\r\nC,3,,3\r\n", msg));
     EXPECT_TRUE(msg.contains(QStringLiteral("rolled back"))) << msg.toStdString();
     EXPECT_TRUE(Rows().isEmpty());
@@ -334,7 +327,4 @@ TEST_P(EngineOdbc, AStopInTheMiddleRollsBackOrKeepsWhatWasCommitted)
     EXPECT_EQ(Rows().size(), 600);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, EngineOdbc, testing::Values(bkSQLite, bkPostgres),
-                         [](const testing::TestParamInfo<TBackend> &Info) {
-                             return Info.param == bkSQLite ? "SQLite" : "PostgreSQL";
-                         });
+VX_INSTANTIATE_DB_TEST_SUITE(EngineOdbc);

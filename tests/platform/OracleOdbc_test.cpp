@@ -243,4 +243,4 @@ TEST(OracleOdbcLogOn, FailureRaisesWithoutThePassword)
     EXPECT_FALSE(s.Connected());
 }
 
-INSTANTIATE_TEST_SUITE_P(Db, OracleOdbc, testing::Values("sqlite", "postgres"));
+VX_INSTANTIATE_DB_TEST_SUITE(OracleOdbc);

@@ -115,7 +115,7 @@ TEST(OdbcConnect, ConnectionValuesQuotedOnlyWhenNeeded)
         {"{a}", "{{a}}}"},  {"}", "{}}}"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(OdbcConnectionValue(Q(c.first)), Q(c.second)) << c.first;
+        EXPECT_EQ(OdbcValue(Q(c.first)), Q(c.second)) << c.first;
 }
 
 TEST(OdbcBinding, DriverManagerStaysWhileEnvironmentsLive)

@@ -353,18 +353,6 @@ bool AllocChecked(TOdbcHandle &H, SQLHANDLE Parent, const char *Text, QString &M
 }
 
 // ---------------------------------------------------------------- connections
-QString OdbcConnectionValue(const QString &Value)
-{
-    static const QString special = QStringLiteral(";{}=");
-    for (QChar c : Value)
-        if (special.contains(c)) {
-            QString v = Value;
-            v.replace(QLatin1Char('}'), QLatin1String("}}"));
-            return QLatin1Char('{') + v + QLatin1Char('}');
-        }
-    return Value;
-}
-
 static bool SetOdbcVersion(TOdbcEnv &Env, bool InfoAccepted, const char *Text, QString &Msg)
 {
     const SQLRETURN rc =
@@ -429,8 +417,8 @@ bool OdbcConnect(TOdbcEnv &Env, TOdbcDbc &Dbc, const QString &DsnOrConnectionStr
 
 QString SqlServerConnectionString(const QString &Server, const QString &UserName, const QString &Password)
 {
-    return QLatin1String("DRIVER={SQL Server};SERVER=") + OdbcConnectionValue(Server) + QLatin1String(";UID=") +
-           OdbcConnectionValue(UserName) + QLatin1String(";PWD=") + OdbcConnectionValue(Password);
+    return QLatin1String("DRIVER={SQL Server};SERVER=") + OdbcValue(Server) + QLatin1String(";UID=") +
+           OdbcValue(UserName) + QLatin1String(";PWD=") + OdbcValue(Password);
 }
 
 bool BcpConnect(const QString &UserName, const QString &Password, const QString &Database, const QString &Server,
@@ -457,7 +445,7 @@ bool BcpConnect(const QString &UserName, const QString &Password, const QString 
         SQL_SUCCESS)
         return fail(FailText(msgBcpOn, Dbc));
     const QString cs = SqlServerConnectionString(Server, UserName, Password) + QLatin1String(";DATABASE=") +
-                       OdbcConnectionValue(Database) + QLatin1Char(';');
+                       OdbcValue(Database) + QLatin1Char(';');
     if (!SQL_SUCCEEDED(DriverConnect(Dbc, cs)))
         return fail(FailText(msgDriverConnect, Dbc));
     return true;

@@ -95,6 +95,8 @@ protected:
     std::unique_ptr<TSqliteDb> db;
     QString schema, cs;
 };
+// Names the two instances of a TDbTest suite "SQLite" and "PostgreSQL".
+std::string DbParamName(const testing::TestParamInfo<const char *> &Info);
 
 // PostgreSQL statements that create, in the current schema, the Oracle
 // catalogue views and functions the Oracle client's users query (tables,
@@ -134,6 +136,10 @@ private:
     TFakeLibrary FLib;
 };
 } // namespace vxtest
+
+// Runs a TDbTest suite on SQLite and on PostgreSQL.
+#define VX_INSTANTIATE_DB_TEST_SUITE(Suite)                                                              \
+    INSTANTIATE_TEST_SUITE_P(Db, Suite, testing::Values("sqlite", "postgres"), vxtest::DbParamName)
 
 // Skips the test, saying why, when no PostgreSQL server was started.
 #define VX_REQUIRE_POSTGRES(var, ...)                                                                    \

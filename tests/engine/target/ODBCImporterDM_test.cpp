@@ -11,13 +11,8 @@
 
 namespace {
 
-enum TBackend { bkSQLite, bkPostgres };
 
 
-std::string BackendName(const testing::TestParamInfo<TBackend> &Info)
-{
-    return Info.param == bkSQLite ? "SQLite" : "PostgreSQL";
-}
 
 // What the engine counts during one run.
 struct TRunResult {
@@ -31,26 +26,18 @@ struct TRunResult {
 // One record: values by field name; fields not named keep no value.
 using TRecord = std::map<QString, QString>;
 
-class ODBCWriter : public testing::TestWithParam<TBackend> {
+class ODBCWriter : public vxtest::TDbTest {
 protected:
     void SetUp() override
     {
-        if (GetParam() == bkSQLite) {
-            FConn = FSqlite.ConnectionString();
-        } else {
-            VX_REQUIRE_POSTGRES(pg);
-            FConn = pg;
-        }
+        TDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        FConn = cs;
         // Test cases run side by side: each has a table of its own.
         T = vxtest::UniqueName("w8_items");
         CreateItems();
     }
-    void TearDown() override
-    {
-        if (!FConn.isEmpty())
-            ExecIgnoringErrors("drop table " + T);
-    }
-
     void CreateItems()
     {
         Exec("create table " + T + " (ID integer primary key, NAME varchar(20) not null, QTY integer, "
@@ -168,7 +155,6 @@ protected:
         Result.finished = Dm.Finish(Result.msg);
     }
 
-    vxtest::TSqliteDb FSqlite;
     QString FConn;
     QString T; // the test's table
 };
@@ -194,7 +180,7 @@ TEST_P(ODBCWriter, FieldDefinitionsOfATable)
     EXPECT_EQ(defs[0].Name.toUpper(), "ID");
     EXPECT_TRUE(defs[0].PK);
     EXPECT_FALSE(defs[1].PK);
-    if (GetParam() == bkPostgres) { // the SQLite driver calls every column nullable
+    if (isPostgres()) { // the SQLite driver calls every column nullable
         EXPECT_TRUE(defs[1].Mandatory);
         EXPECT_FALSE(defs[2].Mandatory);
     }
@@ -357,7 +343,7 @@ TEST_P(ODBCWriter, AFailedExistenceCheckRejectsTheRecord)
 {
     // The key condition fails when it is evaluated on the row with the same
     // ID, so the count cannot answer.
-    const QString failing = GetParam() == bkSQLite ? "abs(-9223372036854775808)" : "cast(1/0 as text)";
+    const QString failing = !isPostgres() ? "abs(-9223372036854775808)" : "cast(1/0 as text)";
     Seed({"1, 'a', 10", "2, 'b', 20"});
     TRunResult r;
     auto dm = Writer(ttADDONLY, r);
@@ -416,7 +402,7 @@ TEST_P(ODBCWriter, ValuesKeepEveryDigitAndLongTextsHaveNoLimit)
     EXPECT_EQ(Rows("select ID, cast(BIG as varchar(30)) from " + T + " where ID = 12"),
               QStringList{"12|9223372036854775807"});
     EXPECT_EQ(Rows("select NOTE from " + T + " where ID = 14"), QStringList{longText});
-    if (GetParam() == bkPostgres) { // SQLite keeps such numbers as doubles
+    if (isPostgres()) { // SQLite keeps such numbers as doubles
         EXPECT_EQ(Rows("select cast(AMOUNT as varchar(40)) from " + T + " where ID = 12"),
                   QStringList{"12345678901234567890.1234"});
     }
@@ -523,4 +509,4 @@ TEST_P(ODBCWriter, TableNameWithABlank)
     Exec("drop table " + quoted);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, ODBCWriter, testing::Values(bkSQLite, bkPostgres), BackendName);
+VX_INSTANTIATE_DB_TEST_SUITE(ODBCWriter);

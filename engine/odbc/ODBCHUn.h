@@ -165,9 +165,6 @@ struct TODBCFieldDesc {
 using TODBCFieldDescs = std::vector<TODBCFieldDesc>;
 
 // ---------------------------------------------------------------- connections
-// Quotes a connection-string value in braces when it holds ; { } or =.
-QString OdbcConnectionValue(const QString &Value);
-
 bool AllocOdbcConnection(TOdbcEnv &Env, TOdbcDbc &Dbc, QString &Msg);
 bool OdbcConnect(TOdbcEnv &Env, TOdbcDbc &Dbc, const QString &DsnOrConnectionString, const QString &UserName,
                  const QString &Password, QString &Msg);

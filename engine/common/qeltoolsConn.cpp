@@ -1,7 +1,6 @@
 // Connection strings for every source and target kind, and the Oracle
 // client's net service names.
 #include "qeltools.h"
-#include "ODBCHUn.h"
 #include "Registry.h"
 
 #include <QDir>
@@ -145,7 +144,17 @@ QString adoString(const ConnParts &p, bool target)
 
 } // namespace
 
-QString OdbcValue(const QString &V) { return OdbcConnectionValue(V); }
+QString OdbcValue(const QString &Value)
+{
+    static const QString special = QStringLiteral(";{}=");
+    for (QChar c : Value)
+        if (special.contains(c)) {
+            QString v = Value;
+            v.replace(QLatin1Char('}'), QLatin1String("}}"));
+            return QLatin1Char('{') + v + QLatin1Char('}');
+        }
+    return Value;
+}
 
 QString OleDbValue(const QString &V)
 {

@@ -194,4 +194,4 @@ TEST_P(OracleWriterOdbc, ExportReadsRowsAsText)
     EXPECT_EQ(rows, (QList<QStringList>{{"1", "Zoë", "31/01/2024 10:11:12", "2.5"}, {"2", "", "", ""}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Db, OracleWriterOdbc, testing::Values("sqlite", "postgres"));
+VX_INSTANTIATE_DB_TEST_SUITE(OracleWriterOdbc);

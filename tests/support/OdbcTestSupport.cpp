@@ -149,6 +149,11 @@ void TDbTest::TearDown()
 
 bool TDbTest::isPostgres() const { return QLatin1String(GetParam()) == QLatin1String("postgres"); }
 
+std::string DbParamName(const testing::TestParamInfo<const char *> &Info)
+{
+    return QLatin1String(Info.param) == QLatin1String("postgres") ? "PostgreSQL" : "SQLite";
+}
+
 void TDbTest::exec(const QStringList &Statements)
 {
     QString msg;
