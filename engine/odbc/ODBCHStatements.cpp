@@ -52,10 +52,11 @@ bool IsTimeStampType(int T) { return T == SQL_TIMESTAMP || T == SQL_TYPE_TIMESTA
     throw EQelError(QLatin1Char('\'') + Value + QLatin1String("' is not a valid ") + QLatin1String(What));
 }
 
+// Blanks around a number are no part of it (fixed-width text pads numbers).
 int64_t IntegerValue(const QString &Value, int64_t Min, int64_t Max)
 {
     int64_t v = 0;
-    if (!TryStrToInt64(Value, v) || v < Min || v > Max)
+    if (!TryStrToInt64(TrimCtl(Value), v) || v < Min || v > Max)
         Invalid(Value, "integer value");
     return v;
 }
@@ -199,7 +200,11 @@ bool BindOdbcParameter(SQLHSTMT Stmt, TQELFieldDef &FieldDef, SQLUSMALLINT Param
 
     SQLRETURN rc;
     const bool emptyDate = (IsDateType(type) || IsTimeStampType(type)) && IsEmptyTimeStamp(F.TimeStamp);
-    if (F.Value.isEmpty() || emptyDate) {
+    // A number that is only blanks is no number: null, as an empty value is.
+    const bool number = sqlType == SQL_NUMERIC || sqlType == SQL_DECIMAL || cType == SQL_C_DOUBLE
+                        || cType == SQL_C_SBIGINT || cType == SQL_C_LONG || cType == SQL_C_SHORT
+                        || cType == SQL_C_SSHORT || cType == SQL_C_BIT;
+    if (F.Value.isEmpty() || emptyDate || (number && IsBlankText(F.Value))) {
         F.ParamIndicator = SQL_NULL_DATA;
         rc = Odbc.SQLBindParameter(Stmt, ParamNo, SQL_PARAM_INPUT, cType, sqlType, SQLULEN(qMax(F.BufferLength, 0)),
                                    digits, nullptr, 0, reinterpret_cast<SQLLEN *>(&F.ParamIndicator));

@@ -283,6 +283,19 @@ TEST_P(EngineOdbc, BadRowsGoToTheRejectedFileAndGoodRowsToTheTable)
                            "BADDATE,4,31/02/2024,1.00", "BADAMT,5,01/02/2024,ten"}));
 }
 
+TEST_P(EngineOdbc, NumbersPaddedWithBlanksAreNumbersAndBlankNumbersNull)
+{
+    // As fixed-width text gives them: left-aligned, padded to the column.
+    QString msg;
+    ASSERT_TRUE(Import("A,1        ,,  2.50  \r\nB,   2,,      \r\n", msg)) << msg.toStdString();
+    EXPECT_EQ(E->Inserted, 2);
+    EXPECT_EQ(E->Rejected, 0);
+    const QStringList rows = Rows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("A|1||2.5"))) << rows[0].toStdString();
+    EXPECT_EQ(rows[1], QStringLiteral("B|2||"));
+}
+
 TEST_P(EngineOdbc, RowsTheDatabaseRefusesAreRejectedAndCommittedRowsStay)
 {
     QString msg;
