@@ -328,8 +328,8 @@ void tQELImporter::LoadScript(const QStringList &Lines)
     ProcessMessages();
     TImportScript S;
     ExchangeScriptSettings(*this, S, [](auto &Engine, auto &Read) { Read = Engine; });
-    QString msg;
-    ScriptParsed = ReadImportScript(Script, S, msg);
+    FScriptError = QStringLiteral("No configuration script was read");
+    ScriptParsed = ReadImportScript(Script, S, FScriptError);
     // What was read before a bad line stays, as it does for every caller.
     ExchangeScriptSettings(*this, S, [](auto &Engine, auto &Read) { Engine = std::move(Read); });
     if (ScriptParsed)
@@ -470,7 +470,11 @@ void tQELImporter::SyncWriterConnection()
 
 bool tQELImporter::RunImport(QString &ErrMsg)
 {
-    if (!ScriptParsed || !BeginRun(ErrMsg))
+    if (!ScriptParsed) {
+        ErrMsg = FScriptError;
+        return false;
+    }
+    if (!BeginRun(ErrMsg))
         return false;
     FLogError.clear();
     bool result;

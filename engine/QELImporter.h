@@ -153,6 +153,7 @@ private:
     // engine busy.
     bool BeginRun(QString &ErrMsg);
 
+    QString FScriptError = QStringLiteral("No configuration script was read");
     QString FCompiledFilter;
     QString FLogError;
     QString FLoaderLog;      // loader error file handed to the writer in this run

@@ -204,7 +204,7 @@ bool TDataReader::Run()
                                                      : source.mid(folder.size());
         const QStringList files = ListMatchingFiles(folder, mask);
         if (files.isEmpty()) {
-            Fail(QStringLiteral("Could not find any files to read"));
+            Fail(QStringLiteral("Could not find any files to read: ") + folder + mask);
             Log('I', QStringLiteral("Path: ") + folder);
             Log('I', QStringLiteral("Mask: ") + mask);
             return false;

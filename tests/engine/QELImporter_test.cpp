@@ -232,11 +232,17 @@ TEST_F(EngineRun, AScriptThatWasNotReadRunsNothing)
     E->Processed = 42;
     E->LoadScript({QStringLiteral("Datasource"), QStringLiteral("HeaderLines=many")});
     EXPECT_FALSE(E->ScriptParsed);
-    QString msg = QStringLiteral("unchanged");
+    QString msg;
     EXPECT_FALSE(E->RunImport(msg));
-    EXPECT_EQ(msg, QStringLiteral("unchanged"));
+    // The host learns why.
+    EXPECT_EQ(msg, QStringLiteral("Configuration script line 2 is not valid: HeaderLines=many"));
     EXPECT_EQ(E->Processed, 42);
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("run.log"))));
+
+    tQELImporter never; // no script handed over at all
+    never.SetTargetType(dtODBC);
+    EXPECT_FALSE(never.RunImport(msg));
+    EXPECT_EQ(msg, QStringLiteral("No configuration script was read"));
 }
 
 TEST_F(EngineRun, CheckOnlyWritesNothingButStillChecksEveryValue)
@@ -903,8 +909,8 @@ TEST_F(EngineRun, ASourceThatCannotBeReadFailsTheRun)
     // No file matches: the reader logs why and the run must not report success.
     QString msg;
     EXPECT_FALSE(Run(msg));
-    EXPECT_EQ(msg, QStringLiteral("Could not find any files to read"));
-    EXPECT_TRUE(Errors().contains(QStringLiteral("Error|Could not find any files to read")));
+    EXPECT_EQ(msg, QStringLiteral("Could not find any files to read: ") + Spec.SourceFile);
+    EXPECT_TRUE(Errors().contains(QStringLiteral("Error|Could not find any files to read: <dir>/in.csv")));
     EXPECT_EQ(E->Processed, 0);
     EXPECT_EQ(E->Fake->Journal.last(), QStringLiteral("Finish"));
 }

@@ -268,7 +268,7 @@ TEST(DataReader, NoFileFoundEndsWithoutSummary)
         h.conn.FileMask = "*.none";
         h.run(h.path("missing.csv"), fields(1));
         const QString mask = useMask ? QStringLiteral("*.none") : QStringLiteral("missing.csv");
-        EXPECT_EQ(h.log, (QStringList{"Error|Could not find any files to read",
+        EXPECT_EQ(h.log, (QStringList{"Error|Could not find any files to read: " + h.dir.path() + "/" + mask,
                                       "Information|Path: " + h.dir.path() + QLatin1Char('/'),
                                       "Information|Mask: " + mask}));
     }
