@@ -684,9 +684,12 @@ void tQELImporter::CompileFilter()
 
 void tQELImporter::CompileExpressions()
 {
+    // The field keeps the text the user wrote, for messages and for the
+    // owner's preview; the run evaluates the rewritten form.
+    FExpressions.clear();
     for (TQELFieldDef &F : FieldDefs) {
-        if (F.MappingType == mtCalculated)
-            F.Expression = CompileFieldRefs(F.Expression, SourceFields);
+        FExpressions.push_back(F.MappingType == mtCalculated ? CompileFieldRefs(F.Expression, SourceFields)
+                                                             : F.Expression);
         if (F.MappingType != mtNotMapped && F.MappingType != mtMappedTo && F.MappingType != mtSqlFunction)
             FVariablesUsed = true;
     }
@@ -731,8 +734,8 @@ void tQELImporter::ProcessRecord()
     bool abort = false;
     if (FVariablesUsed)
         UpdateRecordVariables();
-    for (TQELFieldDef &F : FieldDefs)
-        if (!ProcessField(F, abort)) {
+    for (size_t i = 0; i < FieldDefs.size(); ++i)
+        if (!ProcessField(FieldDefs[i], FExpressions[i], abort)) {
             rejected = true;
             break;
         }
@@ -844,7 +847,7 @@ bool tQELImporter::ConvertDate(TQELFieldDef &F)
     return TryStrToDateTimeByFormat(F.Value, F.Format, F.TimeStamp, msg);
 }
 
-bool tQELImporter::ProcessField(TQELFieldDef &F, bool &Abort)
+bool tQELImporter::ProcessField(TQELFieldDef &F, const QString &Expression, bool &Abort)
 {
     // Messages are built only when a record is rejected.
     auto forField = [&F] { return QStringLiteral(" for  field ") + F.Name; };
@@ -863,7 +866,7 @@ bool tQELImporter::ProcessField(TQELFieldDef &F, bool &Abort)
         break;
     default:
         try {
-            EvaluateToText(F.Expression, F.Value);
+            EvaluateToText(Expression, F.Value);
             SyncAnsi(F);
         } catch (const std::exception &) {
             switch (F.IfError) {

@@ -139,7 +139,7 @@ private:
     void ProcessRecord();
     bool FilterPasses();
     void EvaluateToText(const QString &Expression, QString &Text);
-    bool ProcessField(TQELFieldDef &F, bool &Abort);
+    bool ProcessField(TQELFieldDef &F, const QString &Expression, bool &Abort);
     bool ConvertDate(TQELFieldDef &F);
     bool WriteRecord();
     void RejectField(const QString &Message);
@@ -155,6 +155,7 @@ private:
 
     QString FScriptError = QStringLiteral("No configuration script was read");
     QString FCompiledFilter;
+    QStringList FExpressions; // per field, the form the run evaluates
     QString FLogError;
     QString FLoaderLog;      // loader error file handed to the writer in this run
     bool FVariablesUsed = false; // an expression may read the per-record variables
