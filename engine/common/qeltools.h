@@ -199,6 +199,10 @@ uint8_t SqlTypeToFieldKind(const QString &TypeName);
 int16_t CurrentYear(const TFormatSettings &FS = FormatSettings());
 bool IsEmptyTimeStamp(const TTimeStampRec &R);
 QString CollapseSpaces(const QString &S);
+// Upper and lower case by the full Unicode rules (a character may become
+// several, as "ß" becomes "SS"), in time linear in the text.
+QString AnsiUpperCase(const QString &S);
+QString AnsiLowerCase(const QString &S);
 QString ProperCase(const QString &S);
 
 // Reads Text against an explicit date-time format. False with a message when

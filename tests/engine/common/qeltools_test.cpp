@@ -217,6 +217,15 @@ TEST(Dates, ParsesAgainstFormat)
         {"75-1-1", "yy-m-d", 2075, 1, 1, 0, 0, 0, 0},
         {"77-1-1", "yy-m-d", 1977, 1, 1, 0, 0, 0, 0},
         {"25/12/2008 14:30:59", "dd/mm/yyyy hh:nn", 2008, 12, 25, 14, 30, 0, 0}, // rest of text ignored
+        // Text in quotes is matched as written, letters included.
+        {"2003-01-01T10:20:30", "yyyy-mm-dd'T'hh:nn:ss", 2003, 1, 1, 10, 20, 30, 0},
+        {"2003-01-01 at 10:20", "yyyy-mm-dd \"at\" hh:nn", 2003, 1, 1, 10, 20, 0, 0},
+        // Letters the format does not hold take their defaults.
+        {"09/2003", "MM/YYYY", 2003, 9, 1, 0, 0, 0, 0},
+        {"2003", "YYYY", 2003, 1, 1, 0, 0, 0, 0},
+        // Four digits are a year as written, never a two-digit year.
+        {"0001-01-01", "yyyy-mm-dd", 1, 1, 1, 0, 0, 0, 0},
+        {"0099-12-31", "yyyy-mm-dd", 99, 12, 31, 0, 0, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.text) + " / " + c.format);
@@ -250,6 +259,7 @@ TEST(Dates, RejectsInvalidValues)
         {"5-XYZ-09", "D-MMM-YY"},       // no such month
         {"99999999999/1/1", "d/m/y"},
         {"x05", "'x'dd"},               // a day without a month
+        {"2003-01-01T10:20", "yyyy-mm-ddThh:nn"}, // T unquoted is the AM/PM marker
     };
     for (const auto &[text, format] : cases) {
         SCOPED_TRACE(text);
