@@ -664,10 +664,14 @@ uint8_t SqlTypeToFieldKind(const QString &T)
     static const char *const wide[] = {"NVARCHAR", "NATIONAL CHARACTER", "NATIONAL CHAR",
                                        "NATIONAL CHARACTER VARYNG", "NATIONAL CHAR VARYNG", "NTEXT",
                                        "NCHAR", "NCLOB", "NVARCHAR2", "WIDESTRING"};
+    // PostgreSQL names its types by their storage size (int4, float8) and
+    // its Boolean "bool": an integer's checks (blank is null, the rest goes
+    // to the binding) fit it.
     static const char *const floats[] = {"FLOAT", "NUMBER", "N", "REAL", "DECIMAL", "NUMERIC", "MONEY",
                                          "CURRENCY", "DEC", "DOUBLE PRECISION", "DOUBLE", "SMALLMONEY",
-                                         "BCD", "FMTBCD"};
-    static const char *const ints[] = {"INTEGER", "INT", "WORD", "BIGINT"};
+                                         "BCD", "FMTBCD", "FLOAT4", "FLOAT8"};
+    static const char *const ints[] = {"INTEGER", "INT", "WORD", "BIGINT", "INT4", "INT8", "SERIAL", "SERIAL4",
+                                       "BIGSERIAL", "SERIAL8", "BOOL", "BOOLEAN"};
     auto in = [&](const auto &list) {
         for (const char *s : list)
             if (T == QLatin1String(s))
@@ -682,7 +686,8 @@ uint8_t SqlTypeToFieldKind(const QString &T)
         return fkFloat;
     if (in(ints))
         return fkInteger;
-    if (T == QLatin1String("SMALLINT"))
+    if (T == QLatin1String("SMALLINT") || T == QLatin1String("INT2") || T == QLatin1String("SMALLSERIAL")
+        || T == QLatin1String("SERIAL2"))
         return fkSmallInt;
     if (T == QLatin1String("TINYINT"))
         return fkTinyInt;

@@ -402,6 +402,9 @@ void TDataReader::ReadOdbcSource()
         Fail(MaskPasswords(msg));
         return;
     }
+    if (!msg.isEmpty())
+        Log('W', MaskPasswords(msg));
+    msg.clear();
     QStringList names;
     for (const TODBCFieldDesc &d : ColumnDescs)
         names << d.Name;

@@ -384,6 +384,9 @@ bool TImporterDM::OpenExport(const QString &Sql, TODBCFieldDescs &Fields, QStrin
     const bool ok = Guarded(Err, [&] {
         if (!OpenOdbcQuery(FEnv, FDbc, FInsertStmt, source, QString(), user, password, Sql, Fields, Err, true, false))
             return false;
+        if (!Err.isEmpty())
+            Log(QStringLiteral("Warning"), Err);
+        Err.clear();
         FRowByRow = HasUnboundedField(Fields);
         if (FRowByRow)
             return true;

@@ -189,7 +189,10 @@ TEST(Captions, SqlTypeToFieldKind)
     const std::pair<const char *, int> cases[] = {
         {"VARCHAR", 3},   {"varchar", 3},      {"NVARCHAR2", 4},     {"NUMERIC", 2}, {"BIGINT", 1},
         {"SMALLINT", 5},  {"TINYINT", 6},      {"DATETIME", 7},      {"SMALLDATETIME", 8},
-        {"TIMESTAMP WITH TIME ZONE", 9},       {"D", 7},             {"GEOMETRY", 3}};
+        {"TIMESTAMP WITH TIME ZONE", 9},       {"D", 7},             {"GEOMETRY", 3},
+        // PostgreSQL's own names
+        {"INT2", 5},      {"INT4", 1},         {"INT8", 1},          {"SERIAL", 1},  {"BOOL", 1},
+        {"FLOAT4", 2},    {"FLOAT8", 2},       {"TIMESTAMPTZ", 9},   {"BPCHAR", 3}};
     for (const auto &[name, kind] : cases)
         EXPECT_EQ(SqlTypeToFieldKind(QString::fromLatin1(name)), kind) << name;
 }
