@@ -20,13 +20,6 @@ const QString kNoWriter = QStringLiteral("No writer for the target type");
 
 QDateTime now() { return FormatSettings().CurrentDateTime(); }
 
-// The locale's general date-time: short date, a blank, long time.
-QString generalDateTime(const QDateTime &DT)
-{
-    const TFormatSettings &fs = FormatSettings();
-    return FormatDateTime(fs.ShortDateFormat + QLatin1Char(' ') + fs.LongTimeFormat, DT);
-}
-
 // Overwrites Dst with Src in Dst's own storage: values are copied this way
 // on the record path so that no buffer is shared and reallocated per record.
 void copyText(QString &Dst, QStringView Src)
@@ -79,10 +72,13 @@ bool readDateValue(const QString &Text, TTimeStampRec &R)
         R.Fractions = uint32_t(tm.msec());
         return true;
     }
+    // The date reader takes "/" as itself: the locale's separator is put in.
     const TFormatSettings &fs = FormatSettings();
+    QString date = fs.ShortDateFormat;
+    date.replace(QLatin1Char('/'), QLatin1Char('"') + fs.DateSeparator + QLatin1Char('"'));
     QString msg;
-    return TryStrToDateTimeByFormat(t, fs.ShortDateFormat + QLatin1Char(' ') + fs.LongTimeFormat, R, msg)
-           || TryStrToDateTimeByFormat(t, fs.ShortDateFormat, R, msg);
+    return TryStrToDateTimeByFormat(t, date + QLatin1Char(' ') + fs.LongTimeFormat, R, msg)
+           || TryStrToDateTimeByFormat(t, date, R, msg);
 }
 
 QString operationText(TTransformationType T)
@@ -414,7 +410,7 @@ const QString &tQELImporter::SystemDateText()
         t = fs.Now();
         if (!t.isValid()) {
             FDateFrom = FDateTo = 0;
-            FDateText = generalDateTime(t);
+            FDateText = DateTimeText(t);
             return FDateText;
         }
         ms = t.toMSecsSinceEpoch();
@@ -425,7 +421,7 @@ const QString &tQELImporter::SystemDateText()
         return FDateText;
     if (!fs.Now)
         t = QDateTime::fromMSecsSinceEpoch(ms);
-    FDateText = generalDateTime(t);
+    FDateText = DateTimeText(t);
     if (fs.ShortDateFormat.contains(QLatin1Char('z'), Qt::CaseInsensitive)
         || fs.LongTimeFormat.contains(QLatin1Char('z'), Qt::CaseInsensitive)) {
         FDateFrom = ms;
@@ -518,7 +514,7 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
 
     StartTime = now();
     StatusInfo.Target = DataTarget.TargetTable;
-    StatusInfo.Started = WideToAnsi(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), StartTime));
+    StatusInfo.Started = WideToAnsi(DateTimeText(StartTime));
     StatusInfo.RecPerSec = "0";
     StatusInfo.Records = "0";
     WriteLogLine(kInformation, QStringLiteral("Starting..."));
@@ -1066,7 +1062,7 @@ void tQELImporter::WriteLogLine(const QString &Status, const QString &LogMessage
     if (!LogOpen && !OpenLog())
         return;
     const QByteArray line =
-        (Status + QLatin1Char('\t') + generalDateTime(now()) + QLatin1Char('\t') + LogMessage + QStringLiteral("\r\n"))
+        (Status + QLatin1Char('\t') + DateTimeText(now()) + QLatin1Char('\t') + LogMessage + QStringLiteral("\r\n"))
             .toUtf8();
     if (LogFile.write(line) != line.size() && FLogError.isEmpty())
         FLogError = QStringLiteral("Cannot write log file ") + LogFileName + QLatin1Char(' ') + LogFile.errorString();

@@ -161,7 +161,7 @@ bool tQELImporter::RunExport(const QString &Sql, const QString &FileName, const 
         StatusInfo.Position = 0;
         StatusInfo.TimeLeft = "00:00:00";
         const QDateTime start = FormatSettings().CurrentDateTime();
-        StatusInfo.Started = WideToAnsi(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), start));
+        StatusInfo.Started = WideToAnsi(DateTimeText(start));
         auto report = [&] {
             const double msecs = double(start.msecsTo(FormatSettings().CurrentDateTime()));
             StatusInfo.RecPerSec = WideToAnsi(RecordsPerSecondText(rows, msecs));

@@ -38,12 +38,17 @@ TFormatSettings TFormatSettings::Invariant()
     return FS;
 }
 
-TFormatSettings TFormatSettings::FromSystemLocale()
+TFormatSettings TFormatSettings::FromSystemLocale() { return FromLocale(QLocale::system()); }
+
+TFormatSettings TFormatSettings::FromLocale(const QLocale &Locale)
 {
     TFormatSettings FS = Invariant();
-    const QLocale loc = QLocale::system();
-    if (loc.language() == QLocale::C)
+    const QLocale &loc = Locale;
+    if (loc.language() == QLocale::C) {
+        FS.ShortDateFormat = QStringLiteral("yyyy-mm-dd");
+        FS.DateSeparator = QLatin1Char('-');
         return FS;
+    }
     FS.LongMonthNames.clear();
     FS.ShortMonthNames.clear();
     FS.LongDayNames.clear();
@@ -67,13 +72,22 @@ TFormatSettings TFormatSettings::FromSystemLocale()
     const QString gs = loc.groupSeparator();
     if (gs.size() == 1)
         FS.ThousandSeparator = gs.at(0);
-    // The short date pattern's first non-letter is the date separator.
+    // The short date pattern's first non-letter is the date separator; the
+    // order of its first d, M and y letters is the order of the parts.
     const QString sd = loc.dateFormat(QLocale::ShortFormat);
     for (QChar ch : sd)
         if (!ch.isLetter() && !ch.isSpace()) {
             FS.DateSeparator = ch;
             break;
         }
+    std::pair<qsizetype, QString> parts[] = {{sd.indexOf(QLatin1Char('d')), QStringLiteral("dd")},
+                                             {sd.indexOf(QLatin1Char('M')), QStringLiteral("mm")},
+                                             {sd.indexOf(QLatin1Char('y')), QStringLiteral("yyyy")}};
+    if (std::all_of(std::begin(parts), std::end(parts), [](const auto &p) { return p.first >= 0; })) {
+        std::sort(std::begin(parts), std::end(parts));
+        FS.ShortDateFormat = parts[0].second + QLatin1Char('/') + parts[1].second + QLatin1Char('/') + parts[2].second;
+    }
+    FS.LongTimeFormat = QStringLiteral("hh:nn:ss");
     return FS;
 }
 
@@ -368,6 +382,11 @@ void appendDigits(QString &Out, int V, int Width)
     Out += QLatin1String(buf, end - buf);
 }
 } // namespace
+
+QString DateTimeText(const QDateTime &DT, const TFormatSettings &FS)
+{
+    return FormatDateTime(FS.ShortDateFormat + QLatin1Char(' ') + FS.LongTimeFormat, DT, FS);
+}
 
 QString FormatDateTime(const QString &Format, const QDateTime &DT, const TFormatSettings &FS)
 {

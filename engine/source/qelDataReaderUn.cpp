@@ -183,7 +183,7 @@ bool TDataReader::Run()
         setNull(v);
     FRunStart = now();
     FClockStart = FRunStart;
-    FStatusInfo.Started = WideToAnsi(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), FRunStart));
+    FStatusInfo.Started = WideToAnsi(DateTimeText(FRunStart));
     FStatusInfo.RecPerSec = "0";
     FStatusInfo.Records = "0";
     FStatusInfo.Errors = "0";

@@ -367,6 +367,20 @@ TEST_F(EngineRun, FieldRulesGiveTheValueOrRejectTheRecord)
     }
 }
 
+// A date column without a format reads the locale's own short date, its
+// separator included.
+TEST_F(EngineRun, ADateWithoutFormatReadsTheLocalesShortDate)
+{
+    TFormatSettings fs = FormatSettings();
+    fs.DateSeparator = QLatin1Char('.');
+    SetFormatSettings(fs); // the fixture puts the invariant settings back
+    Setup = [](TFakeWriter &w) { w.Columns = {FakeColumn("ID", "INTEGER"), FakeColumn("NAME", "DATE")}; };
+    Source("1,11.03.2024\n");
+    QString msg;
+    EXPECT_TRUE(Run(msg)) << msg.toStdString();
+    EXPECT_EQ(Rows(), QStringList({"1,2024-03-11"}));
+}
+
 TEST_F(EngineRun, RejectedRecordsGoToTheRejectedFileAndTheRunGoesOn)
 {
     Spec.ExtraSource = {QStringLiteral("WriteRejected=True")};

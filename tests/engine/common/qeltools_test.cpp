@@ -328,6 +328,24 @@ TEST(Dates, FormatDateTime)
             << c.Format;
 }
 
+// A reader of each locale reads its dates right: the locale's order and
+// separator, never a two-digit year; ISO 8601 without a country.
+TEST(Dates, ShortDateFollowsTheLocale)
+{
+    const QDateTime dt(QDate(1963, 11, 4), QTime(17, 5, 9));
+    const std::pair<QLocale, const char *> cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "11/04/1963 17:05:09"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "04/11/1963 17:05:09"},
+        {QLocale(QLocale::German, QLocale::Germany), "04.11.1963 17:05:09"},
+        {QLocale(QLocale::Japanese, QLocale::Japan), "1963/11/04 17:05:09"},
+        {QLocale::c(), "1963-11-04 17:05:09"},
+    };
+    for (const auto &[locale, expected] : cases) {
+        const TFormatSettings fs = TFormatSettings::FromLocale(locale);
+        EXPECT_EQ(DateTimeText(dt, fs), QString::fromLatin1(expected)) << locale.name().toStdString();
+    }
+}
+
 TEST(Names, ComputerAndUser)
 {
     EXPECT_FALSE(LocalComputerName().isEmpty());
