@@ -327,7 +327,7 @@ bool OpenOdbcQuery(TOdbcEnv &Env, TOdbcDbc &Dbc, TOdbcStmt &Stmt, const QString 
         return fail(Msg);
     // A statement that ran with something to say has run: its warning goes
     // back in Msg, as the writers log theirs.
-    const SQLRETURN rc = Odbc.SQLExecDirectW(Stmt, WText(Sql), SQL_NTS);
+    const SQLRETURN rc = OdbcExecDirectText(Dbc, Stmt, Sql);
     if (!SQL_SUCCEEDED(rc))
         return fail(FailText(msgOpenQuery, Stmt));
     QString warning;

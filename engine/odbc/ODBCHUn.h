@@ -70,6 +70,9 @@ struct TOdbcFunctions {
                              SQLWCHAR *, SQLSMALLINT);
     SQLRETURN (*SQLDriversW)(SQLHENV, SQLUSMALLINT, SQLWCHAR *, SQLSMALLINT, SQLSMALLINT *, SQLWCHAR *,
                              SQLSMALLINT, SQLSMALLINT *);
+    SQLRETURN (*SQLPrepare)(SQLHSTMT, SQLCHAR *, SQLINTEGER);
+    SQLRETURN (*SQLExecDirect)(SQLHSTMT, SQLCHAR *, SQLINTEGER);
+    SQLRETURN (*SQLNativeSqlW)(SQLHDBC, SQLWCHAR *, SQLINTEGER, SQLWCHAR *, SQLINTEGER, SQLINTEGER *);
 };
 
 // Bulk-copy interface (types as the SQL Server driver declares them).
