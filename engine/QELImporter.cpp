@@ -588,6 +588,8 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
                 appendMessage(ErrMsg, Reader->FirstError());
                 result = false;
             }
+            for (const QString &w : Reader->Warnings())
+                appendMessage(ErrMsg, w);
         } catch (const std::exception &e) {
             ErrMsg = ExceptionText(e);
             WriteLogLine(kError, ErrMsg);

@@ -929,6 +929,19 @@ TEST_F(EngineRun, ASourceThatCannotBeReadFailsTheRun)
     EXPECT_EQ(E->Fake->Journal.last(), QStringLiteral("Finish"));
 }
 
+TEST_F(EngineRun, AWrongLineTerminatorIsInTheRunsMessage)
+{
+    Spec.HeaderLines = 1;
+    Source(QByteArray("ID,NAME\r1,one\r2,two\r")); // CR line ends, read with LF
+    QString msg;
+    EXPECT_TRUE(Run(msg));
+    EXPECT_EQ(E->Processed, 0);
+    EXPECT_EQ(msg, QStringLiteral("The line terminator {LF} does not occur in file ") + Spec.SourceFile +
+                       QStringLiteral(": its lines end with {CR}"));
+    EXPECT_TRUE(Errors().contains(QStringLiteral("Warning|The line terminator {LF} does not occur in file "
+                                                 "<dir>/in.csv: its lines end with {CR}")));
+}
+
 TEST_F(EngineRun, RowsAWriterCouldNotSaveAreTakenBackFromInserted)
 {
     Source("1,one\n2,two\n3,three\n");
