@@ -503,7 +503,8 @@ void tQELImporter::PrepareFieldDefs()
 bool tQELImporter::RunImportSteps(QString &ErrMsg)
 {
     bool result = true;
-    Failed = Processed = Inserted = Deleted = Updated = Rejected = Filtered = 0;
+    Failed = Processed = Inserted = Deleted = Updated = Rejected = Filtered = Unmatched = 0;
+    FFirstFailure.clear();
     BlockNumber = 0;
     StopLoad = false;
     FDateFrom = FDateTo = 0;
@@ -590,6 +591,9 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
             }
             for (const QString &w : Reader->Warnings())
                 appendMessage(ErrMsg, w);
+            const TTransformationType T = DataTarget.TransformationType;
+            if (Unmatched > 0 || T == ttUPDATE || T == ttDELETE)
+                WriteLogLine(kInformation, QStringLiteral("Matched No Row : %1 Record(s)").arg(Unmatched));
         } catch (const std::exception &e) {
             ErrMsg = ExceptionText(e);
             WriteLogLine(kError, ErrMsg);
@@ -616,6 +620,8 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
             appendMessage(ErrMsg, msg);
             result = false;
         }
+        if (Writer->FRolledBack)
+            AccountForRollback(ErrMsg);
     }
 
     if (!FLoaderLog.isEmpty() && QFile::exists(FLoaderLog)) {
@@ -644,6 +650,29 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
         result = false;
     }
     return result;
+}
+
+void tQELImporter::AccountForRollback(QString &ErrMsg)
+{
+    // The counters say what the table holds: nothing of this run.
+    const int64_t undone = Inserted + Updated + Deleted;
+    Inserted = Updated = Deleted = 0;
+    StatusInfo.Inserted = StatusInfo.Updated = StatusInfo.Deleted = "0";
+    if (undone > 0)
+        WriteLogLine(kInformation, QStringLiteral("Rolled Back : %1 Record(s)").arg(undone));
+    // A host that shows only the message learns what to mend.
+    appendMessage(ErrMsg, FFirstFailure);
+}
+
+void tQELImporter::NoteRejected(int64_t RecordNo)
+{
+    if (!FFirstFailure.isEmpty())
+        return;
+    const QString reason = !FRecordError.isEmpty() ? FRecordError : Writer->FLastError;
+    const QString prefix = QStringLiteral("Record/Line:") + QString::number(RecordNo);
+    FFirstFailure = reason.startsWith(prefix) ? reason
+                    : reason.isEmpty()        ? prefix + QStringLiteral(" Record Rejected")
+                                              : prefix + QLatin1Char(' ') + reason;
 }
 
 void tQELImporter::ReaderProgress(TStatusInfo &Value, bool &)
@@ -730,6 +759,8 @@ void tQELImporter::ProcessRecord()
     }
     bool rejected = false;
     bool abort = false;
+    FRecordError.clear();
+    Writer->FLastError.clear();
     if (FVariablesUsed)
         UpdateRecordVariables();
     for (size_t i = 0; i < FieldDefs.size(); ++i)
@@ -742,6 +773,7 @@ void tQELImporter::ProcessRecord()
     if (rejected) {
         Reader->MarkRejected();
         ++Rejected;
+        NoteRejected(Processed);
     }
     if (onPreview) {
         onPreview(FieldDefs, StopLoad, rejected, int(Processed), BlockNumber);
@@ -792,8 +824,9 @@ void tQELImporter::EvaluateToText(const QString &Expression, QString &Text)
 
 void tQELImporter::RejectField(const QString &Message)
 {
-    WriteLogLine(kError, QStringLiteral("Record/Line:") + QString::number(Processed) +
-                             QStringLiteral(" Record Rejected: ") + Message);
+    FRecordError = QStringLiteral("Record/Line:") + QString::number(Processed) + QStringLiteral(" Record Rejected: ") +
+                   Message;
+    WriteLogLine(kError, FRecordError);
 }
 
 void tQELImporter::SyncAnsi(TQELFieldDef &F)
@@ -930,10 +963,12 @@ bool tQELImporter::ProcessField(TQELFieldDef &F, const QString &Expression, bool
 bool tQELImporter::WriteRecord()
 {
     auto change = [this](bool Ok, int64_t &Counter) {
-        if (Ok)
-            ++Counter;
-        else
+        if (!Ok)
             ++Failed;
+        else if (Writer->FRowsAffected == 0)
+            ++Unmatched; // the statement ran and changed nothing
+        else
+            ++Counter;
         return Ok;
     };
     auto insert = [this] {

@@ -60,6 +60,7 @@ public:
     int64_t Processed = 0, Inserted = 0, Deleted = 0, Updated = 0, Rejected = 0;
     QDateTime StartTime;
     int64_t Failed = 0; // failed updates, deletes and existence checks
+    int64_t Unmatched = 0; // updates and deletes that matched no row: counted in neither
     TExprParser Parser;
     QString LogFileName;
     bool LogOpen = false;
@@ -154,6 +155,10 @@ private:
     bool BeginRun(QString &ErrMsg);
 
     QString FScriptError = QStringLiteral("No configuration script was read");
+    QString FRecordError;  // why the current record was rejected, when the engine said it
+    QString FFirstFailure; // the run's first rejected record and why, for the message of a rollback
+    void NoteRejected(int64_t RecordNo);
+    void AccountForRollback(QString &ErrMsg);
     QString FCompiledFilter;
     QStringList FExpressions; // per field, the form the run evaluates
     QString FLogError;

@@ -73,6 +73,7 @@ struct TOdbcFunctions {
     SQLRETURN (*SQLPrepare)(SQLHSTMT, SQLCHAR *, SQLINTEGER);
     SQLRETURN (*SQLExecDirect)(SQLHSTMT, SQLCHAR *, SQLINTEGER);
     SQLRETURN (*SQLNativeSqlW)(SQLHDBC, SQLWCHAR *, SQLINTEGER, SQLWCHAR *, SQLINTEGER, SQLINTEGER *);
+    SQLRETURN (*SQLRowCount)(SQLHSTMT, SQLLEN *);
 };
 
 // Bulk-copy interface (types as the SQL Server driver declares them).
