@@ -36,8 +36,6 @@ TWriterConnection odbcTarget(const QString &ConnectionString, const char *Separa
     return c;
 }
 
-QStringList logLines(const TSqlEditorFrm &F) { return TextLines(F.seLog->text()); }
-
 class SqlEditorScript : public vxtest::TDbTest {};
 VX_INSTANTIATE_DB_TEST_SUITE(SqlEditorScript);
 }
@@ -64,14 +62,14 @@ TEST_P(SqlEditorScript, RunsBlocksAndLogsErrors)
         EXPECT_FALSE(f.smEditor->isReadOnly());
         EXPECT_EQ(rows("select id from t_script order by id"),
                   stop ? QList<QStringList>{{"1"}} : (QList<QStringList>{{"1"}, {"3"}}));
-        const QStringList log = logLines(f);
-        ASSERT_GE(log.size(), 7);
-        EXPECT_EQ(log.mid(0, 4), (QStringList{"insert into t_script values (1)", "go",
-                                             "insert into no_such_table values (2)", "GO"}));
-        EXPECT_EQ(log[4], "Following Error happened:");
-        EXPECT_FALSE(log[5].isEmpty());
-        EXPECT_EQ(log[6], "");
-        EXPECT_EQ(log.size(), stop ? 7 : 8);
+        // The driver's message may take several lines.
+        const QString log = f.seLog->text();
+        const QString head = "insert into t_script values (1)\ngo\ninsert into no_such_table values (2)\nGO\n"
+                             "Following Error happened:\n";
+        EXPECT_TRUE(log.startsWith(head)) << log.toStdString();
+        const QString tail = stop ? "\n\n" : "\n\ninsert into t_script values (3)\n";
+        EXPECT_TRUE(log.endsWith(tail)) << log.toStdString();
+        EXPECT_GT(log.size(), head.size() + tail.size()); // the message itself
     }
 }
 
