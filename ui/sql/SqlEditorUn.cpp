@@ -5,6 +5,7 @@
 #include "UiPrompts.h"
 #include "qeltools.h"
 #include <QAction>
+#include <algorithm>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -43,6 +44,15 @@ void AddLogLine(QsciScintilla *Log, const QString &Line)
     const int last = Log->lines() - 1;
     Log->setCursorPosition(last, 0);
     Log->ensureLineVisible(last);
+}
+
+void InsertLogLines(QsciScintilla *Log, int At, const QStringList &Lines)
+{
+    if (Lines.isEmpty())
+        return;
+    // Past the last line break means at the end: the log keeps one after every line.
+    const int last = Log->lines() - 1;
+    Log->insertAt(Lines.join(QLatin1Char('\n')) + QLatin1Char('\n'), std::min(At, last), 0);
 }
 
 TSqlEditorFrm::TSqlEditorFrm(QWidget *Owner) : TDefEditorFrm(Owner)

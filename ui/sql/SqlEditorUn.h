@@ -28,6 +28,8 @@ class QsciScintilla;
 void PrepareSqlEditor(QsciScintilla *Editor, int RightEdge);
 // Appends one line to a log editor and shows it.
 void AddLogLine(QsciScintilla *Log, const QString &Line);
+// Inserts lines into a log editor before its line At (0: at the top).
+void InsertLogLines(QsciScintilla *Log, int At, const QStringList &Lines);
 
 class TSqlEditorFrm : public TDefEditorFrm {
     Q_OBJECT
