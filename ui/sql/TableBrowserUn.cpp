@@ -29,7 +29,6 @@
 #include <climits>
 
 namespace {
-constexpr int logHeight = 89;
 const QString sqlFilter = QStringLiteral("All Files [*.*]|*.*|SQL Scripts  [*.sql]|*.sql");
 
 bool isQuoted(const QString &Part)
@@ -254,31 +253,11 @@ TTableBrowserFrm::TTableBrowserFrm(QWidget *Owner) : TDlgFrm(Owner)
     gridLayout->addWidget(DBGridEh1, 1);
 
     // Log.
-    LogPanel = new QWidget;
-    LogPanel->setObjectName(QStringLiteral("LogPanel"));
-    seLog = new QsciScintilla(LogPanel);
-    seLog->setObjectName(QStringLiteral("seLog"));
-    PrepareSqlEditor(seLog, 400);
-    seLog->setEdgeMode(QsciScintilla::EdgeNone);
-    seLog->setReadOnly(true);
-    LogStrip = new QWidget(LogPanel);
-    LogStrip->setObjectName(QStringLiteral("LogStrip"));
-    LogStrip->setFixedWidth(20);
-    JvXPToolButton2 = new QToolButton(LogStrip);
-    JvXPToolButton2->setObjectName(QStringLiteral("JvXPToolButton2"));
-    JvXPToolButton2->setIcon(t.Images.Icon(tiClose));
-    JvXPToolButton2->setAutoRaise(true);
-    JvXPToolButton2->setFixedSize(18, 18);
-    JvXPToolButton2->setToolTip(QStringLiteral("Close"));
-    auto *strip = new QVBoxLayout(LogStrip);
-    strip->setContentsMargins(1, 1, 1, 1);
-    strip->addWidget(JvXPToolButton2);
-    strip->addStretch();
-    auto *logLayout = new QHBoxLayout(LogPanel);
-    logLayout->setContentsMargins(0, 0, 0, 0);
-    logLayout->setSpacing(0);
-    logLayout->addWidget(seLog, 1);
-    logLayout->addWidget(LogStrip);
+    const TLogPanelParts log = NewLogPanel(nullptr);
+    LogPanel = log.LogPanel;
+    seLog = log.seLog;
+    LogStrip = log.LogStrip;
+    JvXPToolButton2 = log.JvXPToolButton2;
 
     // Splitters: tables | (SQL over grid), the log under both.
     SqlSplitter = new QSplitter(Qt::Vertical);
@@ -483,16 +462,7 @@ void TTableBrowserFrm::ShowSqlPanel()
 
 void TTableBrowserFrm::ShowTablesPanel() { Panel5->setVisible(tbShowConnections->isChecked()); }
 
-void TTableBrowserFrm::ShowLogPanel()
-{
-    if (!tbShowLog->isChecked()) {
-        LogPanel->hide();
-        return;
-    }
-    LogPanel->show();
-    const int total = Spliter->height() - Spliter->handleWidth();
-    Spliter->setSizes({std::max(0, total - logHeight), logHeight});
-}
+void TTableBrowserFrm::ShowLogPanel() { ShowLogPanelIn(Spliter, LogPanel, tbShowLog->isChecked()); }
 
 void TTableBrowserFrm::ApplyToggles()
 {
