@@ -1,0 +1,80 @@
+#pragma once
+// Small controls the connection dialogs are built from: a captioned radio
+// group addressed by item index, and a file or folder name edit with a
+// browse button.
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QButtonGroup;
+class QLineEdit;
+class QRadioButton;
+class QToolButton;
+
+// Sorts names as the sorted lists and combos show them: without regard to case first.
+void SortNames(QStringList &Names);
+// Replaces the items of a combo box, keeping the text of an editable one.
+void SetComboItems(QComboBox *Combo, QStringList Items, bool Sorted);
+
+// A combo box that runs OnDropDown just before its list opens and OnEnter
+// when the user moves the focus into it (by mouse, Tab or shortcut; not when
+// its window comes back after a message box). Both run under GuardSlot.
+class TDropDownCombo : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TDropDownCombo(QWidget *Parent = nullptr, bool Editable = true);
+    std::function<void()> OnDropDown;
+    std::function<void()> OnEnter;
+    void showPopup() override;
+
+protected:
+    void focusInEvent(QFocusEvent *Event) override;
+};
+
+// Radio buttons in a captioned box; ItemIndex is -1 while none is chosen.
+class TRadioGroup : public QGroupBox {
+    Q_OBJECT
+public:
+    TRadioGroup(const QString &Caption, const QStringList &Items, QWidget *Parent = nullptr, int Columns = 1);
+    int ItemIndex() const;
+    void SetItemIndex(int Index); // out of range: none chosen
+    QRadioButton *Button(int Index) const { return FButtons.value(Index); }
+    int Count() const { return int(FButtons.size()); }
+
+signals:
+    void Clicked(int Index); // the user chose an item
+
+private:
+    QButtonGroup *FGroup;
+    QList<QRadioButton *> FButtons;
+};
+
+// A name edit with a browse button. The button asks through UiPrompts() for
+// a file (with Filter, in the program's "Name|pattern" form) or a folder; a
+// name chosen there is set and reported by AfterDialog.
+class TFileNameEdit : public QWidget {
+    Q_OBJECT
+public:
+    enum TKind { fkFile, fkFolder };
+    TFileNameEdit(TKind Kind, QWidget *Parent = nullptr);
+
+    QString FileName() const;
+    void SetFileName(const QString &Name);
+    QString Filter;
+    QString DialogTitle;
+    QLineEdit *Edit;
+    QToolButton *Button;
+
+signals:
+    void AfterDialog(const QString &Name);
+
+private:
+    void Browse();
+    TKind FKind;
+};
