@@ -5,11 +5,7 @@
 #include <QButtonGroup>
 #include <QFocusEvent>
 #include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLineEdit>
 #include <QRadioButton>
-#include <QStyle>
-#include <QToolButton>
 
 #include <algorithm>
 
@@ -84,34 +80,4 @@ void TRadioGroup::SetItemIndex(int Index)
     for (QRadioButton *b : FButtons)
         b->setChecked(false);
     FGroup->setExclusive(true);
-}
-
-TFileNameEdit::TFileNameEdit(TKind Kind, QWidget *Parent) : QWidget(Parent), FKind(Kind)
-{
-    Edit = new QLineEdit(this);
-    Button = new QToolButton(this);
-    Button->setIcon(style()->standardIcon(Kind == fkFile ? QStyle::SP_DialogOpenButton : QStyle::SP_DirOpenIcon));
-    Button->setToolTip(Kind == fkFile ? QStringLiteral("Browse for a file") : QStringLiteral("Browse for a folder"));
-    Button->setFocusPolicy(Qt::TabFocus);
-    auto *l = new QHBoxLayout(this);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(2);
-    l->addWidget(Edit, 1);
-    l->addWidget(Button);
-    setFocusProxy(Edit);
-    connect(Button, &QToolButton::clicked, this, [this] { GuardSlot(this, [this] { Browse(); }); });
-}
-
-QString TFileNameEdit::FileName() const { return Edit->text(); }
-
-void TFileNameEdit::SetFileName(const QString &Name) { Edit->setText(Name); }
-
-void TFileNameEdit::Browse()
-{
-    const QString name = FKind == fkFile ? UiPrompts().OpenFileName(this, DialogTitle, FileName(), Filter)
-                                         : UiPrompts().DirectoryName(this, DialogTitle, FileName());
-    if (name.isEmpty())
-        return;
-    SetFileName(name);
-    emit AfterDialog(name);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Small controls the connection dialogs are built from: a captioned radio
-// group addressed by item index, and a file or folder name edit with a
-// browse button.
+// Small controls the connection dialogs are built from: a combo box that
+// reports its drop-down and the user's entering, and a captioned radio group
+// addressed by item index.
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -13,9 +13,7 @@
 #include <functional>
 
 class QButtonGroup;
-class QLineEdit;
 class QRadioButton;
-class QToolButton;
 
 // Sorts names as the sorted lists and combos show them: without regard to case first.
 void SortNames(QStringList &Names);
@@ -53,28 +51,4 @@ signals:
 private:
     QButtonGroup *FGroup;
     QList<QRadioButton *> FButtons;
-};
-
-// A name edit with a browse button. The button asks through UiPrompts() for
-// a file (with Filter, in the program's "Name|pattern" form) or a folder; a
-// name chosen there is set and reported by AfterDialog.
-class TFileNameEdit : public QWidget {
-    Q_OBJECT
-public:
-    enum TKind { fkFile, fkFolder };
-    TFileNameEdit(TKind Kind, QWidget *Parent = nullptr);
-
-    QString FileName() const;
-    void SetFileName(const QString &Name);
-    QString Filter;
-    QString DialogTitle;
-    QLineEdit *Edit;
-    QToolButton *Button;
-
-signals:
-    void AfterDialog(const QString &Name);
-
-private:
-    void Browse();
-    TKind FKind;
 };

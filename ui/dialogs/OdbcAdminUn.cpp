@@ -7,7 +7,7 @@
 
 QString OdbcAdministratorCommand()
 {
-    return TFormStorage().ReadString(QStringLiteral("OdbcAdministrator")).trimmed();
+    return TFormStorage(QStringLiteral("Wizard\\")).ReadString(QStringLiteral("ODBCAdministrator")).trimmed();
 }
 
 void StartOdbcAdministrator(QWidget *Parent)

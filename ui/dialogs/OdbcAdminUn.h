@@ -1,8 +1,8 @@
 #pragma once
 // The ODBC data source administrator: a program named by the setting
-// "OdbcAdministrator" under the application's key (for instance
-// "ODBCManageDataSourcesQ5"), arguments allowed. The buttons that open it are
-// shown only while the setting names one.
+// "ODBCAdministrator" under the application's key "Wizard" (the one the
+// wizard reads; for instance "ODBCManageDataSourcesQ5"), arguments allowed.
+// The buttons that open it are shown only while the setting names one.
 
 #include <QString>
 

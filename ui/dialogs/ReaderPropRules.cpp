@@ -1,9 +1,8 @@
 #include "ReaderPropRules.h"
 
 #include "FileMask.h"
+#include "qelDataReaderUn.h"
 #include "qeltools.h"
-
-#include <algorithm>
 
 TReaderLayout ReaderLayout(TDataSourceType Type)
 {
@@ -88,24 +87,6 @@ QString CheckReaderConnection(const TReaderConnection &C)
     return {};
 }
 
-QString JoinTableList(const QStringList &Tables)
-{
-    QStringList items;
-    for (const QString &t : Tables) {
-        const bool quote = t.isEmpty() || std::any_of(t.begin(), t.end(), [](QChar c) {
-            return c.unicode() <= 32 || c == QLatin1Char(';') || c == QLatin1Char('"');
-        });
-        if (!quote) {
-            items << t;
-            continue;
-        }
-        QString q = t;
-        q.replace(QLatin1Char('"'), QLatin1String("\"\""));
-        items << QLatin1Char('"') + q + QLatin1Char('"');
-    }
-    return items.join(QLatin1Char(';'));
-}
-
 QString ChooseSourceTable(const QString &Current, const QStringList &Tables)
 {
     if (Tables.contains(Current))
@@ -129,7 +110,7 @@ bool MaskTables(const QStringList &Names, const QString &Mask, QStringList &Sele
         return false;
     Selected.clear();
     for (const QString &n : Names)
-        if (WildcardMatch(n, Mask, Qt::CaseSensitive))
+        if (TableMatchesMask(n, Mask))
             Selected << n;
     return true;
 }

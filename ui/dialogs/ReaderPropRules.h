@@ -37,11 +37,6 @@ bool IsDatabaseSource(TDataSourceType Type);
 // and the table list are those of C.
 QString CheckReaderConnection(const TReaderConnection &C);
 
-// Table names as one setting: items joined by ";", an item quoted (inner
-// quotes doubled) when it holds a blank, a control character, ";" or a
-// double quote, or is empty. SplitTableList reads it back unchanged.
-QString JoinTableList(const QStringList &Tables);
-
 // The source table kept on OK: Current when it is one of Tables (sorted),
 // else the first of them, else empty.
 QString ChooseSourceTable(const QString &Current, const QStringList &Tables);

@@ -2,9 +2,11 @@
 
 #include "DMToolsUn.h"
 #include "DialogControls.h"
+#include "FileNameEdit.h"
 #include "ODBCHUn.h"
 #include "OdbcAdminUn.h"
 #include "ReaderPropRules.h"
+#include "SqlEditorUn.h"
 #include "SqlToolsSeams.h"
 #include "StyleManagerUn.h"
 #include "UiPrompts.h"
@@ -30,7 +32,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
 
 #include <climits>
@@ -165,10 +166,10 @@ QWidget *TReaderPropFrm::BuildConnectionPage()
     UserEdt = named(new QLineEdit(page), "UserEdt");
     PasswordEdt = named(new QLineEdit(page), "PasswordEdt");
     PasswordEdt->setEchoMode(QLineEdit::Password);
-    fe = named(new TFileNameEdit(TFileNameEdit::fkFile, page), "fe");
+    fe = named(new TFileNameEdit(TFileNameEdit::fkOpenFile, QStringLiteral("Source File"), page), "fe");
     cbEXCELUseMask = named(new QCheckBox(QStringLiteral("Use Mask to find files to load"), page), "cbEXCELUseMask");
     EXCELMaskEdt = named(new QLineEdit(page), "EXCELMaskEdt");
-    de = named(new TFileNameEdit(TFileNameEdit::fkFolder, page), "de");
+    de = named(new TFileNameEdit(TFileNameEdit::fkDirectory, QStringLiteral("Source Directory"), page), "de");
     cbExcelVersion = newCombo(page, "cbExcelVersion", {QStringLiteral("Excel 3.0-2003"), QStringLiteral("Excel 2007")},
                               false);
     cbExcelVersion->setCurrentIndex(1);
@@ -217,24 +218,12 @@ QWidget *TReaderPropFrm::BuildConnectionPage()
     pc = named(new QStackedWidget(page), "pc");
     tsTable = BuildTablePage();
     tsStatement = named(new QWidget, "tsStatement");
-    // The statement editor: its tool bar offers "Build Sql".
-    SqlEditorFrm = named(new QWidget(tsStatement), "SqlEditorFrm");
-    SqlEditorToolBar = named(new QToolBar(SqlEditorFrm), "tb");
-    SqlEditorToolBar->setIconSize(QSize(16, 16));
-    tbBuildSql = named(new QToolButton(SqlEditorToolBar), "tbBuildSql");
-    tbBuildSql->setText(QStringLiteral("Build Sql"));
-    tbBuildSql->setToolTip(QStringLiteral("Build Sql"));
-    tbBuildSql->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    SqlEditorToolBar->addWidget(tbBuildSql);
-    smEditor = named(new QsciScintilla(SqlEditorFrm), "smEditor");
-    smEditor->setLexer(dmTools().NewSqlHighlighter(smEditor));
-    smEditor->setMarginLineNumbers(0, true);
-    smEditor->setMarginWidth(0, QStringLiteral("0000"));
-    auto *sqlLayout = new QVBoxLayout(SqlEditorFrm);
-    sqlLayout->setContentsMargins(0, 0, 0, 0);
-    sqlLayout->setSpacing(0);
-    sqlLayout->addWidget(SqlEditorToolBar);
-    sqlLayout->addWidget(smEditor, 1);
+    // The statement editor: search, replace and "Build Sql"; no script runs here.
+    SqlEditorFrm = named(new TSqlEditorFrm(tsStatement), "SqlEditorFrm");
+    for (QAction *a : SqlEditorFrm->tb->actions())
+        a->setVisible(a == SqlEditorFrm->tbSearch || a == SqlEditorFrm->tbReplace || a == SqlEditorFrm->tbBuildSql);
+    SqlEditorFrm->tbShowLog->setChecked(false);
+    SqlEditorFrm->ShowLogPanel();
     auto *stmtLayout = new QVBoxLayout(tsStatement);
     stmtLayout->setContentsMargins(0, 0, 0, 0);
     stmtLayout->addWidget(SqlEditorFrm);
@@ -421,11 +410,11 @@ void TReaderPropFrm::Connect()
     connect(SbLeftAll, &QToolButton::clicked, lbSourceTables, &QListWidget::clear);
     connect(btnGetTablesList, &QPushButton::clicked, this, guarded(&TReaderPropFrm::btnGetTablesListClick));
     connect(btnBrowseData, &QPushButton::clicked, this, guarded(&TReaderPropFrm::btnBrowseDataClick));
-    connect(tbBuildSql, &QToolButton::clicked, this, guarded(&TReaderPropFrm::tbBuildSqlClick));
+    connect(SqlEditorFrm->tbBuildSql, &QAction::triggered, this, guarded(&TReaderPropFrm::tbBuildSqlClick));
     connect(btnOdbcAdmin, &QPushButton::clicked, this, [this] { StartOdbcAdministrator(this); });
     DatabaseEd->OnEnter = [this] { DatabaseEdEnter(); };
     for (TFileNameEdit *e : {fe, de})
-        connect(e, &TFileNameEdit::AfterDialog, this, [this] { GuardSlot(this, [this] { RefreshTablesList(); }); });
+        connect(e, &TFileNameEdit::afterDialog, this, [this] { GuardSlot(this, [this] { RefreshTablesList(); }); });
 }
 
 bool TReaderPropFrm::EditSourceConnection(QWidget *Owner, int Theme, TReaderConnection &Rec,
@@ -478,7 +467,7 @@ void TReaderPropFrm::SetConnection(const TReaderConnection &Rec)
     PasswordEdt->setText(AnsiToWide(Rec.Password));
     (Rec.SourceIsTable ? rbOdbcTables : rbOdbcStatemet)->setChecked(true);
     SetSourceTables(SplitTableList(AnsiToWide(Rec.SourceTables)));
-    smEditor->setText(AnsiToWide(Rec.SelectStatement));
+    SqlEditorFrm->smEditor->setText(AnsiToWide(Rec.SelectStatement));
     cbODBCUseMask->setChecked(Rec.OdbcUseMask);
     ODBCMaskEdt->setText(AnsiToWide(Rec.OdbcMask));
     cbShowSystemTables->setChecked(Rec.ShowSystemTables);
@@ -538,7 +527,7 @@ void TReaderPropFrm::GetConnection(TReaderConnection &Rec)
     const QStringList tables = SourceTableNames();
     Rec.SourceTables = WideToAnsi(JoinTableList(tables));
     Rec.SourceTable = WideToAnsi(ChooseSourceTable(AnsiToWide(Rec.SourceTable), tables));
-    Rec.SelectStatement = WideToAnsi(smEditor->text());
+    Rec.SelectStatement = WideToAnsi(SqlEditorFrm->smEditor->text());
     Rec.OdbcUseMask = cbODBCUseMask->isChecked();
     Rec.OdbcMask = WideToAnsi(ODBCMaskEdt->text());
     Rec.ShowSystemTables = cbShowSystemTables->isChecked();
@@ -583,11 +572,12 @@ void TReaderPropFrm::showEvent(QShowEvent *Event)
 {
     TDlgFrm::showEvent(Event);
     GuardSlot(this, [this] {
+        SqlEditorFrm->SynEditPrint.Tag = FTheme;
         if (FToolBarStyle)
-            PaintGradient(SqlEditorToolBar, FToolBarStyle->StartingButtonColor(), FToolBarStyle->EndingButtonColor(),
+            PaintGradient(SqlEditorFrm->tb, FToolBarStyle->StartingButtonColor(), FToolBarStyle->EndingButtonColor(),
                           FTheme > 0);
         else
-            dmTools().ApplyToolBarTheme(SqlEditorToolBar, FTheme);
+            dmTools().ApplyToolBarTheme(SqlEditorFrm->tb, FTheme);
         cbDataProviderChange();
         if (cbLineTerminator->currentText().isEmpty())
             cbLineTerminator->setCurrentIndex(0);
@@ -619,7 +609,7 @@ void TReaderPropFrm::cbDataProviderChange()
     if (!l.ServerLabel.isEmpty())
         lblServer->setText(l.ServerLabel);
     if (!l.FileFilter.isEmpty())
-        fe->Filter = l.FileFilter;
+        fe->SetFilter(l.FileFilter);
     FConnection.SourceType = type;
     if (l.Server)
         FillServerList();
@@ -717,9 +707,9 @@ void TReaderPropFrm::tbBuildSqlClick()
 {
     TReaderConnection c = FConnection;
     GetConnection(c);
-    const QString sql = RunQueryBuilderFor(this, ReaderConnectionToAdo(c), smEditor->text(), FTheme);
-    if (sql != smEditor->text())
-        smEditor->setText(sql);
+    const QString sql = RunQueryBuilderFor(this, ReaderConnectionToAdo(c), SqlEditorFrm->smEditor->text(), FTheme);
+    if (sql != SqlEditorFrm->smEditor->text())
+        SqlEditorFrm->smEditor->setText(sql);
 }
 
 void TReaderPropFrm::DatabaseEdEnter()

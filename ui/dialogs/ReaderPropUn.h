@@ -28,9 +28,8 @@ class QRadioButton;
 class QSpinBox;
 class QStackedWidget;
 class QTabWidget;
-class QToolBar;
 class QToolButton;
-class QsciScintilla;
+class TSqlEditorFrm;
 class TDropDownCombo;
 class TFileNameEdit;
 class TNavPaneStyleManager;
@@ -107,10 +106,7 @@ public:
     QLineEdit *ODBCMaskEdt;
     QCheckBox *cbShowSystemTables, *cbDisableBulkFetch;
     QPushButton *btnGetTablesList, *btnBrowseData;
-    QWidget *SqlEditorFrm;
-    QToolBar *SqlEditorToolBar;
-    QToolButton *tbBuildSql;
-    QsciScintilla *smEditor;
+    TSqlEditorFrm *SqlEditorFrm;
     // Text
     QCheckBox *cbTEXTUseMask;
     QLineEdit *TEXTMaskEdt;

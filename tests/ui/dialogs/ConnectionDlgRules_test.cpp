@@ -1,10 +1,9 @@
 // The decisions behind the source and target dialogs, without a window: the
-// per-kind layout, what OK refuses and in which order, the table-list
-// setting and the table filters, the target kinds and loading options.
+// per-kind layout, what OK refuses and in which order, the source table and
+// the table filters, the target kinds and loading options.
 
 #include "ReaderPropRules.h"
 #include "TargetOptRules.h"
-#include "qelDataReaderUn.h"
 
 #include <gtest/gtest.h>
 
@@ -97,22 +96,6 @@ TEST(CheckReaderConnection, FirstFailingCheckInOrder)
         c.Spoil(r);
         EXPECT_EQ(CheckReaderConnection(r), c.Message) << int(c.Type) << " " << c.Message;
     }
-}
-
-TEST(TableList, JoinedNamesComeBackUnchanged)
-{
-    const QList<QStringList> lists = {
-        {},
-        {"ORDERS"},
-        {"A", "B"},
-        {"ORDER LINES", "dbo.Orders"},
-        {"a;b", "say \"hi\"", "\"quoted\""},
-        {"tab\there", ""},
-        {"[Sales].[dbo].[Order Details]", "SCOTT.\"MY DEPT\""},
-    };
-    for (const QStringList &l : lists)
-        EXPECT_EQ(SplitTableList(JoinTableList(l)), l) << JoinTableList(l).toStdString();
-    EXPECT_EQ(JoinTableList({"A", "B C", "x\"y"}), "A;\"B C\";\"x\"\"y\"");
 }
 
 TEST(TableList, SourceTableAndFilters)

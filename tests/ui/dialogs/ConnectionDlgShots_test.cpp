@@ -41,6 +41,31 @@ TEST(DialogLayouts, EachSourceKind)
     }
 }
 
+TEST(DialogLayouts, GeneralAndStatementPages)
+{
+    TFakePrompts prompts;
+    TReaderPropFrm general;
+    general.setObjectName(QStringLiteral("ReaderPropFrm_General"));
+    TReaderConnection c;
+    c.SourceType = dsSqlServer;
+    c.Name = "Customers of 2023";
+    general.SetConnection(c);
+    general.PageControl1->setCurrentWidget(general.tsGeneral);
+    WhenModal([&](QWidget *) { general.reject(); });
+    general.exec();
+
+    TReaderPropFrm statement;
+    statement.setObjectName(QStringLiteral("ReaderPropFrm_Statement"));
+    c.SourceIsTable = false;
+    c.SelectStatement = "select c.ID, c.NAME, sum(o.TOTAL) as TOTAL\nfrom CUSTOMERS c\n"
+                        "join ORDERS o on o.CUSTOMER_ID = c.ID\ngroup by c.ID, c.NAME";
+    statement.SetConnection(c);
+    statement.SetTheme(3);
+    statement.PageControl1->setCurrentWidget(statement.tsODBC);
+    WhenModal([&](QWidget *) { statement.reject(); });
+    statement.exec();
+}
+
 TEST(DialogLayouts, EachTargetKind)
 {
     for (TDataTargetType t : {dtOracle, dtSqlServer, dtODBC}) {

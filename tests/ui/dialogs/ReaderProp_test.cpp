@@ -4,10 +4,13 @@
 
 #include "DialogControls.h"
 #include "DialogTestSupport.h"
+#include "FileNameEdit.h"
+#include "FormStorageUn.h"
 #include "OdbcTestSupport.h"
 #include "OracleFake.h"
 #include "ReaderPropRules.h"
 #include "ReaderPropUn.h"
+#include "SqlEditorUn.h"
 #include "UiTestSupport.h"
 #include "qelDataReaderUn.h"
 #include "qeltools.h"
@@ -23,6 +26,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QToolBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -146,7 +150,14 @@ TEST(TReaderPropFrm, StartsAsThePartSays)
     EXPECT_EQ(dlg.PasswordEdt->echoMode(), QLineEdit::Password);
     EXPECT_EQ(dlg.JvIncSearch->toolTip(), "Incremental Search");
     EXPECT_EQ(dlg.ODBCMaskEdt->toolTip(), "Mask");
-    EXPECT_EQ(dlg.tbBuildSql->text(), "Build Sql");
+    // The statement editor offers search, replace and "Build Sql" only.
+    QStringList shown;
+    for (QAction *a : dlg.SqlEditorFrm->tb->actions())
+        if (a->isVisible())
+            shown << a->objectName();
+    EXPECT_EQ(shown, (QStringList{"tbSearch", "tbReplace", "tbBuildSql"}));
+    EXPECT_EQ(dlg.SqlEditorFrm->tbBuildSql->text(), "Build Sql");
+    EXPECT_TRUE(dlg.SqlEditorFrm->LogPanel->isHidden());
     EXPECT_EQ(dlg.PageControl1->tabText(0), "General");
     EXPECT_EQ(dlg.PageControl1->tabText(3), "Rejected File");
 
@@ -320,7 +331,7 @@ TEST(TReaderPropFrm, EachKindsLayout)
         if (!l.ServerLabel.isEmpty())
             EXPECT_EQ(dlg.lblServer->text(), l.ServerLabel);
         if (!l.FileFilter.isEmpty())
-            EXPECT_EQ(dlg.fe->Filter, l.FileFilter);
+            EXPECT_EQ(dlg.fe->Filter(), l.FileFilter);
     }
     // The server list follows the kind: the private driver configuration's data sources for ODBC.
     dlg.rbOdbc->click();
@@ -354,7 +365,7 @@ TEST(TReaderPropFrm, OkChecksInOrderKeepTheDialogOpen)
         {dsText, [](TReaderPropFrm &d) { d.SbLeftAll->click(); d.fe->SetFileName(""); }, ""},
         {dsSqlServer, [](TReaderPropFrm &) {}, ""},
         {dsSqlServer, noTables, "Please provide Source table name"},
-        {dsSqlServer, [](TReaderPropFrm &d) { d.rbOdbcStatemet->click(); d.smEditor->setText("  \n"); },
+        {dsSqlServer, [](TReaderPropFrm &d) { d.rbOdbcStatemet->click(); d.SqlEditorFrm->smEditor->setText("  \n"); },
          "Please provide Source Select Statement"},
         {dsSqlServer, [](TReaderPropFrm &d) { d.cbODBC->setEditText(""); d.DatabaseEd->setEditText(""); },
          "Please provide SQL Server name"},
@@ -500,13 +511,13 @@ TEST(TReaderPropFrm, FileSourcesListThroughTheirDrivers)
     const QString other = db.Path() + "2.xls";
     ASSERT_TRUE(QFile::copy(db.Path(), other));
     prompts.Answers << other;
-    dlg.fe->Button->click();
+    dlg.fe->Button()->click();
     EXPECT_EQ(dlg.fe->FileName(), other);
     EXPECT_EQ(dlg.lb.size(), 3);
     ASSERT_EQ(prompts.Asked.size(), 1);
     EXPECT_TRUE(prompts.Asked[0].endsWith(ReaderLayout(dsExcel).FileFilter));
     // Cancelling the file dialog changes nothing.
-    dlg.fe->Button->click();
+    dlg.fe->Button()->click();
     EXPECT_EQ(dlg.fe->FileName(), other);
 
     // A DBF folder is read the same way; an empty answer is no choice.
@@ -516,7 +527,7 @@ TEST(TReaderPropFrm, FileSourcesListThroughTheirDrivers)
     dbf.SetConnection(d);
     prompts.Messages.clear();
     prompts.Answers << "/no/such/folder";
-    dbf.de->Button->click();
+    dbf.de->Button()->click();
     EXPECT_EQ(dbf.de->FileName(), "/no/such/folder");
     EXPECT_EQ(prompts.Messages.size(), 1); // the folder cannot be opened
 }
@@ -592,15 +603,15 @@ TEST(TReaderPropFrm, BuildSqlThroughTheQueryBuilder)
     c.SelectStatement = "select 1";
     dlg.SetConnection(c);
     builder.Answer = [](const QString &S) { return S + " from ORDERS"; };
-    dlg.tbBuildSql->click();
+    dlg.SqlEditorFrm->tbBuildSql->trigger();
     EXPECT_EQ(builder.Sql, "select 1");
     EXPECT_EQ(builder.Theme, 2);
     EXPECT_TRUE(builder.Connection.startsWith("Provider=SQLOLEDB.1;")) << builder.Connection.toStdString();
-    EXPECT_EQ(dlg.smEditor->text(), "select 1 from ORDERS");
+    EXPECT_EQ(dlg.SqlEditorFrm->smEditor->text(), "select 1 from ORDERS");
     // A connection the builder cannot open: its message, the statement as it was.
     builder.Answer = [](const QString &) -> QString { throw EQelError("cannot connect"); };
-    dlg.tbBuildSql->click();
-    EXPECT_EQ(dlg.smEditor->text(), "select 1 from ORDERS");
+    dlg.SqlEditorFrm->tbBuildSql->trigger();
+    EXPECT_EQ(dlg.SqlEditorFrm->smEditor->text(), "select 1 from ORDERS");
     ASSERT_EQ(prompts.Messages.size(), 1);
     EXPECT_EQ(prompts.Messages[0].Text, "cannot connect");
 }
@@ -729,4 +740,19 @@ TEST(TReaderPropFrm, DatabaseListOnEnteringIsGuarded)
     ASSERT_EQ(prompts.Messages.size(), 1);
     EXPECT_EQ(prompts.Messages[0].Type, mtError);
     EXPECT_FALSE(prompts.Messages[0].Text.contains("s3cr"));
+}
+
+TEST(TReaderPropFrm, OdbcAdministratorForOdbcOnly)
+{
+    TFakePrompts prompts;
+    struct Restore {
+        ~Restore() { TFormStorage("Wizard\\").WriteString("ODBCAdministrator", QString()); }
+    } restore;
+    TFormStorage("Wizard\\").WriteString("ODBCAdministrator", "true");
+    TReaderPropFrm dlg;
+    dlg.show();
+    dlg.rbOdbc->click();
+    EXPECT_TRUE(dlg.btnOdbcAdmin->isVisibleTo(dlg.tsODBC));
+    dlg.rbMSSQL->click();
+    EXPECT_FALSE(dlg.btnOdbcAdmin->isVisibleTo(dlg.tsODBC));
 }

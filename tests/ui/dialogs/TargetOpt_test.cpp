@@ -4,6 +4,7 @@
 
 #include "DialogControls.h"
 #include "DialogTestSupport.h"
+#include "FormStorageUn.h"
 #include "OdbcTestSupport.h"
 #include "OracleFake.h"
 #include "SqlToolsSeams.h"
@@ -421,4 +422,25 @@ TEST(TTargetOptFrm, DatabaseListOnEnteringIsGuarded)
     ASSERT_EQ(prompts.Messages.size(), 1);
     EXPECT_EQ(prompts.Messages[0].Type, mtError);
     EXPECT_FALSE(prompts.Messages[0].Text.contains("s3cr"));
+}
+
+TEST(TTargetOptFrm, OdbcAdministratorFromTheSetting)
+{
+    TFakePrompts prompts;
+    struct Restore {
+        ~Restore() { TFormStorage("Wizard\\").WriteString("ODBCAdministrator", QString()); }
+    } restore;
+    TFormStorage("Wizard\\").WriteString("ODBCAdministrator", "true --ignored");
+    {
+        TTargetOptFrm dlg;
+        EXPECT_FALSE(dlg.btnOdbcAdmin->isHidden());
+        EXPECT_EQ(dlg.btnOdbcAdmin->toolTip(), "ODBC Data Source Administrator");
+        dlg.btnOdbcAdmin->click();
+        EXPECT_TRUE(prompts.Messages.isEmpty());
+    }
+    TFormStorage("Wizard\\").WriteString("ODBCAdministrator", "/no/such/odbc-administrator");
+    TTargetOptFrm dlg;
+    dlg.btnOdbcAdmin->click();
+    ASSERT_EQ(prompts.Messages.size(), 1);
+    EXPECT_EQ(prompts.Messages[0].Text, "Could not start the ODBC administrator: /no/such/odbc-administrator");
 }
