@@ -294,9 +294,10 @@ void TWizardFrm::Timer1Timer()
         return;
     AddStatus({QString(), QStringLiteral("Execution Completed"), QStringLiteral("Click next to check the log file")});
     BtnCancel->setText(QStringLiteral("Finished"));
-    if (pb->maximum() == 0)
-        pb->setRange(0, 1000);
-    if (FCommandLineRun)
+    pb->setRange(0, 1000);
+    pb->setValue(1000);
+    // A host started with a configuration closes the wizard after its run.
+    if (!HostConfigArgument().isEmpty())
         accept();
 }
 

@@ -340,7 +340,6 @@ private:
     std::unique_ptr<TWizardEditorLink> FEditor;
     QWidget *FMappingHost = nullptr;
     bool FRunning = false;
-    bool FCommandLineRun = false; // the run started from the host's command line
     bool FListing = false;        // a table list is being filled (lists that load on focus)
     bool FNavigating = false;
     bool FLoadingLog = false;
