@@ -5,8 +5,10 @@
 #include "WizardUn.h"
 
 #include "OdbcTestSupport.h"
+#include "SqlEditorUn.h"
 #include "UiTestSupport.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -236,7 +238,7 @@ TEST_P(WizardConn, BuildSqlHandsTheConnectionToTheQueryBuilder)
     w->UserEd->setText("joe");
     w->rbOdbcStatemet->setChecked(true);
     w->SetSelectStatementText("select 1");
-    w->tbBuildSql->click();
+    w->SqlEditorSource->tbBuildSql->trigger();
     RunQueryBuilderFn = saved;
     EXPECT_EQ(w->SelectStatementText(), "SELECT Id FROM Orders");
     EXPECT_EQ(gotSql, "select 1");

@@ -5,6 +5,7 @@
 #include "WizardUn.h"
 
 #include "OdbcTestSupport.h"
+#include "SqlEditorUn.h"
 #include "UiTestSupport.h"
 
 #include <QCheckBox>
@@ -12,7 +13,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
-#include <QPlainTextEdit>
+#include <QAction>
+#include <Qsci/qsciscintilla.h>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -103,6 +105,18 @@ TEST_P(WizardRun, ExportsEachTableIntoTheFolderAndShowsTheLog)
     ASSERT_GT(w->lvLog->topLevelItemCount(), 0);
     EXPECT_EQ(w->lvLog->topLevelItem(0)->text(0), "1");
     EXPECT_EQ(w->lvLog->topLevelItem(0)->text(1), "Information");
+    // The log prints (a PDF here) and previews.
+    const QString pdf = dir.filePath("log.pdf");
+    prompts.Answers = {pdf};
+    w->tbPrintLog->click();
+    EXPECT_TRUE(ReadBytes(pdf).startsWith("%PDF")) << prompts.Messages.size();
+    bool previewed = false;
+    WhenModal([&](QWidget *Modal) {
+        previewed = Modal->windowTitle() == "Print Preview";
+        Modal->close();
+    });
+    w->ToolButton30->click();
+    EXPECT_TRUE(previewed);
     w->findChild<QToolButton *>("tbClearLog")->click();
     EXPECT_EQ(w->lvLog->topLevelItemCount(), 0);
     EXPECT_EQ(QFileInfo(w->feLog->FileName()).size(), 0);
@@ -204,9 +218,10 @@ TEST(WizardRejected, RejectedPageShowsAndClearsTheFile)
     WriteBytes(file, "\xEF\xBB\xBF" "1;\"bad date\"\r\n");
     w.feRejected->SetFileName(file);
     w.SetActivePage(wpRejected);
-    EXPECT_EQ(w.seRejected->toPlainText(), "1;\"bad date\"\n");
-    w.findChild<QToolButton *>("tbClearAll")->click();
-    EXPECT_EQ(w.seRejected->toPlainText(), "");
+    EXPECT_EQ(w.seRejected->smEditor->text(), "1;\"bad date\"\r\n");
+    EXPECT_FALSE(w.seRejected->tbOpen->isVisible() || w.seRejected->ToolButton1->isVisible());
+    w.seRejected->tbClearAll->trigger();
+    EXPECT_EQ(w.seRejected->smEditor->text(), "");
     EXPECT_EQ(ReadBytes(file), "");
 }
 
