@@ -199,7 +199,7 @@ TEST_F(DemoWithFakeControl, AFailingCallEndsTheActionWithTheControlsMessage)
 
 TEST_F(DemoTest, WithoutARegisteredControlTheFormOpensAndSaysWhy)
 {
-    ASSERT_EQ(ClassesRootDeleteKey(ClassKey), S_OK);
+    ASSERT_TRUE(SUCCEEDED(ClassesRootDeleteKey(ClassKey))); // whatever an earlier test registered
     TMFrm form;
     EXPECT_EQ(form.VxWizardX1(), nullptr);
     form.show();
