@@ -11,6 +11,8 @@
 #include "ImpEdInternal.h"
 #include "ImpEdScriptText.h"
 #include "QELImporter.h"
+#include "SePrintPreviewUn.h"
+#include "SqlEditorUn.h"
 #include "StyleManagerUn.h"
 #include "UiPrompts.h"
 #include "qeltools.h"
@@ -26,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrinter>
 #include <QSaveFile>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -125,33 +128,19 @@ void writeEmptyUtf8(const QString &FileName)
 
 // ---------------------------------------------------------------- text pages
 
-QString PageText(const QsciScintilla *Page)
+QString PageText(const TSqlEditorFrm *Page)
 {
-    return Page->text();
+    return Page->smEditor->text();
 }
 
-void SetPageText(QsciScintilla *Page, const QString &Text)
+void SetPageText(TSqlEditorFrm *Page, const QString &Text)
 {
-    Page->setText(Text);
+    Page->smEditor->setText(Text);
 }
 
-QStringList PageLines(const QsciScintilla *Page)
+QStringList PageLines(const TSqlEditorFrm *Page)
 {
-    return SplitLines(Page->text());
-}
-
-QsciScintilla *NewTextPage(QWidget *Parent, const QString &Name)
-{
-    auto *e = new QsciScintilla(Parent);
-    e->setObjectName(Name);
-    e->setUtf8(true);
-    e->setEolMode(QsciScintilla::EolWindows);
-    e->setFont(OriginalFont(QStringLiteral("Courier New"), 10));
-    e->setMarginType(0, QsciScintilla::NumberMargin);
-    e->setMarginWidth(0, QStringLiteral("00000"));
-    e->setMarginLineNumbers(0, true);
-    e->setMarginsForegroundColor(QColor(0x60, 0x60, 0x60));
-    return e;
+    return SplitLines(Page->smEditor->text());
 }
 
 QString TImpEdFrm::SqlBeforeText() const { return PageText(seSqlBefore); }
@@ -174,12 +163,14 @@ void TImpEdFrm::BuildOtherPages()
     TB1->setExpanding(false);
     pcSql = new QStackedWidget(tsSql);
     pcSql->setObjectName(QStringLiteral("pcSql"));
-    seSqlBefore = NewTextPage(pcSql, QStringLiteral("seSqlBefore"));
-    seSqlAfter = NewTextPage(pcSql, QStringLiteral("seSqlAfter"));
-    for (QsciScintilla *e : {seSqlBefore, seSqlAfter}) {
-        e->setLexer(dmTools().NewSqlHighlighter(e));
-        pcSql->addWidget(e);
-    }
+    seSqlBefore = new TSqlEditorFrm(pcSql);
+    seSqlBefore->setObjectName(QStringLiteral("seSqlBefore"));
+    seSqlAfter = new TSqlEditorFrm(pcSql);
+    seSqlAfter->setObjectName(QStringLiteral("seSqlAfter"));
+    pcSql->addWidget(seSqlBefore);
+    pcSql->addWidget(seSqlAfter);
+    BindPrint(seSqlBefore, QStringLiteral("Sql Before"), nullptr);
+    BindPrint(seSqlAfter, QStringLiteral("Sql After"), nullptr);
     connect(TB1, &QTabBar::currentChanged, pcSql, &QStackedWidget::setCurrentIndex);
     sl->addWidget(TB1);
     sl->addWidget(pcSql, 1);
@@ -190,8 +181,12 @@ void TImpEdFrm::BuildOtherPages()
     tsScript->setObjectName(QStringLiteral("tsScript"));
     auto *tl = new QVBoxLayout(tsScript);
     tl->setContentsMargins(0, 0, 0, 0);
-    seScript = NewTextPage(tsScript, QStringLiteral("seScript"));
-    seScript->setLexer(new TTemplateLexer(seScript));
+    seScript = new TSqlEditorFrm(tsScript);
+    seScript->setObjectName(QStringLiteral("seScript"));
+    seScript->smEditor->setLexer(new TTemplateLexer(seScript->smEditor));
+    seScript->od.Filter = seScript->sd.Filter = QLatin1String(kScriptFilter);
+    seScript->od.DefaultExt = seScript->sd.DefaultExt = QStringLiteral("trm");
+    BindPrint(seScript, QStringLiteral("Script File"), [this] { return FScriptFileName; });
     tl->addWidget(seScript);
     PCTarget->addWidget(tsScript);
 
@@ -263,22 +258,30 @@ void TImpEdFrm::BuildOtherPages()
     auto *rejBar = new QWidget(tsRejected);
     auto *rb = new QHBoxLayout(rejBar);
     rb->setContentsMargins(0, 0, 4, 0);
-    auto *rejTools = new QToolBar(rejBar);
-    rejTools->setObjectName(QStringLiteral("tbRejected"));
-    rejTools->setIconSize(QSize(16, 16));
-    rejTools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    auto *clearAll = action("seRejectedtbClearAll", "Clear All", img.Icon(tiClear));
-    rejTools->addAction(clearAll);
-    connect(clearAll, &QAction::triggered, this, [this] { GuardSlot(this, [this] { seRejectedtbClearAllClick(); }); });
-    rb->addWidget(rejTools);
     feRejected = new TFileEdit(TFileEdit::fkSaveFile, rejBar);
     feRejected->setObjectName(QStringLiteral("feRejected"));
     feRejected->Filter = QStringLiteral("All files (*.*)|*.*");
     rb->addWidget(feRejected, 1);
     rl->addWidget(rejBar);
-    seRejected = NewTextPage(tsRejected, QStringLiteral("seRejected"));
+    seRejected = new TSqlEditorFrm(tsRejected);
+    seRejected->setObjectName(QStringLiteral("seRejected"));
+    BindPrint(seRejected, QStringLiteral("Rejected Records File"), [this] { return feRejected->FileName(); });
+    // The clear-all button also empties the file.
+    disconnect(seRejected->tbClearAll, &QAction::triggered, seRejected, nullptr);
+    connect(seRejected->tbClearAll, &QAction::triggered, this,
+            [this] { GuardSlot(this, [this] { seRejectedtbClearAllClick(); }); });
     rl->addWidget(seRejected, 1);
     PCTarget->addWidget(tsRejected);
+    for (TSqlEditorFrm *f : {seScript, seRejected}) {
+        for (QAction *a : {f->ToolButton1, f->tbStopOnError, f->tbShowLog})
+            a->setVisible(false);
+        f->tbShowLog->setChecked(false);
+        f->ShowLogPanel();
+    }
+    smLog = new QsciScintilla(tsLogFile);
+    smLog->setObjectName(QStringLiteral("smLog"));
+    smLog->setUtf8(true);
+    smLog->hide();
     connect(feRejected, &TFileEdit::textChanged, this, [this] {
         if (PCTarget->currentWidget() == tsRejected && isVisible())
             GuardSlot(this, [this] { tsRejectedShow(); });
@@ -749,16 +752,70 @@ void TImpEdFrm::tbEditClick()
         QDesktopServices::openUrl(QUrl::fromLocalFile(feLog->FileName()));
 }
 
-void TImpEdFrm::tbPrintLogClick()
+QPrinter &TImpEdFrm::Printer()
 {
-    // Printing goes through the SQL editor's print object once it is in place.
+    if (!FPrinter)
+        FPrinter = std::make_unique<QPrinter>();
+    return *FPrinter;
 }
-
-void TImpEdFrm::tbPreview1Click() {}
 
 void TImpEdFrm::SetPrintHeaderFooter(const QString &Title)
 {
-    FPrintTitle = Title;
+    SetupEditorHeaderFooter(SynEditPrint, Title);
+}
+
+void TImpEdFrm::PrintLog(bool Preview)
+{
+    SetPrintHeaderFooter(QStringLiteral("Log File"));
+    QString text, msg;
+    if (!LoadEditorText(GetLogFile(), text, msg))
+        text.clear(); // a missing log prints as an empty page
+    smLog->setText(text);
+    SynEditPrint.SynEdit = smLog;
+    SynEditPrint.Title = GetLogFile();
+    SynEditPrint.Tag = FTheme;
+    if (Preview) {
+        TSePrintPreviewFrm dlg(this, &Printer());
+        dlg.SetTheme(FTheme);
+        dlg.SetPageSource([this](QPagedPaintDevice &D) { SynEditPrint.Print(D); });
+        dlg.exec();
+    } else if (UiPrompts().PrintDialog(this, Printer())) {
+        SynEditPrint.Print(Printer());
+    }
+    if (PCTarget->currentWidget() == tsLogFile)
+        smLog->clear();
+}
+
+void TImpEdFrm::tbPrintLogClick()
+{
+    PrintLog(false);
+}
+
+void TImpEdFrm::tbPreview1Click()
+{
+    PrintLog(true);
+}
+
+// The editor's own print and preview handlers for a text page: its title,
+// for some pages the document's name, then the page's printing.
+void TImpEdFrm::BindPrint(TSqlEditorFrm *Frame, const QString &Title, std::function<QString()> DocumentTitle)
+{
+    Frame->PrintTitle = Title;
+    for (QAction *a : {Frame->tbPrint, Frame->tbPreview}) {
+        disconnect(a, &QAction::triggered, Frame, nullptr);
+        const bool preview = a == Frame->tbPreview;
+        connect(a, &QAction::triggered, this, [this, Frame, Title, DocumentTitle, preview] {
+            GuardSlot(this, [&] {
+                Frame->PrintTitle = Title;
+                Frame->SynEditPrint.SynEdit = Frame->smEditor;
+                Frame->SynEditPrint.Title = DocumentTitle ? DocumentTitle() : QString();
+                if (preview)
+                    Frame->tbPreviewClick();
+                else
+                    Frame->tbPrintClick();
+            });
+        });
+    }
 }
 
 void TImpEdFrm::tsRejectedShow()
@@ -793,6 +850,12 @@ void TImpEdFrm::SetTheme(int Value)
         ApplyThemeToToolBar(t);
     for (QMenu *m : {pmOpen, PopupMenu1, GridMnu})
         dmTools().PaintMenu(m);
+    for (TSqlEditorFrm *f : {seSqlBefore, seSqlAfter})
+        PaintGradient(f->LogStrip, JvNavPaneStyleManager.StartingButtonColor(),
+                      JvNavPaneStyleManager.EndingButtonColor(), true);
+    for (TSqlEditorFrm *f : {seSqlBefore, seSqlAfter, seScript, seRejected})
+        f->SynEditPrint.Tag = Value;
+    SynEditPrint.Tag = Value;
     QPalette p = sp->palette();
     p.setColor(QPalette::Window, dmTools().SM.StartingButtonColor());
     sp->setPalette(p);

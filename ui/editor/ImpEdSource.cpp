@@ -133,9 +133,11 @@ void TImpEdFrm::BuildSourcePanel()
     gData->setSelectionMode(QAbstractItemView::SingleSelection);
     gData->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gData->setWordWrap(false);
+    // A fixed-pitch font lines the values up with the ruler (8 pixels a character).
+    gData->setFont(OriginalFont(QStringLiteral("Courier New"), 8));
     gData->verticalHeader()->setFixedWidth(30);
     gData->verticalHeader()->setMinimumSectionSize(15);
-    gData->verticalHeader()->setDefaultSectionSize(std::max(15, fontMetrics().height() + 2));
+    gData->verticalHeader()->setDefaultSectionSize(std::max(15, gData->fontMetrics().height() + 2));
     gData->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     gData->viewport()->setAcceptDrops(true);
     gData->viewport()->installEventFilter(this);
@@ -576,12 +578,20 @@ void TImpEdFrm::AutoFormatGridItmClick()
     } else {
         SetDataColumnCount(int(FPreviewRows.front().size()));
     }
+    // 7 pixels a character, or what the grid's fonts need when that is more.
+    QFont bold = gDataHeader->font();
+    bold.setBold(true);
+    const QFontMetrics cells(gData->font()), names(bold);
     for (int c = 0; c < gDataModel->ColumnCount(); ++c) {
-        qsizetype w = size_t(c) < FSourceFields.size() ? AnsiToWide(FSourceFields[size_t(c)].Name).size() : 0;
+        const QString name = size_t(c) < FSourceFields.size() ? AnsiToWide(FSourceFields[size_t(c)].Name) : QString();
+        qsizetype w = name.size();
+        int pixels = names.horizontalAdvance(name) + 8;
         for (const TTrValues &r : FPreviewRows)
-            if (size_t(c) < r.size())
+            if (size_t(c) < r.size()) {
                 w = std::max(w, r[size_t(c)].Value.size());
-        SetColumnWidth(c, int(7 * w + 5));
+                pixels = std::max(pixels, cells.horizontalAdvance(r[size_t(c)].Value) + 8);
+            }
+        SetColumnWidth(c, std::max(int(7 * w + 5), pixels));
     }
     UpdateFieldPositions();
     FillRulerGrid();

@@ -9,6 +9,7 @@
 #include "ImpEdInternal.h"
 #include "QELImporter.h"
 #include "QELScript.h"
+#include "SqlEditorUn.h"
 #include "StyleManagerUn.h"
 #include "UiPrompts.h"
 #include "qelDataReaderUn.h"
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
@@ -367,11 +369,6 @@ void TImpEdFrm::BuildMappingPanel()
     l->setSpacing(6);
 
     auto *top = new QHBoxLayout;
-    auto *title = new QLabel(QStringLiteral("Mapping"), pMapping);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    top->addWidget(title);
     top->addStretch(1);
     JvXPToolButton1 = new QToolButton(pMapping);
     JvXPToolButton1->setObjectName(QStringLiteral("JvXPToolButton1"));
@@ -518,6 +515,17 @@ void TImpEdFrm::ConnectCommands()
     connect(DBCheckBox1, &QCheckBox::clicked, this, [this] { PanelEdited(fcKey); });
 }
 
+void TImpEdFrm::showEvent(QShowEvent *Event)
+{
+    QWidget::showEvent(Event);
+    if (FShownOnce)
+        return;
+    // The field list and the preview share the page about evenly.
+    FShownOnce = true;
+    const int h = spTarget->height();
+    spTarget->setSizes({h * 11 / 20, h - h * 11 / 20});
+}
+
 bool TImpEdFrm::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (!FBuilt)
@@ -577,6 +585,8 @@ void TImpEdFrm::UpdateTargetCaption()
     FWriterConnection.UserName = FTargetRec.UserName;
     FWriterConnection.Password = FTargetRec.Password;
     FWriterConnection.SqlSeparator = WideToAnsi(FSqlSeparator);
+    seSqlBefore->WriterConnection = FWriterConnection;
+    seSqlAfter->WriterConnection = FWriterConnection;
 }
 
 void TImpEdFrm::RefreshTargetFields()
@@ -797,6 +807,7 @@ void TImpEdFrm::LayoutMappingPanel()
     MemoSQLFunction->setVisible(sqlFunction);
     const int row = CurrentFieldRow();
     gbMapping->setVisible(row >= 0 && FieldsList->Row(row).No != 0);
+    gb2->setEnabled(row >= 0);
     DBCheckBox1->setEnabled(row >= 0);
 }
 

@@ -15,6 +15,7 @@
 // exceptions; the frame's own buttons show them, other callers catch them
 // (GuardSlot).
 
+#include "EditorPrintUn.h"
 #include "ImpEdFieldsList.h"
 #include "ImpEdSourceGrid.h"
 #include "QelTypes.h"
@@ -42,8 +43,10 @@ class QTableView;
 class QToolBar;
 class QToolButton;
 class QTreeWidget;
+class QPrinter;
 class QsciScintilla;
 class TDataReader;
+class TSqlEditorFrm;
 class TFileEdit;
 class tQELImporter;
 struct TImpEdScript;
@@ -230,11 +233,14 @@ public:
         *SetGridWidth1;
     QTabBar *TB1;
     QStackedWidget *pcSql;
-    QsciScintilla *seSqlBefore, *seSqlAfter, *seScript, *seRejected;
+    TSqlEditorFrm *seSqlBefore, *seSqlAfter, *seScript, *seRejected;
     QToolBar *tbLog;
     QAction *tbPrintLog, *tbPreview1, *tbClearLog, *tbEdit;
     TFileEdit *feLog, *feRejected;
     QTreeWidget *lvLog;
+    QsciScintilla *smLog; // hidden: the log file's text while it prints
+    // Prints the log with the program's header and footer.
+    TEditorPrint SynEditPrint;
 
     // Dialogs other parts of the program provide, opened through these hooks.
     // Each returns true when the user confirmed; tests replace them.
@@ -256,6 +262,7 @@ public:
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
 
 private:
     void BuildLayout();
@@ -303,8 +310,12 @@ private:
     void AddRecentFile(const QString &FileName);
     void SaveRecentFiles();
     QString DefaultFilePath(const QString &Name) const;
+    QPrinter &Printer();
+    void PrintLog(bool Preview);
+    void BindPrint(TSqlEditorFrm *Frame, const QString &Title, std::function<QString()> DocumentTitle);
 
     bool FBuilt = false; // every widget is there
+    bool FShownOnce = false;
     int FTheme = -1;
     int FSortColumn = fcNo;
     Qt::SortOrder FSortOrder = Qt::AscendingOrder;
@@ -317,5 +328,5 @@ private:
     QString FLogFileName;
     QString FRejectedFileName;
     QString FRecent[5]; // the recent files, f1 first
-    QString FPrintTitle;
+    std::unique_ptr<QPrinter> FPrinter;
 };

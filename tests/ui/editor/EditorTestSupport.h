@@ -9,6 +9,8 @@
 #include <QFileInfo>
 
 #include <QTableView>
+#include "SqlEditorUn.h"
+
 #include <Qsci/qsciscintilla.h>
 
 namespace edtest {

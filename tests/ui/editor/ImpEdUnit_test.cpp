@@ -31,7 +31,7 @@ const char *const kTable = " (ID integer primary key, NAME varchar(30) not null,
 
 void setTemplate(TImpEdFrm &F, const QString &Text)
 {
-    F.seScript->setText(Text);
+    F.seScript->smEditor->setText(Text);
 }
 
 } // namespace
@@ -292,9 +292,9 @@ TEST_F(EditorMapping, SqlFunctionsAreWarnedAboutForSqlServerWhenTheListIsLeft)
 TEST_F(EditorMapping, AutomaticMappingAppliesTheProposalsAndWritesTheTemplate)
 {
     F.ShowAutoMap = [](TImpEdFrm &, std::vector<TAutoMapRow> &, bool &) { return false; };
-    const QString before = F.seScript->text();
+    const QString before = F.seScript->smEditor->text();
     F.AutoMapDataClick();
-    EXPECT_EQ(F.seScript->text(), before); // cancelled: nothing changes
+    EXPECT_EQ(F.seScript->smEditor->text(), before); // cancelled: nothing changes
     TQELFieldDefs offered;
     F.ShowAutoMap = [&](TImpEdFrm &E, std::vector<TAutoMapRow> &P, bool &SetDate) {
         offered = E.FFieldDefs;
@@ -308,7 +308,7 @@ TEST_F(EditorMapping, AutomaticMappingAppliesTheProposalsAndWritesTheTemplate)
     EXPECT_EQ(FieldRow(F, QStringLiteral("BORN")).MappingType, QStringLiteral("Not Mapped"));
     EXPECT_EQ(FieldRow(F, QStringLiteral("BORN")).DateFormat, QStringLiteral("DD/MM/YYYY"));
     EXPECT_EQ(band(0, 1), QStringLiteral("ID "));
-    EXPECT_TRUE(F.seScript->text().contains(QLatin1String("Field=NAME\r\nMapping=Mapped To\r\nMappedTo=[NAME]")));
+    EXPECT_TRUE(F.seScript->smEditor->text().contains(QLatin1String("Field=NAME\r\nMapping=Mapped To\r\nMappedTo=[NAME]")));
 }
 
 TEST_F(EditorMapping, SortingByATitleTurnsTheOrderAndTheScriptFollowsIt)
