@@ -599,6 +599,9 @@ void TImpEdFrm::AutoFormatGridItmClick()
 
 void TImpEdFrm::tbSourcePropertiesClick()
 {
-    if (ShowSourceOptions)
-        ShowSourceOptions(*this);
+    TReaderConnection rec = GetSourceConnection();
+    if (!EditSourceOptions || !EditSourceOptions(*this, rec))
+        return;
+    SetSourceConnection(rec);
+    RefreshSourceGrid();
 }

@@ -9,6 +9,7 @@
 #include "ImpEdInternal.h"
 #include "QELImporter.h"
 #include "QELScript.h"
+#include "ReaderPropUn.h"
 #include "SqlEditorUn.h"
 #include "StyleManagerUn.h"
 #include "UiPrompts.h"
@@ -157,6 +158,13 @@ TImpEdFrm::TImpEdFrm(QWidget *Owner) : QWidget(Owner)
     FReader->onSetData = [this](const TTrValues &Values) { OnReaderRow(Values); };
     FReader->WriteRejected = false;
     FReader->CountFirst = false;
+    EditTargetOptions = [](TImpEdFrm &F, TTargetSettings &S) {
+        return TTargetOptFrm::EditTargetSettings(&F, F.GetTheme(), S, F.DisableTargetDB, F.UpdateTablesList);
+    };
+    EditSourceOptions = [](TImpEdFrm &F, TReaderConnection &R) {
+        return TReaderPropFrm::EditSourceConnection(&F, F.GetTheme(), R, F.DisableODBCDataSource, F.UpdateTablesList,
+                                                    &F.JvNavPaneStyleManager);
+    };
     BuildLayout();
     ConnectCommands();
     FBuilt = true;
@@ -672,8 +680,40 @@ void TImpEdFrm::ToolButton6Click()
 
 void TImpEdFrm::tbTargetPropertiesClick()
 {
-    if (ShowTargetOptions)
-        ShowTargetOptions(*this);
+    TTargetSettings s;
+    s.TargetType = FTargetType;
+    s.TargetRec = FTargetRec;
+    s.UseOracleDirectPath = FUseOracleDirectPath;
+    s.CommitData = FCommitData;
+    s.FireTriggers = FFireTriggers;
+    s.KeepIdentity = FKeepIdentity;
+    s.KeepNulls = FKeepNulls;
+    s.CheckConstraints = FCheckConstraints;
+    s.WriteRejected = FWriteRejected;
+    s.AbortOnError = FAbortOnError;
+    s.BatchSize = FBatchSize;
+    s.SqlSeparator = FSqlSeparator;
+    s.RejectedDelimiter = FRejectedDelimiter;
+    s.RejectedQuote = FRejectedQuote;
+    if (!EditTargetOptions || !EditTargetOptions(*this, s))
+        return;
+    SetTargetType(s.TargetType);
+    SetTargetRec(s.TargetRec);
+    FCommitData = s.CommitData;
+    FBatchSize = s.BatchSize;
+    // A table that cannot be listed goes to the caller; the other options stay as they were.
+    RefreshTargetFields();
+    FUseOracleDirectPath = s.UseOracleDirectPath;
+    FFireTriggers = s.FireTriggers;
+    FKeepIdentity = s.KeepIdentity;
+    FKeepNulls = s.KeepNulls;
+    FCheckConstraints = s.CheckConstraints;
+    FWriteRejected = s.WriteRejected;
+    FAbortOnError = s.AbortOnError;
+    FSqlSeparator = s.SqlSeparator;
+    FRejectedDelimiter = s.RejectedDelimiter;
+    FRejectedQuote = s.RejectedQuote;
+    UpdateTargetCaption(); // the SQL editors take the new separator
 }
 
 void TImpEdFrm::AutoMapDataClick()

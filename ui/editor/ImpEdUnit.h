@@ -20,6 +20,7 @@
 #include "ImpEdSourceGrid.h"
 #include "QelTypes.h"
 #include "StyleManagerUn.h"
+#include "TargetOptUn.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -242,10 +243,11 @@ public:
     // Prints the log with the program's header and footer.
     TEditorPrint SynEditPrint;
 
-    // Dialogs other parts of the program provide, opened through these hooks.
-    // Each returns true when the user confirmed; tests replace them.
-    std::function<bool(TImpEdFrm &)> ShowTargetOptions;
-    std::function<bool(TImpEdFrm &)> ShowSourceOptions;
+    // Dialogs other parts of the program provide, opened through these hooks
+    // (tests replace them). Each edits its argument and returns true on OK.
+    // The target and source options dialogs:
+    std::function<bool(TImpEdFrm &, TTargetSettings &)> EditTargetOptions;
+    std::function<bool(TImpEdFrm &, TReaderConnection &)> EditSourceOptions;
     std::function<bool(TImpEdFrm &, std::vector<TAutoMapRow> &Proposals, bool &SetDateFormat)> ShowAutoMap;
     // Edits Expression with the source field names at hand; true on OK.
     std::function<bool(TImpEdFrm &, QString &Expression, const QStringList &SourceFields)> ShowExpressionEditor;

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers the mapping editor's tests share.
 
+#include "ImpEdScriptText.h"
 #include "ImpEdUnit.h"
 #include "qeltools.h"
 
@@ -76,6 +77,11 @@ inline void SelectField(TImpEdFrm &F, const QString &Field)
 inline const TFieldRow &FieldRow(const TImpEdFrm &F, const QString &Field)
 {
     return F.FieldsList->Row(RowOf(F, Field));
+}
+
+inline QString PageTextOf(const TSqlEditorFrm *Page)
+{
+    return Page->smEditor->text();
 }
 
 // A field block as the editor writes it.
