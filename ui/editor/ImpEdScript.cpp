@@ -298,15 +298,16 @@ void TImpEdFrm::PageChanged(int Index)
     if (old == 2) {
         // Text typed on the Template page takes effect when the page is left;
         // a script that cannot be read keeps the page open with the text.
-        try {
-            tsScriptHide();
-        } catch (...) {
+        TImpEdScript s = ScriptState();
+        QString msg;
+        if (!ReadImpEdScript(PageLines(seScript), ParseConnection, DisableDataSource, s, msg)) {
             FPage = 2;
             const QSignalBlocker block(TB);
             TB->setCurrentIndex(2);
             PCTarget->setCurrentIndex(2);
-            throw;
+            throw EQelError(msg);
         }
+        ApplyScript(s);
     }
     if (Index == 2)
         tsScriptShow();
@@ -467,6 +468,14 @@ void TImpEdFrm::tsScriptHide()
     ParseScript(PageLines(seScript));
 }
 
+// Commands that write the script take the text typed on the Template page
+// first, as leaving the page would, so hand edits are never overwritten.
+void TImpEdFrm::TakeTemplateEdits()
+{
+    if (PCTarget->currentWidget() == tsScript)
+        tsScriptHide();
+}
+
 // ---------------------------------------------------------------- files
 
 void TImpEdFrm::SaveScriptTo(const QString &FileName)
@@ -565,11 +574,13 @@ void TImpEdFrm::tbSaveClick()
         tbSaveAsClick();
         return;
     }
+    TakeTemplateEdits();
     SaveScriptTo(FScriptFileName);
 }
 
 void TImpEdFrm::tbSaveAsClick()
 {
+    TakeTemplateEdits();
     const QString name = UiPrompts().SaveFileName(this, QStringLiteral("Save As"), FScriptFileName,
                                                   QLatin1String(kScriptFilter), QStringLiteral("trm"));
     if (name.isEmpty())
@@ -584,6 +595,7 @@ void TImpEdFrm::tbSaveAsClick()
 
 void TImpEdFrm::tbSaveToDBClick()
 {
+    TakeTemplateEdits();
     if (!onSaveToDb)
         return;
     QStringList lines = GetScriptLines();
@@ -611,6 +623,7 @@ bool TImpEdFrm::CheckScript(bool ShowErrors)
 
 void TImpEdFrm::tbCheckScriptClick()
 {
+    TakeTemplateEdits();
     CommitFieldEdit();
     if (CheckScript(true))
         ShowMessage(this, QStringLiteral("No errors have been found"));
@@ -640,6 +653,7 @@ void TImpEdFrm::SetupRunEngine(tQELImporter &E, bool Preview)
 void TImpEdFrm::ToolButton11Click()
 {
     FStopReading = true;
+    TakeTemplateEdits();
     if (!FieldsList->Active())
         return;
     GetScriptLines();
@@ -655,6 +669,7 @@ void TImpEdFrm::ToolButton11Click()
 
 void TImpEdFrm::tbDataPreviewClick()
 {
+    TakeTemplateEdits();
     if (!FieldsList->Active())
         return;
     GetScriptLines();

@@ -306,6 +306,7 @@ private:
     TImpEdScript ScriptState();
     void ApplyScript(const TImpEdScript &S);
     void SaveScriptTo(const QString &FileName);
+    void TakeTemplateEdits();
     QString RecentStoragePath() const;
     void SetRecentFile(int Index, const QString &FileName);
     bool IsRecentFile(const QString &FileName) const;
