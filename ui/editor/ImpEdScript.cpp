@@ -323,21 +323,8 @@ TImpEdScript TImpEdFrm::ScriptState()
 {
     TImpEdScript s;
     s.Source = GetSourceConnection();
-    s.TargetType = FTargetType;
-    s.Target = FTargetRec;
-    s.UseOracleDirectPath = FUseOracleDirectPath;
-    s.CommitData = FCommitData;
-    s.FireTriggers = FFireTriggers;
-    s.KeepIdentity = FKeepIdentity;
-    s.KeepNulls = FKeepNulls;
-    s.CheckConstraints = FCheckConstraints;
-    s.BatchSize = FBatchSize;
-    s.SqlSeparator = FSqlSeparator;
+    s.Target = TargetSettings();
     s.Filter = FFilter;
-    s.AbortOnError = FAbortOnError;
-    s.WriteRejected = FWriteRejected;
-    s.RejectedDelimiter = FRejectedDelimiter;
-    s.RejectedQuote = FRejectedQuote;
     s.FieldsListOpen = FieldsList->Active();
     s.Rows = FieldsList->Rows();
     s.SqlBefore = PageLines(seSqlBefore);
@@ -394,27 +381,11 @@ void TImpEdFrm::ApplyScript(const TImpEdScript &S)
     SetDataColumnCount(int(FSourceFields.size()));
     for (size_t i = 0; i < FSourceFields.size(); ++i)
         SetColumnWidth(int(i), ColumnWidthForChars(FSourceFields[i].StartPos, FSourceFields[i].EndPos));
-    FUseOracleDirectPath = S.UseOracleDirectPath;
-    FCommitData = S.CommitData;
-    FFireTriggers = S.FireTriggers;
-    FKeepIdentity = S.KeepIdentity;
-    FKeepNulls = S.KeepNulls;
-    FCheckConstraints = S.CheckConstraints;
-    FBatchSize = S.BatchSize;
-    FSqlSeparator = S.SqlSeparator;
     FFilter = S.Filter;
-    FAbortOnError = S.AbortOnError;
-    FWriteRejected = S.WriteRejected;
-    FRejectedDelimiter = S.RejectedDelimiter;
-    FRejectedQuote = S.RejectedQuote;
     SetPageText(seSqlBefore, S.SqlBefore.join(QLatin1String("\r\n")));
     SetPageText(seSqlAfter, S.SqlAfter.join(QLatin1String("\r\n")));
     FSourceConnection = S.Source;
-    FTargetType = S.TargetType;
-    FTargetRec = S.Target;
-
-    SetTargetType(FTargetType);
-    SetTargetRec(FTargetRec);
+    ApplyTargetSettings(S.Target);
     if (FTargetType != dtNone) {
         if (FTargetRec.TargetTable.isEmpty()) {
             tbTargetPropertiesClick();

@@ -288,6 +288,8 @@ private:
     void Find2Click();
     void CommitFieldEdit();
     void ListFields(const TQELFieldDefs &Defs);
+    TTargetSettings TargetSettings() const;
+    void ApplyTargetSettings(const TTargetSettings &S);
     bool SourceEventFilter(QObject *Watched, QEvent *Event);
 
     // Source side.
