@@ -177,7 +177,7 @@ TQbParseResult::TStatus TQueryBuilderWidget::ParseSql(const QString &Sql)
     FIsSelect = r.Status != TQbParseResult::prNotSelect;
     switch (r.Status) {
     case TQbParseResult::prOk:
-        QbCarryLayout(FQuery, r.Query);
+        Diagram->PlaceTables(r.Query, QbCarryLayout(FQuery, r.Query));
         FQuery = r.Query;
         FHoldsText = true;
         refreshViews();
@@ -212,14 +212,9 @@ bool TQueryBuilderWidget::ApplyChange(const TQbQuery &Query)
 void TQueryBuilderWidget::AddTable(const QStringList &Name, QPoint Pos)
 {
     TQbQuery q = FQuery;
-    if (Pos.isNull()) {
-        // Right of the boxes there are, on the top row.
-        int x = 20;
-        for (const TQbDataSource &s : q.Sources)
-            x = std::max(x, s.Pos.x() + Diagram->BoxWidth(s) + 40);
-        Pos = QPoint(x, 20);
-    }
-    q.AddSource(Name, Pos);
+    const int id = q.AddSource(Name, Pos);
+    if (Pos.isNull())
+        Diagram->PlaceTables(q, {id});
     ApplyChange(q);
 }
 

@@ -53,7 +53,7 @@ TQbDiagram::TQbDiagram(QWidget *Parent) : QGraphicsView(Parent)
     fitScene();
 }
 
-QStringList TQbDiagram::fieldsOf(const TQbDataSource &Source) const
+QStringList TQbDiagram::fieldsOf(const TQbQuery &Query, const TQbDataSource &Source) const
 {
     QStringList list{QStringLiteral("*")};
     if (Fields)
@@ -63,25 +63,68 @@ QStringList TQbDiagram::fieldsOf(const TQbDataSource &Source) const
         if (Id == Source.Id && !F.isEmpty() && !list.contains(F, Qt::CaseInsensitive))
             list << F;
     };
-    for (const TQbColumn &c : FQuery.Columns)
+    for (const TQbColumn &c : Query.Columns)
         add(c.Source, c.Field);
-    for (const TQbJoin &j : FQuery.Joins) {
+    for (const TQbJoin &j : Query.Joins) {
         add(j.LeftSource, j.LeftField);
         add(j.RightSource, j.RightField);
     }
     return list;
 }
 
-int TQbDiagram::BoxWidth(const TQbDataSource &Source) const
+QSize TQbDiagram::BoxSize(const TQbQuery &Query, const TQbDataSource &Source) const
 {
+    const QStringList fields = fieldsOf(Query, Source);
     const QFontMetrics plain(font());
     QFont bold = font();
     bold.setBold(true);
     int w = QFontMetrics(bold).horizontalAdvance(titleOf(Source)) + 44;
-    for (const QString &f : fieldsOf(Source))
+    for (const QString &f : fields)
         w = std::max(w, plain.horizontalAdvance(rowText(f)) + 40);
     // Tables start 90 pixels wide and grow to show their names.
-    return std::clamp(w, 90, 280);
+    return QSize(std::clamp(w, 90, 280), TQbTableBox::TitleHeight + TQbTableBox::RowHeight * int(fields.size()));
+}
+
+void TQbDiagram::PlaceTables(TQbQuery &Query, const std::vector<int> &Ids) const
+{
+    auto pending = [&](int Id) { return std::find(Ids.begin(), Ids.end(), Id) != Ids.end(); };
+    int left = 20;
+    for (const TQbDataSource &s : Query.Sources)
+        if (!pending(s.Id))
+            left = std::max(left, s.Pos.x() + BoxSize(Query, s).width() + 60);
+    // Column of each new table: its distance along the joins from the first
+    // new table of its group.
+    std::map<int, int> column;
+    for (const TQbDataSource &s : Query.Sources) {
+        if (!pending(s.Id) || column.count(s.Id))
+            continue;
+        std::vector<int> queue{s.Id};
+        column[s.Id] = 0;
+        for (size_t i = 0; i < queue.size(); ++i)
+            for (const TQbJoin &j : Query.Joins) {
+                const int other = j.LeftSource == queue[i] ? j.RightSource : j.RightSource == queue[i] ? j.LeftSource : 0;
+                if (other && pending(other) && !column.count(other)) {
+                    column[other] = column[queue[i]] + 1;
+                    queue.push_back(other);
+                }
+            }
+    }
+    int x = left;
+    for (int c = 0;; ++c) {
+        int y = 20, width = 0;
+        bool any = false;
+        for (TQbDataSource &s : Query.Sources)
+            if (pending(s.Id) && column[s.Id] == c) {
+                const QSize size = BoxSize(Query, s);
+                s.Pos = QPoint(x, y);
+                y += size.height() + 30;
+                width = std::max(width, size.width());
+                any = true;
+            }
+        if (!any)
+            break;
+        x += width + 70;
+    }
 }
 
 void TQbDiagram::ShowQuery(const TQbQuery &Query, const TQbSyntax &Syntax)
@@ -94,7 +137,7 @@ void TQbDiagram::ShowQuery(const TQbQuery &Query, const TQbSyntax &Syntax)
     FLines.clear();
     scene()->clear();
     for (const TQbDataSource &s : FQuery.Sources) {
-        auto *box = new TQbTableBox(this, s, fieldsOf(s), BoxWidth(s));
+        auto *box = new TQbTableBox(this, s, fieldsOf(FQuery, s), BoxSize(FQuery, s).width());
         box->setPos(s.Pos);
         scene()->addItem(box);
         FBoxes[s.Id] = box;

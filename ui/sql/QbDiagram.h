@@ -35,7 +35,11 @@ public:
 
     void ShowQuery(const TQbQuery &Query, const TQbSyntax &Syntax);
     const TQbQuery &Query() const { return FQuery; }
-    int BoxWidth(const TQbDataSource &Source) const;
+    // The size a table of Query gets on the diagram.
+    QSize BoxSize(const TQbQuery &Query, const TQbDataSource &Source) const;
+    // Places the tables Ids of Query right of the others: joined tables in
+    // columns from left to right along their joins, stacked in each column.
+    void PlaceTables(TQbQuery &Query, const std::vector<int> &Ids) const;
 
     // For the items and for tests: the box of a table, and where a field's
     // row lies in scene coordinates (its check box, and its middle).
@@ -57,7 +61,7 @@ protected:
     void drawBackground(QPainter *Painter, const QRectF &Rect) override;
 
 private:
-    QStringList fieldsOf(const TQbDataSource &Source) const;
+    QStringList fieldsOf(const TQbQuery &Query, const TQbDataSource &Source) const;
     void fitScene();
 
     TQbQuery FQuery;

@@ -74,28 +74,20 @@ void TQbQuery::SetFieldChecked(int SourceId, const QString &Field, bool Checked)
     }
 }
 
-void QbCarryLayout(const TQbQuery &Old, TQbQuery &New)
+std::vector<int> QbCarryLayout(const TQbQuery &Old, TQbQuery &New)
 {
     std::vector<bool> used(Old.Sources.size(), false);
-    std::vector<TQbDataSource *> unplaced;
-    int right = 0;
-    bool anyPlaced = false;
+    std::vector<int> unplaced;
     for (TQbDataSource &s : New.Sources) {
         bool found = false;
         for (size_t i = 0; i < Old.Sources.size() && !found; ++i)
             if (!used[i] && Old.Sources[i].Name == s.Name &&
                 Old.Sources[i].Alias.compare(s.Alias, Qt::CaseInsensitive) == 0) {
-                used[i] = found = anyPlaced = true;
+                used[i] = found = true;
                 s.Pos = Old.Sources[i].Pos;
-                right = std::max(right, s.Pos.x());
             }
         if (!found)
-            unplaced.push_back(&s);
+            unplaced.push_back(s.Id);
     }
-    // A box is drawn about 160 pixels wide; new ones go in a row to the right.
-    int x = anyPlaced ? right + 200 : 20;
-    for (TQbDataSource *s : unplaced) {
-        s->Pos = QPoint(x, 20);
-        x += 200;
-    }
+    return unplaced;
 }

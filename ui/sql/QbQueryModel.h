@@ -82,6 +82,6 @@ struct TQbQuery {
 };
 
 // Positions of the tables that are in both queries (same name and alias)
-// carried over from Old; the other tables of New are placed in free spots
-// to the right of those already placed.
-void QbCarryLayout(const TQbQuery &Old, TQbQuery &New);
+// carried over from Old; returns the ids of the other tables of New, which
+// still need a place.
+std::vector<int> QbCarryLayout(const TQbQuery &Old, TQbQuery &New);

@@ -423,13 +423,12 @@ TEST(QbQueryModel, TablesFieldsAndLayout)
     EXPECT_TRUE(c.IsField() && c.Field == "title");
     EXPECT_EQ(QbResolveColumn(q, "count(*)").Expression, "count(*)");
 
-    // tables read back keep their place on the diagram; new ones go to the right
+    // tables read back keep their place on the diagram; the new ones are told
     TQbQuery old = q;
     old.Sources[0].Pos = QPoint(50, 60);
     old.Sources[1].Pos = QPoint(300, 40);
     TQbQuery parsed = QbParseSql("select * from emp, dept, loc").Query;
-    QbCarryLayout(old, parsed);
+    EXPECT_EQ(QbCarryLayout(old, parsed), (std::vector<int>{3}));
     EXPECT_EQ(parsed.Sources[0].Pos, QPoint(50, 60));
     EXPECT_EQ(parsed.Sources[1].Pos, QPoint(300, 40));
-    EXPECT_EQ(parsed.Sources[2].Pos, QPoint(500, 20));
 }
