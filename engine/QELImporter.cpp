@@ -456,7 +456,16 @@ bool tQELImporter::BeginRun(QString &ErrMsg)
         return false;
     }
     FBusy = true;
+    SyncWriterConnection();
     return true;
+}
+
+void tQELImporter::SyncWriterConnection()
+{
+    // Hosts set loading options after LoadScript to override the script's:
+    // every run hands the writer the settings as they are now.
+    BuildWriterConnection();
+    Writer->Connection = WriterConnection;
 }
 
 bool tQELImporter::RunImport(QString &ErrMsg)
@@ -986,10 +995,12 @@ int tQELImporter::RunSqlScript(const QString &Script, const QString &Separator, 
 
     QString err;
     bool connected = false;
-    if (!Writer)
+    if (!Writer) {
         err = kNoWriter;
-    else
+    } else {
+        SyncWriterConnection();
         connected = Guarded(err, [&] { return Writer->ConnectForScript(err); });
+    }
     if (!connected) {
         WriteLogLine(kError, QStringLiteral("Failed to connect ") + err);
         CloseLog();

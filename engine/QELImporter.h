@@ -123,6 +123,7 @@ protected:
 
 private:
     void BuildWriterConnection();
+    void SyncWriterConnection();
     bool OpenLog();
     void ProcessMessages();
     void PrepareFieldDefs();

@@ -154,12 +154,12 @@ bool readTargetKey(const KeyLine &k, TImportScript &S)
     return true; // field-block lines and keys the engine does not read
 }
 
-// ":NAME=[start,end]"
+// ":NAME=[start,end]". Split at the last "=[": names taken from a file's
+// first line may themselves hold "=" (and even "=[").
 bool readSourceField(const QString &U, TFieldMaps &fields)
 {
-    const qsizetype eq = U.indexOf(QLatin1Char('='));
-    const qsizetype open = U.indexOf(QLatin1String("=["));
-    if (open != eq || !U.endsWith(QLatin1Char(']')))
+    const qsizetype open = U.lastIndexOf(QLatin1String("=["));
+    if (open < 0 || !U.endsWith(QLatin1Char(']')))
         return false;
     const qsizetype comma = U.indexOf(QLatin1Char(','), open);
     if (comma < 0)
@@ -169,7 +169,7 @@ bool readSourceField(const QString &U, TFieldMaps &fields)
     if (!TryStrToInt(TrimCtl(U.mid(open + 2, comma - open - 2)), start)
         || !TryStrToInt(TrimCtl(U.mid(comma + 1, U.size() - comma - 2)), end))
         return false;
-    m.Name = WideToAnsi(U.mid(1, eq - 1));
+    m.Name = WideToAnsi(U.mid(1, open - 1));
     m.StartPos = start;
     m.EndPos = end;
     fields.push_back(std::move(m));

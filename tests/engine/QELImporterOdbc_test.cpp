@@ -290,7 +290,6 @@ TEST_P(EngineOdbc, RowsTheDatabaseRefusesAreRejectedAndCommittedRowsStay)
     // that record only.
     ASSERT_TRUE(Import("A,1,,1\r\nB,1,,2\r\nC,3,,3\r\n", msg, [](tQELImporter &e) {
         e.CommitData = true;
-        e.SetTargetType(e.TargetType);
     })) << msg.toStdString();
     EXPECT_EQ(E->Inserted, 2);
     EXPECT_EQ(E->Rejected, 1);
@@ -321,7 +320,6 @@ TEST_P(EngineOdbc, AStopInTheMiddleRollsBackOrKeepsWhatWasCommitted)
     ASSERT_TRUE(Import(lines, msg, [&](tQELImporter &e) {
         stopAtFirstReport(e);
         e.CommitData = true;
-        e.SetTargetType(e.TargetType);
     })) << msg.toStdString();
     EXPECT_EQ(E->Inserted, 600);
     EXPECT_EQ(Rows().size(), 600);

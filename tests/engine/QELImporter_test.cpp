@@ -859,6 +859,7 @@ TEST_F(EngineRun, TheScriptReachesTheWriterAndCallerSettingsOverrideIt)
     Spec.Transformation = QStringLiteral("ADDUPDATE");
     Spec.SqlSeparator = QStringLiteral("go");
     Spec.Table = QStringLiteral("ORDERS");
+    Spec.Blocks[0].Key = true;
     Make();
     EXPECT_EQ(E->Fake->Connection.TargetTable, "ORDERS");
     EXPECT_EQ(E->Fake->Connection.TransformationType, ttADDUPDATE);
@@ -872,9 +873,27 @@ TEST_F(EngineRun, TheScriptReachesTheWriterAndCallerSettingsOverrideIt)
     E->SetDataTarget(t);
     EXPECT_EQ(E->Fake->Connection.Server, "OTHER");
 
+    // Loading options a host sets after LoadScript reach the writer of the
+    // next run, as do changes between runs.
+    Source("1,one\n");
+    E->CommitData = true;
+    E->UseOracleDirectPath = true;
+    E->BatchSize = 77;
+    E->FireTriggers = E->KeepIdentity = E->KeepNulls = E->CheckConstraints = true;
+    QString msg;
+    ASSERT_TRUE(E->RunImport(msg)) << msg.toStdString();
+    const TWriterConnection &c = E->Fake->Connection;
+    EXPECT_TRUE(c.CommitData && c.UseOracleDirectPath && c.FireTriggers && c.KeepIdentity && c.KeepNulls
+                && c.CheckConstraints);
+    EXPECT_EQ(c.BatchSize, 77);
+    E->CommitData = false;
+    E->SqlSeparator = "NEXT";
+    E->RunSqlScript(QStringLiteral("a"), QStringLiteral("NEXT"), false);
+    EXPECT_FALSE(E->Fake->Connection.CommitData);
+    EXPECT_EQ(E->Fake->Connection.SqlSeparator, "NEXT");
+
     E->SetTargetType(dtText); // no writer for this type
     EXPECT_EQ(E->Writer, nullptr);
-    QString msg;
     EXPECT_FALSE(E->RunImport(msg));
     EXPECT_FALSE(msg.isEmpty());
 }

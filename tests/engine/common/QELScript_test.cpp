@@ -232,6 +232,19 @@ TEST(ImportScript, SourceFieldLines)
     EXPECT_TRUE(s.SourceFields[1].Name.isEmpty());
     EXPECT_EQ(s.SourceFields[2].Name, QStringLiteral("[NÄME]").toUtf8());
     EXPECT_EQ(s.SourceFields[2].EndPos, 30);
+
+    // Names read from a file's first line may hold "=" and even "=[".
+    ASSERT_TRUE(ReadImportScript(lines({"SourceFields", ":E=F=[10,12]", ":a=[b,c=[1,2]", ":x,y=[3,4]"}), s, msg))
+        << msg.toStdString();
+    ASSERT_EQ(s.SourceFields.size(), 3u);
+    EXPECT_EQ(s.SourceFields[0].Name, QByteArray("E=F"));
+    EXPECT_EQ(s.SourceFields[0].StartPos, 10);
+    EXPECT_EQ(s.SourceFields[0].EndPos, 12);
+    EXPECT_EQ(s.SourceFields[1].Name, QByteArray("A=[B,C"));
+    EXPECT_EQ(s.SourceFields[1].StartPos, 1);
+    EXPECT_EQ(s.SourceFields[1].EndPos, 2);
+    EXPECT_EQ(s.SourceFields[2].Name, QByteArray("X,Y"));
+    EXPECT_EQ(s.SourceFields[2].StartPos, 3);
 }
 
 TEST(ImportScript, MalformedLinesFailNamingTheLine)
