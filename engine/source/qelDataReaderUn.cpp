@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -103,6 +104,32 @@ QStringList SplitTableList(const QString &Text)
         }
     }
     return out;
+}
+
+QString JoinTableList(const QStringList &Items)
+{
+    if (Items.size() == 1 && Items.first().isEmpty())
+        return QStringLiteral("\"\"");
+    QStringList parts;
+    parts.reserve(Items.size());
+    for (const QString &item : Items) {
+        const bool quote = std::any_of(item.cbegin(), item.cend(), [](QChar c) {
+            return c.unicode() <= 32 || c == QLatin1Char(';') || c == QLatin1Char('"');
+        });
+        if (!quote) {
+            parts << item;
+            continue;
+        }
+        QString q = item;
+        q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        parts << QLatin1Char('"') + q + QLatin1Char('"');
+    }
+    return parts.join(QLatin1Char(';'));
+}
+
+bool TableMatchesMask(const QString &Table, const QString &Mask)
+{
+    return WildcardMatch(Table, Mask, Qt::CaseSensitive);
 }
 
 TDataReader::TDataReader() : ConnectionDM(std::make_unique<TimpDM>()), OracleQuery(&OracleSession)
@@ -277,7 +304,7 @@ void TDataReader::ReadTables()
             return;
         }
         for (const QString &t : all)
-            if (WildcardMatch(t, mask, Qt::CaseSensitive))
+            if (TableMatchesMask(t, mask))
                 tables << t;
         if (tables.isEmpty()) {
             Fail(QStringLiteral("Could not find any tables to read"));

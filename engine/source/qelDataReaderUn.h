@@ -134,3 +134,11 @@ private:
 // in double quotes (a doubled one stands for one), a ";" at the very end
 // adds an empty item.
 QStringList SplitTableList(const QString &Text);
+// The inverse of SplitTableList: items joined with ";", an item holding a
+// blank, a control character, ";" or a double quote written in double quotes
+// (inner ones doubled); a list of one empty item is "\"\"".
+QString JoinTableList(const QStringList &Items);
+// Whether a table is one a source's table mask chooses: the whole name
+// against the wildcard mask, with case. The wizard's lists and the reader's
+// runs both choose with it.
+bool TableMatchesMask(const QString &Table, const QString &Mask);

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPointer>
+#include <QPrinter>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -55,6 +56,24 @@ QString TFakePrompts::DirectoryName(QWidget *, const QString &Caption, const QSt
 {
     bool given;
     return NextAnswer(Caption, given);
+}
+
+bool TFakePrompts::PrintDialog(QWidget *, QPrinter &Printer)
+{
+    bool given;
+    const QString file = NextAnswer(QStringLiteral("Print"), given);
+    if (given) {
+        Printer.setOutputFormat(QPrinter::PdfFormat);
+        Printer.setOutputFileName(file);
+    }
+    return given;
+}
+
+bool TFakePrompts::PrinterSetupDialog(QWidget *, QPrinter &)
+{
+    bool given;
+    NextAnswer(QStringLiteral("Printer Setup"), given);
+    return given;
 }
 
 void WhenModal(std::function<void(QWidget *)> Action)

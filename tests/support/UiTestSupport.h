@@ -21,7 +21,9 @@ public:
     QList<TMessage> Messages;
     // Replies to message boxes, first first; when none is left: OK if offered, else No, else Cancel.
     QList<QMessageBox::StandardButton> Replies;
-    // Answers to file and directory dialogs and input boxes, first first; when none is left they are cancelled.
+    // Answers to file and directory dialogs, input boxes and print dialogs, first first; when none is
+    // left they are cancelled. A print dialog's answer is the PDF file the printer then writes to; a
+    // printer set-up dialog takes any answer as OK.
     QStringList Answers;
     // Caption and filter (or prompt) of every file dialog and input box asked.
     QStringList Asked;
@@ -33,6 +35,8 @@ public:
     QString SaveFileName(QWidget *, const QString &Caption, const QString &, const QString &Filter,
                          const QString &) override;
     QString DirectoryName(QWidget *, const QString &Caption, const QString &) override;
+    bool PrintDialog(QWidget *, QPrinter &Printer) override;
+    bool PrinterSetupDialog(QWidget *, QPrinter &Printer) override;
 
 private:
     QString NextAnswer(const QString &What, bool &Given);

@@ -1,6 +1,8 @@
 #include "UiPrompts.h"
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
 
 QMessageBox::StandardButton TUiPrompts::MessageDlg(QWidget *Parent, TMsgDlgType Type, const QString &Text,
                                                    QMessageBox::StandardButtons Buttons)
@@ -48,6 +50,18 @@ QString TUiPrompts::DirectoryName(QWidget *Parent, const QString &Caption, const
     return QFileDialog::getExistingDirectory(Parent, Caption, Dir);
 }
 
+bool TUiPrompts::PrintDialog(QWidget *Parent, QPrinter &Printer)
+{
+    QPrintDialog dlg(&Printer, Parent);
+    return dlg.exec() == QDialog::Accepted;
+}
+
+bool TUiPrompts::PrinterSetupDialog(QWidget *Parent, QPrinter &Printer)
+{
+    QPageSetupDialog dlg(&Printer, Parent);
+    return dlg.exec() == QDialog::Accepted;
+}
+
 static TUiPrompts *currentPrompts = nullptr;
 
 TUiPrompts &UiPrompts()
@@ -63,12 +77,21 @@ QString FilterToQt(const QString &Filter)
     const QStringList parts = Filter.split(QLatin1Char('|'));
     QStringList out;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QString name = parts[i].trimmed();
-        const QString patterns = parts[i + 1].trimmed().replace(QLatin1Char(';'), QLatin1Char(' '));
+        QString name = parts[i].trimmed();
+        const QString given = parts[i + 1].trimmed().replace(QLatin1Char(';'), QLatin1Char(' '));
+        // "*.*" would hide names without a dot here.
+        QStringList patterns = given.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (QString &p : patterns)
+            if (p == QLatin1String("*.*"))
+                p = QStringLiteral("*");
+        const QString group = QLatin1Char('(') + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
         // Qt takes the patterns from the last parenthesised group of each entry.
-        out << (name.endsWith(QLatin1Char('(') + patterns + QLatin1Char(')'))
-                    ? name
-                    : name + QLatin1String(" (") + patterns + QLatin1Char(')'));
+        const QString givenGroup = QLatin1Char('(') + given + QLatin1Char(')');
+        if (name.endsWith(givenGroup))
+            name.chop(givenGroup.size());
+        else
+            name += QLatin1Char(' ');
+        out << name + group;
     }
     return out.join(QLatin1String(";;"));
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <exception>
 
+class QPrinter;
 class QWidget;
 
 // Every message box, input box and file dialog of the program goes through the
@@ -23,6 +24,9 @@ public:
     virtual QString SaveFileName(QWidget *Parent, const QString &Caption, const QString &FileName,
                                  const QString &Filter, const QString &DefaultExt);
     virtual QString DirectoryName(QWidget *Parent, const QString &Caption, const QString &Dir);
+    // The print and printer set-up dialogs on Printer; False when cancelled.
+    virtual bool PrintDialog(QWidget *Parent, QPrinter &Printer);
+    virtual bool PrinterSetupDialog(QWidget *Parent, QPrinter &Printer);
 };
 
 // The prompts in force; SetUiPrompts(nullptr) brings back the real windows.

@@ -490,6 +490,34 @@ TEST(DataReader, TableListText)
         EXPECT_EQ(SplitTableList(QString::fromUtf8(c.text)), c.expected) << c.text;
 }
 
+TEST(SplitTableList, JoinedListsReadBackUnchanged)
+{
+    const struct {
+        QStringList items;
+        const char *text;
+    } cases[] = {
+        {{"a", "b"}, "a;b"},
+        {{"a", "", "b"}, "a;;b"},
+        {{"a", ""}, "a;"},
+        {{""}, "\"\""},
+        {{}, ""},
+        {{"x y", "q\"t", "s;t", "[db].[t]"}, R"("x y";"q""t";"s;t";[db].[t])"},
+        {{"tab\there"}, "\"tab\there\""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(JoinTableList(c.items), QString::fromUtf8(c.text));
+        EXPECT_EQ(SplitTableList(JoinTableList(c.items)), c.items) << c.text;
+    }
+}
+
+TEST(SplitTableList, MaskChoosesWholeNamesWithCase)
+{
+    EXPECT_TRUE(TableMatchesMask("CUST2009", "CUST*"));
+    EXPECT_TRUE(TableMatchesMask("[db].[t1]", "[db].[t?]"));
+    EXPECT_FALSE(TableMatchesMask("cust2009", "CUST*"));
+    EXPECT_FALSE(TableMatchesMask("XCUST", "CUST*"));
+}
+
 namespace {
 // A database source whose table list and reads are stand-ins.
 struct TableReader : TDataReader {

@@ -10,9 +10,10 @@ TEST(UiPrompts, FiltersInQtForm)
         const char *Filter;
         const char *Qt;
     } cases[] = {
-        {"All Files (*.*)|*.*", "All Files (*.*)"},
-        {"Text Files (*.txt)|*.txt|All Files (*.*)|*.*", "Text Files (*.txt);;All Files (*.*)"},
-        {"All Files [*.*]|*.*|SQL Scripts  [*.sql]|*.sql", "All Files [*.*] (*.*);;SQL Scripts  [*.sql] (*.sql)"},
+        {"All Files (*.*)|*.*", "All Files (*)"},
+        {"Text Files (*.txt)|*.txt|All Files (*.*)|*.*", "Text Files (*.txt);;All Files (*)"},
+        {"All Files [*.*]|*.*|SQL Scripts  [*.sql]|*.sql", "All Files [*.*] (*);;SQL Scripts  [*.sql] (*.sql)"},
+        {"Scripts|*.sql;*.*", "Scripts (*.sql *)"},
         {"Data|*.csv;*.txt", "Data (*.csv *.txt)"},
         {"", ""},
         {"Dangling name", ""},

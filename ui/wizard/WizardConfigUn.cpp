@@ -1,0 +1,425 @@
+// The wizard's settings: the source and target records read from and
+// written into the controls, the hand-over to the mapping editor, applying,
+// building, loading and saving configurations, and what every showing does.
+#include "WizardUn.h"
+
+#include "WizardConnRules.h"
+#include "WizardExportScript.h"
+#include "WizardWidgets.h"
+
+#include "QelFileReader.h"
+#include "UiPrompts.h"
+#include "qelDataReaderUn.h"
+#include "qeltools.h"
+
+#include <QFile>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace {
+QByteArray ansi(const QString &S) { return WideToAnsi(S); }
+QString wide(const QByteArray &S) { return AnsiToWide(S); }
+
+void setIndex(QComboBox *Box, int Index)
+{
+    if (Index >= 0 && Index < Box->count())
+        Box->setCurrentIndex(Index);
+}
+
+// Text of a configuration file: by its byte-order mark, else UTF-8 when it
+// is valid UTF-8, else Windows-1252.
+QString DecodeConfigText(const QByteArray &Bytes)
+{
+    if (Bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(Bytes.mid(3));
+    if (Bytes.startsWith("\xFF\xFE"))
+        return QStringDecoder(QStringDecoder::Utf16LE)(Bytes.mid(2));
+    if (Bytes.startsWith("\xFE\xFF"))
+        return QStringDecoder(QStringDecoder::Utf16BE)(Bytes.mid(2));
+    QString text;
+    DecodeAnsiText(Bytes, text);
+    return text;
+}
+
+// The text a string list gives: every line followed by CR LF.
+QString LinesText(const QStringList &Lines)
+{
+    QString s;
+    for (const QString &l : Lines)
+        s += l + QStringLiteral("\r\n");
+    return s;
+}
+} // namespace
+
+// ---------------------------------------------------------------- source
+
+TReaderConnection TWizardFrm::GetSourceConnection()
+{
+    TReaderConnection c = FSourceConnection;
+    c.SourceType = SelectedSourceType();
+    c.AccessVersion = uint8_t(std::max(0, cbAccessVersion->currentIndex()));
+    c.ExcelVersion = uint8_t(std::max(0, cbExcelVersion->currentIndex()));
+    c.FileEncoding = uint8_t(std::max(0, cbFileEncoding->currentIndex()));
+    c.HeaderLines = rseHeaderLines->value();
+    c.FooterLines = rseFooterLines->value();
+    c.Delimited = rbDelimited->isChecked();
+    c.Delimiter = ansi(cbDataDelimeter->currentText());
+    c.Quote = ansi(cbDataQuote->currentText());
+    c.LineTerminator = ansi(cbLineTerminator->currentText());
+    c.CrossTable = StepCbx->isChecked();
+    c.FirstField = StartPosition->value();
+    c.Blocks = Steps->value();
+    c.BlockLength = StepLength->value();
+    c.FileUseMask = cbTEXTUseMask->isChecked();
+    c.FileMask = ansi(TEXTMaskEdt->text());
+    c.SourceFile = ansi(feText->FileName());
+    c.SourceDirectory = ansi(deDBF->FileName());
+    c.ServerName = ansi(cbODBC->currentText());
+    c.UserName = ansi(UserEdt->text());
+    c.Password = ansi(PasswordEdt->text());
+    c.Database = ansi(cbDatabase2->currentText());
+    c.OracleDatabase = c.ServerName;
+    const QStringList tables = SourceTableItems();
+    c.SourceTables = ansi(JoinTableList(tables));
+    if (tables.isEmpty())
+        c.SourceTable.clear();
+    else if (!tables.contains(wide(c.SourceTable)))
+        c.SourceTable = ansi(tables.first());
+    c.SelectStatement = ansi(SelectStatementText());
+    c.SourceIsTable = rbOdbcTables->isChecked();
+    c.OdbcUseMask = cbODBCUseMask->isChecked();
+    c.OdbcMask = ansi(ODBCMaskEdt->text());
+    c.ShowSystemTables = cbShowSystemTables->isChecked();
+    FSourceConnection = c;
+    return c;
+}
+
+void TWizardFrm::SetSourceConnection(const TReaderConnection &C)
+{
+    FSourceConnection = C;
+    switch (C.SourceType) {
+    case dsText: rbText->setChecked(true); break;
+    case dsExcel: rbExcel->setChecked(true); break;
+    case dsAccess: rbAccess->setChecked(true); break;
+    case dsDbf: rbDBF->setChecked(true); break;
+    case dsSqlServer: rbMSSQL->setChecked(true); break;
+    case dsOracle: rbOracle->setChecked(true); break;
+    default: rbOdbc->setChecked(true); break;
+    }
+    setIndex(cbAccessVersion, C.AccessVersion);
+    setIndex(cbExcelVersion, C.ExcelVersion);
+    setIndex(cbFileEncoding, C.FileEncoding);
+    rseHeaderLines->setValue(C.HeaderLines);
+    rseFooterLines->setValue(C.FooterLines);
+    (C.Delimited ? rbDelimited : rbFixed)->setChecked(true);
+    SetComboText(cbDataDelimeter, wide(C.Delimiter));
+    SetComboText(cbDataQuote, wide(C.Quote));
+    SetComboText(cbLineTerminator, wide(C.LineTerminator));
+    StepCbx->setChecked(C.CrossTable);
+    StartPosition->setValue(C.FirstField);
+    Steps->setValue(C.Blocks);
+    StepLength->setValue(C.BlockLength);
+    cbTEXTUseMask->setChecked(C.FileUseMask);
+    TEXTMaskEdt->setText(wide(C.FileMask));
+    feText->SetFileName(wide(C.SourceFile));
+    deDBF->SetFileName(wide(C.SourceDirectory));
+    SetComboText(cbODBC, wide(C.ServerName));
+    UserEdt->setText(wide(C.UserName));
+    PasswordEdt->setText(wide(C.Password));
+    SetComboText(cbDatabase2, wide(C.Database));
+    SetSourceTableItems(SplitTableList(wide(C.SourceTables)));
+    SetSelectStatementText(wide(C.SelectStatement));
+    (C.SourceIsTable ? rbOdbcTables : rbOdbcStatemet)->setChecked(true);
+    cbODBCUseMask->setChecked(C.OdbcUseMask);
+    ODBCMaskEdt->setText(wide(C.OdbcMask));
+    cbShowSystemTables->setChecked(C.ShowSystemTables);
+}
+
+// ---------------------------------------------------------------- target
+
+TDataTargetRec TWizardFrm::GetTargetRec()
+{
+    TDataTargetRec r = FTargetRec;
+    r.Server = ansi(cbTdServer->currentText());
+    r.Database = ansi(DatabaseEd->currentText());
+    r.UserName = ansi(tdUserEdt->text());
+    r.Password = ansi(tdPasswordEdt->text());
+    r.TargetTable = ansi(cbtdTables->currentText());
+    if (rbADD->isChecked())
+        r.TransformationType = ttADD;
+    else if (rbADDONLY->isChecked())
+        r.TransformationType = ttADDONLY;
+    else if (rbADDUPDATE->isChecked())
+        r.TransformationType = ttADDUPDATE;
+    else if (rbUPDATE->isChecked())
+        r.TransformationType = ttUPDATE;
+    else if (rbDELETE->isChecked())
+        r.TransformationType = ttDELETE;
+    FTargetRec = r;
+    return r;
+}
+
+void TWizardFrm::SetTargetRec(const TDataTargetRec &R)
+{
+    FTargetRec = R;
+    SetComboText(cbTdServer, wide(R.Server));
+    SetComboText(DatabaseEd, wide(R.Database));
+    tdUserEdt->setText(wide(R.UserName));
+    tdPasswordEdt->setText(wide(R.Password));
+    SetComboText(cbtdTables, wide(R.TargetTable));
+    switch (R.TransformationType) {
+    case ttADD: rbADD->setChecked(true); break;
+    case ttADDONLY: rbADDONLY->setChecked(true); break;
+    case ttADDUPDATE: rbADDUPDATE->setChecked(true); break;
+    case ttUPDATE: rbUPDATE->setChecked(true); break;
+    case ttDELETE: rbDELETE->setChecked(true); break;
+    }
+}
+
+TDataTargetType TWizardFrm::GetTargetDbType() const { return TargetDbTypeFromText(cbDbType->currentText()); }
+
+void TWizardFrm::SetTargetDbType(TDataTargetType T)
+{
+    // Only the texts: the type-change handlers run when a user picks a type.
+    const QString text = TargetDbTypeText(T);
+    SetComboText(cbDbType, text);
+    SetComboText(cbDbType2, text);
+}
+
+// ---------------------------------------------------------------- the mapping editor
+
+void TWizardFrm::PushSettingsToEditor()
+{
+    if (!FEditor)
+        return;
+    FEditor->SetTargetType(GetTargetDbType());
+    FEditor->SetTargetRec(GetTargetRec());
+    TEditorLoadOptions o = FEditor->Options();
+    const TDataTargetType type = FEditor->TargetType();
+    o.UseOracleDirectPath = rbDPL->isChecked();
+    o.CommitData = type == dtOracle ? cbCommit->isChecked() : RadioButton1->isChecked();
+    o.FireTriggers = cbFireTriggers->isChecked();
+    o.KeepIdentity = cbKeepIdentity->isChecked();
+    o.KeepNulls = cbKeepNulls->isChecked();
+    o.CheckConstraints = cbCheckConstraints->isChecked();
+    o.BatchSize = type == dtSqlServer ? rseBatchSize->value() : rseArraySize->value();
+    o.SqlSeparator = cbSeparator->currentText();
+    o.RejectedDelimiter = cbRDelimiter->currentText();
+    o.RejectedQuote = cbRQuote->currentText();
+    FEditor->SetOptions(o);
+    FEditor->SetLogFile(feLog->FileName());
+    FEditor->SetRejectedFile(feRejected->FileName());
+    FEditor->SetSourceConnection(GetSourceConnection());
+    FEditor->SetSqlBefore(SqlBeforeText());
+    FEditor->SetSqlAfter(SqlAfterText());
+}
+
+// ---------------------------------------------------------------- configurations
+
+bool TWizardFrm::ApplyConfigText(const QString &Text, QString &Msg)
+{
+    return Guarded(Msg, [&] {
+        MScript = SplitLines(Text);
+        if (MScript.first() == QLatin1String("EXPORT")) {
+            ParseExportScript(MScript);
+            return true;
+        }
+        SetExportMode(false);
+        if (!FEditor) {
+            Msg = QStringLiteral("The mapping editor is not available, so an import configuration cannot be read");
+            return false;
+        }
+        FEditor->SetParseConnection(FParseConnection);
+        if (!FEditor->LoadScriptText(Text, Msg))
+            return false;
+        TEditorLoadOptions o = FEditor->Options();
+        if (FParseConnection) {
+            SetTargetDbType(FEditor->TargetType());
+            SetTargetRec(FEditor->TargetRec());
+            SetSourceConnection(FEditor->GetSourceConnection());
+            (o.UseOracleDirectPath ? rbDPL : rbCP)->setChecked(true);
+        } else {
+            FEditor->SetTargetType(GetTargetDbType());
+            FEditor->SetTargetRec(GetTargetRec());
+            FEditor->SetSourceConnection(GetSourceConnection());
+            o.UseOracleDirectPath = rbDPL->isChecked();
+        }
+        FEditor->SetOptions(o);
+        cbCommit->setChecked(o.CommitData);
+        (o.CommitData ? RadioButton1 : rbOnceCompleted)->setChecked(true);
+        cbFireTriggers->setChecked(o.FireTriggers);
+        cbKeepIdentity->setChecked(o.KeepIdentity);
+        cbKeepNulls->setChecked(o.KeepNulls);
+        cbCheckConstraints->setChecked(o.CheckConstraints);
+        rseBatchSize->setValue(o.BatchSize);
+        rseArraySize->setValue(o.BatchSize); // the array size stays within 1 to 10000
+        SetComboText(cbSeparator, o.SqlSeparator);
+        SetComboText(cbRDelimiter, o.RejectedDelimiter);
+        SetComboText(cbRQuote, o.RejectedQuote);
+        SetSqlBeforeText(FEditor->SqlBefore());
+        SetSqlAfterText(FEditor->SqlAfter());
+        feLog->SetFileName(FEditor->GetLogFile());
+        feRejected->SetFileName(FEditor->GetRejectedFile());
+        return true;
+    });
+}
+
+QString TWizardFrm::BuildConfigText()
+{
+    if (IsExportMode()) {
+        BuildExportScript(MScript);
+    } else {
+        PushSettingsToEditor();
+        MScript = FEditor ? FEditor->GetScriptLines() : QStringList();
+    }
+    return LinesText(MScript);
+}
+
+bool TWizardFrm::LoadConfigFile(const QString &FileName, QString &Msg)
+{
+    if (FileName.isEmpty())
+        return true;
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        Msg = QStringLiteral("Cannot open file ") + FileName + QStringLiteral(": ") + f.errorString();
+        return false;
+    }
+    const QString text = DecodeConfigText(f.readAll());
+    if (!ApplyConfigText(text, Msg))
+        return false;
+    FLoadedConfig = FileName;
+    feSave->SetFileName(FileName);
+    setWindowTitle(QStringLiteral("Vexmora Wizard [") + FileName + QLatin1Char(']'));
+    return true;
+}
+
+bool TWizardFrm::SaveConfigFile(const QString &FileName, QString &Msg)
+{
+    if (FileName.isEmpty()) {
+        Msg = QStringLiteral("Please give the name of the configuration file");
+        return false;
+    }
+    if (!Guarded(Msg, [&] {
+            BuildConfigText();
+            return true;
+        }))
+        return false;
+    // The file may hold passwords: written whole or not at all, readable by its owner only.
+    QSaveFile f(FileName);
+    if (!f.open(QIODevice::WriteOnly)) {
+        Msg = QStringLiteral("Cannot write file ") + FileName + QStringLiteral(": ") + f.errorString();
+        return false;
+    }
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    f.write(WideToAnsi(LinesText(MScript)));
+    if (!f.commit()) {
+        Msg = QStringLiteral("Cannot write file ") + FileName + QStringLiteral(": ") + f.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool TWizardFrm::feOpenAfterDialog(const QString &FileName, QString &Msg)
+{
+    if (!FileName.isEmpty() && !LoadConfigFile(FileName, Msg))
+        return false;
+    if (rbCreateConf->isChecked())
+        rbOpenConf->setChecked(true);
+    else if (rbOpenRun->isChecked())
+        return StartRun(Msg);
+    return true;
+}
+
+void TWizardFrm::BuildExportScript(QStringList &Lines)
+{
+    TExportSettings s;
+    const TDataTargetRec t = GetTargetRec();
+    s.SourceType = ExportSourceTypeWord(GetTargetDbType());
+    s.Server = wide(t.Server);
+    s.Database = wide(t.Database);
+    s.UserName = wide(t.UserName);
+    s.Password = wide(t.Password);
+    s.SqlSeparator = cbSeparator->currentText();
+    s.SourceIsTable = rbOdbcTables->isChecked();
+    s.SourceTables = SourceTableItems();
+    s.UseMask = cbODBCUseMask->isChecked();
+    s.Mask = ODBCMaskEdt->text();
+    s.ShowSystemTables = cbShowSystemTables->isChecked();
+    s.SelectStatement = SelectStatementText();
+    s.Delimiter = cbDataDelimeter->currentText();
+    s.Quote = cbDataQuote->currentText();
+    s.ExportFile = feExport->FileName();
+    s.ExportDirectory = deExport->FileName();
+    s.SqlBefore = SqlBeforeText();
+    s.SqlAfter = SqlAfterText();
+    Lines = ::BuildExportScript(s);
+}
+
+void TWizardFrm::ParseExportScript(const QStringList &Lines)
+{
+    SetExportMode(true);
+    TExportSettings s;
+    s.SourceType = cbDbType2->currentText();
+    s.Server = cbServer->currentText();
+    s.Database = cbDatabase->currentText();
+    s.UserName = UserEd->text();
+    s.Password = PasswordEd->text();
+    s.SqlSeparator = cbSqlDelimiter->currentText();
+    s.SourceTables = SourceTableItems();
+    s.UseMask = cbODBCUseMask->isChecked();
+    s.Mask = ODBCMaskEdt->text();
+    s.Delimiter = cbDataDelimeter->currentText();
+    s.Quote = cbDataQuote->currentText();
+    s.ExportFile = feExport->FileName();
+    s.ExportDirectory = deExport->FileName();
+    ::ParseExportScript(Lines, FParseConnection, s);
+    SetComboText(cbDbType2, s.SourceType);
+    SetComboText(cbServer, s.Server);
+    SetComboText(cbDatabase, s.Database);
+    UserEd->setText(s.UserName);
+    PasswordEd->setText(s.Password);
+    SetComboText(cbSqlDelimiter, s.SqlSeparator);
+    SetSourceTableItems(s.SourceTables);
+    cbODBCUseMask->setChecked(s.UseMask);
+    ODBCMaskEdt->setText(s.Mask);
+    SetSelectStatementText(s.SelectStatement);
+    SetComboText(cbDataDelimeter, s.Delimiter);
+    SetComboText(cbDataQuote, s.Quote);
+    feExport->SetFileName(s.ExportFile);
+    deExport->SetFileName(s.ExportDirectory);
+    SetSqlBeforeText(s.SqlBefore);
+    SetSqlAfterText(s.SqlAfter);
+    CopyDatabaseTabToTarget();
+    (s.SourceIsTable ? rbOdbcTables : rbOdbcStatemet)->setChecked(true);
+    SetTargetRec(GetTargetRec());
+}
+
+// ---------------------------------------------------------------- showing
+
+void TWizardFrm::FormShow()
+{
+    Version->setText(QStringLiteral(VX_VERSION_TEXT));
+    if (FEditor)
+        FEditor->HideForWizard();
+    // A configuration named on the host's command line is run at every showing.
+    const QString config = HostConfigArgument();
+    if (config.isEmpty())
+        return;
+    QString msg;
+    if (!LoadConfigFile(config, msg)) {
+        ShowError(this, msg);
+        return;
+    }
+    if (rbCreateConf->isChecked())
+        rbOpenConf->setChecked(true);
+    feOpen->SetFileName(config);
+    feLog->SetFileName(ChangeFileExt(config, QStringLiteral(".log")));
+    feRejected->SetFileName(ChangeFileExt(config, QStringLiteral(".tab")));
+    FCommandLineRun = true;
+    if (!StartRun(msg)) {
+        FCommandLineRun = false;
+        ShowError(this, msg);
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Texts of the wizard's run pages, made without a window: the Ready page's
+// summary, the progress page's status lines, the split of a log line, and
+// the file an exported table is written to.
+
+#include "QelTypes.h"
+
+#include <QString>
+#include <QStringList>
+
+// What the Ready page sums up.
+struct TReadySummary {
+    bool Export = false;
+    bool OpenConf = false; // "Open configuration" chosen on the load page
+    QString ConfigFile;
+    TReaderConnection Source;
+    TDataTargetRec Target;
+    TDataTargetType TargetType = dtODBC;
+    bool Rejected = false;
+    QString RejectedFile;
+    bool ExportToDirectory = true;
+    QString ExportDirectory, ExportFile;
+    bool Log = false;
+    QString LogFile;
+};
+// One item per line, the texts with their blanks as the page shows them.
+// Server names pass through MaskPasswords: a data source given as a
+// connection string may hold a password.
+QStringList ReadySummaryLines(const TReadySummary &In);
+
+// The status lines of one progress report.
+QStringList ProgressStatusLines(const TStatusInfo &Value, bool Export, const QString &ExportFile);
+
+// One line of a log file: status word, time and message, split at the first
+// two tabs; a line without a tab is all message.
+struct TLogLine {
+    QString Type, Time, Description;
+};
+TLogLine SplitLogLine(const QString &Line);
+// Image of a status word in the log image list (TLogImage); its first
+// letter's case does not matter; anything else shows as information.
+int LogTypeImage(const QString &Type);
+
+// The file a table of a multi-table export is written to: the folder, a path
+// separator when it has none at its end, the table name with path separators
+// and control characters replaced by "_", and ".txt". No table name can
+// write outside the folder.
+QString ExportTableFileName(const QString &Directory, const QString &Table);

@@ -1,0 +1,502 @@
+// The wizard's run pages: the data preview, the Ready summary, the run on
+// the progress page, and the pages that show the run's log and rejected
+// records.
+#include "WizardUn.h"
+
+#include "WizardRunText.h"
+#include "WizardWidgets.h"
+
+#include "DMToolsUn.h"
+#include "QELImporter.h"
+#include "UiPrompts.h"
+#include "qeltools.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTextStream>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+// The rejected page shows at most this much of a file.
+constexpr qint64 kMaxRejectedShown = 8 << 20;
+
+QString trimmedJoin(const QStringList &Lines) { return TrimCtl(Lines.join(QStringLiteral("\r\n"))); }
+
+QToolButton *ToolButton(QToolBar *Bar, const char *Name, int Image, const QString &Hint)
+{
+    auto *b = Named(new QToolButton(Bar), Name);
+    b->setIcon(dmTools().Images.Icon(Image));
+    b->setToolTip(Hint);
+    b->setText(Hint);
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    Bar->addWidget(b);
+    return b;
+}
+} // namespace
+
+void TWizardFrm::BuildRunPages()
+{
+    // ---- 14 data preview
+    {
+        QWidget *p = AddPage(wpDataPreview);
+        QVBoxLayout *l = PageLayout(p);
+        auto *row = new QHBoxLayout;
+        row->addWidget(new QLabel(QStringLiteral("Records to Show:"), p));
+        rseRecords = NewSpin(p, "rseRecords", 0, 100000, 100);
+        rseRecords->setToolTip(QStringLiteral("Records to Show"));
+        row->addWidget(rseRecords);
+        row->addStretch(1);
+        l->addLayout(row);
+        sg = Named(new QTableView(p), "sg");
+        sg->verticalHeader()->setDefaultSectionSize(18);
+        sg->horizontalHeader()->setDefaultSectionSize(100);
+        l->addWidget(sg, 1);
+        connect(rseRecords, &QSpinBox::editingFinished, this, [this] { GuardSlot(this, [this] { RefreshDataPreview(); }); });
+    }
+    // ---- 19 ready
+    {
+        QWidget *p = AddPage(wpReady);
+        QVBoxLayout *l = PageLayout(p);
+        auto *scroll = new QScrollArea(p);
+        scroll->setWidgetResizable(true);
+        scroll->setBackgroundRole(QPalette::Base);
+        ReadyLabel = Named(new QLabel(scroll), "ReadyLabel");
+        ReadyLabel->setMargin(10);
+        ReadyLabel->setTextFormat(Qt::PlainText);
+        ReadyLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        ReadyLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        ReadyLabel->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        scroll->setWidget(ReadyLabel);
+        l->addWidget(scroll, 1);
+    }
+    // ---- 20 progress
+    {
+        QWidget *p = AddPage(wpProgress);
+        QVBoxLayout *l = PageLayout(p);
+        MStatus = Named(new QLabel(p), "MStatus");
+        MStatus->setFrameShape(QFrame::StyledPanel);
+        MStatus->setAutoFillBackground(true);
+        MStatus->setBackgroundRole(QPalette::Base);
+        MStatus->setMargin(10);
+        MStatus->setTextFormat(Qt::PlainText);
+        MStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        MStatus->setWordWrap(true);
+        MStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        MStatus->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        l->addWidget(MStatus, 1);
+        pb = Named(new QProgressBar(p), "pb");
+        pb->setFormat(QStringLiteral("Progress...[%p%]"));
+        pb->setAlignment(Qt::AlignCenter);
+        pb->setRange(0, 1000);
+        pb->setValue(0);
+        l->addWidget(pb);
+        auto *row = new QHBoxLayout;
+        row->addStretch(1);
+        BtnCancel = Named(new QPushButton(QStringLiteral("Stop"), p), "BtnCancel");
+        BtnCancel->setMinimumWidth(90);
+        row->addWidget(BtnCancel);
+        l->addLayout(row);
+        connect(BtnCancel, &QPushButton::clicked, this, [this] { FStopRequested = true; });
+    }
+    // ---- 21 log
+    {
+        QWidget *p = AddPage(wpLog);
+        QVBoxLayout *l = PageLayout(p);
+        auto *bar = new QToolBar(p);
+        bar->setIconSize(QSize(16, 16));
+        tbPrintLog = ToolButton(bar, "tbPrintLog", tiPrint, QStringLiteral("Print Log"));
+        ToolButton30 = ToolButton(bar, "ToolButton30", tiPreview, QStringLiteral("Print Preview"));
+        bar->addSeparator();
+        tbClearLog = ToolButton(bar, "tbClearLog", tiClear, QStringLiteral("Clear Log"));
+        l->addWidget(bar);
+        lvLog = Named(new QTreeWidget(p), "lvLog");
+        lvLog->setRootIsDecorated(false);
+        lvLog->setUniformRowHeights(true);
+        lvLog->setAlternatingRowColors(true);
+        lvLog->setSelectionBehavior(QAbstractItemView::SelectRows);
+        lvLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        lvLog->setHeaderLabels({QStringLiteral("Line No"), QStringLiteral("Type"), QStringLiteral("Time"),
+                                QStringLiteral("Description")});
+        lvLog->setColumnWidth(0, 60);
+        lvLog->setColumnWidth(1, 100);
+        lvLog->setColumnWidth(2, 135);
+        lvLog->setColumnWidth(3, 700);
+        lvLog->setIconSize(dmTools().ilLog.Size());
+        lvLog->setContextMenuPolicy(Qt::CustomContextMenu);
+        l->addWidget(lvLog, 1);
+        pmLog = Named(new QMenu(this), "pmLog");
+        QAction *print = pmLog->addAction(QStringLiteral("Print"));
+        QAction *preview = pmLog->addAction(QStringLiteral("Print Preview"));
+        pmLog->addSeparator();
+        QAction *clear = pmLog->addAction(QStringLiteral("Clear"));
+        connect(lvLog, &QWidget::customContextMenuRequested, this,
+                [this](const QPoint &At) { pmLog->popup(lvLog->viewport()->mapToGlobal(At)); });
+        auto printSlot = [this](bool Preview) { return [this, Preview] { GuardSlot(this, [&] { PrintLog(Preview); }); }; };
+        auto clearSlot = [this] { GuardSlot(this, [this] { tbClearLogClick(); }); };
+        connect(tbPrintLog, &QToolButton::clicked, this, printSlot(false));
+        connect(print, &QAction::triggered, this, printSlot(false));
+        connect(ToolButton30, &QToolButton::clicked, this, printSlot(true));
+        connect(preview, &QAction::triggered, this, printSlot(true));
+        connect(tbClearLog, &QToolButton::clicked, this, clearSlot);
+        connect(clear, &QAction::triggered, this, clearSlot);
+    }
+    // ---- 22 rejected
+    {
+        QWidget *p = AddPage(wpRejected);
+        QVBoxLayout *l = PageLayout(p);
+        auto *bar = new QToolBar(p);
+        bar->setIconSize(QSize(16, 16));
+        QToolButton *clearAll = ToolButton(bar, "tbClearAll", tiClear, QStringLiteral("Clear All"));
+        l->addWidget(bar);
+        seRejected = Named(new QPlainTextEdit(p), "seRejected");
+        seRejected->setReadOnly(true);
+        seRejected->setLineWrapMode(QPlainTextEdit::NoWrap);
+        seRejected->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        l->addWidget(seRejected, 1);
+        connect(clearAll, &QToolButton::clicked, this, [this] { GuardSlot(this, [this] { SaveRejected(); }); });
+    }
+}
+
+// ---------------------------------------------------------------- ready
+
+void TWizardFrm::ReadyPEnterPage()
+{
+    TReadySummary s;
+    s.Export = IsExportMode();
+    s.OpenConf = rbOpenConf->isChecked();
+    s.ConfigFile = feOpen->FileName();
+    s.Source = GetSourceConnection();
+    s.Target = GetTargetRec();
+    s.TargetType = GetTargetDbType();
+    s.Rejected = cbRejectedRecords->isChecked();
+    s.RejectedFile = feRejected->FileName();
+    s.ExportToDirectory = pcExport->currentIndex() == 0;
+    s.ExportDirectory = deExport->FileName();
+    s.ExportFile = feExport->FileName();
+    s.Log = cbLogFile->isChecked();
+    s.LogFile = feLog->FileName();
+    ReadyLabel->setText(ReadySummaryLines(s).join(QLatin1Char('\n')));
+}
+
+bool TWizardFrm::ReadyPNextButtonClick()
+{
+    // The wizard moves on to the progress page itself.
+    QString msg;
+    return Check(PrepareRun(msg) ? QString() : msg);
+}
+
+// ---------------------------------------------------------------- starting a run
+
+bool TWizardFrm::CheckRunnable(QString &Msg)
+{
+    if (FRunning) {
+        Msg = QStringLiteral("A transfer is running already");
+        return false;
+    }
+    if (IsExportMode())
+        return true;
+    if (!FEditor) {
+        Msg = QStringLiteral("The mapping editor is not available, so there is no import to run");
+        return false;
+    }
+    if (!FEditor->FieldsListOpen()) {
+        Msg = QStringLiteral("There is nothing to import yet: open the target table's fields on the Mapping page");
+        return false;
+    }
+    return FEditor->CheckScript(Msg);
+}
+
+bool TWizardFrm::PrepareRun(QString &Msg)
+{
+    if (!CheckRunnable(Msg))
+        return false;
+    ShowStatus({});
+    pb->setRange(0, 1000);
+    pb->setValue(0);
+    BtnCancel->setText(QStringLiteral("Stop"));
+    Timer1->start();
+    return true;
+}
+
+bool TWizardFrm::StartRun(QString &Msg)
+{
+    if (!PrepareRun(Msg))
+        return false;
+    MoveTo(wpProgress);
+    return true;
+}
+
+// ---------------------------------------------------------------- the run
+
+void TWizardFrm::ShowStatus(const QStringList &Lines) { MStatus->setText(Lines.join(QLatin1Char('\n'))); }
+
+void TWizardFrm::AddStatus(const QStringList &Lines)
+{
+    QString text = MStatus->text();
+    for (const QString &l : Lines)
+        text += QLatin1Char('\n') + l;
+    MStatus->setText(text);
+}
+
+void TWizardFrm::Timer1Timer()
+{
+    Timer1->stop();
+    QString msg;
+    if (!CheckRunnable(msg)) {
+        // Whatever started the timer, a run that must not start says why.
+        if (!FRunning) {
+            ShowStatus({msg});
+            BtnCancel->setText(QStringLiteral("Finished"));
+        }
+        return;
+    }
+    FRunning = true;
+    FStopRequested = false;
+    BtnCancel->setText(QStringLiteral("Stop"));
+    SetDefaultLogNames();
+    bool completed = false;
+    const bool ok = Guarded(msg, [&] {
+        tQELImporter engine;
+        engine.CheckOnly = false;
+        engine.SetLogFileName(feLog->FileName());
+        engine.RejectedFileName = feRejected->FileName();
+        engine.LoggingEnabled = cbLogFile->isChecked();
+        engine.WriteRejected = cbRejectedRecords->isChecked();
+        engine.onProgress = [this](TStatusInfo &Value, bool &StopLoad) { tQELImporter1Progress(Value, StopLoad); };
+        engine.onProcessMessages = [] { QCoreApplication::processEvents(); };
+        engine.ReaderConnection = GetSourceConnection();
+        engine.SetTargetType(GetTargetDbType());
+        engine.SetDataTarget(GetTargetRec());
+        engine.AbortOnError = false;
+        completed = IsExportMode() ? RunExportSteps(engine) : RunImportSteps(engine);
+        engine.CloseLog();
+        return true;
+    });
+    FRunning = false;
+    if (!ok) {
+        AddStatus({QString(), msg});
+        BtnCancel->setText(QStringLiteral("Finished"));
+        return;
+    }
+    if (!completed)
+        return;
+    AddStatus({QString(), QStringLiteral("Execution Completed"), QStringLiteral("Click next to check the log file")});
+    BtnCancel->setText(QStringLiteral("Finished"));
+    if (pb->maximum() == 0)
+        pb->setRange(0, 1000);
+    if (FCommandLineRun)
+        accept();
+}
+
+bool TWizardFrm::RunImportSteps(tQELImporter &Engine)
+{
+    // Settings a host changed after loading a configuration reach the script.
+    PushSettingsToEditor();
+    Engine.Script = FEditor->GetScriptLines();
+    Engine.LoadScript(Engine.Script);
+    Engine.UseOracleDirectPath = rbDPL->isChecked();
+    Engine.CommitData = Engine.TargetType == dtOracle ? cbCommit->isChecked() : RadioButton1->isChecked();
+    Engine.WriteRejected = cbRejectedRecords->isChecked();
+    const QString before = trimmedJoin(Engine.SqlBefore);
+    if (!before.isEmpty())
+        ShowStatus({QStringLiteral("Executing Sql:"), QString(), before});
+    QString msg;
+    if (!Engine.RunImport(msg)) {
+        const QString after = trimmedJoin(Engine.SqlAfter);
+        ShowStatus({after, msg.isEmpty() ? QStringLiteral("The import failed") : msg});
+        BtnCancel->setText(QStringLiteral("Finished"));
+        return false;
+    }
+    if (FStopRequested) {
+        BtnCancel->setText(QStringLiteral("Stopped"));
+        return false;
+    }
+    const QString after = trimmedJoin(Engine.SqlAfter);
+    if (!after.isEmpty()) {
+        AddStatus({QString(), QStringLiteral("Executing Sql:"), QString(), after});
+        QCoreApplication::processEvents();
+    }
+    return true;
+}
+
+bool TWizardFrm::RunExportSteps(tQELImporter &Engine)
+{
+    Engine.SetTargetType(GetTargetDbType());
+    Engine.SetDataTarget(GetTargetRec());
+    RefreshSourceTables();
+    const QString separator = cbSqlDelimiter->currentText();
+    const QString before = SqlBeforeText();
+    if (!TrimCtl(before).isEmpty()) {
+        ShowStatus({QStringLiteral("Executing Sql Before:"), QString(), TrimCtl(before)});
+        QCoreApplication::processEvents();
+        Engine.RunSqlScript(before, separator, false);
+    }
+    if (Engine.ReaderConnection.SourceIsTable) {
+        for (const QString &t : SourceTableItems()) {
+            // A stop leaves the remaining tables' files as they were.
+            if (FStopRequested)
+                break;
+            ExportOne(Engine, QStringLiteral("select * from ") + t, ExportTableFileName(deExport->FileName(), t));
+        }
+    } else {
+        ExportOne(Engine, SelectStatementText(), feExport->FileName());
+    }
+    if (FStopRequested) {
+        BtnCancel->setText(QStringLiteral("Stopped"));
+        return false;
+    }
+    const QString after = SqlAfterText();
+    if (!TrimCtl(after).isEmpty()) {
+        ShowStatus({QStringLiteral("Executing Sql After:"), QString(), TrimCtl(after)});
+        QCoreApplication::processEvents();
+        Engine.RunSqlScript(after, separator, true);
+    }
+    return true;
+}
+
+void TWizardFrm::ExportOne(tQELImporter &Engine, const QString &Sql, const QString &FileName)
+{
+    FExportFile = FileName;
+    QString msg;
+    if (Engine.RunExport(Sql, FileName, cbDataDelimeter->currentText(), cbDataQuote->currentText(), true, msg, false,
+                         false, 0)) {
+        const QString info = QStringLiteral("Information");
+        Engine.WriteLogLine(info, QStringLiteral("Export File: ") + FExportFile);
+        Engine.WriteLogLine(info, QStringLiteral("Exported: ") + AnsiToWide(Engine.StatusInfo.Records) +
+                                      QStringLiteral(" Records"));
+        Engine.WriteLogLine(info, QStringLiteral("Records per second: ") + AnsiToWide(Engine.StatusInfo.RecPerSec));
+    } else {
+        Engine.WriteLogLine(QStringLiteral("Error"), QStringLiteral("Execution of Export failed"));
+        Engine.WriteLogLine(QStringLiteral("Error"), msg);
+    }
+}
+
+void TWizardFrm::tQELImporter1Progress(TStatusInfo &Value, bool &StopLoad)
+{
+    ShowStatus(ProgressStatusLines(Value, IsExportMode(), FExportFile));
+    if (Value.Total <= 0) {
+        pb->setRange(0, 0); // how far an export has come is not known
+    } else {
+        pb->setRange(0, 1000);
+        const int64_t pos = std::clamp<int64_t>(Value.Position, 0, Value.Total);
+        pb->setValue(int(pos * 1000 / Value.Total));
+    }
+    StopLoad = FStopRequested;
+    if (FStopRequested)
+        BtnCancel->setText(QStringLiteral("Stopped"));
+}
+
+// ---------------------------------------------------------------- data preview
+
+void TWizardFrm::RefreshDataPreview()
+{
+    FPreviewCount = 9;
+    FPreviewRecords.clear();
+    if (!FEditor || !FEditor->FieldsListOpen())
+        return;
+    tQELImporter engine;
+    engine.CheckOnly = true;
+    engine.ReaderConnection = FEditor->GetSourceConnection();
+    engine.SetTargetType(GetTargetDbType());
+    engine.SetDataTarget(GetTargetRec());
+    engine.Script = FEditor->GetScriptLines();
+    engine.LoadScript(engine.Script);
+    engine.onPreview = [this](const TQELFieldDefs &Data, bool &StopLoad, bool Rejected, int RecNo, int Step) {
+        QELImpPreviewData(Data, StopLoad, Rejected, RecNo, Step);
+    };
+    engine.onProcessMessages = [] { QCoreApplication::processEvents(); };
+    engine.SqlAfter.clear();
+    engine.SqlBefore.clear();
+    QString msg;
+    engine.RunImport(msg);
+    rseRecords->setValue(FPreviewCount - 9);
+}
+
+void TWizardFrm::QELImpPreviewData(const TQELFieldDefs &Data, bool &StopLoad, bool, int, int)
+{
+    FPreviewRecords.push_back(Data);
+    ++FPreviewCount;
+    StopLoad = rseRecords->value() + 9 <= FPreviewCount;
+}
+
+bool TWizardFrm::MappingPNextButtonClick()
+{
+    RefreshDataPreview();
+    return true;
+}
+
+// ---------------------------------------------------------------- log page
+
+void TWizardFrm::LogPEnterPage()
+{
+    if (FLoadingLog)
+        return;
+    FLoadingLog = true;
+    lvLog->clear();
+    QFile f(feLog->FileName());
+    if (!feLog->FileName().isEmpty() && f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QTextStream in(&f);
+        in.setEncoding(QStringConverter::Utf8); // a byte-order mark at the start is skipped
+        QList<QTreeWidgetItem *> items;
+        int n = 0;
+        QString line;
+        while (in.readLineInto(&line)) {
+            ++n;
+            const TLogLine l = SplitLogLine(line);
+            auto *it = new QTreeWidgetItem({QString::number(n), l.Type, l.Time, l.Description});
+            it->setIcon(1, dmTools().ilLog.Icon(LogTypeImage(l.Type)));
+            items << it;
+            if (n % 20 == 0)
+                QCoreApplication::processEvents();
+        }
+        lvLog->addTopLevelItems(items);
+    }
+    FLoadingLog = false;
+}
+
+void TWizardFrm::tbClearLogClick()
+{
+    lvLog->clear();
+    QFile f(feLog->FileName());
+    if (!feLog->FileName().isEmpty() && f.exists() && !f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        ShowError(this, QStringLiteral("Cannot clear the log file ") + f.fileName() + QStringLiteral(": ") +
+                            f.errorString());
+}
+
+void TWizardFrm::PrintLog(bool) { ShowError(this, QStringLiteral("Printing is not available")); }
+
+// ---------------------------------------------------------------- rejected page
+
+void TWizardFrm::RejectedPEnterPage()
+{
+    seRejected->clear();
+    QFile f(feRejected->FileName());
+    if (feRejected->FileName().isEmpty() || !f.open(QIODevice::ReadOnly))
+        return;
+    QString text;
+    DecodeUtf8Text(f.read(kMaxRejectedShown), text);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    seRejected->setPlainText(text);
+}
+
+void TWizardFrm::SaveRejected()
+{
+    seRejected->clear();
+    QFile f(feRejected->FileName());
+    if (!feRejected->FileName().isEmpty() && f.exists() && !f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        ShowError(this, QStringLiteral("Cannot clear the rejected records file ") + f.fileName() + QStringLiteral(": ") +
+                            f.errorString());
+}
