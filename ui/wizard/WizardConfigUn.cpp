@@ -417,9 +417,6 @@ void TWizardFrm::FormShow()
     feOpen->SetFileName(config);
     feLog->SetFileName(ChangeFileExt(config, QStringLiteral(".log")));
     feRejected->SetFileName(ChangeFileExt(config, QStringLiteral(".tab")));
-    FCommandLineRun = true;
-    if (!StartRun(msg)) {
-        FCommandLineRun = false;
+    if (!StartRun(msg))
         ShowError(this, msg);
-    }
 }

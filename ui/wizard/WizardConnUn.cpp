@@ -8,6 +8,7 @@
 
 #include "ODBCHUn.h"
 #include "Registry.h"
+#include "SqlEditorUn.h"
 #include "UiPrompts.h"
 #include "impDMun.h"
 #include "qelDataReaderUn.h"
@@ -22,7 +23,8 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QListWidget>
-#include <QPlainTextEdit>
+#include <QAction>
+#include <Qsci/qsciscintilla.h>
 #include <QProcess>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -274,12 +276,13 @@ void TWizardFrm::BuildConnectionPages()
         auto *tsStatement = Named(new QWidget(pc), "tsStatement");
         auto *sl = new QVBoxLayout(tsStatement);
         sl->setContentsMargins(0, 0, 0, 0);
-        auto *bar = new QToolBar(tsStatement);
-        tbBuildSql = NewButton(bar, "tbBuildSql", QStringLiteral("Build SQL"), QStringLiteral("Build Sql"));
-        bar->addWidget(tbBuildSql);
-        sl->addWidget(bar);
-        SqlEditorSource = Named(new QPlainTextEdit(tsStatement), "SqlEditorSource");
-        SqlEditorSource->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        // The statement editor offers Build SQL only.
+        SqlEditorSource = Named(new TSqlEditorFrm(tsStatement), "SqlEditorSource");
+        for (QAction *a : SqlEditorSource->tb->actions())
+            a->setVisible(a == SqlEditorSource->tbBuildSql);
+        SqlEditorSource->tbShowLog->setChecked(false);
+        SqlEditorSource->ShowLogPanel();
+        SqlEditorSource->smEditor->setWrapMode(QsciScintilla::WrapWord);
         sl->addWidget(SqlEditorSource, 1);
         pc->addWidget(tsTable);
         pc->addWidget(tsStatement);
@@ -301,7 +304,8 @@ void TWizardFrm::BuildConnectionPages()
             });
         });
         connect(cbShowSystemTables, &QCheckBox::clicked, this, [this] { GuardSlot(this, [this] { RefreshSourceTables(); }); });
-        connect(tbBuildSql, &QPushButton::clicked, this, [this] { GuardSlot(this, [this] { SqlEditorFrmtbBuildSqlClick(); }); });
+        connect(SqlEditorSource->tbBuildSql, &QAction::triggered, this,
+                [this] { GuardSlot(this, [this] { SqlEditorFrmtbBuildSqlClick(); }); });
     }
     // ---- 11 target connection
     {
@@ -782,5 +786,6 @@ void TWizardFrm::SqlBeforePEnterPage()
         c.UserName = t.UserName;
         c.Password = t.Password;
     }
-    FSqlConnection = c;
+    SqlEditorBefore->WriterConnection = c;
+    SqlEditorAfter->WriterConnection = c;
 }

@@ -9,6 +9,7 @@
 #include "WizardWidgets.h"
 
 #include "QelFileReader.h"
+#include "SqlEditorUn.h"
 #include "UiPrompts.h"
 #include "qeltools.h"
 
@@ -17,6 +18,7 @@
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QPlainTextEdit>
+#include <Qsci/qsciscintilla.h>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -302,9 +304,9 @@ void TWizardFrm::BuildCollectingPages()
             QWidget *p = AddPage(page);
             auto *l = new QVBoxLayout(p);
             l->setContentsMargins(4, 4, 4, 4);
-            auto *e = new QPlainTextEdit(p);
+            auto *e = new TSqlEditorFrm(p);
             e->setObjectName(page == wpSqlBefore ? QStringLiteral("SqlEditorBefore") : QStringLiteral("SqlEditorAfter"));
-            e->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+            e->PrintTitle = page == wpSqlBefore ? QStringLiteral("Sql Before") : QStringLiteral("Sql After");
             l->addWidget(e);
             (page == wpSqlBefore ? SqlEditorBefore : SqlEditorAfter) = e;
         }
@@ -537,9 +539,9 @@ bool TWizardFrm::LoggingPNextButtonClick()
 
 // ---------------------------------------------------------------- texts of the editors
 
-QString TWizardFrm::SqlBeforeText() const { return SqlEditorBefore->toPlainText(); }
-void TWizardFrm::SetSqlBeforeText(const QString &Text) { SqlEditorBefore->setPlainText(Text); }
-QString TWizardFrm::SqlAfterText() const { return SqlEditorAfter->toPlainText(); }
-void TWizardFrm::SetSqlAfterText(const QString &Text) { SqlEditorAfter->setPlainText(Text); }
-QString TWizardFrm::SelectStatementText() const { return SqlEditorSource->toPlainText(); }
-void TWizardFrm::SetSelectStatementText(const QString &Text) { SqlEditorSource->setPlainText(Text); }
+QString TWizardFrm::SqlBeforeText() const { return SqlEditorBefore->smEditor->text(); }
+void TWizardFrm::SetSqlBeforeText(const QString &Text) { SqlEditorBefore->smEditor->setText(Text); }
+QString TWizardFrm::SqlAfterText() const { return SqlEditorAfter->smEditor->text(); }
+void TWizardFrm::SetSqlAfterText(const QString &Text) { SqlEditorAfter->smEditor->setText(Text); }
+QString TWizardFrm::SelectStatementText() const { return SqlEditorSource->smEditor->text(); }
+void TWizardFrm::SetSelectStatementText(const QString &Text) { SqlEditorSource->smEditor->setText(Text); }

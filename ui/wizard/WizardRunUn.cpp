@@ -7,18 +7,25 @@
 #include "WizardWidgets.h"
 
 #include "DMToolsUn.h"
+#include "EditorPrintUn.h"
+#include "SePrintPreviewUn.h"
+#include "SqlEditorUn.h"
 #include "QELImporter.h"
 #include "UiPrompts.h"
 #include "qeltools.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QProgressBar>
+#include <Qsci/qsciscintilla.h>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTableView>
@@ -29,9 +36,6 @@
 #include <QTreeWidget>
 
 namespace {
-// The rejected page shows at most this much of a file.
-constexpr qint64 kMaxRejectedShown = 8 << 20;
-
 QString trimmedJoin(const QStringList &Lines) { return TrimCtl(Lines.join(QStringLiteral("\r\n"))); }
 
 QToolButton *ToolButton(QToolBar *Bar, const char *Name, int Image, const QString &Hint)
@@ -156,16 +160,37 @@ void TWizardFrm::BuildRunPages()
     {
         QWidget *p = AddPage(wpRejected);
         QVBoxLayout *l = PageLayout(p);
-        auto *bar = new QToolBar(p);
-        bar->setIconSize(QSize(16, 16));
-        QToolButton *clearAll = ToolButton(bar, "tbClearAll", tiClear, QStringLiteral("Clear All"));
-        l->addWidget(bar);
-        seRejected = Named(new QPlainTextEdit(p), "seRejected");
-        seRejected->setReadOnly(true);
-        seRejected->setLineWrapMode(QPlainTextEdit::NoWrap);
-        seRejected->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        seRejected = Named(new TSqlEditorFrm(p), "seRejected");
+        // Print, preview and clear only; no log panel.
+        for (QAction *a : seRejected->tb->actions())
+            a->setVisible(a == seRejected->tbPrint || a == seRejected->tbPreview || a == seRejected->tbClearAll);
+        for (QAction *a : seRejected->pmSe->actions())
+            a->setVisible(a == seRejected->tbPrint || a == seRejected->tbPreview || a == seRejected->tbClearAll);
+        seRejected->tbShowLog->setChecked(false);
+        seRejected->ShowLogPanel();
+        seRejected->smEditor->setWrapMode(QsciScintilla::WrapNone);
         l->addWidget(seRejected, 1);
-        connect(clearAll, &QToolButton::clicked, this, [this] { GuardSlot(this, [this] { SaveRejected(); }); });
+        // The page prints with its own title; clearing also empties the file.
+        for (QAction *a : {seRejected->tbPrint, seRejected->tbPreview}) {
+            disconnect(a, &QAction::triggered, seRejected, nullptr);
+            connect(a, &QAction::triggered, this, [this, a] {
+                GuardSlot(this, [&] {
+                    seRejected->SynEditPrint.SynEdit = seRejected->smEditor;
+                    seRejected->SynEditPrint.Title = feRejected->FileName();
+                    seRejected->PrintTitle = QStringLiteral("Rejected Records File");
+                    if (a == seRejected->tbPrint)
+                        seRejected->tbPrintClick();
+                    else
+                        seRejected->tbPreviewClick();
+                });
+            });
+        }
+        connect(seRejected->tbClearAll, &QAction::triggered, this, [this] { GuardSlot(this, [this] { SaveRejected(); }); });
+        // The log prints from a hidden editor that holds the log file.
+        smLog = new QsciScintilla(this);
+        smLog->setObjectName(QStringLiteral("smLog"));
+        smLog->hide();
+        PrepareSqlEditor(smLog, 0);
     }
 }
 
@@ -294,9 +319,10 @@ void TWizardFrm::Timer1Timer()
         return;
     AddStatus({QString(), QStringLiteral("Execution Completed"), QStringLiteral("Click next to check the log file")});
     BtnCancel->setText(QStringLiteral("Finished"));
-    if (pb->maximum() == 0)
-        pb->setRange(0, 1000);
-    if (FCommandLineRun)
+    pb->setRange(0, 1000);
+    pb->setValue(1000);
+    // A host started with a configuration closes the wizard after its run.
+    if (!HostConfigArgument().isEmpty())
         accept();
 }
 
@@ -475,28 +501,47 @@ void TWizardFrm::tbClearLogClick()
                             f.errorString());
 }
 
-void TWizardFrm::PrintLog(bool) { ShowError(this, QStringLiteral("Printing is not available")); }
+void TWizardFrm::PrintLog(bool Preview)
+{
+    QString text, msg;
+    if (!feLog->FileName().isEmpty() && QFileInfo::exists(feLog->FileName()) &&
+        !LoadEditorText(feLog->FileName(), text, msg)) {
+        ShowError(this, msg);
+        return;
+    }
+    smLog->setText(text);
+    TEditorPrint print;
+    print.SynEdit = smLog;
+    print.Title = feLog->FileName();
+    print.Header.FrameAndShade = true;
+    SetupEditorHeaderFooter(print, QStringLiteral("Log File"));
+    if (!FPrinter)
+        FPrinter = std::make_unique<QPrinter>();
+    if (Preview) {
+        TSePrintPreviewFrm dlg(this, FPrinter.get());
+        dlg.SetPageSource([&](QPagedPaintDevice &D) { print.Print(D); });
+        dlg.exec();
+    } else if (UiPrompts().PrintDialog(this, *FPrinter)) {
+        print.Print(*FPrinter);
+    }
+}
 
 // ---------------------------------------------------------------- rejected page
 
 void TWizardFrm::RejectedPEnterPage()
 {
-    seRejected->clear();
-    QFile f(feRejected->FileName());
-    if (feRejected->FileName().isEmpty() || !f.open(QIODevice::ReadOnly))
-        return;
-    QString text;
-    DecodeUtf8Text(f.read(kMaxRejectedShown), text);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    seRejected->setPlainText(text);
+    seRejected->smEditor->clear();
+    QString text, msg;
+    // A missing or unreadable file leaves the page empty.
+    if (!feRejected->FileName().isEmpty() && QFileInfo::exists(feRejected->FileName()) &&
+        LoadEditorText(feRejected->FileName(), text, msg))
+        seRejected->smEditor->setText(text);
 }
 
 void TWizardFrm::SaveRejected()
 {
-    seRejected->clear();
-    QFile f(feRejected->FileName());
-    if (!feRejected->FileName().isEmpty() && f.exists() && !f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        ShowError(this, QStringLiteral("Cannot clear the rejected records file ") + f.fileName() + QStringLiteral(": ") +
-                            f.errorString());
+    QString msg;
+    if (!feRejected->FileName().isEmpty() && QFileInfo::exists(feRejected->FileName()) &&
+        !SaveEditorText(feRejected->FileName(), seRejected->smEditor->text(), msg))
+        ShowError(this, msg);
 }

@@ -36,6 +36,8 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
+class QPrinter;
+class QsciScintilla;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -45,6 +47,7 @@ class QTableView;
 class QTimer;
 class QToolButton;
 class QTreeWidget;
+class TSqlEditorFrm;
 class TimpDM;
 class tQELImporter;
 class TWizardRouteMap;
@@ -200,8 +203,8 @@ public:
     QListWidget *lbAlTables, *lbSourceTables;
     QToolButton *sbRight, *sbLeft, *sbRightAll, *SbLeftAll;
     QCheckBox *cbODBCUseMask, *cbShowSystemTables;
-    QPushButton *btnGetTablesList, *tbBuildSql;
-    QPlainTextEdit *SqlEditorSource;
+    QPushButton *btnGetTablesList;
+    TSqlEditorFrm *SqlEditorSource;
     // TargetConnectionP
     QComboBox *cbDbType, *cbTdServer, *DatabaseEd, *cbtdTables, *cbSeparator;
     QLabel *Label17, *Label18;
@@ -218,7 +221,7 @@ public:
     QSpinBox *rseRecords;
     QTableView *sg;
     // SqlBeforeP, SqlAfterP
-    QPlainTextEdit *SqlEditorBefore, *SqlEditorAfter;
+    TSqlEditorFrm *SqlEditorBefore, *SqlEditorAfter;
     // TargetFileP
     QStackedWidget *pcExport;
     TFileNameEdit *deExport, *feExport;
@@ -236,7 +239,8 @@ public:
     QTreeWidget *lvLog;
     QMenu *pmLog;
     // RejectedP
-    QPlainTextEdit *seRejected;
+    TSqlEditorFrm *seRejected;
+    QsciScintilla *smLog; // hidden: the log file as it prints
     // SaveP
     TFileNameEdit *feSave;
     QCheckBox *cbSave;
@@ -340,10 +344,9 @@ private:
     std::unique_ptr<TWizardEditorLink> FEditor;
     QWidget *FMappingHost = nullptr;
     bool FRunning = false;
-    bool FCommandLineRun = false; // the run started from the host's command line
     bool FListing = false;        // a table list is being filled (lists that load on focus)
     bool FNavigating = false;
     bool FLoadingLog = false;
     QString FLoadedConfig;          // the configuration file last loaded
-    TWriterConnection FSqlConnection; // what the SQL before and after editors run on
+    std::unique_ptr<QPrinter> FPrinter; // kept from one print of the log to the next
 };

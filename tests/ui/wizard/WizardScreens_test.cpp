@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,9 @@ TEST(WizardScreens, EveryPage)
                                 {"create table Customers (Id integer primary key, Name varchar(40))",
                                  "create table Customers2009 (Id integer primary key, Name varchar(40))",
                                  "create table Orders (Id integer primary key, CustomerId integer, Amount numeric)",
-                                 "create table OrderLines (OrderId integer, Line integer, Item varchar(20))"},
+                                 "create table OrderLines (OrderId integer, Line integer, Item varchar(20))",
+                                 "insert into Customers values (1, 'Smith')", "insert into Customers values (2, 'Lee')",
+                                 "insert into Orders values (1001, 1, 150.0)", "insert into OrderLines values (1001, 1, 'Pen')"},
                                 msg))
         << msg.toStdString();
     const QString csv = dir.filePath("orders.csv");
@@ -74,7 +77,17 @@ TEST(WizardScreens, EveryPage)
     w.deExport->SetFileName(dir.path());
     for (TWizardPage p : {wpTextExcel, wpOdbcSource, wpTargetFile, wpLogging, wpReady})
         showPage(w, p);
+    // The progress and log pages after a real export of the database's tables.
+    w.SetTargetDbType(dtODBC);
+    w.cbTdServer->setEditText(db.ConnectionString());
+    w.SetSourceTableItems({"Customers", "Orders", "OrderLines"});
+    w.Timer1->setInterval(0);
+    ASSERT_TRUE(w.StartRun(msg)) << msg.toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !w.Timer1->isActive() && !w.IsRunning(); }));
+    showPage(w, wpProgress);
+    showPage(w, wpLog);
     w.SetExportMode(false);
-    for (TWizardPage p : {wpLogging, wpReady, wpProgress, wpLog, wpRejected, wpSave})
+    WriteBytes(w.feRejected->FileName(), "\xEF\xBB\xBF" "C003,1004,31/02/2024,12.00\r\nC004,x,05/02/2024,7.50\r\n");
+    for (TWizardPage p : {wpLogging, wpReady, wpRejected, wpSave})
         showPage(w, p);
 }

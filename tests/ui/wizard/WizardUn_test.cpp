@@ -3,6 +3,7 @@
 #include "WizardTestSupport.h"
 #include "WizardUn.h"
 
+#include "Registry.h"
 #include "UiTestSupport.h"
 
 #include <QCheckBox>
@@ -459,4 +460,25 @@ TEST_F(WizardForm, ClosingRequestsAStop)
     w->CancelClick();
     EXPECT_TRUE(w->FStopRequested);
     EXPECT_FALSE(w->isVisible());
+}
+
+TEST(WizardAdmin, AdministratorButtonsShowOnlyWhenACommandIsSet)
+{
+    THostArguments args{{"host"}};
+    TRegistry reg(TRegistryRoot::LocalMachine);
+    ASSERT_TRUE(reg.OpenKey("SOFTWARE\\Zentorix\\Wizard", true));
+    reg.DeleteValue("ODBCAdministrator");
+    {
+        TWizardFrm w;
+        for (const char *name : {"btnOdbcAdmin", "sbODBCManager", "JvgSpeedButton1"})
+            EXPECT_TRUE(w.findChild<QPushButton *>(name)->isHidden()) << name;
+    }
+    ASSERT_TRUE(reg.WriteString("ODBCAdministrator", "true"));
+    TWizardFrm w;
+    for (const char *name : {"btnOdbcAdmin", "sbODBCManager", "JvgSpeedButton1"})
+        EXPECT_FALSE(w.findChild<QPushButton *>(name)->isHidden()) << name;
+    TFakePrompts prompts;
+    w.btnOdbcAdmin->click(); // starts the program and does not wait for it
+    EXPECT_TRUE(prompts.Messages.isEmpty());
+    reg.DeleteValue("ODBCAdministrator");
 }

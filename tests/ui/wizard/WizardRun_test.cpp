@@ -1,0 +1,228 @@
+// Runs on the wizard's progress page with the real engine and SQLite or
+// PostgreSQL through unixODBC: exports into a folder or a file, a stop in
+// the middle, the log and rejected pages, a start from the host's command line.
+#include "WizardTestSupport.h"
+#include "WizardUn.h"
+
+#include "OdbcTestSupport.h"
+#include "SqlEditorUn.h"
+#include "UiTestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QAction>
+#include <Qsci/qsciscintilla.h>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace wiztest;
+
+namespace {
+class WizardRun : public vxtest::TDbTest {
+protected:
+    void SetUp() override
+    {
+        TDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        exec({"create table Orders (Id integer, Customer varchar(20))",
+              "insert into Orders values (1, 'Smith, J')", "insert into Orders values (2, 'Lee')",
+              "create table Lines (OrderId integer, Item varchar(20))", "insert into Lines values (1, 'Pen')",
+              "create table Notes (Id integer)"});
+        w = std::make_unique<TWizardFrm>();
+        w->Timer1->setInterval(0);
+        w->feLog->SetFileName(dir.filePath("run.log"));
+        w->feRejected->SetFileName(dir.filePath("run.tab"));
+        out = dir.filePath("out");
+        QDir().mkpath(out);
+    }
+    // An export of the listed tables of this test's database into the folder.
+    void exportTables(const QStringList &Tables)
+    {
+        w->SetExportMode(true);
+        w->SetTargetDbType(dtODBC);
+        w->cbTdServer->setEditText(cs);
+        w->cbDbType2->setEditText("ODBC");
+        w->cbServer->setEditText(cs);
+        w->rbOdbcTables->setChecked(true);
+        w->SetSourceTableItems(Tables);
+        w->deExport->SetFileName(out);
+        w->cbDataDelimeter->setEditText(";");
+        w->cbDataQuote->setEditText("\"");
+    }
+    QString table(const QString &Name) const { return isPostgres() ? schema + "." + Name.toLower() : Name; }
+    bool runToTheEnd()
+    {
+        QString msg;
+        EXPECT_TRUE(w->StartRun(msg)) << msg.toStdString();
+        EXPECT_EQ(w->ActivePage(), wpProgress);
+        return WaitFor([&] { return !w->Timer1->isActive() && !w->IsRunning(); });
+    }
+
+    THostArguments args{{"host"}};
+    TFakePrompts prompts;
+    QTemporaryDir dir;
+    QString out;
+    std::unique_ptr<TWizardFrm> w;
+};
+} // namespace
+
+TEST_P(WizardRun, ExportsEachTableIntoTheFolderAndShowsTheLog)
+{
+    exportTables({table("Orders"), table("Lines")});
+    w->SetSqlBeforeText("create table Marks (Id integer)");
+    w->SetSqlAfterText("insert into Marks values (7)");
+    ASSERT_TRUE(runToTheEnd());
+    EXPECT_EQ(w->BtnCancel->text(), "Finished");
+    const QString status = w->MStatus->text();
+    EXPECT_TRUE(status.endsWith("\n\nExecution Completed\nClick next to check the log file")) << status.toStdString();
+    EXPECT_TRUE(status.startsWith("Executing Sql After:\n\ninsert into Marks values (7)")) << status.toStdString();
+    // The wizard's delimiter and qualifier; column names come as the driver reports them.
+    const QByteArray orders = ReadBytes(out + "/" + table("Orders") + ".txt").toLower();
+    EXPECT_EQ(orders, "\"id\";\"customer\"\r\n\"1\";\"smith, j\"\r\n\"2\";\"lee\"\r\n");
+    EXPECT_EQ(ReadBytes(out + "/" + table("Lines") + ".txt").toLower(),
+              "\"orderid\";\"item\"\r\n\"1\";\"pen\"\r\n");
+    EXPECT_EQ(rows("select Id from Marks"), (QList<QStringList>{{"7"}}));
+
+    w->NextClick();
+    ASSERT_EQ(w->ActivePage(), wpLog);
+    QStringList descriptions;
+    for (int i = 0; i < w->lvLog->topLevelItemCount(); ++i)
+        descriptions << w->lvLog->topLevelItem(i)->text(3);
+    EXPECT_TRUE(descriptions.contains("Export File: " + out + "/" + table("Orders") + ".txt"))
+        << descriptions.join('\n').toStdString();
+    EXPECT_TRUE(descriptions.contains("Exported: 2 Records"));
+    // The byte-order mark of the log file is not part of the first line's type.
+    ASSERT_GT(w->lvLog->topLevelItemCount(), 0);
+    EXPECT_EQ(w->lvLog->topLevelItem(0)->text(0), "1");
+    EXPECT_EQ(w->lvLog->topLevelItem(0)->text(1), "Information");
+    // The log prints (a PDF here) and previews.
+    const QString pdf = dir.filePath("log.pdf");
+    prompts.Answers = {pdf};
+    w->tbPrintLog->click();
+    EXPECT_TRUE(ReadBytes(pdf).startsWith("%PDF")) << prompts.Messages.size();
+    bool previewed = false;
+    WhenModal([&](QWidget *Modal) {
+        previewed = Modal->windowTitle() == "Print Preview";
+        Modal->close();
+    });
+    w->ToolButton30->click();
+    EXPECT_TRUE(previewed);
+    w->findChild<QToolButton *>("tbClearLog")->click();
+    EXPECT_EQ(w->lvLog->topLevelItemCount(), 0);
+    EXPECT_EQ(QFileInfo(w->feLog->FileName()).size(), 0);
+}
+
+TEST_P(WizardRun, ExportsAStatementIntoOneFile)
+{
+    exportTables({});
+    w->rbOdbcStatemet->setChecked(true);
+    w->SetSelectStatementText(isPostgres() ? "select Id from " + table("Orders") + " order by Id" :
+                                             "select Id from Orders order by Id");
+    const QString file = dir.filePath("orders.txt");
+    w->feExport->SetFileName(file);
+    ASSERT_TRUE(runToTheEnd());
+    EXPECT_EQ(w->BtnCancel->text(), "Finished");
+    EXPECT_EQ(ReadBytes(file).toLower(), "\"id\"\r\n\"1\"\r\n\"2\"\r\n");
+}
+
+TEST_P(WizardRun, AStopEndsTheExportAndLeavesTheRemainingTables)
+{
+    exportTables({table("Orders"), table("Lines"), table("Notes")});
+    w->SetSqlBeforeText("create table Marks (Id integer)");
+    w->SetSqlAfterText("insert into Marks values (7)");
+    QString msg;
+    ASSERT_TRUE(w->StartRun(msg)) << msg.toStdString();
+    // Fires at the run's first look at the event loop, after the SQL before.
+    QTimer stop;
+    stop.setSingleShot(true);
+    QObject::connect(&stop, &QTimer::timeout, w->BtnCancel, &QPushButton::click);
+    stop.start(0);
+    ASSERT_TRUE(WaitFor([&] { return !w->Timer1->isActive() && !w->IsRunning(); }));
+    EXPECT_EQ(w->BtnCancel->text(), "Stopped");
+    EXPECT_FALSE(w->MStatus->text().contains("Execution Completed"));
+    EXPECT_FALSE(QFile::exists(out + "/" + table("Notes") + ".txt"));
+    EXPECT_EQ(rows("select count(*) from Marks"), (QList<QStringList>{{"0"}})); // no SQL after
+}
+
+TEST_P(WizardRun, FailedExportsAreLoggedAndTheRunGoesOn)
+{
+    exportTables({"NoSuchTable", table("Notes")});
+    ASSERT_TRUE(runToTheEnd());
+    EXPECT_EQ(w->BtnCancel->text(), "Finished");
+    EXPECT_TRUE(QFile::exists(out + "/" + table("Notes") + ".txt"));
+    const QByteArray log = ReadBytes(w->feLog->FileName());
+    EXPECT_TRUE(log.contains("Error\t")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Execution of Export failed"));
+}
+
+TEST_P(WizardRun, AConfigurationOnTheCommandLineRunsAtShowingAndCloses)
+{
+    exportTables({table("Orders")});
+    w->FParseConnection = true;
+    const QString cfg = dir.filePath("job.cfg");
+    QString msg;
+    ASSERT_TRUE(w->SaveConfigFile(cfg, msg)) << msg.toStdString();
+    QDir(out).removeRecursively();
+    QDir().mkpath(out);
+
+    TWizardFrm host;
+    host.FParseConnection = true;
+    host.Timer1->setInterval(0);
+    THostArguments withFile{{"host", cfg}};
+    host.show();
+    EXPECT_EQ(host.ActivePage(), wpProgress);
+    EXPECT_EQ(host.feLog->FileName(), dir.filePath("job.log"));
+    EXPECT_EQ(host.feRejected->FileName(), dir.filePath("job.tab"));
+    ASSERT_TRUE(WaitFor([&] { return !host.isVisible(); }));
+    EXPECT_EQ(host.BtnCancel->text(), "Finished");
+    EXPECT_TRUE(QFile::exists(out + "/" + table("Orders") + ".txt"));
+    EXPECT_TRUE(QFile::exists(dir.filePath("job.log")));
+}
+
+TEST_P(WizardRun, ARunCannotStartInsideARun)
+{
+    exportTables({table("Orders")});
+    QString msg;
+    ASSERT_TRUE(w->StartRun(msg));
+    bool refused = false;
+    QTimer again;
+    again.setSingleShot(true);
+    QObject::connect(&again, &QTimer::timeout, [&] {
+        QString m;
+        refused = w->IsRunning() && !w->StartRun(m) && m == "A transfer is running already";
+    });
+    again.start(0);
+    w->SetSqlBeforeText("create table Marks (Id integer)"); // gives the loop a turn inside the run
+    ASSERT_TRUE(WaitFor([&] { return !w->Timer1->isActive() && !w->IsRunning(); }));
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(w->BtnCancel->text(), "Finished");
+}
+
+TEST(WizardRejected, RejectedPageShowsAndClearsTheFile)
+{
+    THostArguments args{{"host"}};
+    TFakePrompts prompts;
+    QTemporaryDir dir;
+    TWizardFrm w;
+    const QString file = dir.filePath("run.tab");
+    WriteBytes(file, "\xEF\xBB\xBF" "1;\"bad date\"\r\n");
+    w.feRejected->SetFileName(file);
+    w.SetActivePage(wpRejected);
+    EXPECT_EQ(w.seRejected->smEditor->text(), "1;\"bad date\"\r\n");
+    EXPECT_FALSE(w.seRejected->tbOpen->isVisible() || w.seRejected->ToolButton1->isVisible());
+    w.seRejected->tbClearAll->trigger();
+    EXPECT_EQ(w.seRejected->smEditor->text(), "");
+    EXPECT_EQ(ReadBytes(file), "");
+}
+
+VX_INSTANTIATE_DB_TEST_SUITE(WizardRun);
