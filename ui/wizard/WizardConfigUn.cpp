@@ -417,6 +417,6 @@ void TWizardFrm::FormShow()
     feOpen->SetFileName(config);
     feLog->SetFileName(ChangeFileExt(config, QStringLiteral(".log")));
     feRejected->SetFileName(ChangeFileExt(config, QStringLiteral(".tab")));
-    if (!StartRun(msg))
+    if (!StartRun(msg) && !msg.isEmpty())
         ShowError(this, msg);
 }

@@ -785,6 +785,8 @@ void TWizardFrm::SqlBeforePEnterPage()
         c.Database = t.Database;
         c.UserName = t.UserName;
         c.Password = t.Password;
+        // Cut into statements as the run cuts them.
+        c.SqlSeparator = WideToAnsi(cbSqlDelimiter->currentText());
     }
     SqlEditorBefore->WriterConnection = c;
     SqlEditorAfter->WriterConnection = c;

@@ -144,7 +144,7 @@ void TWizardFrm::BuildCollectingPages()
         connect(feOpen, &TFileNameEdit::afterDialog, this, [this](const QString &Name) {
             GuardSlot(this, [&] {
                 QString msg;
-                if (!feOpenAfterDialog(Name, msg))
+                if (!feOpenAfterDialog(Name, msg) && !msg.isEmpty())
                     ShowError(this, msg);
             });
         });
@@ -476,8 +476,11 @@ bool TWizardFrm::OpenPNextButtonClick()
     if ((rbOpenConf->isChecked() || rbOpenRun->isChecked()) && file != FLoadedConfig &&
         !LoadConfigFile(file, msg))
         return Check(msg);
-    if (rbOpenRun->isChecked() && !StartRun(msg))
-        return Check(msg);
+    if (rbOpenRun->isChecked() && !StartRun(msg)) {
+        if (!msg.isEmpty())
+            ShowError(this, msg);
+        return false;
+    }
     return true;
 }
 

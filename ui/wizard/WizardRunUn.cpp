@@ -219,7 +219,11 @@ bool TWizardFrm::ReadyPNextButtonClick()
 {
     // The wizard moves on to the progress page itself.
     QString msg;
-    return Check(PrepareRun(msg) ? QString() : msg);
+    if (PrepareRun(msg))
+        return true;
+    if (!msg.isEmpty()) // a check that showed its own messages gives none
+        ShowError(this, msg);
+    return false;
 }
 
 // ---------------------------------------------------------------- starting a run

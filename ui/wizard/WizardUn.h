@@ -152,7 +152,8 @@ public:
 
     // ---- runs
     // Starts a run on the progress page at the timer's next tick; False with
-    // the reason when there is nothing to run or a run is going on.
+    // the reason when there is nothing to run or a run is going on (the
+    // reason is empty when the mapping check showed its own messages).
     bool StartRun(QString &Msg);
     bool IsRunning() const { return FRunning; }
     void RefreshDataPreview();
