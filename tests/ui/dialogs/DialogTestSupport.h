@@ -1,0 +1,51 @@
+#pragma once
+// Helpers shared by the source and target dialog tests.
+
+#include "SqlToolsSeams.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QString>
+#include <QStringList>
+
+#include <ostream>
+
+inline void PrintTo(const QString &S, std::ostream *Os) { *Os << '"' << S.toStdString() << '"'; }
+inline void PrintTo(const QStringList &L, std::ostream *Os) { *Os << '{' << L.join("|").toStdString() << '}'; }
+
+inline QStringList items(const QComboBox *C)
+{
+    QStringList l;
+    for (int i = 0; i < C->count(); ++i)
+        l << C->itemText(i);
+    return l;
+}
+
+inline QStringList items(const QListWidget *L)
+{
+    QStringList l;
+    for (int i = 0; i < L->count(); ++i)
+        l << L->item(i)->text();
+    return l;
+}
+
+// Stands in for the table browser while it lives and records its calls.
+struct TBrowserStub {
+    QString Connection;
+    QStringList Tables;
+    int Calls = 0;
+    int Theme = -1;
+    QString Answer; // the table chosen; empty: closed without one
+    TBrowserStub()
+    {
+        TableBrowserRun() = [this](QWidget *, const QString &Cs, const QStringList &T, int Th, QString &Chosen) {
+            ++Calls;
+            Connection = Cs;
+            Tables = T;
+            Theme = Th;
+            Chosen = Answer;
+            return !Answer.isEmpty();
+        };
+    }
+    ~TBrowserStub() { TableBrowserRun() = nullptr; }
+};

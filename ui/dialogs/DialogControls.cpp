@@ -1,0 +1,83 @@
+#include "DialogControls.h"
+
+#include "UiPrompts.h"
+
+#include <QButtonGroup>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QRadioButton>
+
+#include <algorithm>
+
+void SortNames(QStringList &Names)
+{
+    std::stable_sort(Names.begin(), Names.end(), [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+}
+
+void SetComboItems(QComboBox *Combo, QStringList Items, bool Sorted)
+{
+    if (Sorted)
+        SortNames(Items);
+    const QString text = Combo->currentText();
+    Combo->clear();
+    Combo->addItems(Items);
+    if (Combo->isEditable()) {
+        Combo->setCurrentIndex(Combo->findText(text));
+        Combo->setEditText(text);
+    }
+}
+
+TDropDownCombo::TDropDownCombo(QWidget *Parent, bool Editable) : QComboBox(Parent)
+{
+    setEditable(Editable);
+    setInsertPolicy(QComboBox::NoInsert);
+}
+
+void TDropDownCombo::focusInEvent(QFocusEvent *Event)
+{
+    QComboBox::focusInEvent(Event);
+    const Qt::FocusReason r = Event->reason();
+    if (OnEnter && (r == Qt::MouseFocusReason || r == Qt::TabFocusReason || r == Qt::BacktabFocusReason ||
+                    r == Qt::ShortcutFocusReason))
+        GuardSlot(this, OnEnter);
+}
+
+void TDropDownCombo::showPopup()
+{
+    if (OnDropDown)
+        GuardSlot(this, OnDropDown);
+    QComboBox::showPopup();
+}
+
+TRadioGroup::TRadioGroup(const QString &Caption, const QStringList &Items, QWidget *Parent, int Columns)
+    : QGroupBox(Caption, Parent), FGroup(new QButtonGroup(this))
+{
+    auto *grid = new QGridLayout(this);
+    const int columns = qMax(1, Columns);
+    const int rows = (int(Items.size()) + columns - 1) / columns;
+    for (int i = 0; i < Items.size(); ++i) {
+        auto *b = new QRadioButton(Items[i], this);
+        FGroup->addButton(b, i);
+        FButtons << b;
+        grid->addWidget(b, i % rows, i / rows);
+    }
+    connect(FGroup, &QButtonGroup::idClicked, this, &TRadioGroup::Clicked);
+}
+
+int TRadioGroup::ItemIndex() const { return FGroup->checkedId(); }
+
+void TRadioGroup::SetItemIndex(int Index)
+{
+    if (QRadioButton *b = Button(Index)) {
+        b->setChecked(true);
+        return;
+    }
+    // A button group keeps one button checked unless it is told otherwise.
+    FGroup->setExclusive(false);
+    for (QRadioButton *b : FButtons)
+        b->setChecked(false);
+    FGroup->setExclusive(true);
+}

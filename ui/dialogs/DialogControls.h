@@ -1,0 +1,54 @@
+#pragma once
+// Small controls the connection dialogs are built from: a combo box that
+// reports its drop-down and the user's entering, and a captioned radio group
+// addressed by item index.
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QButtonGroup;
+class QRadioButton;
+
+// Sorts names as the sorted lists and combos show them: without regard to case first.
+void SortNames(QStringList &Names);
+// Replaces the items of a combo box, keeping the text of an editable one.
+void SetComboItems(QComboBox *Combo, QStringList Items, bool Sorted);
+
+// A combo box that runs OnDropDown just before its list opens and OnEnter
+// when the user moves the focus into it (by mouse, Tab or shortcut; not when
+// its window comes back after a message box). Both run under GuardSlot.
+class TDropDownCombo : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TDropDownCombo(QWidget *Parent = nullptr, bool Editable = true);
+    std::function<void()> OnDropDown;
+    std::function<void()> OnEnter;
+    void showPopup() override;
+
+protected:
+    void focusInEvent(QFocusEvent *Event) override;
+};
+
+// Radio buttons in a captioned box; ItemIndex is -1 while none is chosen.
+class TRadioGroup : public QGroupBox {
+    Q_OBJECT
+public:
+    TRadioGroup(const QString &Caption, const QStringList &Items, QWidget *Parent = nullptr, int Columns = 1);
+    int ItemIndex() const;
+    void SetItemIndex(int Index); // out of range: none chosen
+    QRadioButton *Button(int Index) const { return FButtons.value(Index); }
+    int Count() const { return int(FButtons.size()); }
+
+signals:
+    void Clicked(int Index); // the user chose an item
+
+private:
+    QButtonGroup *FGroup;
+    QList<QRadioButton *> FButtons;
+};
