@@ -7,7 +7,7 @@
 #include "WizardWidgets.h"
 
 #include "ODBCHUn.h"
-#include "Registry.h"
+#include "OdbcAdminUn.h"
 #include "SqlEditorUn.h"
 #include "UiPrompts.h"
 #include "impDMun.h"
@@ -25,7 +25,6 @@
 #include <QListWidget>
 #include <QAction>
 #include <Qsci/qsciscintilla.h>
-#include <QProcess>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -92,15 +91,6 @@ void SetSortedItems(QComboBox *Box, QStringList Items)
     Box->clear();
     Box->addItems(Items);
     SetComboText(Box, text);
-}
-
-// The command that starts the ODBC data source administrator; empty when none is set.
-QString OdbcAdministratorCommand()
-{
-    TRegistry reg(TRegistryRoot::LocalMachine);
-    if (!reg.OpenKeyReadOnly(QStringLiteral("SOFTWARE\\Zentorix\\Wizard")))
-        return {};
-    return reg.ReadString(QStringLiteral("ODBCAdministrator"));
 }
 
 QString wide(const QByteArray &S) { return AnsiToWide(S); }
@@ -521,14 +511,7 @@ void TWizardFrm::sbTestTargetConnectionClick()
     ShowMessage(this, QStringLiteral("Connected!"));
 }
 
-void TWizardFrm::btnOdbcAdminClick()
-{
-    const QStringList command = QProcess::splitCommand(OdbcAdministratorCommand());
-    if (command.isEmpty())
-        return;
-    if (!QProcess::startDetached(command.first(), command.mid(1)))
-        ShowError(this, QStringLiteral("Cannot start ") + command.first());
-}
+void TWizardFrm::btnOdbcAdminClick() { StartOdbcAdministrator(this); }
 
 void TWizardFrm::FillDatabases(QComboBox *Box, const QString &Server, const QString &User, const QString &Password,
                                QComboBox *CopyTo)
