@@ -298,15 +298,16 @@ void TImpEdFrm::PageChanged(int Index)
     if (old == 2) {
         // Text typed on the Template page takes effect when the page is left;
         // a script that cannot be read keeps the page open with the text.
-        try {
-            tsScriptHide();
-        } catch (...) {
+        TImpEdScript s = ScriptState();
+        QString msg;
+        if (!ReadImpEdScript(PageLines(seScript), ParseConnection, DisableDataSource, s, msg)) {
             FPage = 2;
             const QSignalBlocker block(TB);
             TB->setCurrentIndex(2);
             PCTarget->setCurrentIndex(2);
-            throw;
+            throw EQelError(msg);
         }
+        ApplyScript(s);
     }
     if (Index == 2)
         tsScriptShow();
@@ -322,21 +323,8 @@ TImpEdScript TImpEdFrm::ScriptState()
 {
     TImpEdScript s;
     s.Source = GetSourceConnection();
-    s.TargetType = FTargetType;
-    s.Target = FTargetRec;
-    s.UseOracleDirectPath = FUseOracleDirectPath;
-    s.CommitData = FCommitData;
-    s.FireTriggers = FFireTriggers;
-    s.KeepIdentity = FKeepIdentity;
-    s.KeepNulls = FKeepNulls;
-    s.CheckConstraints = FCheckConstraints;
-    s.BatchSize = FBatchSize;
-    s.SqlSeparator = FSqlSeparator;
+    s.Target = TargetSettings();
     s.Filter = FFilter;
-    s.AbortOnError = FAbortOnError;
-    s.WriteRejected = FWriteRejected;
-    s.RejectedDelimiter = FRejectedDelimiter;
-    s.RejectedQuote = FRejectedQuote;
     s.FieldsListOpen = FieldsList->Active();
     s.Rows = FieldsList->Rows();
     s.SqlBefore = PageLines(seSqlBefore);
@@ -393,27 +381,11 @@ void TImpEdFrm::ApplyScript(const TImpEdScript &S)
     SetDataColumnCount(int(FSourceFields.size()));
     for (size_t i = 0; i < FSourceFields.size(); ++i)
         SetColumnWidth(int(i), ColumnWidthForChars(FSourceFields[i].StartPos, FSourceFields[i].EndPos));
-    FUseOracleDirectPath = S.UseOracleDirectPath;
-    FCommitData = S.CommitData;
-    FFireTriggers = S.FireTriggers;
-    FKeepIdentity = S.KeepIdentity;
-    FKeepNulls = S.KeepNulls;
-    FCheckConstraints = S.CheckConstraints;
-    FBatchSize = S.BatchSize;
-    FSqlSeparator = S.SqlSeparator;
     FFilter = S.Filter;
-    FAbortOnError = S.AbortOnError;
-    FWriteRejected = S.WriteRejected;
-    FRejectedDelimiter = S.RejectedDelimiter;
-    FRejectedQuote = S.RejectedQuote;
     SetPageText(seSqlBefore, S.SqlBefore.join(QLatin1String("\r\n")));
     SetPageText(seSqlAfter, S.SqlAfter.join(QLatin1String("\r\n")));
     FSourceConnection = S.Source;
-    FTargetType = S.TargetType;
-    FTargetRec = S.Target;
-
-    SetTargetType(FTargetType);
-    SetTargetRec(FTargetRec);
+    ApplyTargetSettings(S.Target);
     if (FTargetType != dtNone) {
         if (FTargetRec.TargetTable.isEmpty()) {
             tbTargetPropertiesClick();
@@ -465,6 +437,14 @@ void TImpEdFrm::tsScriptShow()
 void TImpEdFrm::tsScriptHide()
 {
     ParseScript(PageLines(seScript));
+}
+
+// Commands that write the script take the text typed on the Template page
+// first, as leaving the page would, so hand edits are never overwritten.
+void TImpEdFrm::TakeTemplateEdits()
+{
+    if (PCTarget->currentWidget() == tsScript)
+        tsScriptHide();
 }
 
 // ---------------------------------------------------------------- files
@@ -565,11 +545,13 @@ void TImpEdFrm::tbSaveClick()
         tbSaveAsClick();
         return;
     }
+    TakeTemplateEdits();
     SaveScriptTo(FScriptFileName);
 }
 
 void TImpEdFrm::tbSaveAsClick()
 {
+    TakeTemplateEdits();
     const QString name = UiPrompts().SaveFileName(this, QStringLiteral("Save As"), FScriptFileName,
                                                   QLatin1String(kScriptFilter), QStringLiteral("trm"));
     if (name.isEmpty())
@@ -584,6 +566,7 @@ void TImpEdFrm::tbSaveAsClick()
 
 void TImpEdFrm::tbSaveToDBClick()
 {
+    TakeTemplateEdits();
     if (!onSaveToDb)
         return;
     QStringList lines = GetScriptLines();
@@ -611,6 +594,7 @@ bool TImpEdFrm::CheckScript(bool ShowErrors)
 
 void TImpEdFrm::tbCheckScriptClick()
 {
+    TakeTemplateEdits();
     CommitFieldEdit();
     if (CheckScript(true))
         ShowMessage(this, QStringLiteral("No errors have been found"));
@@ -640,6 +624,7 @@ void TImpEdFrm::SetupRunEngine(tQELImporter &E, bool Preview)
 void TImpEdFrm::ToolButton11Click()
 {
     FStopReading = true;
+    TakeTemplateEdits();
     if (!FieldsList->Active())
         return;
     GetScriptLines();
@@ -655,6 +640,7 @@ void TImpEdFrm::ToolButton11Click()
 
 void TImpEdFrm::tbDataPreviewClick()
 {
+    TakeTemplateEdits();
     if (!FieldsList->Active())
         return;
     GetScriptLines();

@@ -127,8 +127,8 @@ QStringList WriteImpEdScript(const TImpEdScript &S)
     w.key("Directory=", src.SourceDirectory);
     w.key("Filter=", S.Filter);
     w.key("FileUseMask=", src.FileUseMask);
-    w.key("AbortOnError=", S.AbortOnError);
-    w.key("WriteRejected=", S.WriteRejected);
+    w.key("AbortOnError=", S.Target.AbortOnError);
+    w.key("WriteRejected=", S.Target.WriteRejected);
     w.key("FileMask=", src.FileMask);
     w.key("LineTerminator=", src.LineTerminator);
     w.line();
@@ -139,24 +139,25 @@ QStringList WriteImpEdScript(const TImpEdScript &S)
     w.line();
     w.line(QStringLiteral("DataTarget"));
     w.line();
-    w.key("DataTargetType=", TargetTypeWord(S.TargetType));
-    w.key("Server=", S.Target.Server);
-    w.key("Database=", S.Target.Database);
-    w.key("Password=", S.Target.Password);
-    w.key("UserName=", S.Target.UserName);
-    w.key("TargetTable=", S.Target.TargetTable);
-    if (S.Target.TransformationType <= ttDELETE)
-        w.key("TransformationType=", TransformationTypeWord(S.Target.TransformationType));
-    w.key("RejectedDelimiter=", S.RejectedDelimiter);
-    w.key("RejectedQuote=", S.RejectedQuote);
-    w.key("UseOracleDirectPath=", S.UseOracleDirectPath);
-    w.key("CommitData=", S.CommitData);
-    w.key("FireTriggers=", S.FireTriggers);
-    w.key("KeepIdentity=", S.KeepIdentity);
-    w.key("KeepNulls=", S.KeepNulls);
-    w.key("CheckConstraints=", S.CheckConstraints);
-    w.key("BatchSize=", S.BatchSize);
-    w.key("SQL_SEPARATOR=", S.SqlSeparator);
+    const TTargetSettings &t = S.Target;
+    w.key("DataTargetType=", TargetTypeWord(t.TargetType));
+    w.key("Server=", t.TargetRec.Server);
+    w.key("Database=", t.TargetRec.Database);
+    w.key("Password=", t.TargetRec.Password);
+    w.key("UserName=", t.TargetRec.UserName);
+    w.key("TargetTable=", t.TargetRec.TargetTable);
+    if (t.TargetRec.TransformationType <= ttDELETE)
+        w.key("TransformationType=", TransformationTypeWord(t.TargetRec.TransformationType));
+    w.key("RejectedDelimiter=", t.RejectedDelimiter);
+    w.key("RejectedQuote=", t.RejectedQuote);
+    w.key("UseOracleDirectPath=", t.UseOracleDirectPath);
+    w.key("CommitData=", t.CommitData);
+    w.key("FireTriggers=", t.FireTriggers);
+    w.key("KeepIdentity=", t.KeepIdentity);
+    w.key("KeepNulls=", t.KeepNulls);
+    w.key("CheckConstraints=", t.CheckConstraints);
+    w.key("BatchSize=", t.BatchSize);
+    w.key("SQL_SEPARATOR=", t.SqlSeparator);
     w.line();
     if (S.FieldsListOpen)
         for (const TFieldRow &r : S.Rows) {
@@ -189,9 +190,9 @@ bool ReadImpEdScript(const QStringList &Lines, bool ParseConnection, bool Disabl
     TImportScript read;
     read.Source = S.Source;
     read.Source.FileEncoding = feDetect;
-    read.Source.RejectedDelimiter = S.RejectedDelimiter;
-    read.Source.RejectedQuote = S.RejectedQuote;
-    read.DataTarget = S.Target;
+    read.Source.RejectedDelimiter = S.Target.RejectedDelimiter;
+    read.Source.RejectedQuote = S.Target.RejectedQuote;
+    read.DataTarget = S.Target.TargetRec;
     read.Filter = S.Filter;
     read.CommitData = false;
     read.AbortOnError = false;
@@ -223,8 +224,9 @@ bool ReadImpEdScript(const QStringList &Lines, bool ParseConnection, bool Disabl
     if (r.Source.LineTerminator.isEmpty())
         r.Source.LineTerminator = "{CR}+{LF}";
 
-    r.Target = read.DataTarget;
-    r.TargetType = ParseConnection ? dtNone : S.TargetType;
+    TTargetSettings &t = r.Target;
+    t.TargetRec = read.DataTarget;
+    t.TargetType = ParseConnection ? dtNone : S.Target.TargetType;
     if (ParseConnection) {
         const auto take = [](const std::optional<QByteArray> &V, QByteArray &To) {
             if (V)
@@ -234,30 +236,30 @@ bool ReadImpEdScript(const QStringList &Lines, bool ParseConnection, bool Disabl
         take(ed.SourceDatabase, r.Source.Database);
         take(ed.SourceUserName, r.Source.UserName);
         take(ed.SourcePassword, r.Source.Password);
-        take(ed.TargetServer, r.Target.Server);
-        take(ed.TargetDatabase, r.Target.Database);
-        take(ed.TargetUserName, r.Target.UserName);
-        take(ed.TargetPassword, r.Target.Password);
+        take(ed.TargetServer, t.TargetRec.Server);
+        take(ed.TargetDatabase, t.TargetRec.Database);
+        take(ed.TargetUserName, t.TargetRec.UserName);
+        take(ed.TargetPassword, t.TargetRec.Password);
         const QString &tw = ed.DataTargetType;
-        if (tw == QLatin1String("ODBC")) r.TargetType = dtODBC;
-        else if (tw == QLatin1String("ORACLE")) r.TargetType = dtOracle;
-        else if (tw == QLatin1String("SQLSERVER")) r.TargetType = dtSqlServer;
-        else if (tw == QLatin1String("UNKNOWN")) r.TargetType = dtNone;
+        if (tw == QLatin1String("ODBC")) t.TargetType = dtODBC;
+        else if (tw == QLatin1String("ORACLE")) t.TargetType = dtOracle;
+        else if (tw == QLatin1String("SQLSERVER")) t.TargetType = dtSqlServer;
+        else if (tw == QLatin1String("UNKNOWN")) t.TargetType = dtNone;
     }
 
-    r.UseOracleDirectPath = read.UseOracleDirectPath;
-    r.CommitData = read.CommitData;
-    r.FireTriggers = read.FireTriggers;
-    r.KeepIdentity = read.KeepIdentity;
-    r.KeepNulls = read.KeepNulls;
-    r.CheckConstraints = read.CheckConstraints;
-    r.BatchSize = read.BatchSize;
-    r.SqlSeparator = AnsiToWide(read.SqlSeparator);
+    t.UseOracleDirectPath = read.UseOracleDirectPath;
+    t.CommitData = read.CommitData;
+    t.FireTriggers = read.FireTriggers;
+    t.KeepIdentity = read.KeepIdentity;
+    t.KeepNulls = read.KeepNulls;
+    t.CheckConstraints = read.CheckConstraints;
+    t.BatchSize = read.BatchSize;
+    t.SqlSeparator = AnsiToWide(read.SqlSeparator);
+    t.AbortOnError = read.AbortOnError;
+    t.WriteRejected = read.WriteRejected;
+    t.RejectedDelimiter = read.Source.RejectedDelimiter.isEmpty() ? QStringLiteral("TAB") : read.Source.RejectedDelimiter;
+    t.RejectedQuote = read.Source.RejectedQuote;
     r.Filter = read.Filter;
-    r.AbortOnError = read.AbortOnError;
-    r.WriteRejected = read.WriteRejected;
-    r.RejectedDelimiter = read.Source.RejectedDelimiter.isEmpty() ? QStringLiteral("TAB") : read.Source.RejectedDelimiter;
-    r.RejectedQuote = read.Source.RejectedQuote;
     r.SourceFields = read.SourceFields;
     r.SqlBefore = read.SqlBefore;
     r.SqlAfter = read.SqlAfter;

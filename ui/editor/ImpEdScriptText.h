@@ -6,6 +6,7 @@
 
 #include "ImpEdFieldsList.h"
 #include "QelTypes.h"
+#include "TargetOptUn.h"
 
 #include <QStringList>
 
@@ -14,16 +15,8 @@
 // What a script holds of the editor.
 struct TImpEdScript {
     TReaderConnection Source;
-    TDataTargetType TargetType = dtNone;
-    TDataTargetRec Target;
-    bool UseOracleDirectPath = false, CommitData = false, FireTriggers = false, KeepIdentity = false,
-         KeepNulls = false, CheckConstraints = false;
-    int BatchSize = 0;
-    QString SqlSeparator;
+    TTargetSettings Target; // the target, its loading options and the rejected-records format
     QString Filter;
-    bool AbortOnError = false;
-    bool WriteRejected = false;
-    QString RejectedDelimiter, RejectedQuote;
     TFieldMaps SourceFields;          // one per source column, names and positions as written
     bool FieldsListOpen = false;      // no field blocks are written while the list is closed
     std::vector<TFieldRow> Rows;      // the field blocks, in list order

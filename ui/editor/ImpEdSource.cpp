@@ -7,6 +7,7 @@
 #include "DMToolsUn.h"
 #include "ImpEdFileEdit.h"
 #include "ImpEdInternal.h"
+#include "ImpEdScriptText.h"
 #include "UiPrompts.h"
 #include "qelDataReaderUn.h"
 #include "qeltools.h"
@@ -293,18 +294,8 @@ void TImpEdFrm::AdaptSourcePanel()
 
 TReaderConnection TImpEdFrm::GetSourceConnection()
 {
-    TReaderConnection &C = FSourceConnection;
-    if (C.Delimiter.isEmpty())
-        C.Delimiter = " ";
-    if (C.Quote.isEmpty())
-        C.Quote = " ";
-    if (C.FirstField == 0)
-        C.FirstField = 1;
-    if (C.Blocks == 0)
-        C.Blocks = 1;
-    if (C.BlockLength == 0)
-        C.BlockLength = 1;
-    return C;
+    CompleteSourceConnection(FSourceConnection);
+    return FSourceConnection;
 }
 
 void TImpEdFrm::cbTablesChange()

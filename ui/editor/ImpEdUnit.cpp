@@ -678,7 +678,7 @@ void TImpEdFrm::ToolButton6Click()
     }
 }
 
-void TImpEdFrm::tbTargetPropertiesClick()
+TTargetSettings TImpEdFrm::TargetSettings() const
 {
     TTargetSettings s;
     s.TargetType = FTargetType;
@@ -695,25 +695,43 @@ void TImpEdFrm::tbTargetPropertiesClick()
     s.SqlSeparator = FSqlSeparator;
     s.RejectedDelimiter = FRejectedDelimiter;
     s.RejectedQuote = FRejectedQuote;
+    return s;
+}
+
+void TImpEdFrm::ApplyTargetSettings(const TTargetSettings &S)
+{
+    FUseOracleDirectPath = S.UseOracleDirectPath;
+    FCommitData = S.CommitData;
+    FFireTriggers = S.FireTriggers;
+    FKeepIdentity = S.KeepIdentity;
+    FKeepNulls = S.KeepNulls;
+    FCheckConstraints = S.CheckConstraints;
+    FWriteRejected = S.WriteRejected;
+    FAbortOnError = S.AbortOnError;
+    FBatchSize = S.BatchSize;
+    FSqlSeparator = S.SqlSeparator;
+    FRejectedDelimiter = S.RejectedDelimiter;
+    FRejectedQuote = S.RejectedQuote;
+    SetTargetType(S.TargetType);
+    SetTargetRec(S.TargetRec);
+}
+
+void TImpEdFrm::tbTargetPropertiesClick()
+{
+    TTargetSettings s = TargetSettings();
     if (!EditTargetOptions || !EditTargetOptions(*this, s))
         return;
-    SetTargetType(s.TargetType);
-    SetTargetRec(s.TargetRec);
-    FCommitData = s.CommitData;
-    FBatchSize = s.BatchSize;
-    // A table that cannot be listed goes to the caller; the other options stay as they were.
+    // The field list is read with the new kind, table, commit rule and batch
+    // size; a table that cannot be listed goes to the caller and the other
+    // options stay as they were.
+    TTargetSettings first = TargetSettings();
+    first.TargetType = s.TargetType;
+    first.TargetRec = s.TargetRec;
+    first.CommitData = s.CommitData;
+    first.BatchSize = s.BatchSize;
+    ApplyTargetSettings(first);
     RefreshTargetFields();
-    FUseOracleDirectPath = s.UseOracleDirectPath;
-    FFireTriggers = s.FireTriggers;
-    FKeepIdentity = s.KeepIdentity;
-    FKeepNulls = s.KeepNulls;
-    FCheckConstraints = s.CheckConstraints;
-    FWriteRejected = s.WriteRejected;
-    FAbortOnError = s.AbortOnError;
-    FSqlSeparator = s.SqlSeparator;
-    FRejectedDelimiter = s.RejectedDelimiter;
-    FRejectedQuote = s.RejectedQuote;
-    UpdateTargetCaption(); // the SQL editors take the new separator
+    ApplyTargetSettings(s);
 }
 
 void TImpEdFrm::AutoMapDataClick()

@@ -288,6 +288,8 @@ private:
     void Find2Click();
     void CommitFieldEdit();
     void ListFields(const TQELFieldDefs &Defs);
+    TTargetSettings TargetSettings() const;
+    void ApplyTargetSettings(const TTargetSettings &S);
     bool SourceEventFilter(QObject *Watched, QEvent *Event);
 
     // Source side.
@@ -306,6 +308,7 @@ private:
     TImpEdScript ScriptState();
     void ApplyScript(const TImpEdScript &S);
     void SaveScriptTo(const QString &FileName);
+    void TakeTemplateEdits();
     QString RecentStoragePath() const;
     void SetRecentFile(int Index, const QString &FileName);
     bool IsRecentFile(const QString &FileName) const;

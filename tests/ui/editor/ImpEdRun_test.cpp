@@ -312,13 +312,22 @@ TEST_F(EditorRun, TextTypedOnTheTemplatePageTakesEffectWhenThePageIsLeft)
     EXPECT_EQ(F.FFilter, QStringLiteral("[AMOUNT] > 15"));
     EXPECT_EQ(FieldRow(F, QStringLiteral("AMOUNT")).MappedTo, QStringLiteral("[AMOUNT]"));
 
+    // Saving from the page takes what was typed there.
+    F.TB->setCurrentIndex(2);
+    F.seScript->smEditor->setText(PageTextOf(F.seScript).replace(QLatin1String("Filter=[AMOUNT] > 15"),
+                                                                 QLatin1String("Filter=[AMOUNT] > 20")));
+    Prompts.Answers = {path("typed.trm")};
+    F.tbSaveClick();
+    EXPECT_TRUE(ReadFile(path("typed.trm")).contains("\r\nFilter=[AMOUNT] > 20\r\n"));
+    EXPECT_EQ(F.FFilter, QStringLiteral("[AMOUNT] > 20"));
+
     // A text that cannot be read keeps the page and the text.
     F.TB->setCurrentIndex(2);
     F.seScript->smEditor->setText(QStringLiteral("Datasource\r\nHeaderLines=x\r\n"));
     F.TB->setCurrentIndex(0);
     EXPECT_EQ(F.TB->currentIndex(), 2);
     EXPECT_EQ(F.seScript->smEditor->text(), QStringLiteral("Datasource\r\nHeaderLines=x\r\n"));
-    EXPECT_EQ(F.FFilter, QStringLiteral("[AMOUNT] > 15"));
+    EXPECT_EQ(F.FFilter, QStringLiteral("[AMOUNT] > 20"));
     ASSERT_FALSE(Prompts.Messages.isEmpty());
     EXPECT_TRUE(Prompts.Messages.last().Text.contains(QLatin1String("HeaderLines=x")));
 }

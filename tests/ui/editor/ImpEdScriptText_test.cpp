@@ -73,26 +73,27 @@ TImpEdScript fullState()
     c.FileMask = "Ord*.csv";
     c.LineTerminator = "{LF}";
     s.Filter = "[AMOUNT] > 10";
-    s.AbortOnError = true;
-    s.WriteRejected = false;
+    TTargetSettings &t = s.Target;
+    t.AbortOnError = true;
+    t.WriteRejected = false;
     s.SourceFields = {sourceField("[ID]", 1, 10), sourceField("[NAME=X,Y]", 11, 15)};
-    s.TargetType = dtOracle;
-    s.Target.Server = "orcl";
-    s.Target.Database = "";
-    s.Target.Password = "tiger";
-    s.Target.UserName = "scott";
-    s.Target.TargetTable = "ORDERS";
-    s.Target.TransformationType = ttADDUPDATE;
-    s.RejectedDelimiter = ";";
-    s.RejectedQuote = "'";
-    s.UseOracleDirectPath = true;
-    s.CommitData = true;
-    s.FireTriggers = false;
-    s.KeepIdentity = true;
-    s.KeepNulls = false;
-    s.CheckConstraints = true;
-    s.BatchSize = 500;
-    s.SqlSeparator = "/";
+    t.TargetType = dtOracle;
+    t.TargetRec.Server = "orcl";
+    t.TargetRec.Database = "";
+    t.TargetRec.Password = "tiger";
+    t.TargetRec.UserName = "scott";
+    t.TargetRec.TargetTable = "ORDERS";
+    t.TargetRec.TransformationType = ttADDUPDATE;
+    t.RejectedDelimiter = ";";
+    t.RejectedQuote = "'";
+    t.UseOracleDirectPath = true;
+    t.CommitData = true;
+    t.FireTriggers = false;
+    t.KeepIdentity = true;
+    t.KeepNulls = false;
+    t.CheckConstraints = true;
+    t.BatchSize = 500;
+    t.SqlSeparator = "/";
     s.FieldsListOpen = true;
     s.Rows = {block("ID", "Mapped to", "[ID]", "", "", "", "Reject", "Set To Null", true),
               block("NAME", "Calculated", "", "Upper(\"[NAME=X,Y]\")", "", "Server=abc", "Ignore", "Reject", false),
@@ -274,7 +275,7 @@ TEST(EditorScript, ReadsItsOwnScriptBackToTheSameState)
 TEST(EditorScript, DefaultsAndTheValuesItNeverWrites)
 {
     TImpEdScript s;
-    s.Target.TransformationType = TTransformationType(7);
+    s.Target.TargetRec.TransformationType = TTransformationType(7);
     s.Filter = QStringLiteral("[A]\r\n> 1");
     s.Source.SourceType = dsEntered;
     const QStringList lines = WriteImpEdScript(s);
@@ -294,11 +295,11 @@ TEST(EditorScript, DefaultsAndTheValuesItNeverWrites)
 
     // Reading an unknown transformation keeps the one the editor had.
     TImpEdScript r;
-    r.Target.TransformationType = ttDELETE;
+    r.Target.TargetRec.TransformationType = ttDELETE;
     QString msg;
     ASSERT_TRUE(ReadImpEdScript({"DataTarget", "TransformationType=BOGUS", "RejectedDelimiter="}, false, false, r, msg));
-    EXPECT_EQ(r.Target.TransformationType, ttDELETE);
-    EXPECT_EQ(r.RejectedDelimiter, QStringLiteral("TAB"));
+    EXPECT_EQ(r.Target.TargetRec.TransformationType, ttDELETE);
+    EXPECT_EQ(r.Target.RejectedDelimiter, QStringLiteral("TAB"));
     EXPECT_EQ(r.Source.LineTerminator, QByteArray("{CR}+{LF}"));
 }
 
@@ -324,33 +325,33 @@ TEST(EditorScript, TypesAndConnectionsFollowTheSwitches)
     for (const Case &c : cases) {
         TImpEdScript s;
         s.Source.SourceType = dsExcel;
-        s.TargetType = dtODBC;
+        s.Target.TargetType = dtODBC;
         const QString line = QString::fromLatin1(c.Line);
         const QString section = line.startsWith(QLatin1String("DataTarget")) ? QStringLiteral("DataTarget")
                                                                              : QStringLiteral("Datasource");
         QString msg;
         ASSERT_TRUE(ReadImpEdScript({section, line}, c.ParseConnection, c.DisableDataSource, s, msg));
         EXPECT_EQ(s.Source.SourceType, c.Source) << c.Line << c.ParseConnection << c.DisableDataSource;
-        EXPECT_EQ(s.TargetType, c.Target) << c.Line << c.ParseConnection;
+        EXPECT_EQ(s.Target.TargetType, c.Target) << c.Line << c.ParseConnection;
     }
 
     const QStringList script = {"Datasource", "OdbcDsnName=DRIVER={SQLite3};DATABASE=x", "Password=secret",
                                 "DataTarget", "Server=srv", "UserName=u"};
     TImpEdScript kept;
     kept.Source.ServerName = "mine";
-    kept.Target.Server = "mine";
+    kept.Target.TargetRec.Server = "mine";
     QString msg;
     ASSERT_TRUE(ReadImpEdScript(script, false, false, kept, msg));
     EXPECT_EQ(kept.Source.ServerName, QByteArray("mine"));
-    EXPECT_EQ(kept.Target.Server, QByteArray("mine"));
+    EXPECT_EQ(kept.Target.TargetRec.Server, QByteArray("mine"));
     TImpEdScript taken;
     taken.Source.Database = "db";
     ASSERT_TRUE(ReadImpEdScript(script, true, false, taken, msg));
     EXPECT_EQ(taken.Source.ServerName, QByteArray("DRIVER={SQLite3};DATABASE=x"));
     EXPECT_EQ(taken.Source.Database, QByteArray("db")); // keys are whole keys, never parts of values
     EXPECT_EQ(taken.Source.Password, QByteArray("secret"));
-    EXPECT_EQ(taken.Target.Server, QByteArray("srv"));
-    EXPECT_EQ(taken.Target.UserName, QByteArray("u"));
+    EXPECT_EQ(taken.Target.TargetRec.Server, QByteArray("srv"));
+    EXPECT_EQ(taken.Target.TargetRec.UserName, QByteArray("u"));
 }
 
 TEST(EditorScript, ReadingResetsWhatEveryScriptSets)
@@ -359,13 +360,13 @@ TEST(EditorScript, ReadingResetsWhatEveryScriptSets)
     QString msg;
     ASSERT_TRUE(ReadImpEdScript({"Datasource", "Delimited=False"}, false, false, s, msg));
     EXPECT_TRUE(s.SourceFields.empty());
-    EXPECT_FALSE(s.CommitData);
-    EXPECT_FALSE(s.UseOracleDirectPath);
-    EXPECT_FALSE(s.AbortOnError);
-    EXPECT_TRUE(s.WriteRejected);
-    EXPECT_EQ(s.BatchSize, 0);
-    EXPECT_TRUE(s.SqlSeparator.isEmpty());
-    EXPECT_TRUE(s.Target.TargetTable.isEmpty());
+    EXPECT_FALSE(s.Target.CommitData);
+    EXPECT_FALSE(s.Target.UseOracleDirectPath);
+    EXPECT_FALSE(s.Target.AbortOnError);
+    EXPECT_TRUE(s.Target.WriteRejected);
+    EXPECT_EQ(s.Target.BatchSize, 0);
+    EXPECT_TRUE(s.Target.SqlSeparator.isEmpty());
+    EXPECT_TRUE(s.Target.TargetRec.TargetTable.isEmpty());
     EXPECT_TRUE(s.Source.SourceFile.isEmpty());
     EXPECT_FALSE(s.Source.CrossTable);
     EXPECT_TRUE(s.SqlBefore.isEmpty());
@@ -373,8 +374,8 @@ TEST(EditorScript, ReadingResetsWhatEveryScriptSets)
     EXPECT_FALSE(s.Source.Delimited);
     // Kept unless the script says otherwise.
     EXPECT_EQ(s.Filter, QStringLiteral("[AMOUNT] > 10"));
-    EXPECT_EQ(s.RejectedQuote, QStringLiteral("'"));
-    EXPECT_EQ(s.TargetType, dtOracle);
+    EXPECT_EQ(s.Target.RejectedQuote, QStringLiteral("'"));
+    EXPECT_EQ(s.Target.TargetType, dtOracle);
     EXPECT_EQ(s.Source.Delimiter, QByteArray("TAB"));
 }
 
