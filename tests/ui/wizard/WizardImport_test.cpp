@@ -213,6 +213,23 @@ TEST_P(WizardImport, ARerunAddsAndUpdatesByTheKey)
     EXPECT_EQ(rows("select count(*) from orders where AMOUNT = 0"), (QList<QStringList>{{"0"}}));
 }
 
+TEST_P(WizardImport, SettingsChangedAfterLoadingReachTheRun)
+{
+    exec({"create table orders2 (CUSTOMERID varchar(10), ORDERNO integer primary key, ORDERDATE date, "
+          "AMOUNT numeric(10,2))"});
+    load();
+    // As a host does after loading a file: another table, log and rejected file.
+    w->cbtdTables->setEditText("orders2");
+    w->feLog->SetFileName(dir.filePath("other.log"));
+    w->cbRejectedRecords->setChecked(false);
+    ASSERT_TRUE(run());
+    EXPECT_EQ(w->BtnCancel->text(), "Finished");
+    EXPECT_EQ(rows("select count(*) from orders2"), (QList<QStringList>{{"40"}}));
+    EXPECT_EQ(rows("select count(*) from orders"), (QList<QStringList>{{"0"}}));
+    EXPECT_TRUE(QFile::exists(dir.filePath("other.log")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("orders.tab"))); // the visible box decides
+}
+
 TEST_P(WizardImport, KeylessUpdatesAndDeletesNeverStart)
 {
     load();
