@@ -323,12 +323,7 @@ TTableBrowserFrm::TTableBrowserFrm(QWidget *Owner) : TDlgFrm(Owner)
         tbShowLog->setChecked(false);
         ShowLogPanel();
     });
-    connect(JvIncSearch, &QLineEdit::textChanged, this, [this](const QString &Typed) {
-        FRefilling = true;
-        lbTablesList->clear();
-        lbTablesList->addItems(FilterTableNames(lb, Typed));
-        FRefilling = false;
-    });
+    connect(JvIncSearch, &QLineEdit::textChanged, this, [this] { FillTablesList(); });
     // A click opens the table, and so does moving through the list with the keys.
     connect(lbTablesList, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *Item) {
         if (FRefilling || !Item)
@@ -410,9 +405,16 @@ void TTableBrowserFrm::SetConnectionString(const QString &ConnectionString)
 void TTableBrowserFrm::SetTables(const QStringList &Names)
 {
     lb = Names;
+    FillTablesList();
+}
+
+void TTableBrowserFrm::FillTablesList()
+{
     FRefilling = true;
     lbTablesList->clear();
-    lbTablesList->addItems(FilterTableNames(lb, JvIncSearch->text()));
+    const QIcon table = dmTools().imgTable.Icon(0);
+    for (const QString &name : FilterTableNames(lb, JvIncSearch->text()))
+        new QListWidgetItem(table, name, lbTablesList);
     FRefilling = false;
 }
 

@@ -118,6 +118,8 @@ public:
 private:
     void ShowSqlPanel();
     void ShowTablesPanel();
+    // lbTablesList := the names of lb that match the search box.
+    void FillTablesList();
     bool Reconnect(bool Pumped);
     bool OpenAds(QString &Msg);
     void LogErrorAtTop(int At, const QString &Msg);
