@@ -9,6 +9,15 @@
 
 #include <algorithm>
 
+QComboBox *NewDlgCombo(QWidget *Parent, const char *Name, const QStringList &Items, bool Editable)
+{
+    auto *c = WithName(new QComboBox(Parent), Name);
+    c->setEditable(Editable);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->addItems(Items);
+    return c;
+}
+
 void SortNames(QStringList &Names)
 {
     std::stable_sort(Names.begin(), Names.end(), [](const QString &a, const QString &b) {

@@ -15,6 +15,15 @@
 class QButtonGroup;
 class QRadioButton;
 
+// A new control with the object name the form gives it, so tests find it.
+template <class W> W *WithName(W *Widget, const char *Name)
+{
+    Widget->setObjectName(QLatin1String(Name));
+    return Widget;
+}
+// A combo box that takes only list choices, or (Editable) any typed text too.
+QComboBox *NewDlgCombo(QWidget *Parent, const char *Name, const QStringList &Items, bool Editable);
+
 // Sorts names as the sorted lists and combos show them: without regard to case first.
 void SortNames(QStringList &Names);
 // Replaces the items of a combo box, keeping the text of an editable one.

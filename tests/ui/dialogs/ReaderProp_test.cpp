@@ -3,7 +3,7 @@
 // the table moves and filters, and the round the mapping editor makes.
 
 #include "DialogControls.h"
-#include "DialogTestSupport.h"
+#include "ConnectionDlgTestSupport.h"
 #include "FileNameEdit.h"
 #include "FormStorageUn.h"
 #include "OdbcTestSupport.h"
@@ -708,24 +708,6 @@ TEST(TReaderPropFrm, EditorRoundListsFirstWhenAsked)
     SetDefaultOracleDriver(nullptr);
     EXPECT_TRUE(prompts.Messages.isEmpty()); // a failing first list is not shown
 }
-
-namespace {
-class TRefocusingPrompts : public TFakePrompts {
-public:
-    QWidget *Target = nullptr;
-    QMessageBox::StandardButton MessageDlg(QWidget *P, TMsgDlgType Type, const QString &Text,
-                                           QMessageBox::StandardButtons Buttons) override
-    {
-        const auto r = TFakePrompts::MessageDlg(P, Type, Text, Buttons);
-        if (Messages.size() < 5)
-            for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::TabFocusReason}) {
-                QFocusEvent e(QEvent::FocusIn, reason);
-                QApplication::sendEvent(Target, &e);
-            }
-        return r;
-    }
-};
-} // namespace
 
 TEST(TReaderPropFrm, DatabaseListOnEnteringIsGuarded)
 {

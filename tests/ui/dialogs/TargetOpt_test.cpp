@@ -3,7 +3,7 @@
 // through the connection browser.
 
 #include "DialogControls.h"
-#include "DialogTestSupport.h"
+#include "ConnectionDlgTestSupport.h"
 #include "FormStorageUn.h"
 #include "OdbcTestSupport.h"
 #include "OracleFake.h"
@@ -386,27 +386,6 @@ TEST(TTargetOptFrm, EditorRoundListsTablesFirst)
     }
     EXPECT_TRUE(prompts.Messages.isEmpty()); // a failing first list is not shown
 }
-
-namespace {
-// Sends the focus back to a control while a message box is up, as a window
-// manager does when the box closes.
-class TRefocusingPrompts : public TFakePrompts {
-public:
-    QWidget *Target = nullptr;
-    QMessageBox::StandardButton MessageDlg(QWidget *P, TMsgDlgType Type, const QString &Text,
-                                           QMessageBox::StandardButtons Buttons) override
-    {
-        const auto r = TFakePrompts::MessageDlg(P, Type, Text, Buttons);
-        if (Messages.size() < 5) {
-            for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::TabFocusReason}) {
-                QFocusEvent e(QEvent::FocusIn, reason);
-                QApplication::sendEvent(Target, &e);
-            }
-        }
-        return r;
-    }
-};
-} // namespace
 
 TEST(TTargetOptFrm, DatabaseListOnEnteringIsGuarded)
 {
