@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 
 class QButtonGroup;
 class QRadioButton;
@@ -23,6 +24,11 @@ template <class W> W *WithName(W *Widget, const char *Name)
 }
 // A combo box that takes only list choices, or (Editable) any typed text too.
 QComboBox *NewDlgCombo(QWidget *Parent, const char *Name, const QStringList &Items, bool Editable);
+
+// One row of controls in a widget of its own (so hiding the row hides them
+// all): Stretching takes the spare width, a null entry stands for a stretch.
+QWidget *NewRowWidget(QWidget *Parent, const char *Name, std::initializer_list<QWidget *> Widgets,
+                      QWidget *Stretching);
 
 // Sorts names as the sorted lists and combos show them: without regard to case first.
 void SortNames(QStringList &Names);

@@ -154,31 +154,18 @@ QWidget *TReaderPropFrm::BuildConnectionPage()
     cbEXCELUseMask = WithName(new QCheckBox(QStringLiteral("Use Mask to find files to load"), page), "cbEXCELUseMask");
     EXCELMaskEdt = WithName(new QLineEdit(page), "EXCELMaskEdt");
     de = WithName(new TFileNameEdit(TFileNameEdit::fkDirectory, QStringLiteral("Source Directory"), page), "de");
-    cbExcelVersion = NewDlgCombo(page, "cbExcelVersion", {QStringLiteral("Excel 3.0-2003"), QStringLiteral("Excel 2007")},
-                              false);
+    cbExcelVersion =
+        NewDlgCombo(page, "cbExcelVersion", {QStringLiteral("Excel 3.0-2003"), QStringLiteral("Excel 2007")}, false);
     cbExcelVersion->setCurrentIndex(1);
     cbAccessVersion = NewDlgCombo(page, "cbAccessVersion",
-                               {QStringLiteral("Access 4.0-2003"), QStringLiteral("Access 2007")}, false);
+                                  {QStringLiteral("Access 4.0-2003"), QStringLiteral("Access 2007")}, false);
     cbAccessVersion->setCurrentIndex(1);
     for (QComboBox *c : {cbODBC, static_cast<QComboBox *>(DatabaseEd)})
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
 
-    // Rows of more than one control sit in a widget each, so a hidden row hides them all.
-    auto rowWidget = [&](const char *Name, std::initializer_list<QWidget *> Widgets, QWidget *Stretching) {
-        auto *row = WithName(new QWidget(page), Name);
-        auto *l = new QHBoxLayout(row);
-        l->setContentsMargins(0, 0, 0, 0);
-        for (QWidget *w : Widgets) {
-            w->setParent(row);
-            l->addWidget(w, w == Stretching ? 1 : 0);
-        }
-        if (!Stretching)
-            l->addStretch();
-        return row;
-    };
-    FServerRow = rowWidget("ServerRow", {cbODBC, btnOdbcAdmin}, cbODBC);
-    FMaskRow = rowWidget("ExcelMaskRow", {cbEXCELUseMask, EXCELMaskEdt}, EXCELMaskEdt);
-    FVersionRow = rowWidget("VersionRow", {cbExcelVersion, cbAccessVersion}, nullptr);
+    FServerRow = NewRowWidget(page, "ServerRow", {cbODBC, btnOdbcAdmin}, cbODBC);
+    FMaskRow = NewRowWidget(page, "ExcelMaskRow", {cbEXCELUseMask, EXCELMaskEdt}, EXCELMaskEdt);
+    FVersionRow = NewRowWidget(page, "VersionRow", {cbExcelVersion, cbAccessVersion, nullptr}, nullptr);
     ConnectionForm = new QFormLayout;
     ConnectionForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     ConnectionForm->addRow(lblServer, FServerRow);

@@ -79,28 +79,18 @@ void TTargetOptFrm::BuildPages()
     for (QComboBox *c : {cbTdServer, static_cast<QComboBox *>(DatabaseEd), static_cast<QComboBox *>(cbtdTables)})
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
 
-    auto row = [&](std::initializer_list<QWidget *> Widgets, QWidget *Stretching) {
-        auto *w = new QWidget(tsConn);
-        auto *l = new QHBoxLayout(w);
-        l->setContentsMargins(0, 0, 0, 0);
-        for (QWidget *c : Widgets) {
-            if (!c)
-                l->addStretch();
-            else
-                l->addWidget(c, c == Stretching ? 1 : 0);
-        }
-        return w;
-    };
     auto *form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    form->addRow(Label5, row({cbTdServer, btnOdbcAdmin}, cbTdServer));
+    form->addRow(Label5, NewRowWidget(tsConn, "ServerRow", {cbTdServer, btnOdbcAdmin}, cbTdServer));
     form->addRow(QStringLiteral("User Name:"), tdUserEdt);
     form->addRow(QStringLiteral("Password:"), tdPasswordEdt);
     form->addRow(Label18, DatabaseEd);
     form->addRow(QStringLiteral("Table:"), cbtdTables);
-    form->addRow(QString(), row({cbShowSystemTables, nullptr, btnGetTablesList, btnBrowseData}, nullptr));
+    form->addRow(QString(), NewRowWidget(tsConn, "TableButtonsRow",
+                                         {cbShowSystemTables, nullptr, btnGetTablesList, btnBrowseData}, nullptr));
     cbSeparator->setMinimumWidth(90);
-    form->addRow(QStringLiteral("Sql Statements Delimiter:"), row({cbSeparator, nullptr}, nullptr));
+    form->addRow(QStringLiteral("Sql Statements Delimiter:"),
+                 NewRowWidget(tsConn, "SeparatorRow", {cbSeparator, nullptr}, nullptr));
     FConnectionForm = form;
 
     // Loading panel: one page per kind, no tabs.
@@ -186,7 +176,8 @@ void TTargetOptFrm::BuildPages()
     cbAbortOnError = WithName(new QCheckBox(QStringLiteral("Abort Import"), onError), "cbAbortOnError");
     cbWriteRejected = WithName(new QCheckBox(QStringLiteral("Write Record to Rejected Records File"), onError),
                             "cbWriteRejected");
-    auto *format = WithName(new QGroupBox(QStringLiteral("Rejected Records File Format:"), onError), "gbRejectedFormat");
+    auto *format =
+        WithName(new QGroupBox(QStringLiteral("Rejected Records File Format:"), onError), "gbRejectedFormat");
     cbDataDelimeter = NewDlgCombo(format, "cbDataDelimeter",
                                {QStringLiteral(","), QStringLiteral(";"), QStringLiteral("/"), QStringLiteral("\\"),
                                 QStringLiteral("|"), QStringLiteral("TAB")},

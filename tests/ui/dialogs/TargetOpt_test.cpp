@@ -349,7 +349,8 @@ TEST(TTargetOptFrm, BrowseData)
     dlg.btnBrowseData->click();
     EXPECT_EQ(browser.Calls, 1);
     EXPECT_EQ(browser.Tables, (QStringList{"T1", "T2"}));
-    EXPECT_TRUE(browser.Connection.startsWith("Provider=MSDASQL.1;Extended Properties=")) << browser.Connection.toStdString();
+    EXPECT_TRUE(browser.Connection.startsWith("Provider=MSDASQL.1;Extended Properties="))
+        << browser.Connection.toStdString();
     EXPECT_EQ(dlg.cbtdTables->currentText(), "T2");
 
     browser.Answer.clear(); // cancelled: the table stays
