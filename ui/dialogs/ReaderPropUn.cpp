@@ -168,14 +168,15 @@ QWidget *TReaderPropFrm::BuildConnectionPage()
     FVersionRow = NewRowWidget(page, "VersionRow", {cbExcelVersion, cbAccessVersion, nullptr}, nullptr);
     ConnectionForm = new QFormLayout;
     ConnectionForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    ConnectionForm->addRow(lblServer, FServerRow);
-    ConnectionForm->addRow(WithName(new QLabel(QStringLiteral("Database:"), page), "lblDatabase"), DatabaseEd);
-    ConnectionForm->addRow(WithName(new QLabel(QStringLiteral("User Name:"), page), "lblUser"), UserEdt);
-    ConnectionForm->addRow(WithName(new QLabel(QStringLiteral("Password:"), page), "lblPassword"), PasswordEdt);
+    // Where the data is, then who reads it: the database list needs the login.
     ConnectionForm->addRow(WithName(new QLabel(QStringLiteral("File:"), page), "lblFile"), fe);
     ConnectionForm->addRow(QString(), FMaskRow);
     ConnectionForm->addRow(WithName(new QLabel(QStringLiteral("Folder:"), page), "lblFolder"), de);
     ConnectionForm->addRow(WithName(new QLabel(QStringLiteral("Version:"), page), "lblVersion"), FVersionRow);
+    ConnectionForm->addRow(lblServer, FServerRow);
+    ConnectionForm->addRow(WithName(new QLabel(QStringLiteral("User Name:"), page), "lblUser"), UserEdt);
+    ConnectionForm->addRow(WithName(new QLabel(QStringLiteral("Password:"), page), "lblPassword"), PasswordEdt);
+    ConnectionForm->addRow(WithName(new QLabel(QStringLiteral("Database:"), page), "lblDatabase"), DatabaseEd);
 
     gbSourceIs = WithName(new QGroupBox(QStringLiteral("Source Is:"), page), "gbSourceIs");
     rbOdbcTables = WithName(new QRadioButton(QStringLiteral("Table(s)"), gbSourceIs), "rbOdbcTables");
