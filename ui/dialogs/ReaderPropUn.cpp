@@ -466,14 +466,9 @@ void TReaderPropFrm::SetConnection(const TReaderConnection &Rec)
 
 TDataSourceType TReaderPropFrm::CheckedType() const
 {
-    // In this order, as the stored files expect; nothing checked reads as ODBC.
-    const std::pair<QRadioButton *, TDataSourceType> order[] = {
-        {rbText, dsText},        {rbExcel, dsExcel},  {rbAccess, dsAccess}, {rbDBF, dsDbf},
-        {rbMSSQL, dsSqlServer}, {rbUser, dsEntered}, {rbOracle, dsOracle}};
-    for (const auto &[button, type] : order)
-        if (button->isChecked())
-            return type;
-    return dsODBC;
+    // The buttons' ids are the types; none chosen reads as ODBC.
+    const int id = SourceTypeGroup->checkedId();
+    return id > 0 ? TDataSourceType(id) : dsODBC;
 }
 
 void TReaderPropFrm::GetConnection(TReaderConnection &Rec)
