@@ -1,91 +1,155 @@
 #pragma once
-// The control object behind the COM face. Until the wizard form is part of
-// the library it is a plain property store: every property keeps what is put,
-// and the operations that need the wizard report that it is not available.
+// TVxWizard: the control object behind the COM face. It keeps every
+// published property in a plain field, owns the small panel a host embeds
+// and the wizard form it drives, and reads and writes its persisted state.
 
 #include "QelTypes.h"
 
+#include <QByteArray>
+#include <QLabel>
+#include <QPointer>
+#include <QRect>
 #include <QString>
 #include <cstdint>
+#include <span>
 
-class TVxWizard {
+class QWidget;
+
+// The published properties in declaration order, which is also the order of
+// the persisted state: P(type, name).
+#define VX_WIZARD_PROPERTIES(P)                                                                    \
+    P(bool, SourceConnectionEnabled)                                                               \
+    P(bool, TargetConnectionEnabled)                                                               \
+    P(bool, ImportConnectionEnabled)                                                               \
+    P(bool, ParseConnection)                                                                       \
+    P(TOperationType, OperationType)                                                               \
+    P(TDataSourceType, ImportSourceType)                                                           \
+    P(QString, OdbcSourceDsnName)                                                                  \
+    P(QString, OdbcSourceUserName)                                                                 \
+    P(QString, OdbcSourcePassword)                                                                 \
+    P(QString, OdbcSourceTable)                                                                    \
+    P(QString, OdbcSourceTables)                                                                   \
+    P(bool, OdbcSourceIsTable)                                                                     \
+    P(QString, OdbcSourceSelectStatement)                                                          \
+    P(bool, OdbcSourceUseMask)                                                                     \
+    P(bool, OdbcSourceShowSystemTables)                                                            \
+    P(QString, OdbcSourceMask)                                                                     \
+    P(QString, SourceFile)                                                                         \
+    P(bool, SourceFileIsDelimited)                                                                 \
+    P(QString, SourceFileDelimiter)                                                                \
+    P(QString, SourceFileQuote)                                                                    \
+    P(uint32_t, SourceFileHeaderLines)                                                             \
+    P(uint32_t, SourceFileFooterLines)                                                             \
+    P(bool, SourceFileIsCrossTable)                                                                \
+    P(uint32_t, SourceFileFirstField)                                                              \
+    P(uint32_t, SourceFileBlocks)                                                                  \
+    P(uint32_t, SourceFileBlockLength)                                                             \
+    P(bool, SourceFileUseMask)                                                                     \
+    P(QString, SourceFileMask)                                                                     \
+    P(TDataTargetType, ImportTargetType)                                                           \
+    P(QString, TargetServerName)                                                                   \
+    P(QString, TargetDatabase)                                                                     \
+    P(QString, TargetUserName)                                                                     \
+    P(QString, TargetPassword)                                                                     \
+    P(QString, TargetTable)                                                                        \
+    P(TTransformationType, TransformationType)                                                     \
+    P(QString, RejectedRecordsFile)                                                                \
+    P(QString, RejectedRecordsDelimeter)                                                           \
+    P(QString, RejectedRecordsQualifier)                                                           \
+    P(bool, RejectedEnabled)                                                                       \
+    P(TDataTargetType, ExportSourceType)                                                           \
+    P(QString, ExportSourceServerName)                                                             \
+    P(QString, ExportSourceDatabase)                                                               \
+    P(QString, ExportSourceUserName)                                                               \
+    P(QString, ExportSourcePassword)                                                               \
+    P(bool, ExportSourceIsTable)                                                                   \
+    P(QString, ExportSourceTables)                                                                 \
+    P(QString, ExportSourceSelectStatement)                                                        \
+    P(bool, ExportSourceUseMask)                                                                   \
+    P(QString, ExportSourceMask)                                                                   \
+    P(QString, ExportFile)                                                                         \
+    P(QString, ExportDirectory)                                                                    \
+    P(QString, ExportFileDelimeter)                                                                \
+    P(QString, ExportFileQualifier)                                                                \
+    P(QString, LogFile)                                                                            \
+    P(bool, LoggingEnabled)                                                                        \
+    P(QString, SqlBefore)                                                                          \
+    P(QString, SqlAfter)                                                                           \
+    P(QString, SqlDelimiter)                                                                       \
+    P(bool, ShowWelcomePage)                                                                       \
+    P(bool, ShowLoadPage)                                                                          \
+    P(bool, ShowSavePage)                                                                          \
+    P(bool, ShowSqlBeforePage)                                                                     \
+    P(bool, ShowSqlAfterPage)                                                                      \
+    P(bool, ShowBanner)                                                                            \
+    P(QString, WizardImage)
+
+class TVxWizard;
+
+// The interface's Visible: the panel's own visibility, not a stored field.
+class TVxPanelVisibility {
 public:
-    // Published properties, in declaration order; all start false, 0, empty or ordinal 0.
-    bool SourceConnectionEnabled = false;
-    bool TargetConnectionEnabled = false;
-    bool ImportConnectionEnabled = false;
-    bool ParseConnection = false;
-    TOperationType OperationType = otImport;
-    TDataSourceType ImportSourceType = dsNone;
-    QString OdbcSourceDsnName;
-    QString OdbcSourceUserName;
-    QString OdbcSourcePassword;
-    QString OdbcSourceTable;
-    QString OdbcSourceTables;
-    bool OdbcSourceIsTable = false;
-    QString OdbcSourceSelectStatement;
-    bool OdbcSourceUseMask = false;
-    bool OdbcSourceShowSystemTables = false;
-    QString OdbcSourceMask;
-    QString SourceFile;
-    bool SourceFileIsDelimited = false;
-    QString SourceFileDelimiter;
-    QString SourceFileQuote;
-    uint32_t SourceFileHeaderLines = 0;
-    uint32_t SourceFileFooterLines = 0;
-    bool SourceFileIsCrossTable = false;
-    uint32_t SourceFileFirstField = 0;
-    uint32_t SourceFileBlocks = 0;
-    uint32_t SourceFileBlockLength = 0;
-    bool SourceFileUseMask = false;
-    QString SourceFileMask;
-    TDataTargetType ImportTargetType = dtNone;
-    QString TargetServerName;
-    QString TargetDatabase;
-    QString TargetUserName;
-    QString TargetPassword;
-    QString TargetTable;
-    TTransformationType TransformationType = ttADD;
-    QString RejectedRecordsFile;
-    QString RejectedRecordsDelimeter;
-    QString RejectedRecordsQualifier;
-    bool RejectedEnabled = false;
-    TDataTargetType ExportSourceType = dtNone;
-    QString ExportSourceServerName;
-    QString ExportSourceDatabase;
-    QString ExportSourceUserName;
-    QString ExportSourcePassword;
-    bool ExportSourceIsTable = false;
-    QString ExportSourceTables;
-    QString ExportSourceSelectStatement;
-    bool ExportSourceUseMask = false;
-    QString ExportSourceMask;
-    QString ExportFile;
-    QString ExportDirectory;
-    QString ExportFileDelimeter;
-    QString ExportFileQualifier;
-    QString LogFile;
-    bool LoggingEnabled = false;
-    QString SqlBefore;
-    QString SqlAfter;
-    QString SqlDelimiter;
-    bool ShowWelcomePage = false;
-    bool ShowLoadPage = false;
-    bool ShowSavePage = false;
-    bool ShowSqlBeforePage = false;
-    bool ShowSqlAfterPage = false;
-    bool ShowBanner = false;
-    QString WizardImage;
-    // The panel's visibility; the control starts hidden.
-    bool Visible = false;
+    explicit TVxPanelVisibility(TVxWizard &Owner) : FOwner(Owner) {}
+    operator bool() const;
+    TVxPanelVisibility &operator=(bool Visible);
 
-    // Operations that drive the wizard; each throws on failure.
+private:
+    TVxWizard &FOwner;
+};
+
+// The published properties as plain fields; each starts false, 0, empty or
+// at ordinal 0.
+struct TVxWizardProperties {
+#define VX_DECLARE_FIELD(type, name) type name{};
+    VX_WIZARD_PROPERTIES(VX_DECLARE_FIELD)
+#undef VX_DECLARE_FIELD
+};
+
+// The names of the engine's enumeration values, by ordinal ("dtOracle").
+std::span<const char *const> EnumValueNames(TOperationType);
+std::span<const char *const> EnumValueNames(TDataSourceType);
+std::span<const char *const> EnumValueNames(TDataTargetType);
+std::span<const char *const> EnumValueNames(TTransformationType);
+
+class TVxWizard : public TVxWizardProperties {
+public:
+    TVxWizard();
+    ~TVxWizard();
+    TVxWizard(const TVxWizard &) = delete;
+    TVxWizard &operator=(const TVxWizard &) = delete;
+
+    TVxPanelVisibility Visible{*this};
+
+    // The panel a host embeds: caption "VxWizardX", 20 by 20, hidden. Once
+    // attached, the host's widget tree owns it and may delete it at any time;
+    // attaching again then makes a new one. A panel without a parent is never
+    // shown as a window of its own.
+    QLabel *Panel() const { return FPanel; }
+    void SetParentWidget(QWidget *Parent);
+    void SetBounds(const QRect &Bounds);
+    QRect Bounds() const;
+    bool PanelVisible() const;
+    void SetPanelVisible(bool Visible);
+
+    // The persisted state: a component stream beginning with "TPF0". Load
+    // throws on a damaged stream and then changes nothing.
+    QByteArray SaveState() const;
+    void LoadState(const QByteArray &State);
+
+    // The members of the interface; each throws on failure.
     void ShowWizard();
     void OpenScript();
     void Execute();
-    void SetScript(const QString &script);
+    void SetScript(const QString &Script);
     QString GetScript();
-    void LoadFromFile(const QString &fileName);
-    void SaveToFile(const QString &fileName);
+    void LoadFromFile(const QString &FileName);
+    void SaveToFile(const QString &FileName);
     void ShowAboutBox();
+
+private:
+    void CreatePanel();
+
+    QPointer<QLabel> FPanel;
+    QRect FBounds{0, 0, 20, 20}; // kept for a host that deleted the panel
+    bool FPanelVisible = false;  // while the panel has no parent
 };

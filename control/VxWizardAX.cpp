@@ -6,7 +6,7 @@
 #include "VxComUtil.h"
 #include "VxWizardImpl1.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
 #include <QThread>
 #include <atomic>
@@ -67,10 +67,14 @@ public:
         *ppv = nullptr;
         if (pUnkOuter)
             return CLASS_E_NOAGGREGATION;
-        // Controls live on the host's user-interface thread.
+        // Controls are windows: they need the host's QApplication and live on
+        // its user-interface thread.
         const QCoreApplication *app = QCoreApplication::instance();
         if (app && QThread::currentThread() != app->thread())
             return Fail(RPC_E_WRONG_THREAD, QStringLiteral("Controls can only be created on the user-interface thread"));
+        if (!qobject_cast<const QApplication *>(app))
+            return Fail(E_FAIL, QStringLiteral("The VxWizardX control needs a QApplication: the host must create "
+                                               "one before it creates the control"));
         TVxWizardX *control = nullptr;
         HRESULT hr = ComGuard(IID_IClassFactory, FactorySource, [&] { control = new TVxWizardX(); });
         if (FAILED(hr))
@@ -152,10 +156,17 @@ void Register()
 
 void Unregister()
 {
-    const HRESULT hr = UnRegisterTypeLib(LIBID_VxWizardAX, VxWizardAXMajorVersion, VxWizardAXMinorVersion,
-                                         VxWizardAXLocale, SYS_WIN32);
-    if (hr != TYPE_E_REGISTRYACCESS) // not registered: nothing to remove
-        Check(hr);
+    // A type library that is not registered needs no removal; one that is
+    // must go, or the whole unregistration fails.
+    QString unused;
+    const HRESULT registered = ClassesRootGetValue(
+        QStringLiteral("TypeLib\\%1\\%2.%3")
+            .arg(GuidToString(LIBID_VxWizardAX)).arg(VxWizardAXMajorVersion, 0, 16).arg(VxWizardAXMinorVersion, 0, 16),
+        QString(), unused);
+    Check(registered);
+    if (registered == S_OK)
+        Check(UnRegisterTypeLib(LIBID_VxWizardAX, VxWizardAXMajorVersion, VxWizardAXMinorVersion, VxWizardAXLocale,
+                                SYS_WIN32));
     // Each sub-key before its parent; a missing key is passed over.
     const QString keys[] = {
         ClassKey(QStringLiteral("Verb\\0")), ClassKey(QStringLiteral("Verb")), ClassKey(QStringLiteral("Control")),

@@ -3,17 +3,22 @@
 #include "VxComUtil.h"
 #include "VxWizardAX.h"
 
+#include <QRect>
+#include <QWidget>
+#include <new>
+
 namespace {
 // Conversions between the interface's types and the control's fields.
 void ToCom(VARIANT_BOOL *v, bool field) { *v = field ? VARIANT_TRUE : VARIANT_FALSE; }
-void FromCom(VARIANT_BOOL v, bool &field) { field = v != 0; }
+void FromCom(VARIANT_BOOL v, bool &field, const char *) { field = v != 0; }
+void FromCom(VARIANT_BOOL v, TVxPanelVisibility &field, const char *) { field = v != 0; }
 void ToCom(BSTR *v, const QString &field) { *v = StringToBstr(field); }
-void FromCom(BSTR v, QString &field) { field = BstrToString(v); }
+void FromCom(BSTR v, QString &field, const char *) { field = BstrToString(v); }
 void ToCom(uint32_t *v, uint32_t field) { *v = field; }
-void FromCom(uint32_t v, uint32_t &field) { field = v; }
+void FromCom(uint32_t v, uint32_t &field, const char *) { field = v; }
 
 // The interface's enumerations carry the engine's ordinals: get widens the
-// ordinal, put keeps the low byte without a range check.
+// ordinal; put refuses a value outside the enumeration and keeps the field.
 template <class Tx, class E>
     requires std::is_enum_v<Tx> && std::is_enum_v<E>
 void ToCom(Tx *v, E field)
@@ -22,9 +27,16 @@ void ToCom(Tx *v, E field)
 }
 template <class Tx, class E>
     requires std::is_enum_v<Tx> && std::is_enum_v<E>
-void FromCom(Tx v, E &field)
+void FromCom(Tx v, E &field, const char *name)
 {
-    field = E(uint8_t(int32_t(v)));
+    const int32_t ordinal = int32_t(v);
+    const auto count = int32_t(EnumValueNames(field).size());
+    if (ordinal < 0 || ordinal >= count)
+        throw EOleSysError(E_INVALIDARG, QStringLiteral("%1 is not a valid value of %2 (0 to %3)")
+                                             .arg(ordinal)
+                                             .arg(QLatin1String(name))
+                                             .arg(count - 1));
+    field = E(ordinal);
 }
 
 static_assert(int(TxOperationType::otExport) == otExport);
@@ -57,6 +69,10 @@ HRESULT TVxWizardX::QueryInterface(REFIID riid, void **ppvObject) noexcept
         *ppvObject = static_cast<IVxWizardX *>(this);
     else if (riid == IID_ISupportErrorInfo)
         *ppvObject = static_cast<ISupportErrorInfo *>(this);
+    else if (riid == IID_IVxOleControl)
+        *ppvObject = static_cast<IVxOleControl *>(this);
+    else if (riid == IID_IVxPersistState)
+        *ppvObject = static_cast<IVxPersistState *>(this);
     else {
         *ppvObject = nullptr;
         return E_NOINTERFACE;
@@ -80,15 +96,15 @@ uint32_t TVxWizardX::Release() noexcept
 
 HRESULT TVxWizardX::InterfaceSupportsErrorInfo(REFIID riid) noexcept
 {
-    return riid == IID_IVxWizardX ? S_OK : S_FALSE;
+    return riid == IID_IVxWizardX || riid == IID_IVxOleControl || riid == IID_IVxPersistState ? S_OK : S_FALSE;
 }
 
 template <class F>
-HRESULT TVxWizardX::Call(F &&body) noexcept
+HRESULT TVxWizardX::Call(F &&body, REFIID source) noexcept
 {
     if (!OnOwnerThread())
         return WrongThread();
-    return ComGuard(IID_IVxWizardX, VxWizardXSourceName, body);
+    return ComGuard(source, VxWizardXSourceName, body);
 }
 
 template <class T, class Field>
@@ -105,7 +121,7 @@ HRESULT TVxWizardX::Get(T *Value, const Field &field) noexcept
     HRESULT TVxWizardX::get_##name(type *Value) noexcept { return Get(Value, FControl->name); }   \
     HRESULT TVxWizardX::put_##name(type Value) noexcept                                           \
     {                                                                                              \
-        return Call([&] { FromCom(Value, FControl->name); });                                      \
+        return Call([&] { FromCom(Value, FControl->name, #name); });                               \
     }
 #define VX_NO_METHOD(...)
 VX_IVXWIZARDX_MEMBERS(VX_NO_METHOD, VX_NO_METHOD, VX_NO_METHOD, VX_IMPL_PROP)
@@ -151,4 +167,41 @@ HRESULT TVxWizardX::SaveToFile(BSTR filename) noexcept
 HRESULT TVxWizardX::AboutBox() noexcept
 {
     return Call([&] { FControl->ShowAboutBox(); });
+}
+
+HRESULT TVxWizardX::SetParentWidget(void *parent) noexcept
+{
+    return Call([&] { FControl->SetParentWidget(static_cast<QWidget *>(parent)); }, IID_IVxOleControl);
+}
+
+HRESULT TVxWizardX::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) noexcept
+{
+    return Call(
+        [&] {
+            if (width < 0 || height < 0)
+                throw EOleSysError(E_INVALIDARG, QStringLiteral("A control cannot have a negative width or height"));
+            FControl->SetBounds(QRect(left, top, width, height));
+        },
+        IID_IVxOleControl);
+}
+
+HRESULT TVxWizardX::Load(BSTR state) noexcept
+{
+    return Call([&] { FControl->LoadState(QByteArray(reinterpret_cast<const char *>(state), SysStringByteLen(state))); },
+                IID_IVxPersistState);
+}
+
+HRESULT TVxWizardX::Save(BSTR *state) noexcept
+{
+    if (!state)
+        return E_POINTER;
+    *state = nullptr;
+    return Call(
+        [&] {
+            const QByteArray bytes = FControl->SaveState();
+            *state = SysAllocStringByteLen(bytes.constData(), uint32_t(bytes.size()));
+            if (!*state)
+                throw std::bad_alloc();
+        },
+        IID_IVxPersistState);
 }

@@ -80,8 +80,10 @@ bool readSourceKey(const KeyLine &k, TImportScript &S, QStringList &select)
     TReaderConnection &R = S.Source;
     const QString &key = k.Key;
     const QString &v = k.Value;
+    TImportScriptEditorKeys &E = S.Editor;
     if (key == QLatin1String("DATASOURCETYPE")) {
         const QString u = upperValue(v);
+        E.DataSourceType = u;
         if (u == QLatin1String("TEXT")) R.SourceType = dsText;
         else if (u == QLatin1String("ODBC")) R.SourceType = dsODBC;
         else if (u == QLatin1String("SQLSERVER")) R.SourceType = dsSqlServer;
@@ -124,6 +126,17 @@ bool readSourceKey(const KeyLine &k, TImportScript &S, QStringList &select)
     if (key == QLatin1String("SOURCETABLES")) { R.SourceTables = WideToAnsi(v); return true; }
     if (key == QLatin1String("ODBCUSEMASK")) return boolStarts(v, R.OdbcUseMask);
     if (key == QLatin1String("ODBCMASK")) { R.OdbcMask = WideToAnsi(v); return true; }
+    if (key == QLatin1String("ODBCDSNNAME")) { E.SourceServerName = WideToAnsi(v); return true; }
+    if (key == QLatin1String("DATABASE")) { E.SourceDatabase = WideToAnsi(v); return true; }
+    if (key == QLatin1String("USERNAME")) { E.SourceUserName = WideToAnsi(v); return true; }
+    if (key == QLatin1String("PASSWORD")) { E.SourcePassword = WideToAnsi(v); return true; }
+    if (key == QLatin1String("DIRECTORY")) { E.Directory = WideToAnsi(v); return true; }
+    if (key == QLatin1String("SHOWSYSTEMTABLES")) {
+        const QString u = upperValue(v);
+        if (u.startsWith(QLatin1String("TRUE")) || u.startsWith(QLatin1String("FALSE")))
+            E.ShowSystemTables = u.startsWith(QLatin1String("TRUE"));
+        return true;
+    }
     return true; // keys the engine does not read
 }
 
@@ -151,6 +164,12 @@ bool readTargetKey(const KeyLine &k, TImportScript &S)
     if (key == QLatin1String("CHECKCONSTRAINTS")) return boolEquals(v, S.CheckConstraints);
     if (key == QLatin1String("BATCHSIZE")) return number(v, S.BatchSize);
     if (key == QLatin1String("SQL_SEPARATOR")) { S.SqlSeparator = WideToAnsi(upperValue(v)); return true; }
+    TImportScriptEditorKeys &E = S.Editor;
+    if (key == QLatin1String("DATATARGETTYPE")) { E.DataTargetType = upperValue(v); return true; }
+    if (key == QLatin1String("SERVER")) { E.TargetServer = WideToAnsi(v); return true; }
+    if (key == QLatin1String("DATABASE")) { E.TargetDatabase = WideToAnsi(v); return true; }
+    if (key == QLatin1String("USERNAME")) { E.TargetUserName = WideToAnsi(v); return true; }
+    if (key == QLatin1String("PASSWORD")) { E.TargetPassword = WideToAnsi(v); return true; }
     return true; // field-block lines and keys the engine does not read
 }
 
@@ -186,6 +205,7 @@ bool isSectionLine(const QString &line)
 bool ReadImportScript(const QStringList &Lines, TImportScript &S, QString &Msg)
 {
     S.SourceFields.clear();
+    S.Editor = {};
     S.SqlBefore.clear();
     S.SqlAfter.clear();
     S.SqlSeparator.clear();

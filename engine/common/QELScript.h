@@ -6,6 +6,19 @@
 
 #include <QStringList>
 
+#include <optional>
+
+// Keys only the mapping editor reads; the engine never copies them. Each is
+// unset when the script lacks it.
+struct TImportScriptEditorKeys {
+    QString DataSourceType; // the last DataSourceType and DataTargetType words,
+    QString DataTargetType; // trimmed and upper-cased (ORACLE included)
+    std::optional<QByteArray> SourceServerName, SourceDatabase, SourceUserName, SourcePassword;
+    std::optional<QByteArray> TargetServer, TargetDatabase, TargetUserName, TargetPassword;
+    std::optional<bool> ShowSystemTables;
+    std::optional<QByteArray> Directory;
+};
+
 // What a script sets. The caller fills it with its current settings; reading
 // resets what every script resets and overwrites what the script holds.
 struct TImportScript {
@@ -25,6 +38,7 @@ struct TImportScript {
     TFieldMaps SourceFields;
     QStringList SqlBefore;
     QStringList SqlAfter;
+    TImportScriptEditorKeys Editor;
 };
 
 // Reads the script's sections into S. On a malformed line (a number that is

@@ -1,4 +1,4 @@
-// Strings, variants, GUID texts, error information and apartments.
+// Strings, variants, GUID texts and error information.
 
 #include "VxComUtil.h"
 
@@ -479,21 +479,4 @@ QString TakeErrorDescription()
     const QString s = BstrToString(text);
     SysFreeString(text);
     return s;
-}
-
-// ---------------------------------------------------------------- apartments
-
-namespace {
-thread_local int ApartmentInits = 0;
-}
-
-HRESULT CoInitializeEx(void *, uint32_t) noexcept
-{
-    return ApartmentInits++ == 0 ? S_OK : S_FALSE;
-}
-
-void CoUninitialize() noexcept
-{
-    if (ApartmentInits > 0)
-        --ApartmentInits;
 }

@@ -39,6 +39,7 @@ constexpr HRESULT E_INVALIDARG = int32_t(0x80070057);
 constexpr HRESULT CLASS_E_NOAGGREGATION = int32_t(0x80040110);
 constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = int32_t(0x80040111);
 constexpr HRESULT REGDB_E_CLASSNOTREG = int32_t(0x80040154);
+constexpr HRESULT CO_E_NOTINITIALIZED = int32_t(0x800401F0);
 constexpr HRESULT CO_E_CLASSSTRING = int32_t(0x800401F3);
 constexpr HRESULT CO_E_DLLNOTFOUND = int32_t(0x800401F8);
 constexpr HRESULT CO_E_ERRORINDLL = int32_t(0x800401F9);
@@ -210,6 +211,7 @@ constexpr uint32_t COINIT_APARTMENTTHREADED = 0x2;
 constexpr uint32_t CLSCTX_INPROC_SERVER = 0x1;
 HRESULT CoInitializeEx(void *pvReserved, uint32_t dwCoInit) noexcept;
 void CoUninitialize() noexcept;
+// Fails with CO_E_NOTINITIALIZED on a thread without CoInitializeEx.
 // Reads CLSID\{clsid}\InprocServer32 from the registry, loads that library
 // (absolute paths only; a loaded library stays loaded) and asks its factory.
 HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown *pUnkOuter, uint32_t dwClsContext, REFIID riid,

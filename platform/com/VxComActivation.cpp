@@ -1,5 +1,6 @@
-// Activation by class id or ProgID and type-library registration, both
-// driven by the registrations under HKEY_CLASSES_ROOT.
+// Apartments, activation by class id or ProgID and type-library
+// registration, the last two driven by the registrations under
+// HKEY_CLASSES_ROOT.
 
 #include "VxComRegistry.h"
 #include "VxComUtil.h"
@@ -51,6 +52,9 @@ HRESULT LoadServer(const QString &path, LPFNGETCLASSOBJECT &getClassObject)
     return S_OK;
 }
 
+// CoInitializeEx calls not yet undone on this thread.
+thread_local int ApartmentInits = 0;
+
 QString TypeLibVersionKey(const GUID &libID, uint16_t major, uint16_t minor)
 {
     return QStringLiteral("TypeLib\\%1\\%2.%3")
@@ -65,12 +69,25 @@ QString PlatformKey(LCID lcid, SYSKIND syskind)
 }
 } // namespace
 
+HRESULT CoInitializeEx(void *, uint32_t) noexcept
+{
+    return ApartmentInits++ == 0 ? S_OK : S_FALSE;
+}
+
+void CoUninitialize() noexcept
+{
+    if (ApartmentInits > 0)
+        --ApartmentInits;
+}
+
 HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown *pUnkOuter, uint32_t dwClsContext, REFIID riid,
                          void **ppv) noexcept
 {
     if (!ppv)
         return E_POINTER;
     *ppv = nullptr;
+    if (ApartmentInits == 0)
+        return Fail(CO_E_NOTINITIALIZED, QStringLiteral("CoInitializeEx has not been called on this thread"));
     try {
         const QString clsid = GuidToString(rclsid);
         if (!(dwClsContext & CLSCTX_INPROC_SERVER))
@@ -149,16 +166,21 @@ HRESULT UnRegisterTypeLib(REFIID libID, uint16_t wVerMajor, uint16_t wVerMinor, 
         if (hr != S_OK)
             return Fail(TYPE_E_REGISTRYACCESS, QStringLiteral("The type library %1 is not registered")
                                                    .arg(GuidToString(libID)));
+        // The library's own entry must go; a key under it makes this fail.
         const QString platform = base + u'\\' + PlatformKey(lcid, syskind);
+        if (FAILED(ClassesRootDeleteKey(platform)))
+            return Fail(TYPE_E_REGISTRYACCESS, QStringLiteral("Cannot remove the type library entry %1: %2")
+                                                   .arg(platform, TakeErrorDescription()));
         // Parents go only when nothing else is registered under them.
-        const QString keys[] = {platform, platform.section(u'\\', 0, -2), base + QStringLiteral("\\FLAGS"),
+        const QString keys[] = {platform.section(u'\\', 0, -2), base + QStringLiteral("\\FLAGS"),
                                 base + QStringLiteral("\\HELPDIR"), base, base.section(u'\\', 0, -2)};
         for (const QString &key : keys) {
             hr = ClassesRootDeleteKey(key);
             if (hr == E_ACCESSDENIED)
                 break;
             if (FAILED(hr))
-                return TYPE_E_REGISTRYACCESS;
+                return Fail(TYPE_E_REGISTRYACCESS, QStringLiteral("Cannot remove the type library entry %1: %2")
+                                                       .arg(key, TakeErrorDescription()));
         }
         return S_OK;
     } catch (...) {

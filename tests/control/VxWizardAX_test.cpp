@@ -3,9 +3,14 @@
 // IDispatch.
 
 #include "Registry.h"
+#include "UiTestSupport.h"
+#include "VxComHosting.h"
 #include "VxComRegistry.h"
 #include "VxComUtil.h"
 #include "VxWizardAX_TLB.h"
+
+#include <QApplication>
+#include <QWidget>
 
 #include <QDir>
 #include <QFile>
@@ -114,8 +119,13 @@ protected:
         qputenv("VX_REGISTRY_FILE", QFile::encodeName(registryFile));
         ASSERT_NE(Exports().Handle, nullptr) << dlerror();
         ASSERT_TRUE(Exports().GetClassObject && Exports().CanUnloadNow && Exports().Register && Exports().Unregister);
+        ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
     }
-    void TearDown() override { qunsetenv("VX_REGISTRY_FILE"); }
+    void TearDown() override
+    {
+        CoUninitialize();
+        qputenv("VX_REGISTRY_FILE", previousRegistryFile);
+    }
 
     QString Value(const QString &key, const QString &name = QString())
     {
@@ -145,9 +155,23 @@ protected:
         return x;
     }
 
+    const QByteArray previousRegistryFile = qgetenv("VX_REGISTRY_FILE");
     QTemporaryDir dir;
     QString registryFile = dir.filePath(QStringLiteral("registry.ini"));
 };
+
+// How many values each enumeration property takes (0 to count - 1).
+int EnumCount(const char *property)
+{
+    const QLatin1String name(property);
+    if (name == QLatin1String("OperationType"))
+        return 2;
+    if (name == QLatin1String("ImportSourceType"))
+        return 9;
+    if (name == QLatin1String("TransformationType"))
+        return 5;
+    return 8; // ImportTargetType, ExportSourceType
+}
 
 } // namespace
 
@@ -308,11 +332,17 @@ TEST_F(VxWizardAXTest, RegistrationWritesAndRemovesExactlyItsEntries)
     EXPECT_EQ(AllKeys().join(u'|'), QStringLiteral("TypeLib|CLSID"));
     EXPECT_EQ(Exports().Unregister(), S_OK); // nothing left to remove is no error
 
-    // A key it did not write under its class is not silently left behind.
-    ASSERT_EQ(Exports().Register(), S_OK);
-    ASSERT_EQ(ClassesRootSetValue(cls + QStringLiteral("\\Implemented Categories"), QString(), QString()), S_OK);
-    EXPECT_EQ(Exports().Unregister(), E_FAIL);
-    EXPECT_TRUE(TakeErrorDescription().contains(QStringLiteral("sub-keys")));
+    // A key it did not write, under its class or under its type library's
+    // entry, is not silently left behind.
+    for (const QString &extra : {cls + QStringLiteral("\\Implemented Categories"),
+                                 lib + QStringLiteral("\\409\\win32\\Extra")}) {
+        ASSERT_EQ(Exports().Register(), S_OK);
+        ASSERT_EQ(ClassesRootSetValue(extra, QString(), QString()), S_OK);
+        EXPECT_EQ(Exports().Unregister(), E_FAIL) << extra.toStdString();
+        EXPECT_TRUE(TakeErrorDescription().contains(QStringLiteral("sub-keys"))) << extra.toStdString();
+        ASSERT_EQ(ClassesRootDeleteKey(extra), S_OK);
+        ASSERT_EQ(Exports().Unregister(), S_OK);
+    }
 }
 
 TEST_F(VxWizardAXTest, RegistrationIntoAnUnusableStoreFails)
@@ -357,7 +387,7 @@ TEST_F(VxWizardAXTest, HostCreatesByClassIdAndProgIDAndCallsEverySlot)
         case VT_BOOL: return QStringLiteral("11:%1").arg((i + round) % 2 ? "True" : "False");
         case VT_BSTR: return QStringLiteral("8:%1 %2 ü").arg(QLatin1String(m.Name)).arg(round);
         case VT_UI4: return QStringLiteral("19:%1").arg(4000000000u + i + round);
-        default: return QStringLiteral("3:%1").arg((i + round) % 8);
+        default: return QStringLiteral("3:%1").arg((i + round) % EnumCount(m.Name));
         }
     };
     int i = 0;
@@ -375,7 +405,7 @@ TEST_F(VxWizardAXTest, HostCreatesByClassIdAndProgIDAndCallsEverySlot)
             break;
         }
         case VT_UI4: hr = SlotCall<uint32_t>(x.Get(), m.Slot + 1, 4000000000u + i); break;
-        default: hr = SlotCall<int32_t>(x.Get(), m.Slot + 1, i % 8); break;
+        default: hr = SlotCall<int32_t>(x.Get(), m.Slot + 1, i % EnumCount(m.Name)); break;
         }
         ASSERT_EQ(hr, S_OK) << m.Name;
     }
@@ -408,13 +438,16 @@ TEST_F(VxWizardAXTest, HostCreatesByClassIdAndProgIDAndCallsEverySlot)
         VariantClear(&got);
     }
 
-    // The methods need the wizard, which this build does not hold: they fail
-    // with error information, through the slots and through IDispatch.
+    // The methods that need the wizard fail with error information, through
+    // the slots and through IDispatch; the about box opens and closes.
     for (const TVxDispMember &m : IVxWizardXMembers) {
         if (m.Kind != TVxMemberKind::Method)
             continue;
+        const bool about = m.DispId == -552;
         HRESULT hr;
         BSTR text = nullptr;
+        if (about)
+            WhenModal([](QWidget *box) { box->close(); });
         if (m.RetVal) {
             text = reinterpret_cast<BSTR>(1);
             hr = SlotCall<BSTR *>(x.Get(), m.Slot, &text);
@@ -426,12 +459,18 @@ TEST_F(VxWizardAXTest, HostCreatesByClassIdAndProgIDAndCallsEverySlot)
         } else {
             hr = SlotCall0(x.Get(), m.Slot);
         }
-        EXPECT_EQ(hr, E_NOTIMPL) << m.Name;
-        EXPECT_TRUE(TakeErrorDescription().contains(QStringLiteral("not available"))) << m.Name;
+        EXPECT_EQ(hr, about ? S_OK : E_NOTIMPL) << m.Name;
+        EXPECT_EQ(TakeErrorDescription().contains(QStringLiteral("not available")), !about) << m.Name;
 
         TInvoke r;
+        if (about)
+            WhenModal([](QWidget *box) { box->close(); });
         Invoke(r, disp.Get(), m.DispId, DISPATCH_METHOD,
                m.ParamName && !m.RetVal ? std::vector<VARIANT>{VarStr(QStringLiteral("x"))} : std::vector<VARIANT>{});
+        if (about) {
+            EXPECT_EQ(r.hr, S_OK);
+            continue;
+        }
         EXPECT_EQ(r.hr, DISP_E_EXCEPTION) << m.Name;
         EXPECT_EQ(r.Excep.scode, E_NOTIMPL) << m.Name;
         EXPECT_TRUE(BstrToString(r.Excep.bstrDescription).contains(QStringLiteral("not available"))) << m.Name;
@@ -450,12 +489,9 @@ TEST_F(VxWizardAXTest, PropertyPutsConvertAsTheControlDoes)
     ASSERT_EQ(x->get_LoggingEnabled(&b), S_OK);
     EXPECT_EQ(b, VARIANT_TRUE);
     TxDataTargetType t{};
-    ASSERT_EQ(x->put_ImportTargetType(TxDataTargetType(3)), S_OK); // stored unchecked
+    ASSERT_EQ(x->put_ImportTargetType(TxDataTargetType(3)), S_OK); // an engine value the interface does not name
     ASSERT_EQ(x->get_ImportTargetType(&t), S_OK);
     EXPECT_EQ(int32_t(t), 3);
-    ASSERT_EQ(x->put_ImportTargetType(TxDataTargetType(0x107)), S_OK); // the low byte is the ordinal
-    ASSERT_EQ(x->get_ImportTargetType(&t), S_OK);
-    EXPECT_EQ(t, TxDataTargetType::dtOracle);
     ASSERT_EQ(x->put_SourceFile(nullptr), S_OK); // a null BSTR is the empty string
     BSTR s = reinterpret_cast<BSTR>(1);
     ASSERT_EQ(x->get_SourceFile(&s), S_OK);
@@ -464,6 +500,37 @@ TEST_F(VxWizardAXTest, PropertyPutsConvertAsTheControlDoes)
     SysFreeString(s);
     EXPECT_EQ(x->get_SourceFile(nullptr), E_POINTER);
     EXPECT_EQ(x->GetScript(nullptr), E_POINTER);
+}
+
+TEST_F(VxWizardAXTest, EnumerationsOutOfRangeAreRefusedAndChangeNothing)
+{
+    ASSERT_EQ(Exports().Register(), S_OK);
+    TComPtr<IVxWizardX> x;
+    *x.Out() = Create();
+    ASSERT_TRUE(x);
+    TComPtr<IDispatch> disp;
+    ASSERT_EQ(x->QueryInterface(IID_IDispatch, disp.OutVoid()), S_OK);
+    for (const TVxDispMember &m : IVxWizardXMembers) {
+        if (m.Kind != TVxMemberKind::Property || m.Type != VT_I4)
+            continue;
+        const int count = EnumCount(m.Name);
+        // The highest value is taken; below 0, one past the end and a value
+        // whose low byte is in range are refused.
+        ASSERT_EQ(SlotCall<int32_t>(x.Get(), m.Slot + 1, count - 1), S_OK) << m.Name;
+        for (int32_t bad : {-1, count, 0x100 + count - 1, INT32_MIN}) {
+            EXPECT_EQ(SlotCall<int32_t>(x.Get(), m.Slot + 1, bad), E_INVALIDARG) << m.Name << " " << bad;
+            const QString why = TakeErrorDescription();
+            EXPECT_TRUE(why.contains(QLatin1String(m.Name)) && why.contains(QStringLiteral("0 to %1").arg(count - 1)))
+                << why.toStdString();
+            TInvoke r;
+            Invoke(r, disp.Get(), m.DispId, DISPATCH_PROPERTYPUT, {VarI4(bad)}, {DISPID_PROPERTYPUT});
+            EXPECT_EQ(r.hr, DISP_E_EXCEPTION) << m.Name;
+            EXPECT_EQ(r.Excep.scode, E_INVALIDARG) << m.Name;
+        }
+        int32_t got = -7;
+        ASSERT_EQ(SlotCall<int32_t *>(x.Get(), m.Slot, &got), S_OK);
+        EXPECT_EQ(got, count - 1) << m.Name;
+    }
 }
 
 TEST_F(VxWizardAXTest, LateBoundCallsAreCheckedBeforeTheyReachTheControl)
@@ -554,9 +621,14 @@ TEST_F(VxWizardAXTest, OnlyTheCreatingThreadMayCall)
     TComPtr<IVxWizardX> x;
     *x.Out() = Create();
     ASSERT_TRUE(x);
-    HRESULT put = S_OK, get = S_OK, invoke = S_OK, create = S_OK;
+    HRESULT put = S_OK, get = S_OK, invoke = S_OK, create = S_OK, uninitialised = S_OK;
     QString text;
     std::thread([&] {
+        // Nothing is created on a thread that has not entered an apartment.
+        IUnknown *early = nullptr;
+        uninitialised = CoCreateInstance(CLSID_VxWizardX, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                         reinterpret_cast<void **>(&early));
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         put = x->put_LogFile(nullptr);
         text = TakeErrorDescription();
         BSTR b = nullptr;
@@ -568,7 +640,9 @@ TEST_F(VxWizardAXTest, OnlyTheCreatingThreadMayCall)
         IUnknown *other = nullptr;
         create = CoCreateInstance(CLSID_VxWizardX, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                                   reinterpret_cast<void **>(&other));
+        CoUninitialize();
     }).join();
+    EXPECT_EQ(uninitialised, CO_E_NOTINITIALIZED);
     EXPECT_EQ(put, RPC_E_WRONG_THREAD);
     EXPECT_EQ(get, RPC_E_WRONG_THREAD);
     EXPECT_EQ(invoke, RPC_E_WRONG_THREAD);
@@ -608,4 +682,82 @@ TEST_F(VxWizardAXTest, RegistrationToolRegistersALibraryInAPathWithABlank)
     EXPECT_TRUE(out.contains(QStringLiteral("usage")));
     std::tie(code, out) = run({dir.filePath(QStringLiteral("registry.ini"))});
     EXPECT_EQ(code, 3);
+}
+
+TEST_F(VxWizardAXTest, HostEmbedsThePanelAndKeepsTheControlsState)
+{
+    ASSERT_EQ(Exports().Register(), S_OK);
+    TComPtr<IVxWizardX> x;
+    *x.Out() = Create();
+    ASSERT_TRUE(x);
+    TComPtr<IVxOleControl> ole;
+    TComPtr<IVxPersistState> persist;
+    ASSERT_EQ(x->QueryInterface(IID_IVxOleControl, ole.OutVoid()), S_OK);
+    ASSERT_EQ(x->QueryInterface(IID_IVxPersistState, persist.OutVoid()), S_OK);
+
+    auto host = std::make_unique<QWidget>();
+    ASSERT_EQ(ole->SetParentWidget(host.get()), S_OK);
+    ASSERT_EQ(ole->SetBounds(162, 113, 36, 41), S_OK);
+    EXPECT_EQ(ole->SetBounds(0, 0, -1, 5), E_INVALIDARG);
+    auto *panel = host->findChild<QWidget *>(QStringLiteral("VxWizardX"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->geometry(), QRect(162, 113, 36, 41));
+    EXPECT_TRUE(panel->isHidden()); // hidden until the host sets Visible
+    VARIANT_BOOL visible = -7;
+    ASSERT_EQ(x->get_Visible(&visible), S_OK);
+    EXPECT_EQ(visible, VARIANT_FALSE);
+    ASSERT_EQ(x->put_Visible(VARIANT_TRUE), S_OK);
+    EXPECT_FALSE(panel->isHidden());
+
+    // The state travels as bytes and loads into another control unchanged.
+    BSTR table = SysAllocString(u"Orders");
+    ASSERT_EQ(x->put_TargetTable(table), S_OK);
+    SysFreeString(table);
+    ASSERT_EQ(x->put_TransformationType(TxTransformationType::ttUPDATE), S_OK);
+    BSTR state = nullptr;
+    ASSERT_EQ(persist->Save(&state), S_OK);
+    const QByteArray bytes(reinterpret_cast<const char *>(state), SysStringByteLen(state));
+    EXPECT_TRUE(bytes.startsWith("TPF0\x09TVxWizard\x00"));
+    TComPtr<IVxWizardX> y;
+    *y.Out() = Create();
+    TComPtr<IVxPersistState> persistY;
+    ASSERT_EQ(y->QueryInterface(IID_IVxPersistState, persistY.OutVoid()), S_OK);
+    ASSERT_EQ(persistY->Load(state), S_OK);
+    BSTR again = nullptr;
+    ASSERT_EQ(persistY->Save(&again), S_OK);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(again), SysStringByteLen(again)), bytes);
+    SysFreeString(again);
+    TxTransformationType t{};
+    ASSERT_EQ(y->get_TransformationType(&t), S_OK);
+    EXPECT_EQ(t, TxTransformationType::ttUPDATE);
+
+    // A damaged stream fails with a reason and changes nothing.
+    BSTR cut = SysAllocStringByteLen(bytes.constData(), uint32_t(bytes.size() - 3));
+    ASSERT_EQ(x->put_TransformationType(TxTransformationType::ttADD), S_OK);
+    EXPECT_EQ(persist->Load(cut), E_FAIL);
+    EXPECT_TRUE(TakeErrorDescription().contains(QStringLiteral("ends too early")));
+    EXPECT_EQ(persist->Load(nullptr), E_FAIL);
+    EXPECT_TRUE(TakeErrorDescription().contains(QStringLiteral("TPF0")));
+    ASSERT_EQ(x->get_TransformationType(&t), S_OK);
+    EXPECT_EQ(t, TxTransformationType::ttADD);
+    SysFreeString(cut);
+    SysFreeString(state);
+    EXPECT_EQ(persist->Save(nullptr), E_POINTER);
+
+    // The host may delete the panel first; the control copes and keeps its bounds.
+    delete panel;
+    ASSERT_EQ(x->get_Visible(&visible), S_OK);
+    EXPECT_EQ(visible, VARIANT_FALSE);
+    EXPECT_EQ(x->put_Visible(VARIANT_TRUE), S_OK);
+    ASSERT_EQ(persist->Save(&state), S_OK);
+    EXPECT_TRUE(QByteArray(reinterpret_cast<const char *>(state), SysStringByteLen(state))
+                    .contains(QByteArrayLiteral("\x04Left\x03\xA2\x00\x03Top\x02\x71")));
+    SysFreeString(state);
+    // Attached again, it gets a new panel; released, the control takes it away.
+    ASSERT_EQ(ole->SetParentWidget(host.get()), S_OK);
+    EXPECT_NE(host->findChild<QWidget *>(QStringLiteral("VxWizardX")), nullptr);
+    ole.Reset();
+    persist.Reset();
+    x.Reset();
+    EXPECT_EQ(host->findChild<QWidget *>(QStringLiteral("VxWizardX")), nullptr);
 }

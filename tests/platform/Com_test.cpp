@@ -18,8 +18,13 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         qputenv("VX_REGISTRY_FILE", QFile::encodeName(file));
+        ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
     }
-    void TearDown() override { qunsetenv("VX_REGISTRY_FILE"); }
+    void TearDown() override
+    {
+        CoUninitialize();
+        qunsetenv("VX_REGISTRY_FILE");
+    }
     QString Value(const QString &key)
     {
         QString v;
@@ -277,6 +282,21 @@ TEST_F(ComRegistryTest, TypeLibraryKeysAreWrittenAndRemoved)
     ASSERT_EQ(UnRegisterTypeLib(SomeClass, 2, 0, 0x0409, SYS_WIN32), S_OK);
     ASSERT_TRUE(reg.OpenKeyReadOnly(QStringLiteral("TypeLib")));
     EXPECT_TRUE(reg.GetKeyNames().isEmpty());
+
+    // Another platform of the same version keeps the shared keys; a key under
+    // the library's own entry makes the removal fail instead of passing it over.
+    const TLIBATTR win64 = {SomeClass, 0x0409, SYS_WIN64, 1, 0, LIBFLAG_FCONTROL};
+    ASSERT_EQ(RegisterTypeLib(attr, u"Some Library", u"/opt/libsome.so", nullptr), S_OK);
+    ASSERT_EQ(RegisterTypeLib(win64, u"Some Library", u"/opt/libsome64.so", nullptr), S_OK);
+    ASSERT_EQ(ClassesRootSetValue(base + QStringLiteral("\\409\\win32\\Extra"), QString(), QString()), S_OK);
+    EXPECT_EQ(UnRegisterTypeLib(SomeClass, 1, 0, 0x0409, SYS_WIN32), TYPE_E_REGISTRYACCESS);
+    EXPECT_TRUE(TakeErrorDescription().contains(QStringLiteral("409\\win32")));
+    EXPECT_EQ(Value(base + QStringLiteral("\\409\\win32")), QStringLiteral("/opt/libsome.so"));
+    ASSERT_EQ(ClassesRootDeleteKey(base + QStringLiteral("\\409\\win32\\Extra")), S_OK);
+    ASSERT_EQ(UnRegisterTypeLib(SomeClass, 1, 0, 0x0409, SYS_WIN32), S_OK);
+    EXPECT_EQ(Value(base + QStringLiteral("\\409\\win32")), QStringLiteral("<missing>"));
+    EXPECT_EQ(Value(base + QStringLiteral("\\409\\win64")), QStringLiteral("/opt/libsome64.so"));
+    EXPECT_EQ(Value(base + QStringLiteral("\\FLAGS")), QStringLiteral("2"));
 }
 
 TEST_F(ComRegistryTest, ActivationFailuresSayWhy)
@@ -305,6 +325,18 @@ TEST_F(ComRegistryTest, ActivationFailuresSayWhy)
         EXPECT_TRUE(TakeErrorDescription().contains(c.text)) << c.what;
     }
     EXPECT_EQ(CoCreateInstance(SomeClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, nullptr), E_POINTER);
+
+    // Activation needs the thread to have entered an apartment first; each
+    // CoInitializeEx is undone by one CoUninitialize.
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_FALSE);
+    CoUninitialize();
+    CoUninitialize();
+    IUnknown *unk = reinterpret_cast<IUnknown *>(1);
+    EXPECT_EQ(CoCreateInstance(SomeClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void **>(&unk)),
+              CO_E_NOTINITIALIZED);
+    EXPECT_EQ(unk, nullptr);
+    EXPECT_TRUE(TakeErrorDescription().contains(QStringLiteral("CoInitializeEx")));
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
 
     CLSID clsid{};
     EXPECT_EQ(CLSIDFromProgID(u"Some.Thing", &clsid), CO_E_CLASSSTRING);

@@ -315,3 +315,53 @@ TEST(ImportScript, FieldBlocks)
     EXPECT_FALSE(ReadFieldBlocks(lines({"Field=X", "Mapping=Sometimes"}), bad, src, msg));
     EXPECT_TRUE(msg.contains(QStringLiteral("line 2")));
 }
+
+// Keys only the mapping editor reads, kept apart from what the engine copies.
+TEST(ImportScript, EditorKeysAreReadApart)
+{
+    const QStringList script = lines({
+        "Datasource",
+        "DataSourceType= oracle ",
+        "OdbcDsnName=DRIVER={X};DATABASE=y",
+        "Database=src",
+        "UserName=su",
+        "Password=sp=1",
+        "ShowSystemTables=True",
+        "Directory=/data/in",
+        "DataTarget",
+        "DataTargetType=SQLSERVER",
+        "Server=srv",
+        "Database=dst",
+        "UserName=tu",
+        "Password=",
+        "Field=A",
+        "Default=Server=abc",
+    });
+    TImportScript s;
+    s.Source.SourceType = dsText;
+    QString msg;
+    ASSERT_TRUE(ReadImportScript(script, s, msg)) << msg.toStdString();
+    const TImportScriptEditorKeys &e = s.Editor;
+    EXPECT_EQ(e.DataSourceType, QStringLiteral("ORACLE"));
+    EXPECT_EQ(e.DataTargetType, QStringLiteral("SQLSERVER"));
+    EXPECT_EQ(e.SourceServerName, QByteArray("DRIVER={X};DATABASE=y"));
+    EXPECT_EQ(e.SourceDatabase, QByteArray("src"));
+    EXPECT_EQ(e.SourceUserName, QByteArray("su"));
+    EXPECT_EQ(e.SourcePassword, QByteArray("sp=1"));
+    EXPECT_EQ(e.ShowSystemTables, true);
+    EXPECT_EQ(e.Directory, QByteArray("/data/in"));
+    EXPECT_EQ(e.TargetServer, QByteArray("srv")); // a field block's "Server=abc" is no key
+    EXPECT_EQ(e.TargetDatabase, QByteArray("dst"));
+    EXPECT_EQ(e.TargetUserName, QByteArray("tu"));
+    EXPECT_EQ(e.TargetPassword, QByteArray(""));
+    // Nothing of it reaches what the engine takes.
+    EXPECT_EQ(s.Source.SourceType, dsText);
+    EXPECT_TRUE(s.Source.ServerName.isEmpty());
+    EXPECT_TRUE(s.Source.SourceDirectory.isEmpty());
+    EXPECT_FALSE(s.Source.ShowSystemTables);
+    EXPECT_TRUE(s.DataTarget.Server.isEmpty());
+
+    ASSERT_TRUE(ReadImportScript(lines({"Datasource", "Delimited=True"}), s, msg));
+    EXPECT_FALSE(s.Editor.SourceServerName.has_value()); // every read starts afresh
+    EXPECT_TRUE(s.Editor.DataSourceType.isEmpty());
+}

@@ -1,0 +1,296 @@
+// The demo's main form, headless: with a fake control library that records
+// every call in order, and with the real control registered into the test's
+// registry file.
+
+#include "MUn.h"
+#include "UiTestSupport.h"
+#include "VxComHosting.h"
+#include "VxComRegistry.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+namespace {
+
+const QString ClassKey = QStringLiteral("CLSID\\%1\\InprocServer32").arg(GuidToString(CLSID_VxWizardX));
+
+QByteArray ReadFile(const QString &name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The fake control library's own record of the calls made on it.
+struct TFakeLibrary {
+    void *Handle = dlopen(VX_FAKE_CONTROL_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    void (*TakeCalls)(QStringList *) = reinterpret_cast<void (*)(QStringList *)>(dlsym(Handle, "FakeControlTakeCalls"));
+    void (*FailOn)(const QString *) = reinterpret_cast<void (*)(const QString *)>(dlsym(Handle, "FakeControlFailOn"));
+};
+
+const TFakeLibrary &Fake()
+{
+    static const TFakeLibrary fake;
+    return fake;
+}
+
+class DemoTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK); }
+    void TearDown() override { CoUninitialize(); }
+
+    TFakePrompts prompts;
+};
+
+class DemoWithFakeControl : public DemoTest {
+protected:
+    void SetUp() override
+    {
+        DemoTest::SetUp();
+        ASSERT_TRUE(Fake().Handle && Fake().TakeCalls && Fake().FailOn) << dlerror();
+        ASSERT_EQ(ClassesRootSetValue(ClassKey, QString(), QStringLiteral(VX_FAKE_CONTROL_PATH)), S_OK);
+        FailOn(QString());
+        Calls();
+    }
+    void TearDown() override
+    {
+        FailOn(QString());
+        DemoTest::TearDown();
+    }
+    QStringList Calls()
+    {
+        QStringList calls;
+        Fake().TakeCalls(&calls);
+        return calls;
+    }
+    void FailOn(const QString &member) { Fake().FailOn(&member); }
+};
+
+// The six page options as the form puts them, first to last.
+QStringList Sync(const QString &values)
+{
+    const int ids[] = {272, 271, 270, 269, 268, 267};
+    QStringList puts;
+    for (int i = 0; i < 6; ++i)
+        puts << QStringLiteral("put %1 = %2").arg(ids[i]).arg(values[i] == u'1' ? "-1" : "0");
+    return puts;
+}
+
+} // namespace
+
+TEST_F(DemoWithFakeControl, TheFormPlacesTheControlLoadsItsStateAndHidesIt)
+{
+    TMFrm form;
+    const QString state = QString::fromLatin1(ReadFile(QStringLiteral(VX_DEMO_SOURCE_DIR "/VxWizardX1.state")).toHex());
+    ASSERT_FALSE(state.isEmpty());
+    EXPECT_EQ(Calls(), (QStringList{QStringLiteral("SetParentWidget(rgInterface)"),
+                                    QStringLiteral("SetBounds(162, 113, 36, 41)"),
+                                    QStringLiteral("Load(%1)").arg(state)}));
+    form.show();
+    EXPECT_EQ(Calls(), QStringList{QStringLiteral("put 281 = 0")});
+    form.hide();
+    form.show();
+    EXPECT_EQ(Calls(), QStringList()); // only the first showing
+
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Vexmora Activex Demo"));
+    EXPECT_EQ(form.size(), QSize(450, 587));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    EXPECT_EQ(form.rgInterface->title(), QStringLiteral("Interface Options:"));
+    EXPECT_EQ(form.JvgGroupBox1->title(), QStringLiteral("Methods:"));
+    EXPECT_EQ(form.JvgGroupBox2->title(), QStringLiteral("Usage example:"));
+    EXPECT_EQ(form.Label1->text(), QStringLiteral("Wizard Image"));
+    QStringList boxes;
+    for (QCheckBox *b : {form.cbxShowWelcomePage, form.cbxShowLoad, form.cbxShowSave, form.cbxShowSqlBefore,
+                         form.cbxShowSqlAfter, form.cbxShowBanner}) {
+        EXPECT_TRUE(b->isChecked()) << b->objectName().toStdString();
+        boxes << b->text();
+    }
+    EXPECT_EQ(boxes, (QStringList{QStringLiteral("Show Welcome Page"), QStringLiteral("Show Load configuration Page"),
+                                  QStringLiteral("Show Save configuration Page"), QStringLiteral("Show Sql Before Page"),
+                                  QStringLiteral("Show Sql After Page"), QStringLiteral("Show Banner")}));
+    // The buttons stand in a column: ShowWizard, Execute, OpenScript, About.
+    QList<QPushButton *> column = {form.Button2, form.Button1, form.Button3, form.Button5};
+    const char *captions[] = {"ShowWizard", "Execute", "OpenScript", "About"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(column[i]->text(), QLatin1String(captions[i]));
+        if (i > 0) {
+            EXPECT_GT(column[i]->y(), column[i - 1]->y());
+        }
+    }
+    // The sample configuration is hidden; the usage example shows no real password.
+    EXPECT_TRUE(form.Memo2->isHidden());
+    EXPECT_EQ(form.Memo2->toPlainText(), QString::fromUtf8(ReadFile(QStringLiteral(VX_SAMPLES_DIR "/Orders.trm"))));
+    EXPECT_TRUE(form.Memo1->toPlainText().contains(QStringLiteral("put_TargetPassword(S(u\"<password>\"))")));
+    EXPECT_TRUE(form.Memo1->toPlainText().contains(QStringLiteral("w->Execute();")));
+}
+
+TEST_F(DemoWithFakeControl, EachButtonSyncsThePageOptionsThenCallsItsMethod)
+{
+    TMFrm form;
+    form.show();
+    Calls();
+    const QString sample = QString::fromUtf8(ReadFile(QStringLiteral(VX_SAMPLES_DIR "/Orders.trm")))
+                               .replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+
+    form.Button1->click();
+    const QStringList execute = {QStringLiteral("SetScript(%1)").arg(sample), QStringLiteral("Execute")};
+    EXPECT_EQ(Calls(), Sync(QStringLiteral("111111")) + execute);
+    form.cbxShowWelcomePage->setChecked(false);
+    form.cbxShowSqlAfter->setChecked(false);
+    form.Button2->click();
+    EXPECT_EQ(Calls(), Sync(QStringLiteral("101110")) + QStringList{QStringLiteral("ShowWizard")});
+    form.cbxShowBanner->setChecked(false);
+    form.Button3->click();
+    const QStringList open = {QStringLiteral("put 211 = -1"), QStringLiteral("OpenScript")};
+    EXPECT_EQ(Calls(), Sync(QStringLiteral("001110")) + open);
+    form.Button5->click();
+    EXPECT_EQ(Calls(), QStringList{QStringLiteral("AboutBox")});
+
+    // A picture chosen in the "Wizard Image" box goes to WizardImage; a
+    // cancelled dialog changes nothing.
+    prompts.Answers = QStringList{QStringLiteral("/pictures/banner.bmp")};
+    form.JvFilenameEdit1Button->click();
+    EXPECT_EQ(prompts.Asked, QStringList{QStringLiteral("Wizard Image|All files (*.bmp)|*.bmp")});
+    EXPECT_EQ(form.JvFilenameEdit1Text->text(), QStringLiteral("/pictures/banner.bmp"));
+    EXPECT_EQ(Calls(), QStringList{QStringLiteral("put 236 = \"/pictures/banner.bmp\"")});
+    form.JvFilenameEdit1Button->click();
+    EXPECT_EQ(Calls(), QStringList());
+    EXPECT_TRUE(prompts.Messages.isEmpty());
+}
+
+TEST_F(DemoWithFakeControl, AFailingCallEndsTheActionWithTheControlsMessage)
+{
+    TMFrm form;
+    form.show();
+    Calls();
+    struct Case {
+        const char *failOn;
+        QPushButton *button;
+        QStringList calls;
+    } cases[] = {
+        {"SetScript", form.Button1, Sync(QStringLiteral("111111")) << QStringLiteral("SetScript")},
+        {"270", form.Button2, Sync(QStringLiteral("111111")).mid(0, 3)},
+        {"211", form.Button3, Sync(QStringLiteral("111111")) << QStringLiteral("put 211 = -1")},
+        {"AboutBox", form.Button5, {QStringLiteral("AboutBox")}},
+    };
+    for (const Case &c : cases) {
+        FailOn(QLatin1String(c.failOn));
+        prompts.Messages.clear();
+        c.button->click();
+        QStringList calls = Calls();
+        for (QString &call : calls)
+            call = call.section(u'(', 0, 0); // SetScript's text is not the point here
+        EXPECT_EQ(calls, c.calls) << c.failOn;
+        ASSERT_EQ(prompts.Messages.size(), 1) << c.failOn;
+        EXPECT_EQ(prompts.Messages[0].Type, mtError);
+        EXPECT_TRUE(prompts.Messages[0].Text.contains(QStringLiteral("failed on purpose"))) << c.failOn;
+        EXPECT_TRUE(form.isVisible());
+    }
+}
+
+TEST_F(DemoTest, WithoutARegisteredControlTheFormOpensAndSaysWhy)
+{
+    ASSERT_TRUE(SUCCEEDED(ClassesRootDeleteKey(ClassKey))); // whatever an earlier test registered
+    TMFrm form;
+    EXPECT_EQ(form.VxWizardX1(), nullptr);
+    form.show();
+    ASSERT_EQ(prompts.Messages.size(), 1);
+    EXPECT_TRUE(prompts.Messages[0].Text.contains(QStringLiteral("not registered")));
+    EXPECT_TRUE(prompts.Messages[0].Text.contains(QStringLiteral("scripts/run-demo")));
+    form.Button2->click();
+    ASSERT_EQ(prompts.Messages.size(), 2);
+    EXPECT_EQ(prompts.Messages[1].Text, prompts.Messages[0].Text);
+}
+
+// The real control, registered as an installation registers it.
+class DemoWithControl : public DemoTest {
+protected:
+    void SetUp() override
+    {
+        DemoTest::SetUp();
+        QProcess regsvr;
+        regsvr.start(QStringLiteral(VX_REGSVR_PATH), {QStringLiteral(VX_WIZARDAX_PATH)});
+        ASSERT_TRUE(regsvr.waitForFinished(-1));
+        ASSERT_EQ(regsvr.exitCode(), 0) << regsvr.readAllStandardError().toStdString();
+    }
+};
+
+TEST_F(DemoWithControl, TheStoredStateGivesTheSampleSettingsAndSavesBackUnchanged)
+{
+    TMFrm form;
+    IVxWizardX *x = form.VxWizardX1();
+    ASSERT_NE(x, nullptr) << prompts.Messages.value(0).Text.toStdString();
+    auto boolean = [&](HRESULT (IVxWizardX::*get)(VARIANT_BOOL *)) {
+        VARIANT_BOOL v = 7;
+        EXPECT_EQ((x->*get)(&v), S_OK);
+        return v;
+    };
+    EXPECT_EQ(boolean(&IVxWizardX::get_SourceConnectionEnabled), VARIANT_TRUE);
+    EXPECT_EQ(boolean(&IVxWizardX::get_TargetConnectionEnabled), VARIANT_TRUE);
+    EXPECT_EQ(boolean(&IVxWizardX::get_ImportConnectionEnabled), VARIANT_TRUE);
+    EXPECT_EQ(boolean(&IVxWizardX::get_ParseConnection), VARIANT_TRUE);
+    EXPECT_EQ(boolean(&IVxWizardX::get_RejectedEnabled), VARIANT_TRUE);
+    EXPECT_EQ(boolean(&IVxWizardX::get_LoggingEnabled), VARIANT_TRUE);
+    EXPECT_EQ(boolean(&IVxWizardX::get_ShowWelcomePage), VARIANT_FALSE);
+    EXPECT_EQ(boolean(&IVxWizardX::get_ShowBanner), VARIANT_FALSE);
+    EXPECT_EQ(boolean(&IVxWizardX::get_OdbcSourceIsTable), VARIANT_FALSE);
+    TxOperationType op{};
+    TxDataSourceType source{};
+    TxDataTargetType target{}, exportSource{};
+    TxTransformationType transformation{};
+    ASSERT_EQ(x->get_OperationType(&op), S_OK);
+    ASSERT_EQ(x->get_ImportSourceType(&source), S_OK);
+    ASSERT_EQ(x->get_ImportTargetType(&target), S_OK);
+    ASSERT_EQ(x->get_ExportSourceType(&exportSource), S_OK);
+    ASSERT_EQ(x->get_TransformationType(&transformation), S_OK);
+    EXPECT_EQ(op, TxOperationType::otImport);
+    EXPECT_EQ(source, TxDataSourceType::dsText);
+    EXPECT_EQ(target, TxDataTargetType::dtOracle);
+    EXPECT_EQ(exportSource, TxDataTargetType::dtOracle);
+    EXPECT_EQ(transformation, TxTransformationType::ttADD);
+    uint32_t lines = 9;
+    ASSERT_EQ(x->get_SourceFileHeaderLines(&lines), S_OK);
+    EXPECT_EQ(lines, 0u);
+    BSTR text = nullptr;
+    ASSERT_EQ(x->get_TargetTable(&text), S_OK);
+    EXPECT_EQ(SysStringLen(text), 0u);
+    SysFreeString(text);
+
+    auto *panel = form.rgInterface->findChild<QWidget *>(QStringLiteral("VxWizardX"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->geometry(), QRect(162, 113, 36, 41));
+    form.show();
+    EXPECT_TRUE(panel->isHidden());
+
+    TComPtr<IVxPersistState> persist;
+    ASSERT_EQ(x->QueryInterface(IID_IVxPersistState, persist.OutVoid()), S_OK);
+    BSTR state = nullptr;
+    ASSERT_EQ(persist->Save(&state), S_OK);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(state), SysStringByteLen(state)),
+              ReadFile(QStringLiteral(VX_DEMO_SOURCE_DIR "/VxWizardX1.state")));
+    SysFreeString(state);
+    EXPECT_TRUE(prompts.Messages.isEmpty());
+}
+
+TEST_F(DemoWithControl, AboutShowsTheControlsAboutBox)
+{
+    TMFrm form;
+    form.show();
+    QString title;
+    WhenModal([&](QWidget *box) {
+        title = box->windowTitle();
+        box->close();
+    });
+    form.Button5->click();
+    EXPECT_EQ(title, QStringLiteral("About"));
+    EXPECT_TRUE(prompts.Messages.isEmpty());
+}

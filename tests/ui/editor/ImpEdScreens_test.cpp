@@ -1,0 +1,154 @@
+// The mapping editor shown as a user sees it, for screenshots under Xvfb
+// (scripts/screenshots build/tests/ui/ui_ImpEdScreens_test). The checks are
+// light: the pictures are for people.
+
+#include "EditorTestSupport.h"
+#include "OdbcTestSupport.h"
+#include "UiTestSupport.h"
+
+#include <QCoreApplication>
+#include <QTabBar>
+#include <QTreeWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace edtest;
+
+namespace {
+
+// Shows the frame once more, so a picture of its present page is taken.
+void showAgain(TImpEdFrm &F)
+{
+    F.hide();
+    F.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+    QCoreApplication::processEvents();
+}
+
+class EditorScreens : public testing::Test {
+protected:
+    vxtest::TSqliteDb Db;
+    QTemporaryDir Dir;
+    TFakePrompts Prompts;
+
+    void orders()
+    {
+        QString msg;
+        ASSERT_TRUE(vxtest::ExecSql(
+            Db.ConnectionString(),
+            {QStringLiteral("create table orders (ORDERNO integer primary key, CUSTOMERID varchar(10) not null, "
+                            "ORDERDATE date, SHIPPED datetime, AMOUNT numeric(10,2), CURRENCY char(3) default 'EUR', "
+                            "DISCOUNT numeric(5,2), NOTE varchar(200), CREATED_BY varchar(30))")},
+            msg))
+            << msg.toStdString();
+    }
+};
+
+} // namespace
+
+TEST_F(EditorScreens, DelimitedSourceWithMappings)
+{
+    orders();
+    QByteArray csv = "ORDERNO,CUSTOMERID,ORDERDATE,AMOUNT,NOTE\r\n";
+    for (int i = 0; i < 30; ++i)
+        csv += QByteArray::number(10248 + i) + ",CUST" + QByteArray::number(i % 7) + ",1" +
+               QByteArray::number(i % 9) + "/03/2024," + QByteArray::number(100 + i * 17.25, 'f', 2) +
+               (i % 4 ? ",\r\n" : ",urgent delivery\r\n");
+    const QString file = WriteFile(Dir.filePath(QStringLiteral("Orders.csv")), csv);
+    TImpEdFrm F;
+    F.resize(1100, 640);
+    F.SetTargetType(dtODBC);
+    F.SetTargetRec(Target(Db.ConnectionString(), QStringLiteral("orders")));
+    F.RefreshTargetFields();
+    TReaderConnection src = TextSource(file);
+    src.HeaderLines = 1;
+    F.SetSourceConnection(src);
+    F.RefreshSourceGrid();
+    F.AutoFormatGridItmClick();
+    F.SetFirstLineAsFiedsNames1Click();
+    const std::pair<const char *, int> drops[] = {
+        {"ORDERNO", 1}, {"CUSTOMERID", 2}, {"ORDERDATE", 3}, {"SHIPPED", 3}, {"AMOUNT", 4}, {"NOTE", 5}};
+    for (const auto &[field, column] : drops) {
+        SelectField(F, QString::fromLatin1(field));
+        F.HandleDrop(0, column);
+    }
+    const int created = RowOf(F, QStringLiteral("CREATED_BY"));
+    TFieldRow r = F.FieldsList->Row(created);
+    r.MappingType = QStringLiteral("Calculated");
+    r.Expression = QStringLiteral("GetSystemVariable('OSUserName')");
+    F.FieldsList->Post(created, r);
+    const int date = RowOf(F, QStringLiteral("ORDERDATE"));
+    r = F.FieldsList->Row(date);
+    r.DateFormat = QStringLiteral("DD/MM/YYYY");
+    F.FieldsList->Post(date, r);
+    SelectField(F, QStringLiteral("ORDERDATE"));
+    F.gData->setCurrentIndex(F.gDataModel->index(3, 1));
+    F.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(F.gDataModel->Band(0, 2), QStringLiteral("ORDERDATE SHIPPED "));
+
+    SelectField(F, QStringLiteral("CREATED_BY"));
+    showAgain(F);
+
+    F.TB->setCurrentIndex(2); // Template
+    showAgain(F);
+
+    F.SetLogFile(WriteFile(Dir.filePath(QStringLiteral("run.log")),
+                           "\xEF\xBB\xBFInformation\t11/03/2024 10:15:02\tStarting...\r\n"
+                           "Information\t11/03/2024 10:15:02\tTarget Table: orders\r\n"
+                           "Warning\t11/03/2024 10:15:03\tLine 7: value cut to 10 characters\r\n"
+                           "Error\t11/03/2024 10:15:03\tLine 12: NOT NULL constraint failed: orders.CUSTOMERID\r\n"
+                           "Information\t11/03/2024 10:15:04\tProcessed : 30 Record(s)\r\n"
+                           "Information\t11/03/2024 10:15:04\tTransformation is finished\r\n"));
+    F.TB->setCurrentIndex(3);
+    EXPECT_EQ(F.lvLog->topLevelItemCount(), 6);
+    showAgain(F);
+
+    F.SetRejectedFile(WriteFile(Dir.filePath(QStringLiteral("rejected.tab")),
+                                "\xEF\xBB\xBF" "10259\t\t18/03/2024\t286.75\t\r\n10266\t\t16/03/2024\t405.75\t\r\n"));
+    F.TB->setCurrentIndex(4);
+    showAgain(F);
+}
+
+TEST_F(EditorScreens, FixedWidthAndCrossTableSources)
+{
+    orders();
+    QByteArray fixed;
+    for (int i = 0; i < 20; ++i)
+        fixed += QByteArray::number(10248 + i) + "CUST" + QByteArray::number(i % 7) + " 2024031" +
+                 QByteArray::number(i % 9) + QByteArray::number(1000 + i * 7).rightJustified(8, ' ') + "\r\n";
+    const QString file = WriteFile(Dir.filePath(QStringLiteral("Orders.txt")), fixed);
+    TImpEdFrm F;
+    F.resize(1100, 640);
+    F.LoadScriptText(QStringLiteral("Datasource\r\nDataSourceType=TEXT\r\nDelimited=False\r\nSourceFile=") + file +
+                     QStringLiteral("\r\n\r\nSourceFields\r\n\r\n:ORDERNO=[1,5]\r\n:CUSTOMER=[6,10]\r\n"
+                                    ":ORDERDATE=[12,19]\r\n:AMOUNT=[20,27]\r\n"));
+    F.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(F.gDataModel->Band(3, 1), QStringLiteral("5")); // CUSTOMER, characters 6 to 10
+
+    // A cross table: two blocks of two fields after a leading one, one header line.
+    const QString cross = WriteFile(Dir.filePath(QStringLiteral("cross.csv")),
+                                    "Region;Q1 Units;Q1 Sales;Q2 Units;Q2 Sales\r\n"
+                                    "North;12;1200.50;15;1490.00\r\nSouth;8;790.25;11;1088.10\r\n"
+                                    "East;20;2105.00;18;1877.40\r\nWest;5;512.75;9;930.00\r\n");
+    TReaderConnection c = TextSource(cross, true, ";");
+    c.CrossTable = true;
+    c.FirstField = 2;
+    c.Blocks = 2;
+    c.BlockLength = 2;
+    c.HeaderLines = 1;
+    TImpEdFrm G;
+    G.resize(1100, 640);
+    G.SetSourceConnection(c);
+    G.RefreshSourceGrid();
+    G.AutoFormatGridItmClick();
+    G.SetFirstLineAsFiedsNames1Click();
+    G.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&G));
+    QCoreApplication::processEvents();
+}

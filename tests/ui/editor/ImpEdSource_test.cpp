@@ -1,0 +1,251 @@
+// The mapping editor's source side: previews of delimited, fixed-width and
+// database sources read through the engine's reader, the number of records,
+// field names, column widths and positions, and the column commands.
+
+#include "EditorTestSupport.h"
+#include "OdbcTestSupport.h"
+#include "UiTestSupport.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace edtest;
+
+namespace {
+
+class EditorSource : public testing::Test {
+protected:
+    QTemporaryDir Dir;
+    TFakePrompts Prompts;
+    TImpEdFrm F;
+
+    QString file(const char *Name, const QByteArray &Bytes) { return WriteFile(Dir.filePath(QLatin1String(Name)), Bytes); }
+    QByteArray numbered(int Count)
+    {
+        QByteArray b;
+        for (int i = 1; i <= Count; ++i)
+            b += QByteArray::number(i) + ",name" + QByteArray::number(i) + "\r\n";
+        return b;
+    }
+    QStringList names() const
+    {
+        QStringList n;
+        for (const TFieldMap &m : F.FSourceFields)
+            n << AnsiToWide(m.Name);
+        return n;
+    }
+    QString cell(int Row, int Column) const { return F.gDataModel->index(Row, Column - 1).data().toString(); }
+    int width(int Column) const { return F.gDataHeader->sectionSize(Column - 1); }
+    QStringList sourceFieldLines()
+    {
+        const QStringList lines = F.GetScriptLines();
+        const qsizetype from = lines.indexOf(QStringLiteral("SourceFields")) + 2;
+        QStringList r;
+        for (qsizetype i = from; i < lines.size() && !lines[i].isEmpty(); ++i)
+            r << lines[i];
+        return r;
+    }
+};
+
+} // namespace
+
+TEST_F(EditorSource, ADelimitedFileIsReadWithHeaderLinesAsRecords)
+{
+    TReaderConnection c = TextSource(file("a.csv", "Id;Name;;City\r\n1;Ann;x;Oslo\r\n2;Bob;;Rome\r\n"), true, ";");
+    c.HeaderLines = 1; // the preview shows header lines as records
+    F.SetSourceConnection(c);
+    F.RefreshSourceGrid();
+    EXPECT_TRUE(F.FGridReady);
+    EXPECT_EQ(F.rseRecords->value(), 3);
+    EXPECT_EQ(F.gDataModel->ColumnCount(), 1); // a new grid has one column until it is formatted
+    EXPECT_EQ(names(), QStringList({"[F1]"}));
+    F.AutoFormatGridItmClick();
+    ASSERT_EQ(F.gDataModel->ColumnCount(), 4);
+    EXPECT_EQ(names(), QStringList({"[F1]", "[F2]", "[F3]", "[F4]"}));
+    EXPECT_EQ(cell(1, 4), QStringLiteral("Oslo"));
+    EXPECT_GE(width(2), 7 * 4 + 5); // "[F2]" is the longest text of the column
+    F.SetFirstLineAsFiedsNames1Click();
+    EXPECT_EQ(names(), QStringList({"[ID]", "[NAME]", "[F3]", "[CITY]"}));
+    EXPECT_EQ(F.gDataModel->Band(1, 3), QStringLiteral("[CITY]"));
+    EXPECT_EQ(F.gDataModel->Band(2, 3), QStringLiteral("4"));
+    EXPECT_EQ(F.cbVariables->count(), 4);
+    EXPECT_EQ(F.cbVariables->itemText(3), QStringLiteral("[CITY]"));
+}
+
+TEST_F(EditorSource, NamesHoldingEqualsSignsAndCommasSurviveTheScript)
+{
+    F.SetSourceConnection(TextSource(file("b.csv", "\"a=b\",\"c,d\"\r\n1,2\r\n")));
+    F.RefreshSourceGrid();
+    F.AutoFormatGridItmClick();
+    F.SetFirstLineAsFiedsNames1Click();
+    EXPECT_EQ(names(), QStringList({"[A=B]", "[C,D]"}));
+    const QStringList lines = sourceFieldLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(QLatin1String(":[A=B]=[1,")));
+    TImpEdFrm G;
+    G.LoadScriptText(F.GetScriptLines().join(QLatin1String("\r\n")));
+    EXPECT_EQ(G.FSourceFields.size(), 2u);
+    EXPECT_EQ(G.FSourceFields[0].Name, QByteArray("[A=B]"));
+    EXPECT_EQ(G.FSourceFields[1].Name, QByteArray("[C,D]"));
+}
+
+TEST_F(EditorSource, RecordsToShowIsAtLeastAHundredAndShowsWhatWasRead)
+{
+    F.SetSourceConnection(TextSource(file("c.csv", numbered(30))));
+    F.rseRecords->setValue(20);
+    F.RefreshSourceGrid();
+    EXPECT_EQ(F.rseRecords->value(), 30);
+    EXPECT_EQ(F.FPreviewRows.size(), 30u);
+
+    F.SetSourceConnection(TextSource(file("d.csv", numbered(1000))));
+    F.rseRecords->setValue(250);
+    F.RefreshSourceGrid();
+    EXPECT_EQ(F.FPreviewRows.size(), 250u);
+    EXPECT_EQ(F.rseRecords->value(), 250);
+    EXPECT_EQ(F.gDataModel->rowCount(), 250);
+}
+
+TEST_F(EditorSource, AMissingFileIsReportedAndThePreviewStays)
+{
+    const QString f = file("e.csv", numbered(5));
+    F.SetSourceConnection(TextSource(f));
+    F.RefreshSourceGrid();
+    QFile::remove(f);
+    try {
+        F.RefreshSourceGrid();
+        ADD_FAILURE() << "no error";
+    } catch (const EQelError &e) {
+        EXPECT_EQ(e.Message, QStringLiteral("Source File: ") + f + QStringLiteral(" not found!"));
+    }
+    EXPECT_EQ(F.FPreviewRows.size(), 5u);
+    EXPECT_TRUE(F.FGridReady);
+    EXPECT_EQ(cell(1, 1), QStringLiteral("2"));
+
+    // Without a file or a source type nothing is read.
+    TImpEdFrm G;
+    G.RefreshSourceGrid();
+    G.SetSourceConnection(TextSource(QString()));
+    G.RefreshSourceGrid();
+    EXPECT_FALSE(G.FGridReady);
+}
+
+TEST_F(EditorSource, FixedWidthPositionsFromTheScriptAreKeptAndShownAsWidths)
+{
+    const QString f = file("f.txt", "AAAAAAAAAABBBBB\r\nCCCCCCCCCCDDDDD\r\n");
+    F.LoadScriptText(QStringLiteral("Datasource\r\nDataSourceType=TEXT\r\nDelimited=False\r\nSourceFile=") + f +
+                     QStringLiteral("\r\nSourceFields\r\n:CODE=[1,10]\r\n:REST=[11,15]\r\n"));
+    EXPECT_EQ(width(1), 82);
+    EXPECT_EQ(width(2), 42);
+    EXPECT_EQ(cell(0, 1), QStringLiteral("AAAAAAAAAA"));
+    EXPECT_EQ(cell(0, 2), QStringLiteral("BBBBB"));
+    EXPECT_EQ(F.gDataModel->Band(3, 0), QStringLiteral("10"));
+    EXPECT_EQ(sourceFieldLines(), QStringList({":[CODE]=[1,10]", ":[REST]=[11,15]"}));
+
+    // Gaps, and a first field that does not start at 1, are kept.
+    F.LoadScriptText(QStringLiteral("Datasource\r\nDataSourceType=TEXT\r\nDelimited=False\r\nSourceFile=") + f +
+                     QStringLiteral("\r\nSourceFields\r\n:A=[3,5]\r\n:B=[10,12]\r\n"));
+    EXPECT_EQ(cell(0, 1), QStringLiteral("AAA"));
+    EXPECT_EQ(cell(0, 2), QStringLiteral("ABB"));
+    EXPECT_EQ(sourceFieldLines(), QStringList({":[A]=[3,5]", ":[B]=[10,12]"}));
+}
+
+TEST_F(EditorSource, WideningAFixedWidthColumnReadsThePreviewAgain)
+{
+    const QString f = file("g.txt", "0123456789ABCDEFGHIJ\r\n");
+    F.LoadScriptText(QStringLiteral("Datasource\r\nDataSourceType=TEXT\r\nDelimited=False\r\nSourceFile=") + f +
+                     QStringLiteral("\r\nSourceFields\r\n:A=[1,8]\r\n:B=[9,12]\r\n"));
+    EXPECT_EQ(cell(0, 1), QStringLiteral("01234567"));
+    F.gDataHeader->resizeSection(0, 16 * 8 + 4); // dragged to 16 characters
+    F.gDataColWidthsChanged();
+    EXPECT_EQ(cell(0, 1), QStringLiteral("0123456789ABCDEF"));
+    EXPECT_EQ(cell(0, 2), QStringLiteral("GHIJ"));
+    EXPECT_EQ(width(1), ColumnWidthForChars(1, 16));
+    EXPECT_EQ(sourceFieldLines(), QStringList({":[A]=[1,16]", ":[B]=[17,20]"}));
+}
+
+TEST_F(EditorSource, DelimitedColumnsTakeTheirPositionsFromTheWidths)
+{
+    F.SetSourceConnection(TextSource(file("h.csv", "1,2\r\n")));
+    F.RefreshSourceGrid();
+    F.AutoFormatGridItmClick();
+    F.gDataHeader->resizeSection(0, 82);
+    F.gDataHeader->resizeSection(1, 42);
+    EXPECT_EQ(sourceFieldLines(), QStringList({":[F1]=[1,10]", ":[F2]=[11,15]"}));
+    EXPECT_EQ(F.gDataModel->Band(3, 1), QStringLiteral("5"));
+}
+
+TEST_F(EditorSource, ColumnCommands)
+{
+    F.SetSourceConnection(TextSource(file("i.csv", "ID,NAME\r\n1,Ann\r\n")));
+    F.RefreshSourceGrid();
+    F.AutoFormatGridItmClick();
+    F.tbAddColumnClick();
+    ASSERT_EQ(F.gDataModel->ColumnCount(), 3);
+    EXPECT_EQ(names().last(), QStringLiteral("[F3]"));
+    // An added column takes drops and caption clicks like the others.
+    F.SetTargetType(dtODBC);
+    TFieldRow r;
+    r.No = 1;
+    r.Field = QStringLiteral("T");
+    F.FieldsList->Append(r);
+    F.gFieldsList->setCurrentIndex(F.FieldsList->index(0, 0));
+    F.HandleDrop(0, 3);
+    EXPECT_EQ(F.FieldsList->Row(0).MappedTo, QStringLiteral("[F3]"));
+    F.tbClearMapping->setChecked(true);
+    F.gDataCaptionClick(3);
+    EXPECT_EQ(F.FieldsList->Row(0).MappedTo, QString());
+
+    F.tbRemoveColumnClick();
+    EXPECT_EQ(F.gDataModel->ColumnCount(), 2);
+    EXPECT_EQ(names(), QStringList({"[ID]", "[NAME]"})); // a delimited file names them from its first line
+
+    Prompts.Answers = {QStringLiteral("abc"), QStringLiteral("0"), QStringLiteral("5")};
+    F.SetGridWidth1Click();
+    EXPECT_EQ(F.gDataModel->ColumnCount(), 2);
+    EXPECT_TRUE(Prompts.Asked.last().startsWith(QLatin1String("Width|")));
+    F.SetGridWidth1Click();
+    EXPECT_EQ(F.gDataModel->ColumnCount(), 1);
+    F.tbRemoveColumnClick(); // the last column stays
+    EXPECT_EQ(F.gDataModel->ColumnCount(), 1);
+    F.SetGridWidth1Click();
+    EXPECT_EQ(F.gDataModel->ColumnCount(), 5);
+    EXPECT_EQ(names().size(), 5);
+    EXPECT_EQ(names().last(), QStringLiteral("[F5]"));
+
+    F.UseFieldNumbers1Click();
+    EXPECT_EQ(names(), QStringList({"[F1]", "[F2]", "[F3]", "[F4]", "[F5]"}));
+    TImpEdFrm G;
+    G.UseFieldNumbers1Click(); // nothing read yet: nothing changes
+    EXPECT_TRUE(G.FSourceFields.empty());
+}
+
+TEST_F(EditorSource, ADatabaseTableIsPreviewedWithItsColumnNames)
+{
+    vxtest::TSqliteDb db;
+    QString msg;
+    ASSERT_TRUE(vxtest::ExecSql(db.ConnectionString(),
+                                {QStringLiteral("create table people (CUSTNO integer, NAME varchar(20))"),
+                                 QStringLiteral("insert into people values (1, 'Ann')"),
+                                 QStringLiteral("insert into people values (2, null)")},
+                                msg))
+        << msg.toStdString();
+    TReaderConnection c;
+    c.SourceType = dsODBC;
+    c.ServerName = WideToAnsi(db.ConnectionString());
+    c.SourceIsTable = true;
+    c.SourceTables = "people";
+    c.SourceTable = "people";
+    F.SetSourceConnection(c);
+    EXPECT_EQ(F.cbTables->currentText(), QStringLiteral("people"));
+    F.RefreshSourceGrid();
+    EXPECT_EQ(names(), QStringList({"[CUSTNO]", "[NAME]"}));
+    EXPECT_EQ(F.gDataModel->ColumnCount(), 2);
+    EXPECT_EQ(cell(0, 2), QStringLiteral("Ann"));
+    EXPECT_EQ(cell(1, 2), QString()); // null
+    F.AutoFormatGridItmClick();
+    EXPECT_GE(width(1), 7 * 8 + 5); // "[CUSTNO]"
+}

@@ -1,0 +1,598 @@
+// The mapping editor's source side: the source settings, the panel above
+// the preview, the preview read through the engine's reader, the source
+// field names and the column commands.
+
+#include "ImpEdUnit.h"
+
+#include "DMToolsUn.h"
+#include "ImpEdFileEdit.h"
+#include "ImpEdInternal.h"
+#include "ImpEdScriptText.h"
+#include "UiPrompts.h"
+#include "qelDataReaderUn.h"
+#include "qeltools.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+bool isFixedWidthText(const TReaderConnection &C)
+{
+    return C.SourceType == dsText && !C.Delimited;
+}
+
+bool usesSourceFile(TDataSourceType T)
+{
+    return T == dsText || T == dsAccess || T == dsExcel;
+}
+
+} // namespace
+
+void TImpEdFrm::BuildSourcePanel()
+{
+    auto *lower = findChild<QWidget *>(QStringLiteral("pSource"));
+    auto *l = new QVBoxLayout(lower);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+
+    auto *strip = new QWidget(lower);
+    strip->setObjectName(QStringLiteral("pSourceStrip"));
+    auto *sl = new QHBoxLayout(strip);
+    sl->setContentsMargins(0, 0, 4, 0);
+    sl->setSpacing(4);
+    tbSource = new QToolBar(strip);
+    tbSource->setObjectName(QStringLiteral("tbSource"));
+    tbSource->setIconSize(QSize(16, 16));
+    const TImageList &img = dmTools().Images;
+    QStyle *st = style();
+    const auto action = [this](const char *Name, const char *Text, const QIcon &Icon) {
+        auto *a = new QAction(Icon, QString::fromLatin1(Text), this);
+        a->setObjectName(QString::fromLatin1(Name));
+        a->setToolTip(a->text());
+        return a;
+    };
+    tbSourceProperties = action("tbSourceProperties", "Data Source Options", img.Icon(tiProperties));
+    tbSourceRefresh = action("tbSourceRefresh", "Refresh", img.Icon(tiRefresh));
+    tbAddColumn = action("tbAddColumn", "Add New Column", img.Icon(tiAdd));
+    tbRemoveColumn = action("tbRemoveColumn", "Delete Last Column", img.Icon(tiDelete));
+    tbClearMapping = action("tbClearMapping", "Clear Mapping", img.Icon(tiClear));
+    tbClearMapping->setCheckable(true);
+    ToolButton10 = action("ToolButton10", "Auto Map Data", st->standardIcon(QStyle::SP_CommandLink));
+    tbFilter = action("tbFilter", "Filter", img.Icon(tiSearch));
+    tbSource->addAction(tbSourceProperties);
+    tbSource->addAction(tbSourceRefresh);
+    tbSource->addSeparator();
+    tbSource->addAction(tbAddColumn);
+    tbSource->addAction(tbRemoveColumn);
+    tbSource->addSeparator();
+    tbSource->addAction(tbClearMapping);
+    tbSource->addAction(ToolButton10);
+    tbSource->addAction(tbFilter);
+    sl->addWidget(tbSource);
+
+    sp = new QWidget(strip);
+    sp->setObjectName(QStringLiteral("sp"));
+    sp->setAutoFillBackground(true);
+    auto *pl = new QHBoxLayout(sp);
+    pl->setContentsMargins(6, 2, 4, 2);
+    pl->setSpacing(6);
+    auto *recordsLabel = new QLabel(QStringLiteral("Records to Show"), sp);
+    rseRecords = new QSpinBox(sp);
+    rseRecords->setObjectName(QStringLiteral("rseRecords"));
+    rseRecords->setToolTip(QStringLiteral("Records to Show"));
+    rseRecords->setRange(0, 1000000);
+    rseRecords->setValue(100);
+    rseRecords->setAccelerated(true);
+    recordsLabel->setBuddy(rseRecords);
+    fe = new TFileEdit(TFileEdit::fkOpenFile, sp);
+    fe->setObjectName(QStringLiteral("fe"));
+    fe->setToolTip(QStringLiteral("Source File"));
+    fe->Edit->setPlaceholderText(QStringLiteral("Source File"));
+    fe->Filter = QStringLiteral("All files (*.*)|*.*");
+    cbTables = new QComboBox(sp);
+    cbTables->setObjectName(QStringLiteral("cbTables"));
+    cbTables->setToolTip(QStringLiteral("Source Table"));
+    cbTables->setPlaceholderText(QStringLiteral("Source Table"));
+    cbTables->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbTables->setMinimumContentsLength(24);
+    cbTables->installEventFilter(this);
+    de = new TFileEdit(TFileEdit::fkDirectory, sp);
+    de->setObjectName(QStringLiteral("de"));
+    de->setToolTip(QStringLiteral("Source Directory"));
+    de->Edit->setPlaceholderText(QStringLiteral("Source Directory"));
+    pl->addWidget(recordsLabel);
+    pl->addWidget(rseRecords);
+    pl->addWidget(fe, 3);
+    pl->addWidget(de, 2);
+    pl->addWidget(cbTables, 2);
+    sl->addWidget(sp, 1);
+    l->addWidget(strip);
+
+    gDataModel = new TSourceGridModel(this);
+    gDataModel->SetRows(&FPreviewRows);
+    gData = new QTableView(lower);
+    gData->setObjectName(QStringLiteral("gData"));
+    gDataHeader = new TSourceHeaderView(gData);
+    gDataHeader->setObjectName(QStringLiteral("gDataHeader"));
+    gData->setHorizontalHeader(gDataHeader);
+    gData->setModel(gDataModel);
+    gData->setSelectionMode(QAbstractItemView::SingleSelection);
+    gData->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    gData->setWordWrap(false);
+    // A fixed-pitch font lines the values up with the ruler (8 pixels a character).
+    gData->setFont(OriginalFont(QStringLiteral("Courier New"), 8));
+    gData->verticalHeader()->setFixedWidth(30);
+    gData->verticalHeader()->setMinimumSectionSize(15);
+    gData->verticalHeader()->setDefaultSectionSize(std::max(15, gData->fontMetrics().height() + 2));
+    gData->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    gData->viewport()->setAcceptDrops(true);
+    gData->viewport()->installEventFilter(this);
+    gData->setContextMenuPolicy(Qt::CustomContextMenu);
+    l->addWidget(gData, 1);
+    SetDataColumnCount(1);
+
+    GridMnu = new QMenu(this);
+    GridMnu->setObjectName(QStringLiteral("GridMnu"));
+    const auto item = [this](const char *Name, const char *Text, const QKeySequence &Key = {}) {
+        auto *a = new QAction(QString::fromLatin1(Text), GridMnu);
+        a->setObjectName(QString::fromLatin1(Name));
+        if (!Key.isEmpty()) {
+            a->setShortcut(Key);
+            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            gData->addAction(a);
+        }
+        GridMnu->addAction(a);
+        return a;
+    };
+    DataSourceOptions1 = item("DataSourceOptions1", "Data Source Options", QKeySequence(Qt::Key_F2));
+    N2 = GridMnu->addSeparator();
+    N2->setObjectName(QStringLiteral("N2"));
+    AddNewColumn1 = item("AddNewColumn1", "Add New Column", QKeySequence(Qt::CTRL | Qt::Key_Insert));
+    DeleteLastColumn1 = item("DeleteLastColumn1", "Delete Last Column", QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    ClearColumn1 = item("ClearColumn1", "Clear Column");
+    ClearColumn1->setVisible(false);
+    ClearallMappings1 = item("ClearallMappings1", "Clear All Mappings");
+    SetFirstLineAsFiedsNames1 = item("SetFirstLineAsFiedsNames1", "Set First Line As Fied's Names");
+    UseFieldNumbers1 = item("UseFieldNumbers1", "Use Field Numbers");
+    AutoFormatGridItm = item("AutoFormatGridItm", "Auto Format Grid");
+    AutoMapData1 = item("AutoMapData1", "Auto Map Data");
+    RefreshData1 = item("RefreshData1", "Refresh Data", QKeySequence(Qt::Key_F5));
+    SetGridWidth1 = item("SetGridWidth1", "Set Width");
+
+    connect(gData, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &P) { GridMnu->popup(gData->viewport()->mapToGlobal(P)); });
+    connect(gDataHeader, &QHeaderView::sectionClicked, this,
+            [this](int S) { GuardSlot(this, [this, S] { gDataCaptionClick(S + 1); }); });
+    connect(gDataHeader, &TSourceHeaderView::fieldDropped, this,
+            [this](int Band, int S) { GuardSlot(this, [this, Band, S] { HandleDrop(Band, S < 0 ? -1 : S + 1); }); });
+    connect(gDataHeader, &QHeaderView::sectionResized, this, [this] {
+        // A delimited or database source follows the widths at once; a
+        // fixed-width one is read again once the user lets go.
+        if (FGridReady && !FSettingWidths && !isFixedWidthText(FSourceConnection)) {
+            UpdateFieldPositions();
+            FillRulerGrid();
+        }
+    });
+    connect(gDataHeader, &TSourceHeaderView::resizeFinished, this,
+            [this] { GuardSlot(this, [this] { gDataColWidthsChanged(); }); });
+    connect(gData->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &I) { gDataModel->SetCurrentRow(I.row()); });
+    connect(rseRecords, &QSpinBox::editingFinished, this, [this] {
+        if (isVisible())
+            GuardSlot(this, [this] { RefreshSourceGrid(); });
+    });
+    connect(fe, &TFileEdit::afterDialog, this,
+            [this](const QString &F) { GuardSlot(this, [this, F] { feAfterDialog(F); }); });
+    connect(fe->Edit, &QLineEdit::editingFinished, this, [this] {
+        if (isVisible() && fe->FileName() != AnsiToWide(FSourceConnection.SourceFile))
+            GuardSlot(this, [this] { feAfterDialog(fe->FileName()); });
+    });
+    connect(de, &TFileEdit::afterDialog, this,
+            [this](const QString &F) { GuardSlot(this, [this, F] { deAfterDialog(F); }); });
+    connect(cbTables, &QComboBox::activated, this, [this] { GuardSlot(this, [this] { cbTablesChange(); }); });
+    AdaptSourcePanel();
+}
+
+bool TImpEdFrm::SourceEventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == cbTables && Event->type() == QEvent::KeyPress) {
+        const QString text = static_cast<QKeyEvent *>(Event)->text();
+        return !text.isEmpty() && text.at(0).isPrint();
+    }
+    if (Watched != gData->viewport())
+        return false;
+    switch (Event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *e = static_cast<QDragMoveEvent *>(Event);
+        if (e->mimeData()->hasFormat(QLatin1String(kTargetFieldMime)))
+            e->acceptProposedAction();
+        else
+            e->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *e = static_cast<QDropEvent *>(Event);
+        if (!e->mimeData()->hasFormat(QLatin1String(kTargetFieldMime)))
+            return true;
+        e->acceptProposedAction();
+        const int column = gData->columnAt(e->position().toPoint().x());
+        GuardSlot(this, [this, column] { HandleDrop(TSourceGridModel::BandCount, column < 0 ? -1 : column + 1); });
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// ---------------------------------------------------------------- settings
+
+void TImpEdFrm::SetSourceConnection(const TReaderConnection &Rec)
+{
+    FSourceConnection = Rec;
+    fe->SetFileName(AnsiToWide(Rec.SourceFile));
+    de->SetFileName(AnsiToWide(Rec.SourceDirectory));
+    if (Rec.SourceType != dsText) {
+        cbTables->clear();
+        if (Rec.SourceIsTable) {
+            cbTables->addItems(SplitTableList(AnsiToWide(Rec.SourceTables)));
+            const QString table = AnsiToWide(Rec.SourceTable);
+            int i = cbTables->findText(table);
+            if (i < 0 && !table.isEmpty()) {
+                cbTables->insertItem(0, table);
+                i = 0;
+            }
+            cbTables->setCurrentIndex(i);
+        } else {
+            const QString statement = AnsiToWide(Rec.SelectStatement);
+            cbTables->addItems(SplitLines(statement));
+            cbTables->setCurrentIndex(cbTables->count() && !IsBlankText(statement) ? 0 : -1);
+        }
+    }
+    AdaptSourcePanel();
+    gDataModel->SetSource(GetSourceConnection());
+}
+
+void TImpEdFrm::AdaptSourcePanel()
+{
+    const TDataSourceType t = FSourceConnection.SourceType;
+    auto *pl = static_cast<QHBoxLayout *>(sp->layout());
+    // The table list stands first for a database, after the file box for a file database.
+    pl->removeWidget(cbTables);
+    if (t == dsODBC || t == dsSqlServer || t == dsOracle)
+        pl->insertWidget(2, cbTables, 3);
+    else
+        pl->addWidget(cbTables, 2);
+    de->setVisible(t == dsDbf);
+    fe->setVisible(t == dsText || t == dsAccess || t == dsExcel);
+    cbTables->setVisible(t >= dsODBC && t <= dsOracle);
+    const bool text = t == dsText;
+    for (QAction *a : {tbAddColumn, tbRemoveColumn, AddNewColumn1, DeleteLastColumn1, SetGridWidth1,
+                       SetFirstLineAsFiedsNames1, UseFieldNumbers1})
+        a->setVisible(text);
+    if (t == dsText)
+        fe->Filter = QStringLiteral("All files (*.*)|*.*");
+    else if (t == dsExcel)
+        fe->Filter = QStringLiteral("Excel (*.xls)|*.xls");
+    else if (t == dsAccess)
+        fe->Filter = QStringLiteral("Access (*.mdb)|*.mdb");
+}
+
+TReaderConnection TImpEdFrm::GetSourceConnection()
+{
+    CompleteSourceConnection(FSourceConnection);
+    return FSourceConnection;
+}
+
+void TImpEdFrm::cbTablesChange()
+{
+    GetSourceConnection();
+    if (!FSourceConnection.SourceIsTable)
+        return;
+    FSourceConnection.SourceTable = WideToAnsi(cbTables->currentText());
+    RefreshSourceGrid();
+}
+
+void TImpEdFrm::feAfterDialog(const QString &FileName)
+{
+    FSourceConnection.SourceFile = WideToAnsi(FileName);
+    RefreshSourceGrid();
+}
+
+void TImpEdFrm::deAfterDialog(const QString &Folder)
+{
+    FSourceConnection.SourceDirectory = WideToAnsi(Folder);
+    RefreshSourceGrid();
+}
+
+// ---------------------------------------------------------------- columns
+
+std::vector<int> TImpEdFrm::ColumnWidths() const
+{
+    std::vector<int> w(size_t(gDataModel->ColumnCount()));
+    for (size_t i = 0; i < w.size(); ++i)
+        w[i] = gDataHeader->sectionSize(int(i));
+    return w;
+}
+
+void TImpEdFrm::SetColumnWidth(int Column, int Width)
+{
+    FSettingWidths = true;
+    gDataHeader->resizeSection(Column, std::max(gDataHeader->minimumSectionSize(), Width));
+    FSettingWidths = false;
+}
+
+void TImpEdFrm::SetDataColumnCount(int Count)
+{
+    gDataModel->SetColumnCount(std::max(1, Count));
+}
+
+// A fixed-width source keeps its fields' positions; columns added since
+// follow the last field, as wide as their columns, and every column shows
+// its field's width.
+static void syncFixedFields(TFieldMaps &Fields, const std::vector<int> &Widths)
+{
+    const size_t old = Fields.size();
+    SizeSourceFields(Fields, int(Widths.size()));
+    for (size_t i = old; i < Fields.size(); ++i) {
+        Fields[i].StartPos = i ? Fields[i - 1].EndPos + 1 : 1;
+        Fields[i].EndPos = Fields[i].StartPos + CharsForColumnWidth(Widths[i]) - 1;
+    }
+}
+
+void TImpEdFrm::UpdateFieldPositions()
+{
+    FieldPositionsFromWidths(ColumnWidths(), FSourceFields);
+}
+
+void TImpEdFrm::FillRulerGrid()
+{
+    const std::vector<int> w = ColumnWidths();
+    for (int c = 0; c < gDataModel->ColumnCount(); ++c) {
+        gDataModel->SetBand(2, c, QString::number(c + 1));
+        gDataModel->SetBand(3, c, QString::number(ColumnEndChar(w, c + 1) - ColumnStartChar(w, c + 1)));
+    }
+}
+
+QString TImpEdFrm::MappedTargetsOfColumn(int Index) const
+{
+    return ::MappedTargetsOfColumn(FFieldDefs, FSourceFields, Index);
+}
+
+void TImpEdFrm::UpdateGridHeaders()
+{
+    for (int c = 0; c < gDataModel->ColumnCount(); ++c) {
+        gDataModel->SetBand(0, c, MappedTargetsOfColumn(c));
+        gDataModel->SetBand(1, c, size_t(c) < FSourceFields.size() ? AnsiToWide(FSourceFields[size_t(c)].Name)
+                                                                    : QString());
+    }
+}
+
+void TImpEdFrm::RefreshSourceFieldPicklists()
+{
+    const int columns = gDataModel->ColumnCount();
+    if (FSourceFields.empty())
+        FSourceFields.resize(size_t(columns));
+    FPanelFilling = true;
+    cbVariables->clear();
+    for (int c = 0; c < columns && size_t(c) < FSourceFields.size(); ++c)
+        cbVariables->addItem(AnsiToWide(FSourceFields[size_t(c)].Name));
+    FPanelFilling = false;
+    FieldsListAfterScroll();
+}
+
+// ---------------------------------------------------------------- reading
+
+void TImpEdFrm::OnReaderRow(const TTrValues &Values)
+{
+    FPreviewRows.push_back(Values);
+    if (int(FPreviewRows.size()) >= rseRecords->value())
+        FReader->Stop();
+}
+
+void TImpEdFrm::RefreshSourceGrid()
+{
+    const TDataSourceType type = FSourceConnection.SourceType;
+    if (type == dsNone)
+        return;
+    if (usesSourceFile(type)) {
+        const QString file = AnsiToWide(FSourceConnection.SourceFile);
+        if (file.isEmpty())
+            return;
+        if (!QFile::exists(file))
+            throw EQelError(QStringLiteral("Source File: ") + file + QStringLiteral(" not found!"));
+    }
+    FGridReady = false;
+    if (rseRecords->value() < 100)
+        rseRecords->setValue(100);
+    gDataModel->SetRowCount(0);
+    FPreviewRows.clear();
+    ReadPreview();
+}
+
+void TImpEdFrm::ReadPreview()
+{
+    const bool text = FSourceConnection.SourceType == dsText;
+    const bool fixed = isFixedWidthText(FSourceConnection);
+    if (fixed)
+        syncFixedFields(FSourceFields, ColumnWidths());
+    else
+        UpdateFieldPositions();
+
+    TReaderConnection c = GetSourceConnection();
+    c.OdbcUseMask = false;
+    c.FileUseMask = false;
+    c.HeaderLines = 0;
+    FReader->SetConnection(c);
+    FReader->SetSourceFields(FSourceFields);
+    const bool ok = FReader->Run();
+
+    rseRecords->setValue(int(FPreviewRows.size()));
+    if (text) {
+        SizeSourceFields(FSourceFields, gDataModel->ColumnCount());
+    } else {
+        FSourceFields = FReader->SourceFields();
+        SetDataColumnCount(int(FSourceFields.size()));
+    }
+    for (size_t i = 0; i < FSourceFields.size(); ++i)
+        FSourceFields[i].Name = BracketFieldName(FSourceFields[i].Name, int(i) + 1);
+    if (fixed)
+        for (size_t i = 0; i < FSourceFields.size(); ++i)
+            SetColumnWidth(int(i), ColumnWidthForChars(FSourceFields[i].StartPos, FSourceFields[i].EndPos));
+    RefreshSourceFieldPicklists();
+    gDataModel->SetSource(GetSourceConnection());
+    gDataModel->SetRowCount(std::max(1, int(FPreviewRows.size())));
+    FillRulerGrid();
+    UpdateGridHeaders();
+    FGridReady = true;
+    if (!ok && !FReader->FirstError().isEmpty())
+        throw EQelError(FReader->FirstError());
+}
+
+void TImpEdFrm::SetReaderColumns()
+{
+    FReader->SetConnection(GetSourceConnection());
+    SetDataColumnCount(FReader->GetFieldCount());
+}
+
+void TImpEdFrm::ResetSourceFieldNames()
+{
+    SizeSourceFields(FSourceFields, gDataModel->ColumnCount());
+    if (FSourceConnection.SourceType == dsText && FSourceConnection.Delimited)
+        SetFirstLineAsFiedsNames1Click();
+    else
+        UpdateGridHeaders();
+}
+
+void TImpEdFrm::SetFirstLineAsFiedsNames1Click()
+{
+    if (FPreviewRows.empty())
+        return;
+    SizeSourceFields(FSourceFields, gDataModel->ColumnCount());
+    NamesFromFirstRecord(FPreviewRows.front(), FSourceFields);
+    RefreshSourceFieldPicklists();
+    UpdateGridHeaders();
+}
+
+void TImpEdFrm::UseFieldNumbers1Click()
+{
+    if (FPreviewRows.empty())
+        return;
+    FSourceFields.resize(size_t(gDataModel->ColumnCount()));
+    for (size_t i = 0; i < FSourceFields.size(); ++i)
+        FSourceFields[i].Name = BracketFieldName(QByteArray(), int(i) + 1);
+    RefreshSourceFieldPicklists();
+    UpdateGridHeaders();
+}
+
+void TImpEdFrm::gDataColWidthsChanged()
+{
+    if (!FGridReady)
+        return;
+    if (isFixedWidthText(FSourceConnection)) {
+        const std::vector<int> w = ColumnWidths();
+        syncFixedFields(FSourceFields, w);
+        // The column whose width no longer shows its field's characters is the one dragged.
+        for (size_t i = 0; i < w.size(); ++i) {
+            const int chars = FSourceFields[i].EndPos - FSourceFields[i].StartPos + 1;
+            if (w[i] != ColumnWidthForChars(1, chars)) {
+                ResizeFixedField(FSourceFields, int(i), CharsForColumnWidth(w[i]));
+                break;
+            }
+        }
+        RefreshSourceGrid();
+        return;
+    }
+    UpdateFieldPositions();
+    FillRulerGrid();
+}
+
+void TImpEdFrm::tbAddColumnClick()
+{
+    SetDataColumnCount(gDataModel->ColumnCount() + 1);
+    if (FSourceConnection.SourceType == dsText) {
+        RefreshSourceGrid();
+    } else {
+        ResetSourceFieldNames();
+        FillRulerGrid();
+    }
+    RefreshSourceFieldPicklists();
+}
+
+void TImpEdFrm::tbRemoveColumnClick()
+{
+    if (gDataModel->ColumnCount() <= 1)
+        return;
+    SetDataColumnCount(gDataModel->ColumnCount() - 1);
+    RefreshSourceFieldPicklists();
+    ResetSourceFieldNames();
+}
+
+void TImpEdFrm::SetGridWidth1Click()
+{
+    QString value = QString::number(gDataModel->ColumnCount());
+    if (!UiPrompts().InputQuery(this, QStringLiteral("Width"), QString(), value))
+        return;
+    int count = 0;
+    if (!TryStrToInt(TrimCtl(value), count))
+        return;
+    SetDataColumnCount(count);
+    if (isFixedWidthText(FSourceConnection))
+        syncFixedFields(FSourceFields, ColumnWidths());
+    SizeSourceFields(FSourceFields, gDataModel->ColumnCount());
+    RefreshSourceFieldPicklists();
+    FillRulerGrid();
+    UpdateGridHeaders();
+}
+
+void TImpEdFrm::AutoFormatGridItmClick()
+{
+    if (isFixedWidthText(FSourceConnection) || FPreviewRows.empty() || FPreviewRows.front().empty())
+        return;
+    if (FSourceConnection.SourceType == dsText) {
+        SetReaderColumns();
+        RefreshSourceGrid();
+    } else {
+        SetDataColumnCount(int(FPreviewRows.front().size()));
+    }
+    // 7 pixels a character, or what the grid's fonts need when that is more.
+    QFont bold = gDataHeader->font();
+    bold.setBold(true);
+    const QFontMetrics cells(gData->font()), names(bold);
+    for (int c = 0; c < gDataModel->ColumnCount(); ++c) {
+        const QString name = size_t(c) < FSourceFields.size() ? AnsiToWide(FSourceFields[size_t(c)].Name) : QString();
+        qsizetype w = name.size();
+        int pixels = names.horizontalAdvance(name) + 8;
+        for (const TTrValues &r : FPreviewRows)
+            if (size_t(c) < r.size()) {
+                w = std::max(w, r[size_t(c)].Value.size());
+                pixels = std::max(pixels, cells.horizontalAdvance(r[size_t(c)].Value) + 8);
+            }
+        SetColumnWidth(c, std::max(int(7 * w + 5), pixels));
+    }
+    UpdateFieldPositions();
+    FillRulerGrid();
+}
+
+void TImpEdFrm::tbSourcePropertiesClick()
+{
+    TReaderConnection rec = GetSourceConnection();
+    if (!EditSourceOptions || !EditSourceOptions(*this, rec))
+        return;
+    SetSourceConnection(rec);
+    RefreshSourceGrid();
+}

@@ -1,0 +1,336 @@
+#include "ImpEdSourceGrid.h"
+
+#include "qeltools.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+const char *const kTargetFieldMime = "application/x-vxwizard-target-field";
+
+// ---------------------------------------------------------------- ruler
+
+int ColumnEndChar(const std::vector<int> &Widths, int N)
+{
+    int sum = 0;
+    for (int i = 0; i < N && size_t(i) < Widths.size(); ++i)
+        sum += Widths[size_t(i)] - 2;
+    return (sum + 4) / 8 + 1;
+}
+
+int ColumnStartChar(const std::vector<int> &Widths, int N)
+{
+    return ColumnEndChar(Widths, N - 1);
+}
+
+int ColumnWidthForChars(int Start, int End)
+{
+    return (End - Start + 1) * 8 + 2;
+}
+
+int CharsForColumnWidth(int Width)
+{
+    return std::max(1, (Width + 2) / 8);
+}
+
+void FieldPositionsFromWidths(const std::vector<int> &Widths, TFieldMaps &Fields)
+{
+    Fields.resize(Widths.size());
+    for (size_t i = 0; i < Widths.size(); ++i) {
+        Fields[i].StartPos = ColumnStartChar(Widths, int(i) + 1);
+        Fields[i].EndPos = ColumnEndChar(Widths, int(i) + 1) - 1;
+    }
+}
+
+void ResizeFixedField(TFieldMaps &Fields, int Index, int Chars)
+{
+    if (Index < 0 || size_t(Index) >= Fields.size() || Chars < 1)
+        return;
+    TFieldMap &f = Fields[size_t(Index)];
+    const int delta = Chars - (f.EndPos - f.StartPos + 1);
+    f.EndPos += delta;
+    for (size_t i = size_t(Index) + 1; i < Fields.size(); ++i) {
+        Fields[i].StartPos += delta;
+        Fields[i].EndPos += delta;
+    }
+}
+
+// ---------------------------------------------------------------- names
+
+QByteArray BracketFieldName(const QByteArray &Name, int Position)
+{
+    if (Name.isEmpty())
+        return "[F" + QByteArray::number(Position) + ']';
+    QByteArray r = Name;
+    if (!r.startsWith('['))
+        r.prepend('[');
+    if (!r.endsWith(']'))
+        r.append(']');
+    return r;
+}
+
+void NamesFromFirstRecord(const TTrValues &First, TFieldMaps &Fields)
+{
+    for (size_t i = 0; i < Fields.size() && i < First.size(); ++i)
+        Fields[i].Name = BracketFieldName(WideToAnsi(First[i].Value.toUpper()), int(i) + 1);
+}
+
+void SizeSourceFields(TFieldMaps &Fields, int Count)
+{
+    const size_t old = Fields.size();
+    Fields.resize(size_t(std::max(0, Count)));
+    for (size_t i = old; i < Fields.size(); ++i)
+        Fields[i].Name = BracketFieldName(QByteArray(), int(i) + 1);
+}
+
+// ---------------------------------------------------------------- colours
+
+std::optional<QColor> PreviewCellColor(const TReaderConnection &Source, int Row, int Column, int CurrentRow)
+{
+    std::optional<QColor> colour;
+    const bool text = Source.SourceType == dsText;
+    const int c = Column + 1; // the grid's data columns count from 1
+    if (text && Source.CrossTable && Source.BlockLength > 0 && c >= Source.FirstField &&
+        c <= Source.FirstField + Source.Blocks * Source.BlockLength - 1)
+        colour = QColor((c - Source.FirstField) % Source.BlockLength == 0 ? 0xA6CAF0 : 0xFFFBF0);
+    if (text && Source.HeaderLines > 0) {
+        if (Row < Source.HeaderLines)
+            colour = QColor(0xC0DCC0);
+    } else if (Row == CurrentRow) {
+        colour = QColor(0x0ACBF0);
+    }
+    return colour;
+}
+
+// ---------------------------------------------------------------- model
+
+TSourceGridModel::TSourceGridModel(QObject *Parent) : QAbstractTableModel(Parent) {}
+
+void TSourceGridModel::SetRowCount(int Count)
+{
+    beginResetModel();
+    FRowCount = std::max(0, Count);
+    endResetModel();
+}
+
+void TSourceGridModel::SetColumnCount(int Count)
+{
+    Count = std::max(0, Count);
+    if (Count == FColumns)
+        return;
+    if (Count > FColumns) {
+        beginInsertColumns(QModelIndex(), FColumns, Count - 1);
+        FColumns = Count;
+        for (auto &b : FBands)
+            b.resize(size_t(Count));
+        endInsertColumns();
+    } else {
+        beginRemoveColumns(QModelIndex(), Count, FColumns - 1);
+        FColumns = Count;
+        for (auto &b : FBands)
+            b.resize(size_t(Count));
+        endRemoveColumns();
+    }
+}
+
+void TSourceGridModel::SetBand(int Band, int Column, const QString &Text)
+{
+    if (Band < 0 || Band >= BandCount || Column < 0 || Column >= FColumns)
+        return;
+    QString &cell = FBands[Band][size_t(Column)];
+    if (cell == Text)
+        return;
+    cell = Text;
+    emit headerDataChanged(Qt::Horizontal, Column, Column);
+}
+
+QString TSourceGridModel::Band(int Band, int Column) const
+{
+    if (Band < 0 || Band >= BandCount || Column < 0 || Column >= FColumns)
+        return {};
+    return FBands[Band][size_t(Column)];
+}
+
+void TSourceGridModel::SetSource(const TReaderConnection &Source)
+{
+    FSource = Source;
+    if (FRowCount && FColumns)
+        emit dataChanged(index(0, 0), index(FRowCount - 1, FColumns - 1), {Qt::BackgroundRole});
+}
+
+void TSourceGridModel::SetCurrentRow(int Row)
+{
+    if (Row == FCurrentRow)
+        return;
+    const int old = FCurrentRow;
+    FCurrentRow = Row;
+    for (int r : {old, Row})
+        if (r >= 0 && r < FRowCount && FColumns)
+            emit dataChanged(index(r, 0), index(r, FColumns - 1), {Qt::BackgroundRole});
+}
+
+void TSourceGridModel::Reset()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+int TSourceGridModel::rowCount(const QModelIndex &Parent) const
+{
+    return Parent.isValid() ? 0 : FRowCount;
+}
+
+int TSourceGridModel::columnCount(const QModelIndex &Parent) const
+{
+    return Parent.isValid() ? 0 : FColumns;
+}
+
+QVariant TSourceGridModel::data(const QModelIndex &Index, int Role) const
+{
+    if (!Index.isValid())
+        return {};
+    const int r = Index.row(), c = Index.column();
+    if (Role == Qt::DisplayRole) {
+        if (!FRows || size_t(r) >= FRows->size())
+            return {};
+        const TTrValues &rec = (*FRows)[size_t(r)];
+        if (size_t(c) >= rec.size() || rec[size_t(c)].IsNull)
+            return {};
+        return rec[size_t(c)].Value;
+    }
+    if (Role == Qt::BackgroundRole) {
+        if (const auto colour = PreviewCellColor(FSource, r, c, FCurrentRow))
+            return *colour;
+    }
+    return {};
+}
+
+QVariant TSourceGridModel::headerData(int Section, Qt::Orientation Orientation, int Role) const
+{
+    if (Orientation == Qt::Vertical) {
+        if (Role == Qt::DisplayRole)
+            return Section + 1;
+        if (Role == Qt::TextAlignmentRole)
+            return int(Qt::AlignCenter);
+        return {};
+    }
+    if (Role >= BandRole && Role < BandRole + BandCount)
+        return Band(Role - BandRole, Section);
+    if (Role == Qt::DisplayRole)
+        return Band(1, Section);
+    return {};
+}
+
+// ---------------------------------------------------------------- header
+
+TSourceHeaderView::TSourceHeaderView(QWidget *Parent) : QHeaderView(Qt::Horizontal, Parent)
+{
+    setSectionsClickable(true);
+    setHighlightSections(false);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setMinimumSectionSize(10);
+    setDefaultSectionSize(64);
+    setSectionResizeMode(QHeaderView::Interactive);
+    // Only a drag by the user ends in resizeFinished.
+    connect(this, &QHeaderView::sectionResized, this, [this] {
+        if (FPressed)
+            FResizing = true;
+    });
+}
+
+int TSourceHeaderView::BandHeight() const
+{
+    QFont f = font();
+    f.setBold(true);
+    return QFontMetrics(f).height() + 4;
+}
+
+int TSourceHeaderView::BandAt(int Y) const
+{
+    return std::clamp(Y / std::max(1, BandHeight()), 0, int(TSourceGridModel::BandCount) - 1);
+}
+
+QSize TSourceHeaderView::sizeHint() const
+{
+    QSize s = QHeaderView::sizeHint();
+    s.setHeight(BandHeight() * TSourceGridModel::BandCount);
+    return s;
+}
+
+void TSourceHeaderView::paintSection(QPainter *Painter, const QRect &Rect, int LogicalIndex) const
+{
+    if (!Rect.isValid())
+        return;
+    Painter->save();
+    QFont f = font();
+    f.setBold(true);
+    Painter->setFont(f);
+    const int h = BandHeight();
+    const QColor face = palette().color(QPalette::Button);
+    const QColor line = palette().color(QPalette::Mid);
+    for (int b = 0; b < TSourceGridModel::BandCount; ++b) {
+        const QRect cell(Rect.left(), Rect.top() + b * h, Rect.width(), b == TSourceGridModel::BandCount - 1
+                                                                           ? Rect.height() - b * h
+                                                                           : h);
+        // The mapped targets band stands out: it is what a drop changes.
+        Painter->fillRect(cell, b == 0 ? face.lighter(106) : face);
+        Painter->setPen(line);
+        Painter->drawLine(cell.topRight(), cell.bottomRight());
+        Painter->drawLine(cell.bottomLeft(), cell.bottomRight());
+        const QString text = model() ? model()->headerData(LogicalIndex, Qt::Horizontal,
+                                                           TSourceGridModel::BandRole + b).toString()
+                                     : QString();
+        Painter->setPen(b == 0 ? QColor(0x0000FF) : palette().color(QPalette::ButtonText));
+        Painter->drawText(cell.adjusted(2, 0, -2, 0), Qt::AlignCenter,
+                          Painter->fontMetrics().elidedText(text, Qt::ElideRight, cell.width() - 4));
+    }
+    Painter->restore();
+}
+
+void TSourceHeaderView::mousePressEvent(QMouseEvent *Event)
+{
+    FPressed = true;
+    QHeaderView::mousePressEvent(Event);
+}
+
+void TSourceHeaderView::mouseReleaseEvent(QMouseEvent *Event)
+{
+    QHeaderView::mouseReleaseEvent(Event);
+    FPressed = false;
+    if (FResizing) {
+        FResizing = false;
+        emit resizeFinished();
+    }
+}
+
+void TSourceHeaderView::dragEnterEvent(QDragEnterEvent *Event)
+{
+    if (Event->mimeData()->hasFormat(QLatin1String(kTargetFieldMime)))
+        Event->acceptProposedAction();
+    else
+        Event->ignore();
+}
+
+void TSourceHeaderView::dragMoveEvent(QDragMoveEvent *Event)
+{
+    if (Event->mimeData()->hasFormat(QLatin1String(kTargetFieldMime)))
+        Event->acceptProposedAction();
+    else
+        Event->ignore();
+}
+
+void TSourceHeaderView::dropEvent(QDropEvent *Event)
+{
+    if (!Event->mimeData()->hasFormat(QLatin1String(kTargetFieldMime))) {
+        Event->ignore();
+        return;
+    }
+    const QPoint p = Event->position().toPoint();
+    Event->acceptProposedAction();
+    emit fieldDropped(BandAt(p.y()), logicalIndexAt(p.x()));
+}
