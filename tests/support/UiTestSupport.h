@@ -47,5 +47,9 @@ private:
 // about to open with exec(). Fails the test if none appears.
 void WhenModal(std::function<void(QWidget *Modal)> Action);
 
+// Runs the event loop (timers included) until Done() holds; a generous bound
+// turns a hang into a failure. True when Done() holds.
+bool WaitUntil(const std::function<bool()> &Done);
+
 // Writes a PNG of every window shown into $VX_SCREENSHOT_DIR, when set.
 void InstallScreenshots();
