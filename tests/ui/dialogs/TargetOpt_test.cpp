@@ -9,6 +9,7 @@
 #include "OracleFake.h"
 #include "SqlToolsSeams.h"
 #include "TargetOptRules.h"
+#include "TableBrowserUn.h"
 #include "TargetOptUn.h"
 #include "UiTestSupport.h"
 
@@ -423,4 +424,26 @@ TEST(TTargetOptFrm, OdbcAdministratorFromTheSetting)
     dlg.btnOdbcAdmin->click();
     ASSERT_EQ(prompts.Messages.size(), 1);
     EXPECT_EQ(prompts.Messages[0].Text, "Could not start the ODBC administrator: /no/such/odbc-administrator");
+}
+
+TEST(TTargetOptFrm, BrowseDataInTheTableBrowser)
+{
+    TFakePrompts prompts;
+    TSqliteDb db;
+    QString msg;
+    ASSERT_TRUE(ExecSql(db.ConnectionString(), {"create table T1(x int)", "create table T2(x int)"}, msg));
+    TTargetOptFrm dlg;
+    dlg.SetEditorSettings(sqliteTarget(db), false);
+    for (bool ok : {false, true}) {
+        WhenModal([&](QWidget *w) {
+            auto *b = qobject_cast<TTableBrowserFrm *>(w);
+            ASSERT_TRUE(b);
+            EXPECT_EQ(items(b->lbTablesList), (QStringList{"T1", "T2"}));
+            EXPECT_TRUE(b->RunQueryBuilder);
+            b->lbTablesList->item(1)->setSelected(true);
+            (ok ? b->OKBtn : b->CancelBtn)->click();
+        });
+        dlg.btnBrowseData->click();
+        EXPECT_EQ(dlg.cbtdTables->currentText(), ok ? "T2" : "ORDERS");
+    }
 }
