@@ -115,6 +115,17 @@ bool WaitUntil(const std::function<bool()> &Done)
 }
 
 namespace {
+int screenshotCount = 0;
+
+// <dir>/<number>-<test>-<name>.png
+QString screenshotFile(const QString &Dir, const QString &Name)
+{
+    const auto *info = testing::UnitTest::GetInstance()->current_test_info();
+    const QString test = QString::fromUtf8(info ? info->name() : "");
+    return QDir(Dir).filePath(
+        QStringLiteral("%1-%2-%3.png").arg(++screenshotCount, 3, 10, QLatin1Char('0')).arg(test, Name));
+}
+
 class ScreenshotFilter : public QObject {
 public:
     explicit ScreenshotFilter(QString Dir) : QObject(qApp), FDir(std::move(Dir)) {}
@@ -129,12 +140,7 @@ public:
                     return;
                 const QString name = p->objectName().isEmpty() ? QLatin1String(p->metaObject()->className())
                                                                 : p->objectName();
-                const QString test = QString::fromUtf8(
-                    testing::UnitTest::GetInstance()->current_test_info()
-                        ? testing::UnitTest::GetInstance()->current_test_info()->name()
-                        : "");
-                p->grab().save(QDir(FDir).filePath(
-                    QStringLiteral("%1-%2-%3.png").arg(++FCount, 3, 10, QLatin1Char('0')).arg(test, name)));
+                p->grab().save(screenshotFile(FDir, name));
             });
         }
         return false;
@@ -142,7 +148,6 @@ public:
 
 private:
     QString FDir;
-    int FCount = 0;
 };
 }
 
@@ -153,4 +158,11 @@ void InstallScreenshots()
         return;
     QDir().mkpath(dir);
     qApp->installEventFilter(new ScreenshotFilter(dir));
+}
+
+void SaveScreenshot(QWidget &Window, const QString &Name)
+{
+    const QString dir = qEnvironmentVariable("VX_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        Window.grab().save(screenshotFile(dir, Name));
 }

@@ -53,3 +53,5 @@ bool WaitUntil(const std::function<bool()> &Done);
 
 // Writes a PNG of every window shown into $VX_SCREENSHOT_DIR, when set.
 void InstallScreenshots();
+// Writes a PNG of the window as it is now, when $VX_SCREENSHOT_DIR is set.
+void SaveScreenshot(QWidget &Window, const QString &Name);
