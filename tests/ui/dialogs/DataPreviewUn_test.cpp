@@ -1,6 +1,6 @@
 #include "DataPreviewUn.h"
 #include "OrdersFixture.h"
-#include "Registry.h"
+#include "StoredSettings.h"
 #include "UiTestSupport.h"
 
 #include <QLabel>
@@ -41,17 +41,10 @@ QStringList row(const TPreviewGridModel &M, int Row)
     return s;
 }
 
-QString stored(const QString &Name)
-{
-    TRegistry r(TRegistryRoot::LocalMachine);
-    return r.OpenKeyReadOnly(QStringLiteral("SOFTWARE\\Zentorix\\DTPRV")) && r.ValueExists(Name)
-               ? r.ReadString(Name)
-               : QStringLiteral("<none>");
-}
+QString stored(const QString &Name) { return Stored(QStringLiteral("DTPRV"), Name); }
 
-class DataPreview : public testing::Test {
+class DataPreview : public TFreshSettings {
 protected:
-    void SetUp() override { QFile::remove(RegistryFileName()); }
 
     // Shows the dialog and runs its preview at once, as its first event would.
     static void Run(TDataPreviewFrm &D)

@@ -1,6 +1,6 @@
 #include "qelProgrUn.h"
 #include "OrdersFixture.h"
-#include "Registry.h"
+#include "StoredSettings.h"
 #include "UiTestSupport.h"
 
 #include <QCheckBox>
@@ -21,10 +21,7 @@ QStringList lines(const TProgresFrm &D)
     return s;
 }
 
-class ProgressDialog : public testing::Test {
-protected:
-    void SetUp() override { QFile::remove(RegistryFileName()); }
-};
+using ProgressDialog = TFreshSettings;
 
 } // namespace
 
@@ -132,10 +129,8 @@ TEST_F(ProgressDialog, ImportsAndClosesOnceFinished)
     EXPECT_TRUE(lines(d).at(1).startsWith("    Source:   ")) << lines(d).join('|').toStdString();
     EXPECT_EQ(lines(d).at(2), "    Target:   Orders");
 
-    TRegistry r(TRegistryRoot::LocalMachine);
-    ASSERT_TRUE(r.OpenKeyReadOnly(QStringLiteral("SOFTWARE\\Zentorix\\Transformation Progress")));
-    EXPECT_EQ(r.ReadString(QStringLiteral("cbClosed.Checked")), "TRUE");
-    EXPECT_FALSE(r.ValueExists(QStringLiteral("Left"))); // no placement kept
+    EXPECT_EQ(Stored(QStringLiteral("Transformation Progress"), QStringLiteral("cbClosed.Checked")), "TRUE");
+    EXPECT_EQ(Stored(QStringLiteral("Transformation Progress"), QStringLiteral("Left")), "<none>"); // no placement
     TProgresFrm again;
     EXPECT_TRUE(again.cbClosed->isChecked());
 }
