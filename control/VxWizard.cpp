@@ -1,10 +1,18 @@
 #include "VxWizard.h"
 
 #include "AboutUn.h"
+#include "FileNameEdit.h"
+#include "UiPrompts.h"
 #include "VxComUtil.h"
 #include "VxWizardState.h"
+#include "WizardUn.h"
+#include "WizardWidgets.h"
+#include "qelDataReaderUn.h"
 
 #include <QLabel>
+#include <QTimer>
+#include <algorithm>
+#include <climits>
 #include <stdexcept>
 
 namespace {
@@ -89,10 +97,23 @@ void Assign(const QString &Name, const TStreamValue &Value, E &Field)
     BadValue(Name);
 }
 
-[[noreturn]] void NotAvailable(const char *Operation)
+// A Cardinal into a spin edit, which holds an int.
+int SpinValue(uint32_t Value)
 {
-    throw EOleSysError(E_NOTIMPL, QStringLiteral("%1 is not available: this build of the control has no wizard")
-                                      .arg(QLatin1String(Operation)));
+    return int(std::min<uint32_t>(Value, INT_MAX));
+}
+
+// A radio pair: the property selects one button, or else its partner.
+void Select(QRadioButton *Yes, QRadioButton *No, bool Value)
+{
+    (Value ? Yes : No)->setChecked(true);
+}
+
+// What the wizard reports as a Boolean result with a message becomes a failure.
+void Check(bool Ok, const QString &Msg)
+{
+    if (!Ok)
+        throw std::runtime_error(Msg.toStdString());
 }
 } // namespace
 
@@ -116,6 +137,7 @@ TVxWizard::TVxWizard()
 
 TVxWizard::~TVxWizard()
 {
+    FWizard.reset();
     delete FPanel.data();
 }
 
@@ -214,13 +236,217 @@ void TVxWizard::LoadState(const QByteArray &State)
     SetBounds(QRect(bounds[0], bounds[1], bounds[2], bounds[3]));
 }
 
-void TVxWizard::ShowWizard() { NotAvailable("ShowWizard"); }
-void TVxWizard::OpenScript() { NotAvailable("OpenScript"); }
-void TVxWizard::Execute() { NotAvailable("Execute"); }
-void TVxWizard::SetScript(const QString &) { NotAvailable("SetScript"); }
-QString TVxWizard::GetScript() { NotAvailable("GetScript"); }
-void TVxWizard::LoadFromFile(const QString &) { NotAvailable("LoadFromFile"); }
-void TVxWizard::SaveToFile(const QString &) { NotAvailable("SaveToFile"); }
+TWizardFrm &TVxWizard::EnsureWizard()
+{
+    if (!FWizard)
+        FWizard = std::make_unique<TWizardFrm>();
+    return *FWizard;
+}
+
+TWizardFrm &TVxWizard::ApplyToWizard()
+{
+    TWizardFrm &w = EnsureWizard();
+    w.FParseConnection = ParseConnection;
+    w.FSourceConnectionEnabled = SourceConnectionEnabled;
+    w.FTargetConnectionEnabled = TargetConnectionEnabled;
+    w.FImportConnectionEnabled = ImportConnectionEnabled;
+    if (!WizardImage.isEmpty()) {
+        QString msg;
+        Check(w.LoadWizardImage(WizardImage, msg), msg);
+    }
+    if (OperationType != otImport)
+        ApplyExportGroup(w);
+    else
+        ApplyImportGroup(w);
+    w.cbLogFile->setChecked(LoggingEnabled);
+    w.feLog->SetFileName(LogFile);
+    w.cbRejectedRecords->setChecked(RejectedEnabled);
+    SetComboText(w.cbRQuote, RejectedRecordsQualifier);
+    w.feRejected->SetFileName(RejectedRecordsFile);
+    w.SetSqlBeforeText(SqlBefore);
+    w.SetSqlAfterText(SqlAfter);
+    w.SetPageEnabled(wpWelcome, ShowWelcomePage);
+    w.SetPageEnabled(wpOpen, ShowLoadPage);
+    w.SetPageEnabled(wpSave, ShowSavePage);
+    w.SetPageEnabled(wpSqlBefore, ShowSqlBeforePage);
+    w.SetPageEnabled(wpSqlAfter, ShowSqlAfterPage);
+    w.SetShowBanner(ShowBanner);
+    w.ActivateFirstPage();
+    return w;
+}
+
+void TVxWizard::ApplyImportGroup(TWizardFrm &W)
+{
+    W.feText->SetFileName(SourceFile);
+    W.cbTEXTUseMask->setChecked(SourceFileUseMask);
+    W.TEXTMaskEdt->setText(SourceFileMask);
+    Select(W.rbDelimited, W.rbFixed, SourceFileIsDelimited);
+    SetComboText(W.cbDataQuote, SourceFileQuote);
+    SetComboText(W.cbDataDelimeter, SourceFileDelimiter);
+    W.rseHeaderLines->setValue(SpinValue(SourceFileHeaderLines));
+    W.rseFooterLines->setValue(SpinValue(SourceFileFooterLines));
+    W.StepCbx->setChecked(SourceFileIsCrossTable);
+    W.StartPosition->setValue(SpinValue(SourceFileFirstField));
+    W.Steps->setValue(SpinValue(SourceFileBlocks));
+    W.StepLength->setValue(SpinValue(SourceFileBlockLength));
+    SetComboText(W.cbODBC, OdbcSourceDsnName);
+    W.UserEdt->setText(OdbcSourceUserName);
+    W.PasswordEdt->setText(OdbcSourcePassword);
+    W.SetSourceTableItems(SplitTableList(OdbcSourceTables));
+    Select(W.rbOdbcTables, W.rbOdbcStatemet, OdbcSourceIsTable);
+    W.SetSelectStatementText(OdbcSourceSelectStatement);
+    W.cbODBCUseMask->setChecked(OdbcSourceUseMask);
+    W.ODBCMaskEdt->setText(OdbcSourceMask);
+    W.SetTargetDbType(ImportTargetType);
+    SetComboText(W.cbTdServer, TargetServerName);
+    SetComboText(W.DatabaseEd, TargetDatabase);
+    W.tdPasswordEdt->setText(TargetPassword);
+    W.tdUserEdt->setText(TargetUserName);
+    SetComboText(W.cbtdTables, TargetTable);
+    SetComboText(W.cbSeparator, SqlDelimiter);
+}
+
+void TVxWizard::ApplyExportGroup(TWizardFrm &W)
+{
+    W.SetTargetDbType(ExportSourceType);
+    SetComboText(W.cbServer, ExportSourceServerName);
+    SetComboText(W.cbDatabase, ExportSourceDatabase);
+    W.UserEd->setText(ExportSourceUserName);
+    W.PasswordEd->setText(ExportSourcePassword);
+    W.SetSelectStatementText(ExportSourceSelectStatement);
+    Select(W.rbOdbcTables, W.rbOdbcStatemet, ExportSourceIsTable);
+    W.SetSourceTableItems(SplitTableList(ExportSourceTables));
+    W.cbODBCUseMask->setChecked(ExportSourceUseMask);
+    W.ODBCMaskEdt->setText(ExportSourceMask);
+    W.deExport->SetFileName(ExportDirectory);
+    W.feExport->SetFileName(ExportFile);
+    SetComboText(W.cbDataDelimeter, ExportFileDelimeter);
+    SetComboText(W.cbDataQuote, ExportFileQualifier);
+    SetComboText(W.cbSqlDelimiter, SqlDelimiter);
+}
+
+void TVxWizard::ReadFromWizard()
+{
+    TWizardFrm &w = EnsureWizard();
+    if (OperationType != otImport)
+        ReadExportGroup(w);
+    else
+        ReadImportGroup(w);
+    RejectedRecordsFile = w.feRejected->FileName();
+    RejectedRecordsQualifier = w.cbRQuote->currentText();
+    RejectedEnabled = w.cbRejectedRecords->isChecked();
+    LogFile = w.feLog->FileName();
+    LoggingEnabled = w.cbLogFile->isChecked();
+    SqlBefore = w.SqlBeforeText();
+    SqlAfter = w.SqlAfterText();
+}
+
+void TVxWizard::ReadImportGroup(TWizardFrm &W)
+{
+    ImportSourceType = W.GetSourceConnection().SourceType;
+    OdbcSourceDsnName = W.cbODBC->currentText();
+    OdbcSourceUserName = W.UserEdt->text();
+    OdbcSourcePassword = W.PasswordEdt->text();
+    OdbcSourceTables = JoinTableList(W.SourceTableItems());
+    OdbcSourceIsTable = W.rbOdbcTables->isChecked();
+    OdbcSourceSelectStatement = W.SelectStatementText();
+    OdbcSourceUseMask = W.cbODBCUseMask->isChecked();
+    OdbcSourceMask = W.ODBCMaskEdt->text();
+    SourceFile = W.feText->FileName();
+    SourceFileIsDelimited = W.rbDelimited->isChecked();
+    SourceFileDelimiter = W.cbDataDelimeter->currentText();
+    SourceFileQuote = W.cbDataQuote->currentText();
+    SourceFileHeaderLines = uint32_t(W.rseHeaderLines->value());
+    SourceFileFooterLines = uint32_t(W.rseFooterLines->value());
+    SourceFileIsCrossTable = W.StepCbx->isChecked();
+    SourceFileFirstField = uint32_t(W.StartPosition->value());
+    SourceFileBlocks = uint32_t(W.Steps->value());
+    SourceFileBlockLength = uint32_t(W.StepLength->value());
+    SourceFileUseMask = W.cbTEXTUseMask->isChecked();
+    SourceFileMask = W.TEXTMaskEdt->text();
+    ImportTargetType = W.GetTargetDbType();
+    TargetServerName = W.cbTdServer->currentText();
+    TargetDatabase = W.DatabaseEd->currentText();
+    TargetUserName = W.tdUserEdt->text();
+    TargetPassword = W.tdPasswordEdt->text();
+    TargetTable = W.cbtdTables->currentText();
+    SqlDelimiter = W.cbSeparator->currentText();
+}
+
+void TVxWizard::ReadExportGroup(TWizardFrm &W)
+{
+    ExportSourceType = W.GetTargetDbType();
+    ExportSourceServerName = W.cbServer->currentText();
+    ExportSourceDatabase = W.cbDatabase->currentText();
+    ExportSourceUserName = W.UserEd->text();
+    ExportSourcePassword = W.PasswordEd->text();
+    ExportSourceIsTable = W.rbOdbcTables->isChecked();
+    ExportSourceTables = JoinTableList(W.SourceTableItems());
+    ExportSourceSelectStatement = W.SelectStatementText();
+    ExportSourceUseMask = W.cbODBCUseMask->isChecked();
+    ExportSourceMask = W.ODBCMaskEdt->text();
+    ExportFile = W.feExport->FileName();
+    ExportDirectory = W.deExport->FileName();
+    ExportFileDelimeter = W.cbDataDelimeter->currentText();
+    ExportFileQualifier = W.cbDataQuote->currentText();
+    SqlDelimiter = W.cbSqlDelimiter->currentText();
+}
+
+// The wizard's modal result is not looked at: however the user closed it,
+// the member succeeded.
+void TVxWizard::ShowWizard()
+{
+    ApplyToWizard().exec();
+    ReadFromWizard();
+}
+
+void TVxWizard::OpenScript()
+{
+    TWizardFrm &w = ApplyToWizard();
+    // As the load page's browse button: a chosen file is loaded, and a file
+    // that cannot be loaded is shown to the user, who then sees the wizard.
+    GuardSlot(&w, [&] { w.feOpen->Browse(); });
+    w.exec();
+    ReadFromWizard();
+}
+
+void TVxWizard::Execute()
+{
+    TWizardFrm &w = ApplyToWizard();
+    // The run starts at the timer's first tick, inside the modal loop.
+    w.SetActivePage(wpProgress);
+    w.Timer1->start();
+    w.exec();
+    ReadFromWizard();
+}
+
+void TVxWizard::SetScript(const QString &Script)
+{
+    QString msg;
+    Check(ApplyToWizard().ApplyConfigText(Script, msg), msg);
+    ReadFromWizard();
+}
+
+QString TVxWizard::GetScript()
+{
+    const QString script = ApplyToWizard().BuildConfigText();
+    ReadFromWizard();
+    return script;
+}
+
+void TVxWizard::LoadFromFile(const QString &FileName)
+{
+    QString msg;
+    Check(ApplyToWizard().LoadConfigFile(FileName, msg), msg);
+    ReadFromWizard();
+}
+
+void TVxWizard::SaveToFile(const QString &FileName)
+{
+    QString msg;
+    Check(ApplyToWizard().SaveConfigFile(FileName, msg), msg);
+    ReadFromWizard();
+}
 
 void TVxWizard::ShowAboutBox()
 {

@@ -2,6 +2,9 @@
 // TVxWizard: the control object behind the COM face. It keeps every
 // published property in a plain field, owns the small panel a host embeds
 // and the wizard form it drives, and reads and writes its persisted state.
+// Every member copies the properties into the wizard (ApplyToWizard), acts,
+// and copies the wizard's state back (ReadFromWizard); a member that fails
+// stops at once and leaves the properties as they were.
 
 #include "QelTypes.h"
 
@@ -11,9 +14,11 @@
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 class QWidget;
+class TWizardFrm;
 
 // The published properties in declaration order, which is also the order of
 // the persisted state: P(type, name).
@@ -146,8 +151,25 @@ public:
     void SaveToFile(const QString &FileName);
     void ShowAboutBox();
 
+    // The wizard form: made by the first member that needs it, kept (hidden
+    // between calls) until the control goes.
+    TWizardFrm *Wizard() const { return FWizard.get(); }
+    TWizardFrm &EnsureWizard();
+    // Writes the flags, the picture and the properties of the group that
+    // OperationType chooses, then the common ones, and makes the first
+    // enabled page active.
+    TWizardFrm &ApplyToWizard();
+    // Reads back the properties of that group and the common ones.
+    void ReadFromWizard();
+
 private:
     void CreatePanel();
+    void ApplyImportGroup(TWizardFrm &W);
+    void ApplyExportGroup(TWizardFrm &W);
+    void ReadImportGroup(TWizardFrm &W);
+    void ReadExportGroup(TWizardFrm &W);
+
+    std::unique_ptr<TWizardFrm> FWizard;
 
     QPointer<QLabel> FPanel;
     QRect FBounds{0, 0, 20, 20}; // kept for a host that deleted the panel

@@ -209,8 +209,8 @@ QString QuoteOdbcName(const QString &Name)
     return Name;
 }
 
-bool ListOdbcTables(const QString &DsnOrConnectionString, const QString &UserName, const QString &Password,
-                    QStringList &List, QString &Msg, bool ShowSystemTables)
+bool ListOdbcTableNames(const QString &DsnOrConnectionString, const QString &UserName, const QString &Password,
+                        std::vector<TOdbcTableName> &List, QString &Msg, bool ShowSystemTables)
 {
     List.clear();
     TOdbcEnv env;
@@ -226,26 +226,56 @@ bool ListOdbcTables(const QString &DsnOrConnectionString, const QString &UserNam
         Msg = FailText(msgTables, stmt);
         return false;
     }
-    QStringList names;
+    std::vector<TOdbcTableName> names;
     const bool ok = ForEachRow(stmt, msgTables, Msg, [&](QString &Err) {
-        QString cat, schema, name, type;
-        if (!ColumnText(stmt, 1, cat, Err) || !ColumnText(stmt, 2, schema, Err) ||
-            !ColumnText(stmt, 3, name, Err) || !ColumnText(stmt, 4, type, Err))
+        TOdbcTableName n;
+        if (!ColumnText(stmt, 1, n.Catalog, Err) || !ColumnText(stmt, 2, n.Schema, Err) ||
+            !ColumnText(stmt, 3, n.Name, Err) || !ColumnText(stmt, 4, n.Type, Err))
             return false;
-        if (!ShowSystemTables && type == QLatin1String("SYSTEM TABLE"))
-            return true;
-        if (schema.isEmpty())
-            names << QuoteOdbcName(name);
-        else if (cat.isEmpty())
-            names << QuoteOdbcName(schema) + QLatin1Char('.') + QuoteOdbcName(name);
-        else
-            names << QuoteOdbcName(cat) + QLatin1Char('.') + QuoteOdbcName(schema) + QLatin1Char('.') +
-                         QuoteOdbcName(name);
+        if (ShowSystemTables || n.Type != QLatin1String("SYSTEM TABLE"))
+            names.push_back(n);
         return true;
     });
     if (!ok)
         return false;
-    List = names;
+    List = std::move(names);
+    return true;
+}
+
+bool ListOdbcTables(const QString &DsnOrConnectionString, const QString &UserName, const QString &Password,
+                    QStringList &List, QString &Msg, bool ShowSystemTables)
+{
+    List.clear();
+    std::vector<TOdbcTableName> names;
+    if (!ListOdbcTableNames(DsnOrConnectionString, UserName, Password, names, Msg, ShowSystemTables))
+        return false;
+    for (const TOdbcTableName &n : names) {
+        if (n.Schema.isEmpty())
+            List << QuoteOdbcName(n.Name);
+        else if (n.Catalog.isEmpty())
+            List << QuoteOdbcName(n.Schema) + QLatin1Char('.') + QuoteOdbcName(n.Name);
+        else
+            List << QuoteOdbcName(n.Catalog) + QLatin1Char('.') + QuoteOdbcName(n.Schema) + QLatin1Char('.') +
+                        QuoteOdbcName(n.Name);
+    }
+    return true;
+}
+
+bool GetOdbcIdentifierQuote(const QString &DsnOrConnectionString, const QString &UserName, const QString &Password,
+                            QString &Quote, QString &Msg)
+{
+    Quote.clear();
+    TOdbcEnv env;
+    TOdbcDbc dbc;
+    if (!OdbcConnect(env, dbc, DsnOrConnectionString, UserName, Password, Msg))
+        return false;
+    SQLWCHAR buf[8] = {};
+    SQLSMALLINT len = 0;
+    if (!SQL_SUCCEEDED(Odbc.SQLGetInfoW(dbc, SQL_IDENTIFIER_QUOTE_CHAR, buf, sizeof buf, &len))) {
+        Msg = FailText(msgGetInfo, dbc);
+        return false;
+    }
+    Quote = FromWTextZ(buf, 7);
     return true;
 }
 

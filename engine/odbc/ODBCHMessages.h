@@ -32,6 +32,7 @@ ODBC_MSG(msgDescribeCol, "SQLDescribeCol Failed:")
 ODBC_MSG(msgTrialSelectA, "SQLExecDirect(FHSMT,PChar ('select * from ")
 ODBC_MSG(msgTrialSelectB, " where 1=2'), SQL_NTS) Failed:")
 ODBC_MSG(msgColumns, "SQLColumns Failed:")
+ODBC_MSG(msgGetInfo, "SQLGetInfo Failed:")
 ODBC_MSG(msgOpenQuery, "SQLExecDirect(FHSMT,PChar ('+sql+'), SQL_NTS) Failed:")
 ODBC_MSG(msgSetStmtAttr, "SQLSetStmtAttr Failed:")
 

@@ -70,6 +70,7 @@ struct TOdbcFunctions {
                              SQLWCHAR *, SQLSMALLINT);
     SQLRETURN (*SQLDriversW)(SQLHENV, SQLUSMALLINT, SQLWCHAR *, SQLSMALLINT, SQLSMALLINT *, SQLWCHAR *,
                              SQLSMALLINT, SQLSMALLINT *);
+    SQLRETURN (*SQLGetInfoW)(SQLHDBC, SQLUSMALLINT, SQLPOINTER, SQLSMALLINT, SQLSMALLINT *);
 };
 
 // Bulk-copy interface (types as the SQL Server driver declares them).
@@ -191,6 +192,16 @@ bool ListDataSources(QStringList &List, QString &Msg);
 QString QuoteOdbcName(const QString &Name);
 bool ListOdbcTables(const QString &DsnOrConnectionString, const QString &UserName, const QString &Password,
                     QStringList &List, QString &Msg, bool ShowSystemTables);
+// One row of the catalogue's table list: the parts of the name unquoted and
+// the type as the driver reports it ("TABLE", "VIEW", "SYSTEM TABLE", ...).
+struct TOdbcTableName {
+    QString Catalog, Schema, Name, Type;
+};
+bool ListOdbcTableNames(const QString &DsnOrConnectionString, const QString &UserName, const QString &Password,
+                        std::vector<TOdbcTableName> &List, QString &Msg, bool ShowSystemTables);
+// The character the driver quotes identifiers with; a blank when it quotes none.
+bool GetOdbcIdentifierQuote(const QString &DsnOrConnectionString, const QString &UserName, const QString &Password,
+                            QString &Quote, QString &Msg);
 bool ListPrimaryKeys(const QString &DsnOrConnectionString, const QString &UserName, const QString &Password,
                      const QString &Table, QStringList &List, QString &Msg);
 bool GetOdbcTableFields(const QString &ServerOrDsn, const QString &Database, const QString &UserName,

@@ -24,6 +24,15 @@ struct TAdoRecordset {
     std::vector<std::vector<QVariant>> Rows;
 };
 
+// A table, view or synonym of a connection, its name in parts, unquoted:
+// schema (or Oracle owner) and name, or the name alone where the driver has
+// no schemas.
+struct TAdoTableInfo {
+    enum TKind { tkTable, tkView, tkSynonym };
+    QStringList Name;
+    TKind Kind = tkTable;
+};
+
 class TAdoConnection {
 public:
     TAdoConnection();
@@ -46,11 +55,22 @@ public:
     // The tables and views of the connection: the ODBC catalogue's names, or
     // OWNER.NAME of the logged-on Oracle user.
     bool ListTables(QStringList &List, QString &Msg);
+    // The same with each name in parts and its kind; system tables left out.
+    bool ListTables(std::vector<TAdoTableInfo> &List, QString &Msg);
+    // The column names of a table named by its parts, in table order.
+    bool ListColumns(const QStringList &Table, QStringList &Columns, QString &Msg);
+    // The character the database quotes identifiers with (blank: none).
+    bool IdentifierQuote(QString &Quote, QString &Msg);
 
 private:
-    // Runs Sql, hands the executed query to Read and saves the work.
-    bool run(const QString &Sql, QString &Msg, const std::function<void(TOracleQuery &)> &Read);
+    // Runs Sql (after Bind set its variables), hands the executed query to
+    // Read and saves the work.
+    bool run(const QString &Sql, QString &Msg, const std::function<void(TOracleQuery &)> &Read,
+             const std::function<void(TOracleQuery &)> &Bind = nullptr);
+    bool queryRows(const QString &Sql, const std::function<void(TOracleQuery &)> &Bind, int MaxRecords,
+                   TAdoRecordset &Result, QString &Msg);
     TAdoTarget FTarget;
     QString FError; // of the connection string
+    QString FQuote; // the identifier quote, once asked
     std::unique_ptr<TOracleSession> FSession;
 };

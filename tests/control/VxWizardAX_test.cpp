@@ -2,6 +2,7 @@
 // component object layer, called through raw virtual-table slots and through
 // IDispatch.
 
+#include "OdbcTestSupport.h"
 #include "Registry.h"
 #include "UiTestSupport.h"
 #include "VxComHosting.h"
@@ -10,6 +11,8 @@
 #include "VxWizardAX_TLB.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QWidget>
 
 #include <QDir>
@@ -438,8 +441,9 @@ TEST_F(VxWizardAXTest, HostCreatesByClassIdAndProgIDAndCallsEverySlot)
         VariantClear(&got);
     }
 
-    // The methods that need the wizard fail with error information, through
-    // the slots and through IDispatch; the about box opens and closes.
+    // WizardImage now names no picture, so every method but the about box
+    // fails at once with error information, through the slots and through
+    // IDispatch; the about box opens and closes.
     for (const TVxDispMember &m : IVxWizardXMembers) {
         if (m.Kind != TVxMemberKind::Method)
             continue;
@@ -459,8 +463,8 @@ TEST_F(VxWizardAXTest, HostCreatesByClassIdAndProgIDAndCallsEverySlot)
         } else {
             hr = SlotCall0(x.Get(), m.Slot);
         }
-        EXPECT_EQ(hr, about ? S_OK : E_NOTIMPL) << m.Name;
-        EXPECT_EQ(TakeErrorDescription().contains(QStringLiteral("not available")), !about) << m.Name;
+        EXPECT_EQ(hr, about ? S_OK : E_UNEXPECTED) << m.Name;
+        EXPECT_EQ(TakeErrorDescription().contains(QStringLiteral("picture")), !about) << m.Name;
 
         TInvoke r;
         if (about)
@@ -472,8 +476,8 @@ TEST_F(VxWizardAXTest, HostCreatesByClassIdAndProgIDAndCallsEverySlot)
             continue;
         }
         EXPECT_EQ(r.hr, DISP_E_EXCEPTION) << m.Name;
-        EXPECT_EQ(r.Excep.scode, E_NOTIMPL) << m.Name;
-        EXPECT_TRUE(BstrToString(r.Excep.bstrDescription).contains(QStringLiteral("not available"))) << m.Name;
+        EXPECT_EQ(r.Excep.scode, E_UNEXPECTED) << m.Name;
+        EXPECT_TRUE(BstrToString(r.Excep.bstrDescription).contains(QStringLiteral("picture"))) << m.Name;
         EXPECT_EQ(BstrToString(r.Excep.bstrSource), QStringLiteral("VxWizardAX.VxWizardX"));
     }
 }
@@ -603,12 +607,13 @@ TEST_F(VxWizardAXTest, LateBoundCallsAreCheckedBeforeTheyReachTheControl)
     EXPECT_EQ(wrongIid.hr, DISP_E_UNKNOWNINTERFACE);
     // A named method argument reaches the method.
     TInvoke named;
-    Invoke(named, x.Get(), 204, DISPATCH_METHOD, {VarStr("x")}, {0});
+    Invoke(named, x.Get(), 206, DISPATCH_METHOD, {VarStr("/nonexistent/x.trm")}, {0});
     EXPECT_EQ(named.hr, DISP_E_EXCEPTION);
+    EXPECT_TRUE(BstrToString(named.Excep.bstrDescription).contains(QStringLiteral("/nonexistent/x.trm")));
     // Without EXCEPINFO the member's own result comes back.
-    VARIANT arg = VarStr("x");
+    VARIANT arg = VarStr("/nonexistent/x.trm");
     DISPPARAMS params{&arg, nullptr, 1, 0};
-    EXPECT_EQ(x->Invoke(206, GUID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr), E_NOTIMPL);
+    EXPECT_EQ(x->Invoke(206, GUID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr), E_UNEXPECTED);
     VariantClear(&arg);
     uint32_t count = 9;
     EXPECT_EQ(x->GetTypeInfoCount(&count), S_OK);
@@ -760,4 +765,69 @@ TEST_F(VxWizardAXTest, HostEmbedsThePanelAndKeepsTheControlsState)
     persist.Reset();
     x.Reset();
     EXPECT_EQ(host->findChild<QWidget *>(QStringLiteral("VxWizardX")), nullptr);
+}
+
+// A host that knows nothing but the interface: it sets properties, hands over
+// a configuration, executes it on the wizard's progress page and reads the
+// state back.
+TEST_F(VxWizardAXTest, AHostDrivesAnExportThroughTheInterfaceAlone)
+{
+    ASSERT_EQ(Exports().Register(), S_OK);
+    vxtest::TSqliteDb db;
+    QString msg;
+    ASSERT_TRUE(vxtest::ExecSql(db.ConnectionString(),
+                                {"create table Orders (Id integer, Customer varchar(20))",
+                                 "insert into Orders values (1, 'Smith')", "insert into Orders values (2, 'Lee')"},
+                                msg))
+        << msg.toStdString();
+    TComPtr<IVxWizardX> x;
+    *x.Out() = Create();
+    ASSERT_TRUE(x);
+    auto put = [&](HRESULT (IVxWizardX::*member)(BSTR), const QString &value) {
+        BSTR b = StringToBstr(value);
+        const HRESULT hr = (x.Get()->*member)(b);
+        SysFreeString(b);
+        return hr;
+    };
+    auto get = [&](HRESULT (IVxWizardX::*member)(BSTR *)) {
+        BSTR b = nullptr;
+        EXPECT_EQ((x.Get()->*member)(&b), S_OK);
+        const QString s = BstrToString(b);
+        SysFreeString(b);
+        return s;
+    };
+    const QString log = dir.filePath(QStringLiteral("export.log"));
+    ASSERT_EQ(x->put_ParseConnection(VARIANT_TRUE), S_OK);
+    ASSERT_EQ(x->put_OperationType(TxOperationType::otExport), S_OK);
+    ASSERT_EQ(x->put_LoggingEnabled(VARIANT_TRUE), S_OK);
+    ASSERT_EQ(put(&IVxWizardX::put_LogFile, log), S_OK);
+    const QString script =
+        QStringLiteral("EXPORT\r\n\r\nDatasource\r\n\r\nSourceType=ODBC\r\nServer=%1\r\nDatabase=\r\nUserName=\r\n"
+                       "Password=\r\nSQL_SEPARATOR=\r\nSourceIsTable=True\r\nSourceTables=Orders\r\nUseMask=False\r\n"
+                       "Mask=\r\nShowSystemTables=False\r\nSelectStatement=\r\n\r\nDatatarget\r\n\r\nDelimiter=;\r\n"
+                       "Quote=\r\nExportFile=\r\nExportDirectory=%2\r\n\r\nSqlBefore\r\n\r\n\r\nSqlAfter\r\n\r\n")
+            .arg(db.ConnectionString(), dir.path());
+    ASSERT_EQ(put(&IVxWizardX::SetScript, script), S_OK) << TakeErrorDescription().toStdString();
+    EXPECT_EQ(get(&IVxWizardX::get_ExportSourceTables), QStringLiteral("Orders"));
+    EXPECT_EQ(get(&IVxWizardX::get_ExportDirectory), dir.path());
+
+    QString status;
+    WhenModal([&](QWidget *wizard) {
+        auto *button = wizard->findChild<QPushButton *>(QStringLiteral("BtnCancel"));
+        EXPECT_TRUE(WaitUntil([&] { return button->text() == QLatin1String("Finished"); }));
+        status = wizard->findChild<QLabel *>(QStringLiteral("MStatus"))->text();
+        wizard->close();
+    });
+    ASSERT_EQ(x->Execute(), S_OK) << TakeErrorDescription().toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("Execution Completed"))) << status.toStdString();
+    QFile exported(dir.filePath(QStringLiteral("Orders.txt")));
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    EXPECT_EQ(exported.readAll().toLower(), QByteArray("id;customer\r\n1;smith\r\n2;lee\r\n"));
+    EXPECT_EQ(get(&IVxWizardX::get_LogFile), log);
+    EXPECT_TRUE(QFile::exists(log));
+
+    // A member that fails returns its code and text and changes no property.
+    EXPECT_EQ(put(&IVxWizardX::LoadFromFile, dir.filePath(QStringLiteral("missing.trm"))), E_UNEXPECTED);
+    EXPECT_TRUE(TakeErrorDescription().contains(QStringLiteral("missing.trm")));
+    EXPECT_EQ(get(&IVxWizardX::get_ExportSourceTables), QStringLiteral("Orders"));
 }

@@ -1,17 +1,31 @@
-// The control object on its own: its fields, its panel, its persisted state
-// and its about box.
+// The control object on its own: its fields, its panel, its persisted state,
+// its about box, and the wizard it drives.
 
 #include "AboutUn.h"
+#include "OdbcTestSupport.h"
 #include "UiTestSupport.h"
 #include "VxComUtil.h"
 #include "VxWizard.h"
 #include "VxWizardState.h"
+#include "WizardShell.h"
+#include "WizardTestSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+using namespace wiztest;
 
 namespace {
 
@@ -214,4 +228,459 @@ TEST(VxWizardXAbout, AFixedCentredBoxCaptionedAbout)
     EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint));
     EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
     EXPECT_LE((frame.center() - screen.center()).manhattanLength(), 10); // the frame is not counted
+}
+
+namespace {
+
+// Distinct values in every property of the import group and the common ones.
+void FillImportGroup(TVxWizard &w)
+{
+    w.ImportSourceType = dsText;
+    w.SourceFile = QStringLiteral("/data/orders.csv");
+    w.SourceFileUseMask = true;
+    w.SourceFileMask = QStringLiteral("*.csv");
+    w.SourceFileIsDelimited = false;
+    w.SourceFileQuote = QStringLiteral("\"");
+    w.SourceFileDelimiter = QStringLiteral(";");
+    w.SourceFileHeaderLines = 2;
+    w.SourceFileFooterLines = 3;
+    w.SourceFileIsCrossTable = true;
+    w.SourceFileFirstField = 4;
+    w.SourceFileBlocks = 5;
+    w.SourceFileBlockLength = 6;
+    w.OdbcSourceDsnName = QStringLiteral("SalesDsn");
+    w.OdbcSourceUserName = QStringLiteral("reader");
+    w.OdbcSourcePassword = QStringLiteral("pw;1");
+    w.OdbcSourceTables = QStringLiteral("\"Order Details\";Orders"); // the list is sorted
+    w.OdbcSourceIsTable = true;
+    w.OdbcSourceSelectStatement = QStringLiteral("select *\nfrom Orders");
+    w.OdbcSourceUseMask = true;
+    w.OdbcSourceMask = QStringLiteral("Ord*");
+    w.ImportTargetType = dtSqlServer;
+    w.TargetServerName = QStringLiteral("srv");
+    w.TargetDatabase = QStringLiteral("Sales");
+    w.TargetUserName = QStringLiteral("sa");
+    w.TargetPassword = QStringLiteral("pw2");
+    w.TargetTable = QStringLiteral("Orders");
+    w.SqlDelimiter = QStringLiteral("GO");
+    w.LoggingEnabled = true;
+    w.LogFile = QStringLiteral("/data/run.log");
+    w.RejectedEnabled = true;
+    w.RejectedRecordsQualifier = QStringLiteral("\"");
+    w.RejectedRecordsFile = QStringLiteral("/data/run.tab");
+    w.SqlBefore = QStringLiteral("delete from Orders");
+    w.SqlAfter = QStringLiteral("update Orders set Done = 1");
+}
+
+void FillExportGroup(TVxWizard &w)
+{
+    w.OperationType = otExport;
+    w.ExportSourceType = dtOracle;
+    w.ExportSourceServerName = QStringLiteral("ORCL");
+    w.ExportSourceDatabase = QStringLiteral("SALES");
+    w.ExportSourceUserName = QStringLiteral("scott");
+    w.ExportSourcePassword = QStringLiteral("tiger");
+    w.ExportSourceIsTable = false;
+    w.ExportSourceTables = QStringLiteral("A;B");
+    w.ExportSourceSelectStatement = QStringLiteral("select * from A");
+    w.ExportSourceUseMask = true;
+    w.ExportSourceMask = QStringLiteral("A*");
+    w.ExportDirectory = QStringLiteral("/out");
+    w.ExportFile = QStringLiteral("/out/a.txt");
+    w.ExportFileDelimeter = QStringLiteral("|");
+    w.ExportFileQualifier = QStringLiteral("'");
+    w.SqlDelimiter = QStringLiteral(";;");
+    w.LogFile = QStringLiteral("/out/run.log");
+}
+
+// The properties ApplyToWizard and ReadFromWizard never exchange.
+void FillUnexchanged(TVxWizard &w)
+{
+    w.OdbcSourceTable = QStringLiteral("kept");
+    w.OdbcSourceShowSystemTables = true;
+    w.RejectedRecordsDelimeter = QStringLiteral("|");
+    w.TransformationType = ttUPDATE;
+    w.ParseConnection = true;
+    w.SourceConnectionEnabled = true;
+    w.TargetConnectionEnabled = false;
+    w.ImportConnectionEnabled = true;
+}
+
+// Closes the wizard once the run it shows has ended.
+void CloseWhenTheRunEnds(TVxWizard &w)
+{
+    WhenModal([&w](QWidget *Wizard) {
+        TWizardFrm *z = w.Wizard();
+        EXPECT_TRUE(WaitUntil([z] { return !z->Timer1->isActive() && !z->IsRunning(); }));
+        Wizard->close();
+    });
+}
+
+} // namespace
+
+TEST(VxWizardGroups, ImportPropertiesReachTheirControlsAndComeBack)
+{
+    THostArguments args{{QStringLiteral("host")}};
+    TVxWizard w;
+    FillImportGroup(w);
+    FillUnexchanged(w);
+    w.ExportSourceServerName = QStringLiteral("export only");
+    w.ShowLoadPage = true;
+    w.ShowSqlBeforePage = true;
+    const QByteArray put = w.SaveState();
+
+    TWizardFrm &z = w.ApplyToWizard();
+    EXPECT_TRUE(z.FParseConnection);
+    EXPECT_TRUE(z.FSourceConnectionEnabled);
+    EXPECT_FALSE(z.FTargetConnectionEnabled);
+    EXPECT_TRUE(z.FImportConnectionEnabled);
+    EXPECT_EQ(z.feText->FileName(), QStringLiteral("/data/orders.csv"));
+    EXPECT_TRUE(z.cbTEXTUseMask->isChecked());
+    EXPECT_EQ(z.TEXTMaskEdt->text(), QStringLiteral("*.csv"));
+    EXPECT_TRUE(z.rbFixed->isChecked());
+    EXPECT_EQ(z.cbDataQuote->currentText(), QStringLiteral("\""));
+    EXPECT_EQ(z.cbDataDelimeter->currentText(), QStringLiteral(";"));
+    EXPECT_EQ(z.rseHeaderLines->value(), 2);
+    EXPECT_EQ(z.rseFooterLines->value(), 3);
+    EXPECT_TRUE(z.StepCbx->isChecked());
+    EXPECT_EQ(z.StartPosition->value(), 4);
+    EXPECT_EQ(z.Steps->value(), 5);
+    EXPECT_EQ(z.StepLength->value(), 6);
+    EXPECT_EQ(z.cbODBC->currentText(), QStringLiteral("SalesDsn"));
+    EXPECT_EQ(z.UserEdt->text(), QStringLiteral("reader"));
+    EXPECT_EQ(z.PasswordEdt->text(), QStringLiteral("pw;1"));
+    EXPECT_EQ(z.SourceTableItems(), (QStringList{QStringLiteral("Order Details"), QStringLiteral("Orders")}));
+    EXPECT_TRUE(z.rbOdbcTables->isChecked());
+    EXPECT_EQ(z.SelectStatementText(), QStringLiteral("select *\nfrom Orders"));
+    EXPECT_TRUE(z.cbODBCUseMask->isChecked());
+    EXPECT_EQ(z.ODBCMaskEdt->text(), QStringLiteral("Ord*"));
+    EXPECT_EQ(z.GetTargetDbType(), dtSqlServer);
+    EXPECT_EQ(z.cbTdServer->currentText(), QStringLiteral("srv"));
+    EXPECT_EQ(z.DatabaseEd->currentText(), QStringLiteral("Sales"));
+    EXPECT_EQ(z.tdUserEdt->text(), QStringLiteral("sa"));
+    EXPECT_EQ(z.tdPasswordEdt->text(), QStringLiteral("pw2"));
+    EXPECT_EQ(z.cbtdTables->currentText(), QStringLiteral("Orders"));
+    EXPECT_EQ(z.cbSeparator->currentText(), QStringLiteral("GO"));
+    EXPECT_NE(z.cbSqlDelimiter->currentText(), QStringLiteral("GO")); // the export group's control
+    EXPECT_NE(z.cbServer->currentText(), QStringLiteral("export only"));
+    EXPECT_TRUE(z.cbLogFile->isChecked());
+    EXPECT_EQ(z.feLog->FileName(), QStringLiteral("/data/run.log"));
+    EXPECT_TRUE(z.cbRejectedRecords->isChecked());
+    EXPECT_EQ(z.cbRQuote->currentText(), QStringLiteral("\""));
+    EXPECT_EQ(z.feRejected->FileName(), QStringLiteral("/data/run.tab"));
+    EXPECT_EQ(z.SqlBeforeText(), QStringLiteral("delete from Orders"));
+    EXPECT_EQ(z.SqlAfterText(), QStringLiteral("update Orders set Done = 1"));
+    EXPECT_FALSE(z.IsPageEnabled(wpWelcome));
+    EXPECT_TRUE(z.IsPageEnabled(wpOpen));
+    EXPECT_FALSE(z.IsPageEnabled(wpSave));
+    EXPECT_TRUE(z.IsPageEnabled(wpSqlBefore));
+    EXPECT_FALSE(z.IsPageEnabled(wpSqlAfter));
+    EXPECT_TRUE(z.RouteMapSteps->isHidden());
+    EXPECT_EQ(z.ActivePage(), wpOpen); // the first enabled page
+
+    // Read straight back, every property is what was put.
+    w.ReadFromWizard();
+    EXPECT_EQ(w.SaveState(), put);
+
+    // What a user changes comes back; what is never read stays.
+    z.feText->SetFileName(QStringLiteral("/data/other.csv"));
+    z.rbOracle->setChecked(true);
+    z.rseHeaderLines->setValue(9);
+    z.SetSourceTableItems({QStringLiteral("A b"), QStringLiteral("c")});
+    z.SetTargetDbType(dtODBC);
+    z.tdPasswordEdt->setText(QStringLiteral("new"));
+    z.cbLogFile->setChecked(false);
+    z.SetSqlAfterText(QStringLiteral("select 2"));
+    z.SetPageEnabled(wpWelcome, true);
+    z.RouteMapSteps->show();
+    z.FParseConnection = false;
+    z.rbDELETE->setChecked(true);
+    z.cbServer->setEditText(QStringLiteral("typed"));
+    w.ReadFromWizard();
+    EXPECT_EQ(w.SourceFile, QStringLiteral("/data/other.csv"));
+    EXPECT_EQ(w.ImportSourceType, dsOracle);
+    EXPECT_EQ(w.SourceFileHeaderLines, 9u);
+    EXPECT_EQ(w.OdbcSourceTables, QStringLiteral("\"A b\";c"));
+    EXPECT_EQ(w.ImportTargetType, dtODBC);
+    EXPECT_EQ(w.TargetPassword, QStringLiteral("new"));
+    EXPECT_FALSE(w.LoggingEnabled);
+    EXPECT_EQ(w.SqlAfter, QStringLiteral("select 2"));
+    EXPECT_FALSE(w.ShowWelcomePage);
+    EXPECT_FALSE(w.ShowBanner);
+    EXPECT_TRUE(w.ParseConnection);
+    EXPECT_EQ(w.TransformationType, ttUPDATE);
+    EXPECT_EQ(w.OdbcSourceTable, QStringLiteral("kept"));
+    EXPECT_TRUE(w.OdbcSourceShowSystemTables);
+    EXPECT_EQ(w.RejectedRecordsDelimeter, QStringLiteral("|"));
+    EXPECT_EQ(w.ExportSourceServerName, QStringLiteral("export only"));
+}
+
+TEST(VxWizardGroups, ExportPropertiesReachTheirControlsAndComeBack)
+{
+    THostArguments args{{QStringLiteral("host")}};
+    TVxWizard w;
+    FillExportGroup(w);
+    FillUnexchanged(w);
+    w.SourceFile = QStringLiteral("import only");
+    w.TargetServerName = QStringLiteral("import only");
+    w.ShowWelcomePage = true;
+    w.ShowBanner = true;
+    const QByteArray put = w.SaveState();
+
+    TWizardFrm &z = w.ApplyToWizard();
+    EXPECT_EQ(z.GetTargetDbType(), dtOracle);
+    EXPECT_EQ(z.cbServer->currentText(), QStringLiteral("ORCL"));
+    EXPECT_EQ(z.cbDatabase->currentText(), QStringLiteral("SALES"));
+    EXPECT_EQ(z.UserEd->text(), QStringLiteral("scott"));
+    EXPECT_EQ(z.PasswordEd->text(), QStringLiteral("tiger"));
+    EXPECT_TRUE(z.rbOdbcStatemet->isChecked());
+    EXPECT_EQ(z.SourceTableItems(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(z.SelectStatementText(), QStringLiteral("select * from A"));
+    EXPECT_TRUE(z.cbODBCUseMask->isChecked());
+    EXPECT_EQ(z.ODBCMaskEdt->text(), QStringLiteral("A*"));
+    EXPECT_EQ(z.deExport->FileName(), QStringLiteral("/out"));
+    EXPECT_EQ(z.feExport->FileName(), QStringLiteral("/out/a.txt"));
+    EXPECT_EQ(z.cbDataDelimeter->currentText(), QStringLiteral("|"));
+    EXPECT_EQ(z.cbDataQuote->currentText(), QStringLiteral("'"));
+    EXPECT_EQ(z.cbSqlDelimiter->currentText(), QStringLiteral(";;"));
+    EXPECT_NE(z.cbSeparator->currentText(), QStringLiteral(";;")); // the import group's control
+    EXPECT_NE(z.feText->FileName(), QStringLiteral("import only"));
+    EXPECT_NE(z.cbTdServer->currentText(), QStringLiteral("import only"));
+    EXPECT_EQ(z.feLog->FileName(), QStringLiteral("/out/run.log"));
+    EXPECT_FALSE(z.RouteMapSteps->isHidden());
+    EXPECT_EQ(z.ActivePage(), wpWelcome);
+
+    w.ReadFromWizard();
+    EXPECT_EQ(w.SaveState(), put);
+    z.SetTargetDbType(dtSqlServer);
+    z.SetSourceTableItems({QStringLiteral("say \"hi\"")});
+    z.cbSqlDelimiter->setEditText(QStringLiteral("GO"));
+    z.feText->SetFileName(QStringLiteral("changed"));
+    w.ReadFromWizard();
+    EXPECT_EQ(w.ExportSourceType, dtSqlServer);
+    EXPECT_EQ(w.ExportSourceTables, QStringLiteral("\"say \"\"hi\"\"\""));
+    EXPECT_EQ(w.SqlDelimiter, QStringLiteral("GO"));
+    EXPECT_EQ(w.SourceFile, QStringLiteral("import only"));
+}
+
+TEST(VxWizardGroups, TableListsSplitOutsideQuotesAndReadBackQuoted)
+{
+    struct Case {
+        QString put;
+        QStringList items;
+        QString read;
+    } cases[] = {
+        {QStringLiteral("Customers;Orders"), {QStringLiteral("Customers"), QStringLiteral("Orders")}, QStringLiteral("Customers;Orders")},
+        {QStringLiteral("Orders Customers"), {QStringLiteral("Customers"), QStringLiteral("Orders")}, QStringLiteral("Customers;Orders")},
+        {QStringLiteral("\"Order Details\";x"), {QStringLiteral("Order Details"), QStringLiteral("x")}, QStringLiteral("\"Order Details\";x")},
+        {QStringLiteral("\"a;b\""), {QStringLiteral("a;b")}, QStringLiteral("\"a;b\"")},
+        {QStringLiteral("\"say \"\"hi\"\"\""), {QStringLiteral("say \"hi\"")}, QStringLiteral("\"say \"\"hi\"\"\"")},
+        {QString(), {}, QString()},
+    };
+    TVxWizard w;
+    for (const Case &c : cases) {
+        w.OdbcSourceTables = c.put;
+        EXPECT_EQ(w.ApplyToWizard().SourceTableItems(), c.items) << c.put.toStdString();
+        w.ReadFromWizard();
+        EXPECT_EQ(w.OdbcSourceTables, c.read) << c.put.toStdString();
+    }
+}
+
+TEST(VxWizardMethods, ShowWizardOpensOnTheFirstEnabledPageAndReadsBack)
+{
+    THostArguments args{{QStringLiteral("host")}};
+    TVxWizard w;
+    w.ImportTargetType = dtDbf; // no writer: the wizard shows ODBC
+    TWizardPage page = wpCount;
+    QString targetType;
+    WhenModal([&](QWidget *wizard) {
+        page = w.Wizard()->ActivePage();
+        targetType = w.Wizard()->cbDbType->currentText();
+        wizard->close();
+    });
+    w.ShowWizard();
+    EXPECT_EQ(page, wpOperationType); // Welcome and Load are off
+    EXPECT_EQ(targetType, QStringLiteral("ODBC"));
+    EXPECT_EQ(w.ImportTargetType, dtODBC);
+
+    // The same wizard serves the next call, back on its first enabled page,
+    // keeping what the user left where no property overwrites it.
+    TWizardFrm *first = w.Wizard();
+    first->rbExcel->setChecked(true);
+    w.ShowWelcomePage = true;
+    WhenModal([&](QWidget *wizard) {
+        page = w.Wizard()->ActivePage();
+        wizard->close();
+    });
+    w.ShowWizard();
+    EXPECT_EQ(w.Wizard(), first);
+    EXPECT_EQ(page, wpWelcome);
+    EXPECT_EQ(w.ImportSourceType, dsExcel);
+}
+
+TEST(VxWizardMethods, APictureThatCannotBeReadFailsEveryMemberButTheAboutBox)
+{
+    QTemporaryDir dir;
+    TVxWizard w;
+    w.SourceFile = QStringLiteral("first.csv");
+    w.GetScript(); // brings the wizard up with the first settings
+    ASSERT_EQ(w.Wizard()->feText->FileName(), QStringLiteral("first.csv"));
+
+    w.WizardImage = dir.filePath(QStringLiteral("banner.xyz"));
+    w.SourceFile = QStringLiteral("second.csv");
+    const QByteArray before = w.SaveState();
+    const std::function<void()> members[] = {
+        [&] { w.ShowWizard(); },
+        [&] { w.OpenScript(); },
+        [&] { w.Execute(); },
+        [&] { w.SetScript(QStringLiteral("EXPORT")); },
+        [&] { w.GetScript(); },
+        [&] { w.LoadFromFile(QString()); },
+        [&] { w.SaveToFile(dir.filePath(QStringLiteral("x.trm"))); },
+    };
+    for (const auto &member : members) {
+        try {
+            member();
+            ADD_FAILURE() << "no failure";
+        } catch (const std::exception &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("banner.xyz"))) << e.what();
+        }
+        EXPECT_EQ(w.Wizard()->feText->FileName(), QStringLiteral("first.csv"));
+        EXPECT_EQ(w.SaveState(), before);
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("x.trm"))));
+    WhenModal([](QWidget *box) { box->close(); });
+    w.ShowAboutBox();
+
+    // A picture the platform reads is taken.
+    QImage picture(16, 32, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
+    ASSERT_TRUE(picture.save(dir.filePath(QStringLiteral("banner.bmp"))));
+    w.WizardImage = dir.filePath(QStringLiteral("banner.bmp"));
+    w.GetScript();
+    EXPECT_EQ(w.Wizard()->feText->FileName(), QStringLiteral("second.csv"));
+}
+
+// The methods with configurations of their own: an export of a SQLite table
+// needs no mapping editor.
+class VxWizardConfigurations : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        QString msg;
+        ASSERT_TRUE(vxtest::ExecSql(db.ConnectionString(),
+                                    {"create table Orders (Id integer, Customer varchar(20))",
+                                     "insert into Orders values (1, 'Smith')", "insert into Orders values (2, 'Lee')"},
+                                    msg))
+            << msg.toStdString();
+        w.ParseConnection = true; // the configuration brings its connection
+        w.LoggingEnabled = true;
+        w.LogFile = dir.filePath(QStringLiteral("run.log"));
+    }
+    QString ExportScript() const
+    {
+        return QStringLiteral("EXPORT\r\n\r\nDatasource\r\n\r\nSourceType=ODBC\r\nServer=%1\r\nDatabase=\r\n"
+                              "UserName=\r\nPassword=\r\nSQL_SEPARATOR=\r\nSourceIsTable=True\r\nSourceTables=Orders\r\n"
+                              "UseMask=False\r\nMask=\r\nShowSystemTables=False\r\nSelectStatement=\r\n\r\nDatatarget\r\n\r\n"
+                              "Delimiter=,\r\nQuote=\"\r\nExportFile=\r\nExportDirectory=%2\r\n\r\nSqlBefore\r\n\r\n\r\n"
+                              "SqlAfter\r\n\r\n")
+            .arg(db.ConnectionString(), dir.path());
+    }
+
+    THostArguments args{{QStringLiteral("host")}};
+    TFakePrompts prompts;
+    QTemporaryDir dir;
+    vxtest::TSqliteDb db;
+    TVxWizard w;
+};
+
+TEST_F(VxWizardConfigurations, AnExportTextHandedOverRunsThroughExecute)
+{
+    w.OperationType = otExport;
+    w.SetScript(ExportScript());
+    EXPECT_TRUE(w.Wizard()->IsExportMode());
+    EXPECT_EQ(w.ExportSourceTables, QStringLiteral("Orders"));
+    EXPECT_EQ(w.ExportDirectory, dir.path());
+    EXPECT_EQ(w.ExportSourceType, dtODBC);
+    EXPECT_TRUE(w.GetScript().startsWith(QStringLiteral("EXPORT\r\n")));
+
+    CloseWhenTheRunEnds(w);
+    w.Execute();
+    EXPECT_EQ(w.Wizard()->BtnCancel->text(), QStringLiteral("Finished"));
+    EXPECT_TRUE(w.Wizard()->MStatus->text().contains(QStringLiteral("Execution Completed")))
+        << w.Wizard()->MStatus->text().toStdString();
+    EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("Orders.txt"))).toLower(),
+              QByteArray("\"id\",\"customer\"\r\n\"1\",\"smith\"\r\n\"2\",\"lee\"\r\n"));
+    EXPECT_TRUE(ReadBytes(w.LogFile).contains("Exported: 2 Records"));
+    EXPECT_TRUE(prompts.Messages.isEmpty());
+}
+
+TEST_F(VxWizardConfigurations, AnExportTextStillReadsTheGroupOfTheOperationType)
+{
+    w.SetScript(ExportScript()); // OperationType stays otImport
+    EXPECT_TRUE(w.Wizard()->IsExportMode());
+    EXPECT_TRUE(w.ExportSourceTables.isEmpty());
+    EXPECT_EQ(w.OdbcSourceTables, QStringLiteral("Orders")); // the same list control, read as the import group
+}
+
+TEST_F(VxWizardConfigurations, FilesAreSavedLoadedAndAMissingOneFailsChangingNothing)
+{
+    w.OperationType = otExport;
+    w.SetScript(ExportScript());
+    const QString file = dir.filePath(QStringLiteral("export.trm"));
+    w.SaveToFile(file);
+    EXPECT_EQ(QFile::permissions(file) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    EXPECT_TRUE(ReadBytes(file).contains("SourceTables=Orders"));
+
+    TVxWizard other;
+    other.OperationType = otExport;
+    other.ParseConnection = true;
+    other.LoadFromFile(file);
+    EXPECT_EQ(other.ExportSourceTables, QStringLiteral("Orders"));
+    EXPECT_TRUE(other.Wizard()->windowTitle().contains(file));
+    other.LoadFromFile(QString()); // nothing to load is no failure
+
+    const QByteArray before = other.SaveState();
+    try {
+        other.LoadFromFile(dir.filePath(QStringLiteral("missing.trm")));
+        ADD_FAILURE() << "loaded";
+    } catch (const std::exception &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("missing.trm"))) << e.what();
+    }
+    EXPECT_EQ(other.SaveState(), before);
+    EXPECT_THROW(other.SaveToFile(QString()), std::exception);
+}
+
+TEST_F(VxWizardConfigurations, OpenScriptLoadsTheChosenFileAndShowsWhatFailed)
+{
+    w.OperationType = otExport;
+    const QString good = dir.filePath(QStringLiteral("good.trm"));
+    WriteBytes(good, ExportScript().toUtf8());
+    prompts.Answers = {good};
+    QString title;
+    WhenModal([&](QWidget *wizard) {
+        title = wizard->windowTitle();
+        wizard->close();
+    });
+    w.OpenScript();
+    EXPECT_TRUE(title.contains(good)) << title.toStdString();
+    EXPECT_EQ(w.ExportSourceTables, QStringLiteral("Orders"));
+    EXPECT_TRUE(prompts.Messages.isEmpty());
+
+    // A file that cannot be loaded is shown to the user; the wizard still opens.
+    prompts.Answers = {dir.filePath(QStringLiteral("missing.trm"))};
+    bool shown = false;
+    WhenModal([&](QWidget *wizard) {
+        shown = true;
+        wizard->close();
+    });
+    w.OpenScript();
+    EXPECT_TRUE(shown);
+    ASSERT_EQ(prompts.Messages.size(), 1);
+    EXPECT_TRUE(prompts.Messages[0].Text.contains(QStringLiteral("missing.trm")));
+    // A cancelled dialog loads nothing.
+    WhenModal([&](QWidget *wizard) { wizard->close(); });
+    w.OpenScript();
+    EXPECT_EQ(prompts.Messages.size(), 1);
 }

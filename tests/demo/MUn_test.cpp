@@ -294,3 +294,45 @@ TEST_F(DemoWithControl, AboutShowsTheControlsAboutBox)
     EXPECT_EQ(title, QStringLiteral("About"));
     EXPECT_TRUE(prompts.Messages.isEmpty());
 }
+
+TEST_F(DemoWithControl, ShowWizardWithoutWelcomeAndLoadPagesOpensOnTheOperationPage)
+{
+    TMFrm form;
+    form.show();
+    form.cbxShowWelcomePage->setChecked(false);
+    form.cbxShowLoad->setChecked(false);
+    QString page;
+    WhenModal([&](QWidget *wizard) {
+        for (const char *name : {"WelcomeP", "OpenP", "OperationTypeP"})
+            if (auto *p = wizard->findChild<QWidget *>(QLatin1String(name)); p && p->isVisible())
+                page = p->objectName();
+        wizard->close();
+    });
+    form.Button2->click();
+    EXPECT_EQ(page, QStringLiteral("OperationTypeP"));
+    EXPECT_TRUE(prompts.Messages.isEmpty());
+}
+
+TEST_F(DemoWithControl, OpenScriptLetsTheChosenConfigurationBringItsConnections)
+{
+    TMFrm form;
+    form.show();
+    IVxWizardX *x = form.VxWizardX1();
+    ASSERT_NE(x, nullptr);
+    ASSERT_EQ(x->put_ParseConnection(VARIANT_FALSE), S_OK);
+    // The control's file dialog comes first (cancelled here), then the wizard.
+    bool wizardShown = false;
+    WhenModal([&](QWidget *dialog) {
+        WhenModal([&](QWidget *wizard) {
+            wizardShown = true;
+            wizard->close();
+        });
+        dialog->close();
+    });
+    form.Button3->click();
+    EXPECT_TRUE(wizardShown);
+    VARIANT_BOOL parse = 0;
+    ASSERT_EQ(x->get_ParseConnection(&parse), S_OK);
+    EXPECT_EQ(parse, VARIANT_TRUE);
+    EXPECT_TRUE(prompts.Messages.isEmpty());
+}

@@ -130,3 +130,56 @@ TEST(AdoConnection, FailuresNeverShowThePassword)
     EXPECT_FALSE(c.Open(msg));
     EXPECT_EQ(msg, QStringLiteral("Provider not supported: Other.1"));
 }
+
+TEST(AdoConnection, TablesWithTheirKindAndColumns)
+{
+    vxtest::TSqliteDb db;
+    QString msg;
+    ASSERT_TRUE(vxtest::ExecSql(
+        db.ConnectionString(),
+        {QStringLiteral("create table emp (id integer, \"Full Name\" varchar(20))"),
+         QStringLiteral("create view emp_v as select id from emp"),
+         QStringLiteral("create view all_tables as select 'SCOTT' owner, name table_name, 'SCOTT' user "
+                        "from sqlite_master where type = 'table'"),
+         QStringLiteral("create view all_views as select 'SCOTT' owner, name view_name, 'SCOTT' user "
+                        "from sqlite_master where type = 'view' and name not like 'all!_%' escape '!'"),
+         QStringLiteral("create view all_tab_columns as select 'SCOTT' owner, m.name table_name, p.name column_name, "
+                        "p.cid + 1 column_id, 'SCOTT' user from sqlite_master m, pragma_table_info(m.name) p "
+                        "where m.type = 'table'")},
+        msg))
+        << msg.toStdString();
+
+    auto kinds = [](const std::vector<TAdoTableInfo> &List) {
+        QStringList s;
+        for (const TAdoTableInfo &t : List)
+            if (!t.Name.last().startsWith(QLatin1String("all_")))
+                s << t.Name.join('.') + QLatin1Char(':') + QString::number(t.Kind);
+        return s;
+    };
+    TAdoConnection odbc;
+    odbc.SetConnectionString(QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"") + db.ConnectionString()
+                             + QLatin1Char('"'));
+    std::vector<TAdoTableInfo> tables;
+    ASSERT_TRUE(odbc.ListTables(tables, msg)) << msg.toStdString();
+    EXPECT_EQ(kinds(tables), (QStringList{"emp:0", "emp_v:1"}));
+    QStringList columns;
+    ASSERT_TRUE(odbc.ListColumns({QStringLiteral("emp")}, columns, msg)) << msg.toStdString();
+    EXPECT_EQ(columns, (QStringList{"id", "Full Name"}));
+    QString quote;
+    ASSERT_TRUE(odbc.IdentifierQuote(quote, msg)) << msg.toStdString();
+    EXPECT_EQ(quote, QStringLiteral("\""));
+    EXPECT_FALSE(odbc.ListColumns({QStringLiteral("missing")}, columns, msg));
+    EXPECT_TRUE(msg.contains(QLatin1String("missing"))) << msg.toStdString();
+
+    TAdoConnection ora;
+    ora.SetConnectionString(QStringLiteral("Provider=OraOLEDB.Oracle.1;Password=;User ID=scott;Data Source=")
+                            + OleDbValue(db.ConnectionString()));
+    ASSERT_TRUE(ora.ListTables(tables, msg)) << msg.toStdString();
+    EXPECT_EQ(kinds(tables), (QStringList{"SCOTT.emp:0", "SCOTT.emp_v:1"}));
+    ASSERT_TRUE(ora.ListColumns({QStringLiteral("SCOTT"), QStringLiteral("emp")}, columns, msg)) << msg.toStdString();
+    EXPECT_EQ(columns, (QStringList{"id", "Full Name"}));
+    ASSERT_TRUE(ora.ListColumns({QStringLiteral("emp")}, columns, msg)) << msg.toStdString();
+    EXPECT_EQ(columns, (QStringList{"id", "Full Name"}));
+    ASSERT_TRUE(ora.IdentifierQuote(quote, msg));
+    EXPECT_EQ(quote, QStringLiteral("\""));
+}

@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QPointer>
 #include <QPrinter>
 #include <QTimer>
@@ -95,6 +96,22 @@ void WhenModal(std::function<void(QWidget *)> Action)
             ADD_FAILURE() << "no modal window was shown";
     });
     timer->start(10);
+}
+
+bool WaitUntil(const std::function<bool()> &Done)
+{
+    if (Done())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (Done())
+            loop.quit();
+    });
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    poll.start(10);
+    loop.exec();
+    return Done();
 }
 
 namespace {

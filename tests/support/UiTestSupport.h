@@ -47,6 +47,10 @@ private:
 // about to open with exec(). Fails the test if none appears.
 void WhenModal(std::function<void(QWidget *Modal)> Action);
 
+// Runs the event loop (timers included) until Done() holds; a generous bound
+// turns a hang into a failure. True when Done() holds.
+bool WaitUntil(const std::function<bool()> &Done);
+
 // Writes a PNG of every window shown into $VX_SCREENSHOT_DIR, when set.
 void InstallScreenshots();
 // Writes a PNG of the window as it is now, when $VX_SCREENSHOT_DIR is set.

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QSpinBox>
@@ -699,6 +700,7 @@ void TImpEdFrm::tsLogFileShow()
     if (!f.exists() || !f.open(QIODevice::ReadOnly))
         return;
     const TImageList &icons = dmTools().ilLog;
+    const QPointer<TImpEdFrm> alive(this); // the events let in may close the editor
     int line = 0;
     while (!f.atEnd() && !FStopReading && generation == FLogGeneration) {
         ++line;
@@ -719,8 +721,11 @@ void TImpEdFrm::tsLogFileShow()
                                                                                                      : liInformation;
         item->setIcon(1, icons.Icon(image));
         lvLog->addTopLevelItem(item);
-        if (line % 20 == 0)
+        if (line % 20 == 0) {
             QCoreApplication::processEvents();
+            if (!alive)
+                return;
+        }
     }
 }
 

@@ -273,12 +273,13 @@ void TImpEdFrm::AdaptSourcePanel()
     auto *pl = static_cast<QHBoxLayout *>(sp->layout());
     // The table list stands first for a database, after the file box for a file database.
     pl->removeWidget(cbTables);
-    if (t == dsODBC || t == dsSqlServer || t == dsOracle)
+    if (t == dsODBC || t == dsSqlServer || t == dsOracle || FStandaloneHidden)
         pl->insertWidget(2, cbTables, 3);
     else
         pl->addWidget(cbTables, 2);
     de->setVisible(t == dsDbf);
-    fe->setVisible(t == dsText || t == dsAccess || t == dsExcel);
+    // In the wizard the source file is chosen on the wizard's own pages.
+    fe->setVisible(!FStandaloneHidden && (t == dsText || t == dsAccess || t == dsExcel));
     cbTables->setVisible(t >= dsODBC && t <= dsOracle);
     const bool text = t == dsText;
     for (QAction *a : {tbAddColumn, tbRemoveColumn, AddNewColumn1, DeleteLastColumn1, SetGridWidth1,

@@ -555,6 +555,7 @@ bool TImpEdFrm::eventFilter(QObject *Watched, QEvent *Event)
 
 void TImpEdFrm::HideStandaloneParts()
 {
+    FStandaloneHidden = true;
     for (int i = 1; i < TB->count(); ++i)
         TB->setTabVisible(i, false);
     for (QAction *a : {tbSourceProperties, tbTargetProperties, tbOpen, tbSave, tbSaveAs, ToolButton11, tbDataPreview,
@@ -563,7 +564,7 @@ void TImpEdFrm::HideStandaloneParts()
     for (const char *sep : {"ToolButton12", "ToolButton4", "ToolButton3"})
         if (QAction *a = findChild<QAction *>(QLatin1String(sep)))
             a->setVisible(false);
-    fe->hide();
+    AdaptSourcePanel();
     TB->setCurrentIndex(0);
 }
 

@@ -155,7 +155,8 @@ public:
 
     // Hides what the wizard's mapping page does not offer: the SQL, Template,
     // log and rejected pages, the file, option and run commands and the
-    // source file box.
+    // source file box (for good: later source settings keep it hidden; the
+    // table list then stands first).
     void HideStandaloneParts();
 
     // --- commands (also bound to the frame's buttons and menus) ---
@@ -321,6 +322,7 @@ private:
 
     bool FBuilt = false; // every widget is there
     bool FShownOnce = false;
+    bool FStandaloneHidden = false;
     int FTheme = -1;
     int FSortColumn = fcNo;
     Qt::SortOrder FSortOrder = Qt::AscendingOrder;

@@ -5,6 +5,7 @@
 #include "UiPrompts.h"
 #include "qeltools.h"
 #include <QAction>
+#include <algorithm>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -45,6 +46,57 @@ void AddLogLine(QsciScintilla *Log, const QString &Line)
     Log->ensureLineVisible(last);
 }
 
+void InsertLogLines(QsciScintilla *Log, int At, const QStringList &Lines)
+{
+    if (Lines.isEmpty())
+        return;
+    // Past the last line break means at the end: the log keeps one after every line.
+    const int last = Log->lines() - 1;
+    Log->insertAt(Lines.join(QLatin1Char('\n')) + QLatin1Char('\n'), std::min(At, last), 0);
+}
+
+TLogPanelParts NewLogPanel(QWidget *Parent)
+{
+    TLogPanelParts p;
+    p.LogPanel = new QWidget(Parent);
+    p.LogPanel->setObjectName(QStringLiteral("LogPanel"));
+    p.seLog = new QsciScintilla(p.LogPanel);
+    p.seLog->setObjectName(QStringLiteral("seLog"));
+    PrepareSqlEditor(p.seLog, 500);
+    p.seLog->setEdgeMode(QsciScintilla::EdgeNone);
+    p.seLog->setReadOnly(true);
+    p.LogStrip = new QWidget(p.LogPanel);
+    p.LogStrip->setObjectName(QStringLiteral("LogStrip"));
+    p.LogStrip->setFixedWidth(20);
+    p.JvXPToolButton2 = new QToolButton(p.LogStrip);
+    p.JvXPToolButton2->setObjectName(QStringLiteral("JvXPToolButton2"));
+    p.JvXPToolButton2->setIcon(dmTools().Images.Icon(tiClose));
+    p.JvXPToolButton2->setToolTip(QStringLiteral("Close"));
+    p.JvXPToolButton2->setAutoRaise(true);
+    p.JvXPToolButton2->setFixedSize(18, 18);
+    auto *strip = new QVBoxLayout(p.LogStrip);
+    strip->setContentsMargins(1, 1, 1, 1);
+    strip->addWidget(p.JvXPToolButton2);
+    strip->addStretch();
+    auto *l = new QHBoxLayout(p.LogPanel);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    l->addWidget(p.seLog, 1);
+    l->addWidget(p.LogStrip);
+    return p;
+}
+
+void ShowLogPanelIn(QSplitter *Splitter, QWidget *LogPanel, bool Show)
+{
+    if (!Show) {
+        LogPanel->hide();
+        return;
+    }
+    LogPanel->show();
+    const int total = Splitter->height() - Splitter->handleWidth();
+    Splitter->setSizes({std::max(0, total - logHeight), logHeight});
+}
+
 TSqlEditorFrm::TSqlEditorFrm(QWidget *Owner) : TDefEditorFrm(Owner)
 {
     setObjectName(QStringLiteral("SqlEditorFrm"));
@@ -70,32 +122,12 @@ TSqlEditorFrm::TSqlEditorFrm(QWidget *Owner) : TDefEditorFrm(Owner)
     smEditor->setObjectName(QStringLiteral("smEditor"));
     PrepareSqlEditor(smEditor, 500);
 
-    LogPanel = new QWidget(Spliter);
-    LogPanel->setObjectName(QStringLiteral("LogPanel"));
-    seLog = new QsciScintilla(LogPanel);
-    seLog->setObjectName(QStringLiteral("seLog"));
-    PrepareSqlEditor(seLog, 500);
-    seLog->setEdgeMode(QsciScintilla::EdgeNone);
-    seLog->setReadOnly(true);
-    LogStrip = new QWidget(LogPanel);
-    LogStrip->setObjectName(QStringLiteral("LogStrip"));
-    LogStrip->setFixedWidth(20);
+    const TLogPanelParts log = NewLogPanel(Spliter);
+    LogPanel = log.LogPanel;
+    seLog = log.seLog;
+    LogStrip = log.LogStrip;
+    JvXPToolButton2 = log.JvXPToolButton2;
     PaintGradient(LogStrip, dmTools().SM.StartingButtonColor(), dmTools().SM.EndingButtonColor(), true);
-    JvXPToolButton2 = new QToolButton(LogStrip);
-    JvXPToolButton2->setObjectName(QStringLiteral("JvXPToolButton2"));
-    JvXPToolButton2->setIcon(dmTools().Images.Icon(tiClose));
-    JvXPToolButton2->setToolTip(QStringLiteral("Close"));
-    JvXPToolButton2->setAutoRaise(true);
-    JvXPToolButton2->setFixedSize(18, 18);
-    auto *strip = new QVBoxLayout(LogStrip);
-    strip->setContentsMargins(1, 1, 1, 1);
-    strip->addWidget(JvXPToolButton2);
-    strip->addStretch();
-    auto *logLayout = new QHBoxLayout(LogPanel);
-    logLayout->setContentsMargins(0, 0, 0, 0);
-    logLayout->setSpacing(0);
-    logLayout->addWidget(seLog, 1);
-    logLayout->addWidget(LogStrip);
     Spliter->setStretchFactor(0, 1);
     Spliter->setStretchFactor(1, 0);
     layout()->addWidget(Spliter);
@@ -181,16 +213,7 @@ void TSqlEditorFrm::PrintEditor(QsciScintilla *Editor, const QString &Title, boo
         tbPrintClick();
 }
 
-void TSqlEditorFrm::ShowLogPanel()
-{
-    if (!tbShowLog->isChecked()) {
-        LogPanel->hide();
-        return;
-    }
-    LogPanel->show();
-    const int total = Spliter->height() - Spliter->handleWidth();
-    Spliter->setSizes({std::max(0, total - logHeight), logHeight});
-}
+void TSqlEditorFrm::ShowLogPanel() { ShowLogPanelIn(Spliter, LogPanel, tbShowLog->isChecked()); }
 
 void TSqlEditorFrm::SetRunning(bool Running)
 {

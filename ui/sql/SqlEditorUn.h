@@ -28,6 +28,20 @@ class QsciScintilla;
 void PrepareSqlEditor(QsciScintilla *Editor, int RightEdge);
 // Appends one line to a log editor and shows it.
 void AddLogLine(QsciScintilla *Log, const QString &Line);
+// Inserts lines into a log editor before its line At (0: at the top).
+void InsertLogLines(QsciScintilla *Log, int At, const QStringList &Lines);
+
+// The log panel of the SQL windows: the read-only log `seLog` and on its
+// right a narrow strip `LogStrip` with the close button `JvXPToolButton2`.
+struct TLogPanelParts {
+    QWidget *LogPanel;
+    QsciScintilla *seLog;
+    QWidget *LogStrip;
+    QToolButton *JvXPToolButton2;
+};
+TLogPanelParts NewLogPanel(QWidget *Parent);
+// The log panel at the bottom of Splitter, 89 pixels high, or hidden.
+void ShowLogPanelIn(QSplitter *Splitter, QWidget *LogPanel, bool Show);
 
 class TSqlEditorFrm : public TDefEditorFrm {
     Q_OBJECT

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -405,6 +406,21 @@ TEST_F(EditorRun, TheRecentListFillsThenShiftsAndSurvivesTheEditor)
     F.tbSaveAsClick();
     EXPECT_EQ(recent().at(2), files[1]);
     EXPECT_EQ(F.FFilter, QStringLiteral("[X] = 1"));
+}
+
+TEST_F(EditorRun, ClearLogEndsAReadInProgress)
+{
+    QByteArray log = "\xEF\xBB\xBF";
+    for (int i = 0; i < 200; ++i)
+        log += "Information\t01/01/2024 10:00:00\tline " + QByteArray::number(i) + "\r\n";
+    WriteFile(path("run.log"), log);
+    F.TB->setCurrentIndex(3);
+    EXPECT_EQ(F.lvLog->topLevelItemCount(), 200);
+    // The read lets events in every 20 lines; a Clear Log among them ends it.
+    QTimer::singleShot(0, &F, [this] { F.tbClearLogClick(); });
+    F.tsLogFileShow();
+    EXPECT_LT(F.lvLog->topLevelItemCount(), 200);
+    EXPECT_EQ(ReadFile(path("run.log")), QByteArray("\xEF\xBB\xBF"));
 }
 
 // ---------------------------------------------------------------- printing and theme

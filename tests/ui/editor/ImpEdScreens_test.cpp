@@ -93,6 +93,10 @@ TEST_F(EditorScreens, DelimitedSourceWithMappings)
     SelectField(F, QStringLiteral("CREATED_BY"));
     showAgain(F);
 
+    F.SetSqlBeforeText(QStringLiteral("delete from orders\r\nwhere ORDERDATE < '2024-01-01'\r\nGO"));
+    F.TB->setCurrentIndex(1); // SQL
+    showAgain(F);
+
     F.TB->setCurrentIndex(2); // Template
     showAgain(F);
 

@@ -428,6 +428,8 @@ TEST(EditorFrame, TheWizardsOperations)
                        F.tbSourceProperties, F.DataSourceOptions1})
         EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();
     EXPECT_TRUE(F.fe->isHidden());
+    F.SetSourceConnection(TextSource(QStringLiteral("/tmp/y.csv")));
+    EXPECT_TRUE(F.fe->isHidden()); // and stays so
 }
 
 // The source panel shows what the source type uses.

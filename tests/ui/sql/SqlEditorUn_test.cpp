@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QPdfWriter>
+#include <QPointer>
+#include <QTimer>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -245,4 +247,41 @@ TEST(SqlEditorFrm, PreviewShowsThePagesInTheTheme)
     f.tbPreview->trigger();
     EXPECT_GT(pages, 1);
     EXPECT_EQ(theme, nptXPBlue);
+}
+
+TEST(SqlEditorFrm, ARunEndsCleanlyWhenTheFrameGoesAway)
+{
+    TFakePrompts prompts;
+    vxtest::TSqliteDb db;
+    auto *f = new TSqlEditorFrm;
+    f->WriterConnection = odbcTarget(db.ConnectionString(), "GO");
+    f->smEditor->setText("create table t_gone (id integer)\nGO\ninsert into t_gone values (1)\n");
+    QPointer<TSqlEditorFrm> alive(f);
+    // The window holding the frame closes while the first line is shown.
+    QTimer::singleShot(0, [f] { delete f; });
+    f->RunScript();
+    EXPECT_TRUE(alive.isNull());
+    QString msg;
+    EXPECT_FALSE(vxtest::ExecSql(db.ConnectionString(), {"select * from t_gone"}, msg));
+}
+
+TEST(SqlEditorFrm, ASecondRunCannotStartInsideTheFirst)
+{
+    TFakePrompts prompts;
+    vxtest::TSqliteDb db;
+    TSqlEditorFrm f;
+    f.WriterConnection = odbcTarget(db.ConnectionString(), "GO");
+    f.smEditor->setText("create table t_once (id integer)\nGO\ninsert into t_once values (1)\n");
+    bool enabledDuringRun = true, readOnlyDuringRun = false;
+    QTimer::singleShot(0, [&] {
+        enabledDuringRun = f.ToolButton1->isEnabled();
+        readOnlyDuringRun = f.smEditor->isReadOnly();
+        f.smEditor->setText("changed while running");
+        f.RunScript(); // ignored
+    });
+    f.RunScript();
+    EXPECT_FALSE(enabledDuringRun);
+    EXPECT_TRUE(readOnlyDuringRun);
+    EXPECT_EQ(vxtest::QueryRows(db.ConnectionString(), "select count(*) from t_once"), QList<QStringList>{{"1"}});
+    EXPECT_TRUE(f.ToolButton1->isEnabled());
 }

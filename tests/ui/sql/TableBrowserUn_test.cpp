@@ -1,0 +1,499 @@
+#include "DataGridUn.h"
+#include "OdbcTestSupport.h"
+#include "PrvFrmEh.h"
+#include "SqlEditorUn.h"
+#include "SqlScriptRun.h"
+#include "TableBrowserUn.h"
+#include "UiTestSupport.h"
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QToolButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <Qsci/qsciscintilla.h>
+#include <gtest/gtest.h>
+
+TEST(TableBrowserRules, QuotesCatalogueNamesOnce)
+{
+    struct Case {
+        const char *Name, *Quote, *Quoted;
+    } cases[] = {
+        {"ORDERS", "\"", "\"ORDERS\""},
+        {"SCOTT.EMP", "\"", "\"SCOTT\".\"EMP\""},
+        {"\"order items\"", "\"", "\"order items\""},
+        {"main.\"order items\"", "\"", "\"main\".\"order items\""},
+        {"db.\"my.schema\".t", "\"", "\"db\".\"my.schema\".\"t\""},
+        {"we\"ird", "\"", "\"we\"\"ird\""},
+        {"ORDERS", "`", "`ORDERS`"},
+        {"[Sheet1$]", "`", "[Sheet1$]"},
+        {"ORDERS", " ", "ORDERS"},
+        {"ORDERS", "", "ORDERS"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(QuoteTableName(c.Name, c.Quote), c.Quoted) << c.Name;
+}
+
+TEST(TableBrowserRules, SelectOrExecute)
+{
+    struct Case {
+        const char *Sql;
+        bool Select;
+    } cases[] = {
+        {"select * from t", true}, {"  \n\tSeLeCt 1", true}, {"SELECT", true},  {"selec", false},
+        {"update t set a=1", false}, {"with x as (select 1) select * from x", false}, {"", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(IsSelectStatement(c.Sql), c.Select) << c.Sql;
+}
+
+TEST(TableBrowserRules, IncrementalSearch)
+{
+    const QStringList all = {"ORDERS", "CUSTOMERS", "CUSTOMER_ORDERS", "order items"};
+    struct Case {
+        const char *Typed;
+        QStringList Kept;
+    } cases[] = {
+        {"", all},
+        {"ord", {"ORDERS", "CUSTOMER_ORDERS", "order items"}},
+        {"CUSTOMER?ORD", {"CUSTOMER_ORDERS"}},
+        {"r i", {"order items"}},
+        {"xyz", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FilterTableNames(all, c.Typed), c.Kept) << c.Typed;
+}
+
+namespace {
+QStringList logLines(const TTableBrowserFrm &B) { return TextLines(B.seLog->text()); }
+
+int gridRows(const TTableBrowserFrm &B) { return B.DBGridEh1->model()->rowCount(); }
+
+QString cell(const TTableBrowserFrm &B, int Row, int Col)
+{
+    const QAbstractItemModel *m = B.DBGridEh1->model();
+    return m->data(m->index(Row, Col)).toString();
+}
+
+QString adoOf(const QString &OdbcConnectionString)
+{
+    QString inner = OdbcConnectionString;
+    inner.replace('"', "\"\"");
+    return QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"") + inner + '"';
+}
+
+class TableBrowser : public vxtest::TDbTest {
+protected:
+    void SetUp() override
+    {
+        vxtest::TDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        exec({"create table \"ORDERS\" (id integer, amount integer)",
+              "insert into \"ORDERS\" values (1, 10)", "insert into \"ORDERS\" values (2, 20)",
+              "insert into \"ORDERS\" values (3, 30)", "create table \"CUSTOMERS\" (id integer)",
+              "create table \"CUSTOMER_ORDERS\" (id integer)", "create table \"order items\" (item varchar(20))",
+              "insert into \"order items\" values ('bolt')"});
+        b = std::make_unique<TTableBrowserFrm>();
+        b->SetConnectionString(adoOf(cs));
+        QStringList names;
+        QString err;
+        ASSERT_TRUE(b->adc.ListTables(names, err)) << err.toStdString();
+        // The server lists every schema's tables: keep this test's.
+        QStringList mine;
+        for (const QString &n : names)
+            if (schema.isEmpty() || n.contains(schema))
+                mine << n;
+        b->SetTables(mine);
+    }
+    // Selects the list entry of Table (its last name part).
+    void select(const QString &Table)
+    {
+        for (int i = 0; i < b->lbTablesList->count(); ++i)
+            if (b->lbTablesList->item(i)->text().section('.', -1) == Table) {
+                b->lbTablesList->setCurrentRow(i);
+                return;
+            }
+        FAIL() << "no table " << Table.toStdString();
+    }
+    std::unique_ptr<TTableBrowserFrm> b;
+    TFakePrompts prompts;
+};
+VX_INSTANTIATE_DB_TEST_SUITE(TableBrowser);
+}
+
+TEST_P(TableBrowser, ListsSearchesAndOpensTables)
+{
+    EXPECT_EQ(b->lbTablesList->count(), 4);
+    b->JvIncSearch->setText("ord");
+    QStringList shown;
+    for (int i = 0; i < b->lbTablesList->count(); ++i)
+        shown << b->lbTablesList->item(i)->text().section('.', -1);
+    EXPECT_EQ(shown, (QStringList{"\"order items\"", "CUSTOMER_ORDERS", "ORDERS"})); // sorted
+    EXPECT_EQ(b->lb.size(), 4);
+
+    select("\"order items\""); // a name with a blank
+    EXPECT_EQ(gridRows(*b), 1);
+    EXPECT_EQ(cell(*b, 0, 0), "bolt");
+    EXPECT_TRUE(b->ads.CommandText.endsWith("\"order items\"")) << b->ads.CommandText.toStdString();
+    select("ORDERS");
+    EXPECT_EQ(gridRows(*b), 3);
+    EXPECT_TRUE(b->seLog->text().isEmpty());
+    EXPECT_TRUE(b->SelectedTable().endsWith("ORDERS"));
+}
+
+TEST_P(TableBrowser, RunSql)
+{
+    struct Case {
+        const char *Name;
+        const char *Sql;
+        bool Select;   // a table is selected
+        int Rows;      // rows in the grid afterwards (-1: grid closed)
+        const char *LogHead; // the first log line
+        bool Error;
+    } cases[] = {
+        {"empty box: the selected table", "", true, 3, "select * from \"", false},
+        {"leading blanks, lower case", "   select id from \"ORDERS\" where id > 1", true, 2,
+         "select id from \"ORDERS\" where id > 1", false},
+        {"update is executed", "update \"ORDERS\" set amount = 0 where id = 1", true, -1,
+         "update \"ORDERS\" set amount = 0 where id = 1", false},
+        {"an error goes to the log", "select * from no_such_table", true, -1, "select * from no_such_table", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        b->seLog->clear();
+        select("ORDERS");
+        b->se->setText(c.Sql);
+        b->peSeparator->setEditText("GO");
+        b->ToolButton14->trigger();
+        EXPECT_EQ(gridRows(*b), std::max(0, c.Rows));
+        const QStringList log = logLines(*b);
+        ASSERT_FALSE(log.isEmpty());
+        EXPECT_TRUE(log[0].startsWith(c.LogHead)) << log[0].toStdString();
+        if (c.Error) {
+            EXPECT_EQ(log.value(1), "Following Error happened:");
+            EXPECT_EQ(log.constLast(), "");
+        } else {
+            EXPECT_EQ(log, (QStringList{log[0], "GO"}));
+        }
+        EXPECT_TRUE(b->tbShowLog->isChecked());
+    }
+    EXPECT_EQ(rows("select amount from \"ORDERS\" where id = 1"), QList<QStringList>{{"0"}});
+
+    // An empty box writes the statement in; a later run's lines go above the earlier ones.
+    b->seLog->clear();
+    b->se->setText("");
+    b->peSeparator->setEditText("");
+    b->ToolButton14->trigger();
+    EXPECT_TRUE(b->se->text().startsWith("select * from \"")) << b->se->text().toStdString();
+    EXPECT_TRUE(b->se->text().endsWith("\"ORDERS\""));
+    b->se->setText("select 1 as one");
+    b->ToolButton14->trigger();
+    EXPECT_EQ(logLines(*b).mid(0, 2), (QStringList{"select 1 as one", ""}));
+    EXPECT_TRUE(logLines(*b).value(2).startsWith("select * from"));
+    EXPECT_TRUE(prompts.Messages.isEmpty());
+}
+
+TEST_P(TableBrowser, RunSqlWithNothingSelectedOnlySaysSo)
+{
+    b->se->setText("");
+    b->ToolButton14->trigger();
+    ASSERT_EQ(prompts.Messages.size(), 1);
+    EXPECT_EQ(prompts.Messages[0].Text, "Select a table first");
+    EXPECT_TRUE(b->se->text().isEmpty());
+    EXPECT_TRUE(b->seLog->text().isEmpty());
+}
+
+TEST_P(TableBrowser, FetchesAtMostTheRecordsAsked)
+{
+    exec({"create table \"MANY\" (n integer)",
+          "insert into \"MANY\" with recursive c(n) as (select 1 union all select n + 1 from c where n < 1001) "
+          "select n from c"});
+    b->se->setText("select * from \"MANY\"");
+    b->ToolButton14->trigger();
+    EXPECT_EQ(gridRows(*b), 1000);
+    b->seRecords->setValue(0);
+    b->tbRefresh->trigger();
+    EXPECT_EQ(gridRows(*b), 1001);
+}
+
+TEST_P(TableBrowser, RunAsScript)
+{
+    b->se->setText("insert into \"CUSTOMERS\" values (1)\ngo\ninsert into nosuch values (2)\n  Go\n"
+                   "insert into \"CUSTOMERS\" values (3)");
+    b->ToolButton15->trigger();
+    ASSERT_EQ(prompts.Messages.size(), 1);
+    EXPECT_EQ(prompts.Messages[0].Text, "Select Sql Statements Delimiter first!");
+    EXPECT_EQ(prompts.Messages[0].Type, mtError);
+    EXPECT_TRUE(rows("select id from \"CUSTOMERS\"").isEmpty());
+
+    AddLogLine(b->seLog, "earlier");
+    b->peSeparator->setEditText("GO");
+    b->ToolButton15->trigger();
+    // Errors never stop a script.
+    EXPECT_EQ(rows("select id from \"CUSTOMERS\" order by id"), (QList<QStringList>{{"1"}, {"3"}}));
+    const QString log = b->seLog->text();
+    EXPECT_TRUE(log.startsWith("earlier\ninsert into \"CUSTOMERS\" values (1)\ngo\ninsert into nosuch values (2)\nGo\n"
+                               "Following Error happened:\n"))
+        << log.toStdString();
+    EXPECT_TRUE(log.endsWith("\n\ninsert into \"CUSTOMERS\" values (3)\n")) << log.toStdString();
+
+    b->cbAutoClearLog->setChecked(true);
+    b->se->setText("delete from \"CUSTOMERS\"");
+    b->ToolButton15->trigger();
+    EXPECT_EQ(b->seLog->text(), "delete from \"CUSTOMERS\"\n");
+    EXPECT_TRUE(rows("select id from \"CUSTOMERS\"").isEmpty());
+}
+
+TEST_P(TableBrowser, GridEditsStayInMemory)
+{
+    select("ORDERS");
+    ASSERT_EQ(gridRows(*b), 3);
+    b->DBGridEh1->setCurrentIndex(b->DBGridEh1->model()->index(1, 0));
+    prompts.Replies = {QMessageBox::No};
+    b->tbDelete->trigger();
+    EXPECT_EQ(gridRows(*b), 3);
+    EXPECT_EQ(prompts.Messages.value(0).Text, "Delete Record?");
+    EXPECT_EQ(prompts.Messages.value(0).Buttons, QMessageBox::Yes | QMessageBox::No);
+    prompts.Replies = {QMessageBox::Yes};
+    b->tbDelete->trigger();
+    EXPECT_EQ(gridRows(*b), 2);
+    EXPECT_EQ(cell(*b, 1, 0), "3");
+    b->tbAdd->trigger();
+    EXPECT_EQ(gridRows(*b), 3);
+    EXPECT_TRUE(b->DBGridEh1->model()->setData(b->DBGridEh1->currentIndex(), 9));
+
+    b->tbReadOnly->trigger();
+    EXPECT_FALSE(b->DBGridEh1->model()->flags(b->DBGridEh1->currentIndex()) & Qt::ItemIsEditable);
+    b->tbAdd->trigger();
+    b->tbDelete->trigger();
+    EXPECT_EQ(gridRows(*b), 3);
+    EXPECT_EQ(prompts.Messages.size(), 2);
+    // Nothing went back to the database.
+    EXPECT_EQ(rows("select count(*) from \"ORDERS\"").value(0).value(0), "3");
+}
+
+TEST(TableBrowserGrid, SortsFiltersAndFinds)
+{
+    TFakePrompts prompts;
+    TTableBrowserFrm b;
+    TAdoRecordset rs;
+    rs.FieldNames = {"ID", "NAME"};
+    for (auto [id, name] : {std::pair{3, "Carol"}, {1, "alice"}, {2, "Bob"}, {10, "Dave"}})
+        rs.Rows.push_back({id, QString::fromLatin1(name)});
+    b.mds->SetRecordset(rs);
+    b.show();
+    QAbstractItemModel *m = b.DBGridEh1->model();
+    EXPECT_EQ(m->data(m->index(0, 1)).toString(), "Carol"); // the order read
+    b.DBGridEh1->sortByColumn(0, Qt::AscendingOrder);
+    EXPECT_EQ(m->data(m->index(3, 0)).toInt(), 10);          // numbers sort as numbers
+    b.DBGridEh1->sortByColumn(1, Qt::AscendingOrder);
+    EXPECT_EQ(m->data(m->index(0, 1)).toString(), "alice"); // case ignored
+
+    QLineEdit *filter = b.DBGridEh1->FilterHeader()->Editor(1);
+    ASSERT_TRUE(filter);
+    filter->setText("A");
+    EXPECT_EQ(m->rowCount(), 3); // alice, Carol, Dave
+    // Enter in a filter editor stays there.
+    QTest::keyClick(filter, Qt::Key_Return);
+    EXPECT_TRUE(b.isVisible());
+    filter->clear();
+    EXPECT_EQ(m->rowCount(), 4);
+
+    b.DBGridEh1->setCurrentIndex(m->index(0, 0));
+    prompts.Answers = {"dav"};
+    b.tbFind->trigger();
+    EXPECT_EQ(m->data(b.DBGridEh1->currentIndex()).toString(), "Dave");
+}
+
+TEST(TableBrowserWindow, TogglesAndPlacementAreKept)
+{
+    {
+        TTableBrowserFrm b;
+        b.show();
+        EXPECT_FALSE(b.SqlPanel->isVisible());
+        EXPECT_TRUE(b.Panel5->isVisible());
+        EXPECT_FALSE(b.LogPanel->isVisible());
+        EXPECT_FALSE(b.peSeparator->isVisible());
+        b.tbShowSql->trigger();
+        EXPECT_TRUE(b.SqlPanel->isVisible());
+        EXPECT_TRUE(b.seRecords->isVisible());
+        EXPECT_EQ(b.seRecords->height(), 22);
+        b.btnCloseTables->click();
+        EXPECT_FALSE(b.tbShowConnections->isChecked());
+        EXPECT_FALSE(b.Panel5->isVisible());
+        b.tbShowLog->trigger();
+        EXPECT_TRUE(b.LogPanel->isVisible());
+        EXPECT_EQ(b.Spliter->sizes().value(1), 89);
+        b.resize(900, 700);
+        b.CancelBtn->click();
+    }
+    TTableBrowserFrm again;
+    again.show();
+    EXPECT_TRUE(again.tbShowSql->isChecked());
+    EXPECT_TRUE(again.SqlPanel->isVisible());
+    EXPECT_FALSE(again.Panel5->isVisible());
+    EXPECT_TRUE(again.LogPanel->isVisible());
+    EXPECT_EQ(again.size(), QSize(900, 700));
+    again.JvXPToolButton2->click();
+    EXPECT_FALSE(again.LogPanel->isVisible());
+    // Back as they were at first, for the other tests.
+    again.tbShowSql->setChecked(false);
+    again.tbShowConnections->setChecked(true);
+    again.done(mrCancel);
+}
+
+TEST(TableBrowserWindow, EnterClosesWithOKExceptInTheSqlBox)
+{
+    TFakePrompts prompts; // picking a table without a connection says so
+    for (bool enter : {false, true}) {
+        TTableBrowserFrm b;
+        b.SetTables({"ORDERS", "CUSTOMERS"});
+        b.show();
+        b.lbTablesList->setCurrentRow(1);
+        if (enter) {
+            b.JvIncSearch->setFocus();
+            QTest::keyClick(b.JvIncSearch, Qt::Key_Return);
+        } else {
+            b.OKBtn->click();
+        }
+        EXPECT_EQ(b.result(), mrOk) << enter;
+        EXPECT_EQ(b.SelectedTable(), "ORDERS") << enter; // the list is sorted
+    }
+    TTableBrowserFrm b;
+    b.tbShowSql->setChecked(true);
+    b.show();
+    b.se->setFocus();
+    b.se->setText("select 1");
+    b.se->setCursorPosition(0, 8);
+    QTest::keyClick(b.se, Qt::Key_Return);
+    EXPECT_TRUE(b.isVisible());
+    EXPECT_EQ(b.se->lines(), 2);
+    b.done(mrCancel);
+}
+
+TEST(TableBrowserWindow, ThemeGoesToTheGridPreview)
+{
+    TTableBrowserFrm b;
+    b.SetTheme(nptXPSilver);
+    EXPECT_EQ(b.Theme(), nptXPSilver);
+    EXPECT_EQ(GridPreviewTheme, nptXPSilver);
+    b.SetTheme(0);
+    EXPECT_EQ(GridPreviewTheme, 0);
+}
+
+TEST(TableBrowserWindow, PrintsTheSqlAndTheGrid)
+{
+    TFakePrompts prompts;
+    QTemporaryDir dir;
+    TTableBrowserFrm b;
+    b.se->setText("select * from orders");
+    prompts.Answers = {dir.filePath("sql.pdf"), dir.filePath("grid.pdf")};
+    b.acPrint->trigger();
+    EXPECT_TRUE(QFile::exists(dir.filePath("sql.pdf")));
+    EXPECT_EQ(b.SynEditPrint.Title, "Sql Script");
+    ASSERT_EQ(b.SynEditPrint.Header.Items.size(), 3); // no title item of its own
+    EXPECT_EQ(b.SynEditPrint.Header.Items[0].Text, "Page: $PAGENUM$ of $PAGECOUNT$");
+
+    // The grid prints only with rows open.
+    b.tbPrint->trigger();
+    EXPECT_FALSE(QFile::exists(dir.filePath("grid.pdf")));
+    TAdoRecordset rs;
+    rs.FieldNames = {"ID"};
+    rs.Rows.push_back({1});
+    b.mds->SetRecordset(rs);
+    b.tbPrint->trigger();
+    EXPECT_TRUE(QFile::exists(dir.filePath("grid.pdf")));
+
+    int pages = 0;
+    WhenModal([&](QWidget *W) {
+        auto *p = qobject_cast<TPreviewFormEh *>(W);
+        ASSERT_TRUE(p);
+        pages = p->SynEditPrintPreview->pageCount();
+        p->bClose->trigger();
+    });
+    b.tbPreview->trigger();
+    EXPECT_EQ(pages, 1);
+}
+
+TEST(TableBrowserWindow, SqlBuilderHandsTheTextOverAndBack)
+{
+    TFakePrompts prompts;
+    vxtest::TSqliteDb db;
+    TTableBrowserFrm b;
+    b.SetConnectionString(adoOf(db.ConnectionString()));
+    b.SetTheme(nptXPBlue);
+    b.se->setText("select 1");
+    QString given;
+    int theme = -1;
+    bool ok = true;
+    b.RunQueryBuilder = [&](const QString &Cs, const QString &Sql, int Theme, QString &Result) {
+        EXPECT_EQ(Cs, b.ConnectionString());
+        given = Sql;
+        theme = Theme;
+        Result = "select 2";
+        return ok;
+    };
+    b.tbSqlBuilder->trigger();
+    EXPECT_EQ(given, "select 1");
+    EXPECT_EQ(theme, nptXPBlue);
+    EXPECT_EQ(b.se->text(), "select 2");
+    ok = false;
+    b.tbSqlBuilder->trigger();
+    EXPECT_EQ(b.se->text(), "select 2");
+
+    // No connection: the error shows and the builder never opens.
+    b.SetConnectionString("Provider=MSDASQL.1;Extended Properties=\"DRIVER={No Such};\"");
+    given.clear();
+    b.tbSqlBuilder->trigger();
+    EXPECT_TRUE(given.isEmpty());
+    ASSERT_EQ(prompts.Messages.size(), 1);
+    EXPECT_EQ(prompts.Messages[0].Type, mtError);
+}
+
+TEST(TableBrowserWindow, BrowsesATable)
+{
+    TFakePrompts prompts;
+    vxtest::TSqliteDb db;
+    QString msg;
+    QStringList fill = {"create table ORDERS (ID integer, CUSTOMER varchar(30), AMOUNT numeric(10,2), DUE date)",
+                        "create table CUSTOMERS (ID integer)", "create table CUSTOMER_ORDERS (ID integer)",
+                        "create table \"order items\" (ITEM varchar(20))"};
+    for (int i = 1; i <= 40; ++i)
+        fill << QStringLiteral("insert into ORDERS values (%1, 'Customer %2', %3.50, '2024-03-%4')")
+                    .arg(i)
+                    .arg(QChar('A' + i % 26))
+                    .arg(i * 7)
+                    .arg(i % 28 + 1, 2, 10, QChar('0'));
+    ASSERT_TRUE(vxtest::ExecSql(db.ConnectionString(), fill, msg)) << msg.toStdString();
+    TTableBrowserFrm b;
+    b.SetConnectionString(adoOf(db.ConnectionString()));
+    QStringList names;
+    ASSERT_TRUE(b.adc.ListTables(names, msg));
+    b.SetTables(names);
+    b.SetTheme(nptXPBlue);
+    b.show(); // the stored placement and toggles are read on the first show
+    b.hide();
+    b.resize(900, 680);
+    b.tbShowSql->setChecked(true);
+    b.tbShowLog->setChecked(true);
+    b.ApplyToggles();
+    b.se->setText("select *\nfrom ORDERS\nwhere AMOUNT > 100");
+    b.peSeparator->setEditText("GO");
+    b.ToolButton14->trigger();
+    EXPECT_EQ(b.DBGridEh1->model()->rowCount(), 26);
+    b.show();
+    QApplication::processEvents();
+    b.tbShowSql->setChecked(false);
+    b.tbShowLog->setChecked(false);
+    b.ApplyToggles();
+    b.done(mrCancel);
+}
