@@ -139,8 +139,8 @@ private:
     void ReaderSourceChanged();
     void ProcessRecord();
     bool FilterPasses();
-    void EvaluateToText(const QString &Expression, QString &Text);
-    bool ProcessField(TQELFieldDef &F, const QString &Expression, bool &Abort);
+    void EvaluateToText(const TExprProgram &Expression, QString &Text);
+    bool ProcessField(TQELFieldDef &F, const TExprProgram &Expression, bool &Abort);
     bool ConvertDate(TQELFieldDef &F);
     bool WriteRecord();
     void RejectField(const QString &Message);
@@ -159,8 +159,9 @@ private:
     QString FFirstFailure; // the run's first rejected record and why, for the message of a rollback
     void NoteRejected(int64_t RecordNo);
     void AccountForRollback(QString &ErrMsg);
-    QString FCompiledFilter;
-    QStringList FExpressions; // per field, the form the run evaluates
+    // Compiled at the start of a run; fields and messages keep the texts written.
+    TExprProgram FCompiledFilter;
+    std::vector<TExprProgram> FExpressions; // per field
     QString FLogError;
     QString FLoaderLog;      // loader error file handed to the writer in this run
     bool FVariablesUsed = false; // an expression may read the per-record variables
