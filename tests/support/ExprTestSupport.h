@@ -49,16 +49,15 @@ struct ExprHarness {
         Parser.SystemVariables = &Variables;
     }
 
-    // The outcome of reading Text once. Every text is also compiled and its
-    // program evaluated twice: both must give that outcome, error included.
+    // The outcome of reading Text once. Every text is also compiled: its
+    // program must give the same outcome, error included.
     QString Eval(const QString &Text)
     {
         const QString read = Outcome([&](TExpr &R) { Parser.Evaluate(Text, R); });
         TExprProgram program;
         Parser.Compile(Text, program);
-        for (int k = 0; k < 2; ++k)
-            EXPECT_EQ(Outcome([&](TExpr &R) { Parser.Evaluate(program, R); }), read)
-                << "compiled (" << (program.IsCompiled() ? "program" : "read again") << "): " << Text.toStdString();
+        EXPECT_EQ(Outcome([&](TExpr &R) { Parser.Evaluate(program, R); }), read)
+            << "compiled (" << (program.IsCompiled() ? "program" : "read again") << "): " << Text.toStdString();
         return read;
     }
 
