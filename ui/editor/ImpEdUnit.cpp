@@ -5,6 +5,7 @@
 #include "ImpEdUnit.h"
 
 #include "DMToolsUn.h"
+#include "ExEdUn.h"
 #include "ImpEdFileEdit.h"
 #include "ImpEdInternal.h"
 #include "QELImporter.h"
@@ -28,6 +29,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrinter>
@@ -40,6 +42,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <Qsci/qsciscintilla.h>
 
 namespace {
 
@@ -164,6 +167,24 @@ TImpEdFrm::TImpEdFrm(QWidget *Owner) : QWidget(Owner)
     EditSourceOptions = [](TImpEdFrm &F, TReaderConnection &R) {
         return TReaderPropFrm::EditSourceConnection(&F, F.GetTheme(), R, F.DisableODBCDataSource, F.UpdateTablesList,
                                                     &F.JvNavPaneStyleManager);
+    };
+    ShowAutoMap = [](TImpEdFrm &F, TAutoMapProposals &Proposals, bool &SetDateFormat) {
+        TAutoMapFrm dlg(&F);
+        dlg.cbDeleteAllObjects->hide();
+        if (!dlg.Execute(F.FFieldDefs, F.FSourceFields))
+            return false;
+        Proposals = dlg.Proposals();
+        SetDateFormat = dlg.cbSetDateFormat->isChecked();
+        return true;
+    };
+    ShowExpressionEditor = [](TImpEdFrm &F, QString &Expression, const QStringList &SourceFields) {
+        TExpressionFrm dlg(&F);
+        dlg.ExEdt->setText(Expression);
+        dlg.lbVariables->addItems(SourceFields);
+        if (dlg.exec() != mrOk)
+            return false;
+        Expression = dlg.ExEdt->text();
+        return true;
     };
     BuildLayout();
     ConnectCommands();
@@ -411,7 +432,7 @@ void TImpEdFrm::BuildMappingPanel()
     cbDateFormat->setToolTip(QStringLiteral("Format for date fields"));
     cbDateFormat->setEditable(true);
     cbDateFormat->setInsertPolicy(QComboBox::NoInsert);
-    cbDateFormat->addItems(PanelDateFormats());
+    cbDateFormat->addItems(MappingDateFormats());
     cbDateFormat->lineEdit()->setPlaceholderText(QStringLiteral("Format for date fields"));
     MemoSQLFunction = new QPlainTextEdit(gbMapping);
     MemoSQLFunction->setObjectName(QStringLiteral("MemoSQLFunction"));
@@ -739,7 +760,7 @@ void TImpEdFrm::AutoMapDataClick()
 {
     if (!FieldsList->Active() || !ShowAutoMap)
         return;
-    std::vector<TAutoMapRow> proposals;
+    TAutoMapProposals proposals;
     bool setDateFormat = false;
     if (!ShowAutoMap(*this, proposals, setDateFormat))
         return;
