@@ -20,13 +20,6 @@ const QString kNoWriter = QStringLiteral("No writer for the target type");
 
 QDateTime now() { return FormatSettings().CurrentDateTime(); }
 
-// The locale's general date-time: short date, a blank, long time.
-QString generalDateTime(const QDateTime &DT)
-{
-    const TFormatSettings &fs = FormatSettings();
-    return FormatDateTime(fs.ShortDateFormat + QLatin1Char(' ') + fs.LongTimeFormat, DT);
-}
-
 // Overwrites Dst with Src in Dst's own storage: values are copied this way
 // on the record path so that no buffer is shared and reallocated per record.
 void copyText(QString &Dst, QStringView Src)
@@ -79,10 +72,13 @@ bool readDateValue(const QString &Text, TTimeStampRec &R)
         R.Fractions = uint32_t(tm.msec());
         return true;
     }
+    // The date reader takes "/" as itself: the locale's separator is put in.
     const TFormatSettings &fs = FormatSettings();
+    QString date = fs.ShortDateFormat;
+    date.replace(QLatin1Char('/'), QLatin1Char('"') + fs.DateSeparator + QLatin1Char('"'));
     QString msg;
-    return TryStrToDateTimeByFormat(t, fs.ShortDateFormat + QLatin1Char(' ') + fs.LongTimeFormat, R, msg)
-           || TryStrToDateTimeByFormat(t, fs.ShortDateFormat, R, msg);
+    return TryStrToDateTimeByFormat(t, date + QLatin1Char(' ') + fs.LongTimeFormat, R, msg)
+           || TryStrToDateTimeByFormat(t, date, R, msg);
 }
 
 QString operationText(TTransformationType T)
@@ -328,8 +324,8 @@ void tQELImporter::LoadScript(const QStringList &Lines)
     ProcessMessages();
     TImportScript S;
     ExchangeScriptSettings(*this, S, [](auto &Engine, auto &Read) { Read = Engine; });
-    QString msg;
-    ScriptParsed = ReadImportScript(Script, S, msg);
+    FScriptError = QStringLiteral("No configuration script was read");
+    ScriptParsed = ReadImportScript(Script, S, FScriptError);
     // What was read before a bad line stays, as it does for every caller.
     ExchangeScriptSettings(*this, S, [](auto &Engine, auto &Read) { Engine = std::move(Read); });
     if (ScriptParsed)
@@ -414,7 +410,7 @@ const QString &tQELImporter::SystemDateText()
         t = fs.Now();
         if (!t.isValid()) {
             FDateFrom = FDateTo = 0;
-            FDateText = generalDateTime(t);
+            FDateText = DateTimeText(t);
             return FDateText;
         }
         ms = t.toMSecsSinceEpoch();
@@ -425,7 +421,7 @@ const QString &tQELImporter::SystemDateText()
         return FDateText;
     if (!fs.Now)
         t = QDateTime::fromMSecsSinceEpoch(ms);
-    FDateText = generalDateTime(t);
+    FDateText = DateTimeText(t);
     if (fs.ShortDateFormat.contains(QLatin1Char('z'), Qt::CaseInsensitive)
         || fs.LongTimeFormat.contains(QLatin1Char('z'), Qt::CaseInsensitive)) {
         FDateFrom = ms;
@@ -470,7 +466,11 @@ void tQELImporter::SyncWriterConnection()
 
 bool tQELImporter::RunImport(QString &ErrMsg)
 {
-    if (!ScriptParsed || !BeginRun(ErrMsg))
+    if (!ScriptParsed) {
+        ErrMsg = FScriptError;
+        return false;
+    }
+    if (!BeginRun(ErrMsg))
         return false;
     FLogError.clear();
     bool result;
@@ -503,7 +503,8 @@ void tQELImporter::PrepareFieldDefs()
 bool tQELImporter::RunImportSteps(QString &ErrMsg)
 {
     bool result = true;
-    Failed = Processed = Inserted = Deleted = Updated = Rejected = Filtered = 0;
+    Failed = Processed = Inserted = Deleted = Updated = Rejected = Filtered = Unmatched = 0;
+    FFirstFailure.clear();
     BlockNumber = 0;
     StopLoad = false;
     FDateFrom = FDateTo = 0;
@@ -514,7 +515,7 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
 
     StartTime = now();
     StatusInfo.Target = DataTarget.TargetTable;
-    StatusInfo.Started = WideToAnsi(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), StartTime));
+    StatusInfo.Started = WideToAnsi(DateTimeText(StartTime));
     StatusInfo.RecPerSec = "0";
     StatusInfo.Records = "0";
     WriteLogLine(kInformation, QStringLiteral("Starting..."));
@@ -588,6 +589,11 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
                 appendMessage(ErrMsg, Reader->FirstError());
                 result = false;
             }
+            for (const QString &w : Reader->Warnings())
+                appendMessage(ErrMsg, w);
+            const TTransformationType T = DataTarget.TransformationType;
+            if (Unmatched > 0 || T == ttUPDATE || T == ttDELETE)
+                WriteLogLine(kInformation, QStringLiteral("Matched No Row : %1 Record(s)").arg(Unmatched));
         } catch (const std::exception &e) {
             ErrMsg = ExceptionText(e);
             WriteLogLine(kError, ErrMsg);
@@ -614,6 +620,8 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
             appendMessage(ErrMsg, msg);
             result = false;
         }
+        if (Writer->FRolledBack)
+            AccountForRollback(ErrMsg);
     }
 
     if (!FLoaderLog.isEmpty() && QFile::exists(FLoaderLog)) {
@@ -642,6 +650,29 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
         result = false;
     }
     return result;
+}
+
+void tQELImporter::AccountForRollback(QString &ErrMsg)
+{
+    // The counters say what the table holds: nothing of this run.
+    const int64_t undone = Inserted + Updated + Deleted;
+    Inserted = Updated = Deleted = 0;
+    StatusInfo.Inserted = StatusInfo.Updated = StatusInfo.Deleted = "0";
+    if (undone > 0)
+        WriteLogLine(kInformation, QStringLiteral("Rolled Back : %1 Record(s)").arg(undone));
+    // A host that shows only the message learns what to mend.
+    appendMessage(ErrMsg, FFirstFailure);
+}
+
+void tQELImporter::NoteRejected(int64_t RecordNo)
+{
+    if (!FFirstFailure.isEmpty())
+        return;
+    const QString reason = !FRecordError.isEmpty() ? FRecordError : Writer->FLastError;
+    const QString prefix = QStringLiteral("Record/Line:") + QString::number(RecordNo);
+    FFirstFailure = reason.startsWith(prefix) ? reason
+                    : reason.isEmpty()        ? prefix + QStringLiteral(" Record Rejected")
+                                              : prefix + QLatin1Char(' ') + reason;
 }
 
 void tQELImporter::ReaderProgress(TStatusInfo &Value, bool &)
@@ -680,9 +711,12 @@ void tQELImporter::CompileFilter()
 
 void tQELImporter::CompileExpressions()
 {
+    // The field keeps the text the user wrote, for messages and for the
+    // owner's preview; the run evaluates the rewritten form.
+    FExpressions.clear();
     for (TQELFieldDef &F : FieldDefs) {
-        if (F.MappingType == mtCalculated)
-            F.Expression = CompileFieldRefs(F.Expression, SourceFields);
+        FExpressions.push_back(F.MappingType == mtCalculated ? CompileFieldRefs(F.Expression, SourceFields)
+                                                             : F.Expression);
         if (F.MappingType != mtNotMapped && F.MappingType != mtMappedTo && F.MappingType != mtSqlFunction)
             FVariablesUsed = true;
     }
@@ -725,10 +759,12 @@ void tQELImporter::ProcessRecord()
     }
     bool rejected = false;
     bool abort = false;
+    FRecordError.clear();
+    Writer->FLastError.clear();
     if (FVariablesUsed)
         UpdateRecordVariables();
-    for (TQELFieldDef &F : FieldDefs)
-        if (!ProcessField(F, abort)) {
+    for (size_t i = 0; i < FieldDefs.size(); ++i)
+        if (!ProcessField(FieldDefs[i], FExpressions[i], abort)) {
             rejected = true;
             break;
         }
@@ -737,6 +773,7 @@ void tQELImporter::ProcessRecord()
     if (rejected) {
         Reader->MarkRejected();
         ++Rejected;
+        NoteRejected(Processed);
     }
     if (onPreview) {
         onPreview(FieldDefs, StopLoad, rejected, int(Processed), BlockNumber);
@@ -787,8 +824,9 @@ void tQELImporter::EvaluateToText(const QString &Expression, QString &Text)
 
 void tQELImporter::RejectField(const QString &Message)
 {
-    WriteLogLine(kError, QStringLiteral("Record/Line:") + QString::number(Processed) +
-                             QStringLiteral(" Record Rejected: ") + Message);
+    FRecordError = QStringLiteral("Record/Line:") + QString::number(Processed) + QStringLiteral(" Record Rejected: ") +
+                   Message;
+    WriteLogLine(kError, FRecordError);
 }
 
 void tQELImporter::SyncAnsi(TQELFieldDef &F)
@@ -840,7 +878,7 @@ bool tQELImporter::ConvertDate(TQELFieldDef &F)
     return TryStrToDateTimeByFormat(F.Value, F.Format, F.TimeStamp, msg);
 }
 
-bool tQELImporter::ProcessField(TQELFieldDef &F, bool &Abort)
+bool tQELImporter::ProcessField(TQELFieldDef &F, const QString &Expression, bool &Abort)
 {
     // Messages are built only when a record is rejected.
     auto forField = [&F] { return QStringLiteral(" for  field ") + F.Name; };
@@ -859,7 +897,7 @@ bool tQELImporter::ProcessField(TQELFieldDef &F, bool &Abort)
         break;
     default:
         try {
-            EvaluateToText(F.Expression, F.Value);
+            EvaluateToText(Expression, F.Value);
             SyncAnsi(F);
         } catch (const std::exception &) {
             switch (F.IfError) {
@@ -925,10 +963,12 @@ bool tQELImporter::ProcessField(TQELFieldDef &F, bool &Abort)
 bool tQELImporter::WriteRecord()
 {
     auto change = [this](bool Ok, int64_t &Counter) {
-        if (Ok)
-            ++Counter;
-        else
+        if (!Ok)
             ++Failed;
+        else if (Writer->FRowsAffected == 0)
+            ++Unmatched; // the statement ran and changed nothing
+        else
+            ++Counter;
         return Ok;
     };
     auto insert = [this] {
@@ -1059,7 +1099,7 @@ void tQELImporter::WriteLogLine(const QString &Status, const QString &LogMessage
     if (!LogOpen && !OpenLog())
         return;
     const QByteArray line =
-        (Status + QLatin1Char('\t') + generalDateTime(now()) + QLatin1Char('\t') + LogMessage + QStringLiteral("\r\n"))
+        (Status + QLatin1Char('\t') + DateTimeText(now()) + QLatin1Char('\t') + LogMessage + QStringLiteral("\r\n"))
             .toUtf8();
     if (LogFile.write(line) != line.size() && FLogError.isEmpty())
         FLogError = QStringLiteral("Cannot write log file ") + LogFileName + QLatin1Char(' ') + LogFile.errorString();

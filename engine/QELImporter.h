@@ -60,6 +60,7 @@ public:
     int64_t Processed = 0, Inserted = 0, Deleted = 0, Updated = 0, Rejected = 0;
     QDateTime StartTime;
     int64_t Failed = 0; // failed updates, deletes and existence checks
+    int64_t Unmatched = 0; // updates and deletes that matched no row: counted in neither
     TExprParser Parser;
     QString LogFileName;
     bool LogOpen = false;
@@ -139,7 +140,7 @@ private:
     void ProcessRecord();
     bool FilterPasses();
     void EvaluateToText(const QString &Expression, QString &Text);
-    bool ProcessField(TQELFieldDef &F, bool &Abort);
+    bool ProcessField(TQELFieldDef &F, const QString &Expression, bool &Abort);
     bool ConvertDate(TQELFieldDef &F);
     bool WriteRecord();
     void RejectField(const QString &Message);
@@ -153,7 +154,13 @@ private:
     // engine busy.
     bool BeginRun(QString &ErrMsg);
 
+    QString FScriptError = QStringLiteral("No configuration script was read");
+    QString FRecordError;  // why the current record was rejected, when the engine said it
+    QString FFirstFailure; // the run's first rejected record and why, for the message of a rollback
+    void NoteRejected(int64_t RecordNo);
+    void AccountForRollback(QString &ErrMsg);
     QString FCompiledFilter;
+    QStringList FExpressions; // per field, the form the run evaluates
     QString FLogError;
     QString FLoaderLog;      // loader error file handed to the writer in this run
     bool FVariablesUsed = false; // an expression may read the per-record variables

@@ -136,7 +136,16 @@ bool tQELImporter::RunExport(const QString &Sql, const QString &FileName, const 
     }
     if (!BeginRun(ErrMsg))
         return false;
-    const auto idle = qScopeGuard([this] { FBusy = false; });
+    // Runs after the cursor let go of its handles: the driver manager is
+    // released as at the end of an import (it stays while others use it).
+    const auto idle = qScopeGuard([this] {
+        FBusy = false;
+        QString ignored;
+        Guarded(ignored, [] {
+            UnloadOdbc();
+            return true;
+        });
+    });
 
     TExportCursor cursor(*Writer);
     TExportFile file(FileName, Split, Append, DelimiterFromName(DelimiterName), Quote, Header);
@@ -152,7 +161,7 @@ bool tQELImporter::RunExport(const QString &Sql, const QString &FileName, const 
         StatusInfo.Position = 0;
         StatusInfo.TimeLeft = "00:00:00";
         const QDateTime start = FormatSettings().CurrentDateTime();
-        StatusInfo.Started = WideToAnsi(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), start));
+        StatusInfo.Started = WideToAnsi(DateTimeText(start));
         auto report = [&] {
             const double msecs = double(start.msecsTo(FormatSettings().CurrentDateTime()));
             StatusInfo.RecPerSec = WideToAnsi(RecordsPerSecondText(rows, msecs));

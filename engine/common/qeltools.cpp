@@ -38,12 +38,17 @@ TFormatSettings TFormatSettings::Invariant()
     return FS;
 }
 
-TFormatSettings TFormatSettings::FromSystemLocale()
+TFormatSettings TFormatSettings::FromSystemLocale() { return FromLocale(QLocale::system()); }
+
+TFormatSettings TFormatSettings::FromLocale(const QLocale &Locale)
 {
     TFormatSettings FS = Invariant();
-    const QLocale loc = QLocale::system();
-    if (loc.language() == QLocale::C)
+    const QLocale &loc = Locale;
+    if (loc.language() == QLocale::C) {
+        FS.ShortDateFormat = QStringLiteral("yyyy-mm-dd");
+        FS.DateSeparator = QLatin1Char('-');
         return FS;
+    }
     FS.LongMonthNames.clear();
     FS.ShortMonthNames.clear();
     FS.LongDayNames.clear();
@@ -67,13 +72,22 @@ TFormatSettings TFormatSettings::FromSystemLocale()
     const QString gs = loc.groupSeparator();
     if (gs.size() == 1)
         FS.ThousandSeparator = gs.at(0);
-    // The short date pattern's first non-letter is the date separator.
+    // The short date pattern's first non-letter is the date separator; the
+    // order of its first d, M and y letters is the order of the parts.
     const QString sd = loc.dateFormat(QLocale::ShortFormat);
     for (QChar ch : sd)
         if (!ch.isLetter() && !ch.isSpace()) {
             FS.DateSeparator = ch;
             break;
         }
+    std::pair<qsizetype, QString> parts[] = {{sd.indexOf(QLatin1Char('d')), QStringLiteral("dd")},
+                                             {sd.indexOf(QLatin1Char('M')), QStringLiteral("mm")},
+                                             {sd.indexOf(QLatin1Char('y')), QStringLiteral("yyyy")}};
+    if (std::all_of(std::begin(parts), std::end(parts), [](const auto &p) { return p.first >= 0; })) {
+        std::sort(std::begin(parts), std::end(parts));
+        FS.ShortDateFormat = parts[0].second + QLatin1Char('/') + parts[1].second + QLatin1Char('/') + parts[2].second;
+    }
+    FS.LongTimeFormat = QStringLiteral("hh:nn:ss");
     return FS;
 }
 
@@ -368,6 +382,11 @@ void appendDigits(QString &Out, int V, int Width)
     Out += QLatin1String(buf, end - buf);
 }
 } // namespace
+
+QString DateTimeText(const QDateTime &DT, const TFormatSettings &FS)
+{
+    return FormatDateTime(FS.ShortDateFormat + QLatin1Char(' ') + FS.LongTimeFormat, DT, FS);
+}
 
 QString FormatDateTime(const QString &Format, const QDateTime &DT, const TFormatSettings &FS)
 {
@@ -664,10 +683,14 @@ uint8_t SqlTypeToFieldKind(const QString &T)
     static const char *const wide[] = {"NVARCHAR", "NATIONAL CHARACTER", "NATIONAL CHAR",
                                        "NATIONAL CHARACTER VARYNG", "NATIONAL CHAR VARYNG", "NTEXT",
                                        "NCHAR", "NCLOB", "NVARCHAR2", "WIDESTRING"};
+    // PostgreSQL names its types by their storage size (int4, float8) and
+    // its Boolean "bool": an integer's checks (blank is null, the rest goes
+    // to the binding) fit it.
     static const char *const floats[] = {"FLOAT", "NUMBER", "N", "REAL", "DECIMAL", "NUMERIC", "MONEY",
                                          "CURRENCY", "DEC", "DOUBLE PRECISION", "DOUBLE", "SMALLMONEY",
-                                         "BCD", "FMTBCD"};
-    static const char *const ints[] = {"INTEGER", "INT", "WORD", "BIGINT"};
+                                         "BCD", "FMTBCD", "FLOAT4", "FLOAT8"};
+    static const char *const ints[] = {"INTEGER", "INT", "WORD", "BIGINT", "INT4", "INT8", "SERIAL", "SERIAL4",
+                                       "BIGSERIAL", "SERIAL8", "BOOL", "BOOLEAN"};
     auto in = [&](const auto &list) {
         for (const char *s : list)
             if (T == QLatin1String(s))
@@ -682,7 +705,8 @@ uint8_t SqlTypeToFieldKind(const QString &T)
         return fkFloat;
     if (in(ints))
         return fkInteger;
-    if (T == QLatin1String("SMALLINT"))
+    if (T == QLatin1String("SMALLINT") || T == QLatin1String("INT2") || T == QLatin1String("SMALLSERIAL")
+        || T == QLatin1String("SERIAL2"))
         return fkSmallInt;
     if (T == QLatin1String("TINYINT"))
         return fkTinyInt;
@@ -715,9 +739,34 @@ QString CollapseSpaces(const QString &S)
     return r;
 }
 
+namespace {
+// Qt converts in place and moves the rest of the text for every character
+// whose case form is longer, which is quadratic on a long text: convert in
+// short pieces (never splitting a surrogate pair) and join them.
+QString convertCase(const QString &S, QString (QString::*Convert)() const &)
+{
+    constexpr qsizetype kPiece = 256;
+    if (S.size() <= kPiece)
+        return (S.*Convert)();
+    QString out;
+    out.reserve(S.size());
+    for (qsizetype i = 0; i < S.size();) {
+        qsizetype n = std::min(kPiece, S.size() - i);
+        if (i + n < S.size() && S.at(i + n - 1).isHighSurrogate())
+            --n;
+        out += (S.mid(i, n).*Convert)();
+        i += n;
+    }
+    return out;
+}
+} // namespace
+
+QString AnsiUpperCase(const QString &S) { return convertCase(S, &QString::toUpper); }
+QString AnsiLowerCase(const QString &S) { return convertCase(S, &QString::toLower); }
+
 QString ProperCase(const QString &S)
 {
-    QString r = S.toLower();
+    QString r = AnsiLowerCase(S);
     for (qsizetype i = 0; i < r.size(); ++i)
         if (r.at(i) != QLatin1Char(' ') && (i == 0 || r.at(i - 1) == QLatin1Char(' ')))
             r[i] = r.at(i).toUpper();
@@ -757,8 +806,8 @@ bool isDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
 bool TryStrToDateTimeByFormat(const QString &Text, const QString &Format, TTimeStampRec &R, QString &Msg,
                               const TFormatSettings &FS)
 {
-    const QString T = Text.toUpper();
-    const QString F = Format.toUpper();
+    const QString T = AnsiUpperCase(Text);
+    const QString F = AnsiUpperCase(Format);
     TDTItem items[SlotCount];
     const auto fail = [&] {
         Msg = QStringLiteral("'%1' is not a valid date and/or time (format: %2)").arg(T, F);
@@ -782,7 +831,9 @@ bool TryStrToDateTimeByFormat(const QString &Text, const QString &Format, TTimeS
             dbl = !dbl;
             continue;
         }
-        int slot = slotOf(c);
+        // Text in quotes is matched as written, letters included
+        // ("YYYY-MM-DD'T'HH:NN:SS").
+        int slot = single || dbl ? -1 : slotOf(c);
         if (slot == sM && (lastSlot == sH || (lastSlot == sN && lastRaw == QLatin1Char('M'))))
             slot = sN; // "mm" right after an hour letter means minutes
         if (slot >= 0) {
@@ -821,9 +872,21 @@ bool TryStrToDateTimeByFormat(const QString &Text, const QString &Format, TTimeS
     if (!ok)
         return fail();
     // The text must fill the format: no format letter may be left unread.
-    for (qsizetype k = f; k < F.size(); ++k)
-        if (slotOf(F.at(k)) >= 0)
-            return fail();
+    // Which date letters the format holds decides the defaults below.
+    bool holds[SlotCount] = {};
+    bool quoted1 = false, quoted2 = false;
+    for (qsizetype k = 0; k < F.size(); ++k) {
+        const QChar c = F.at(k);
+        if (c == QLatin1Char('\'') && !quoted2)
+            quoted1 = !quoted1;
+        else if (c == QLatin1Char('"') && !quoted1)
+            quoted2 = !quoted2;
+        else if (!quoted1 && !quoted2 && slotOf(c) >= 0) {
+            if (k >= f)
+                return fail();
+            holds[slotOf(c)] = true;
+        }
+    }
 
     if (items[sY].value > 9999 || items[sM].value > 12 || items[sD].value > 31 || items[sH].value > 23
         || items[sN].value > 59 || items[sS].value > 59)
@@ -854,15 +917,24 @@ bool TryStrToDateTimeByFormat(const QString &Text, const QString &Format, TTimeS
             return fail();
         }
     }
-    const int day = int(items[sD].value);
+    int day = int(items[sD].value);
     int year = int(items[sY].value);
     const bool timeOnly = year == 0 && month == 0 && day == 0;
     if (timeOnly) {
         year = 0;
     } else {
+        // A date letter the format does not hold takes its default: the
+        // first day ("MM/YYYY"), the first month of a year alone ("YYYY").
+        // A day without its month stays an error.
+        if (!holds[sD])
+            day = 1;
+        if (!holds[sM] && !holds[sD])
+            month = 1;
         if (!items[sY].seen)
             year = CurrentYear(FS);
-        if (year < 100 && items[sY].seen) {
+        // Only a year written with one or two digits is in a century window:
+        // "0001" is the year 1.
+        if (year < 100 && items[sY].seen && items[sY].digits <= 2) {
             const int W = FS.TwoDigitYearCenturyWindow;
             const int c = CurrentYear(FS) - W;
             year += (c / 100) * 100;

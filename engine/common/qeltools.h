@@ -5,6 +5,7 @@
 #include "QelTypes.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QStringView>
 
 #include <exception>
@@ -57,6 +58,11 @@ struct TFormatSettings {
     std::function<QDateTime()> Now; // empty: the system clock
 
     QDateTime CurrentDateTime() const { return Now ? Now() : QDateTime::currentDateTime(); }
+    // The short date follows the locale's order of day, month and year and
+    // its separator, always as dd, mm and yyyy (a two-digit year would lose
+    // the century); without a country (the C or POSIX locale) it is ISO
+    // 8601, yyyy-mm-dd. The long time is hh:nn:ss on the 24-hour clock.
+    static TFormatSettings FromLocale(const QLocale &Locale);
     static TFormatSettings FromSystemLocale();
     static TFormatSettings Invariant(); // English names, "/" ":" "." separators
 };
@@ -101,6 +107,8 @@ QString FloatToStr(double V, const TFormatSettings &FS = FormatSettings());
 // Date-time with the pattern letters d m y h n s z and am/pm, "/" and ":" as
 // the locale's separators, text in quotes literally.
 QString FormatDateTime(const QString &Format, const QDateTime &DT, const TFormatSettings &FS = FormatSettings());
+// The locale's short date, a blank and its long time.
+QString DateTimeText(const QDateTime &DT, const TFormatSettings &FS = FormatSettings());
 // A span of time as "hh:nn:ss" with the locale's separator (0 for a negative span).
 QString FormatTimeSpan(double Msecs);
 // Records per second over a span, cut to two decimals, as FloatToStr text;
@@ -199,6 +207,10 @@ uint8_t SqlTypeToFieldKind(const QString &TypeName);
 int16_t CurrentYear(const TFormatSettings &FS = FormatSettings());
 bool IsEmptyTimeStamp(const TTimeStampRec &R);
 QString CollapseSpaces(const QString &S);
+// Upper and lower case by the full Unicode rules (a character may become
+// several, as "ß" becomes "SS"), in time linear in the text.
+QString AnsiUpperCase(const QString &S);
+QString AnsiLowerCase(const QString &S);
 QString ProperCase(const QString &S);
 
 // Reads Text against an explicit date-time format. False with a message when

@@ -128,8 +128,58 @@ bool fnText(TExpr &Result, int ArgCount, TExpr *Args, const TFormatSettings &)
     return true;
 }
 
-QString upper(const QString &S) { return S.toUpper(); }
-QString lower(const QString &S) { return S.toLower(); }
+// Case forms may be longer than the text: the result is held to the cap.
+template <QString (*Fn)(const QString &)>
+bool fnCaseText(TExpr &Result, int ArgCount, TExpr *Args, const TFormatSettings &)
+{
+    if (ArgCount != 1)
+        return false;
+    QString s = Fn(asString(Args[0]));
+    CheckTextLength(s.size());
+    Result.SetString(std::move(s));
+    return true;
+}
+
+// Finds a pattern in time linear in text and pattern. A search that
+// compares back over the pattern at every position (Qt's, for a long
+// pattern) is quadratic on texts such as 'b' + 'aaa...' in 'aaaa...':
+// patterns longer than a few words go through the failure table of
+// Knuth, Morris and Pratt.
+class TTextSearch {
+public:
+    explicit TTextSearch(QStringView Pattern) : P(Pattern)
+    {
+        if (P.size() <= kShort)
+            return;
+        Fail.resize(size_t(P.size()) + 1);
+        Fail[0] = -1;
+        qsizetype k = -1;
+        for (qsizetype i = 0; i < P.size(); ++i) {
+            while (k >= 0 && P[k] != P[i])
+                k = Fail[size_t(k)];
+            Fail[size_t(i) + 1] = ++k;
+        }
+    }
+    // First position of the pattern at or after From; -1 when none.
+    qsizetype IndexIn(QStringView Text, qsizetype From) const
+    {
+        if (P.size() <= kShort)
+            return Text.indexOf(P, From, Qt::CaseSensitive);
+        qsizetype k = 0;
+        for (qsizetype i = From; i < Text.size(); ++i) {
+            while (k >= 0 && P[k] != Text[i])
+                k = Fail[size_t(k)];
+            if (++k == P.size())
+                return i - k + 1;
+        }
+        return -1;
+    }
+
+private:
+    static constexpr qsizetype kShort = 32;
+    QStringView P;
+    std::vector<qsizetype> Fail;
+};
 
 // Every non-overlapping occurrence, left to right, case-sensitive.
 bool fnReplace(TExpr &Result, int ArgCount, TExpr *Args, const TFormatSettings &)
@@ -147,7 +197,8 @@ bool fnReplace(TExpr &Result, int ArgCount, TExpr *Args, const TFormatSettings &
         return false;
     QString out;
     qsizetype done = 0;
-    for (qsizetype at; (at = s.indexOf(from, done, Qt::CaseSensitive)) >= 0; done = at + from.size()) {
+    const TTextSearch search(from);
+    for (qsizetype at; (at = search.IndexIn(s, done)) >= 0; done = at + from.size()) {
         CheckTextLength(int64_t(out.size()) + (at - done) + to.size());
         out += QStringView(s).mid(done, at - done);
         out += to;
@@ -247,7 +298,7 @@ bool fnPos(TExpr &Result, int ArgCount, TExpr *Args, const TFormatSettings &)
     const QString &sub = asString(Args[0]);
     if (sub.isEmpty())
         return false;
-    Result.SetInteger(int32_t(asString(Args[1]).indexOf(sub, 0, Qt::CaseSensitive) + 1));
+    Result.SetInteger(int32_t(TTextSearch(sub).IndexIn(asString(Args[1]), 0) + 1));
     return true;
 }
 
@@ -377,7 +428,9 @@ bool moveDate(TExpr &Result, int ArgCount, TExpr *Args, const TFormatSettings &F
             invalidDate();
     }
     const QDateTime moved(date, QTime(0, 0).addSecs(int(seconds)), Qt::UTC); // no daylight-saving gaps
-    Result.SetString(FormatDateTime(Args[1].Text, moved, FS));
+    QString text = FormatDateTime(Args[1].Text, moved, FS);
+    CheckTextLength(text.size());
+    Result.SetString(std::move(text));
     return true;
 }
 
@@ -398,7 +451,9 @@ bool fnGetSystemDate(TExpr &Result, int ArgCount, TExpr *Args, const TFormatSett
     QString format = asString(Args[0]);
     if (format.isEmpty())
         format = FS.ShortDateFormat + QLatin1Char(' ') + FS.LongTimeFormat;
-    Result.SetString(FormatDateTime(format, FS.CurrentDateTime(), FS));
+    QString text = FormatDateTime(format, FS.CurrentDateTime(), FS);
+    CheckTextLength(text.size()); // names of days and months are longer than their letters
+    Result.SetString(std::move(text));
     return true;
 }
 
@@ -464,8 +519,8 @@ const TFunctionDef functionTable[] = {
     {"Trim", fnText<TrimCtl>, "Trim(String):String", '1', haNone},
     {"TrimLeft", fnText<TrimLeftCtl>, "TrimLeft(String):String", '1', haNone},
     {"TrimRight", fnText<TrimRightCtl>, "TrimRight(String):String", '1', haNone},
-    {"UpperCase", fnText<upper>, "UpperCase(String):String", '1', haNone},
-    {"LowerCase", fnText<lower>, "LowerCase(String):String", '1', haNone},
+    {"UpperCase", fnCaseText<AnsiUpperCase>, "UpperCase(String):String", '1', haNone},
+    {"LowerCase", fnCaseText<AnsiLowerCase>, "LowerCase(String):String", '1', haNone},
     {"Replace", fnReplace, "Replace(String,OldPattern,NewPattern):String", '1', haNone},
     {"SubString", fnSubString, "SubString(String,Index,Count):String", '1', haNone},
     {"RightString", fnRightString, "RightString(String,Count):String", '1', haNone},
@@ -474,7 +529,7 @@ const TFunctionDef functionTable[] = {
     {"AddCharRight", fnAddChar<false>, "AddCharRight(Char,String,Count):String", '1', haNone},
     {"MakeString", fnMakeString, "MakeString(Char,Count):String", '1', haNone},
     {"DeleteSpaces", fnText<CollapseSpaces>, "DeleteSpaces(String):String \"two  spaces\"->\"two spaces\"", '1', haNone},
-    {"ProperCase", fnText<ProperCase>, "ProperCase(String):String \"proper case\"->\"Proper Case\"", '1', haNone},
+    {"ProperCase", fnCaseText<ProperCase>, "ProperCase(String):String \"proper case\"->\"Proper Case\"", '1', haNone},
     {"Delete", fnDelete, "Delete(String,Index,Count):String", '1', haNone},
     {"Insert", fnInsert, "Insert(Source,S,Index):String", '1', haNone},
     {"Abs", fnAbs, "Abs(Integer):Integer", '2', haNone},

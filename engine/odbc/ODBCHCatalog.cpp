@@ -371,7 +371,7 @@ bool GetOdbcTableFields(const QString &ServerOrDsn, const QString &Database, con
     if (!AllocStatement(dbc, trial, Msg))
         return false;
     const QString sql = QLatin1String("select * from ") + Table + QLatin1String(" where 1=2");
-    if (Odbc.SQLExecDirectW(trial, WText(sql), SQL_NTS) != SQL_SUCCESS) {
+    if (OdbcExecDirectText(dbc, trial, sql) != SQL_SUCCESS) {
         Msg = Prefix(msgTrialSelectA) + Table + Prefix(msgTrialSelectB);
         GetOdbcErrorText(trial, SQL_HANDLE_STMT, Msg);
         return false;

@@ -20,6 +20,17 @@ inline QString FromWText(const SQLWCHAR *S, qsizetype Chars)
 // UTF-16 text up to its zero terminator, at most MaxChars characters.
 QString FromWTextZ(const SQLWCHAR *S, qsizetype MaxChars);
 
+// Statement text for the driver. Text beyond the Basic Multilingual Plane
+// loses its surrogate pairs in the wide calls to a driver that has no wide
+// entry points (the SQLite driver): the driver manager converts it. On such
+// a connection, where 8-bit text is UTF-8, that text goes through the 8-bit
+// call; every other text, and every driver of its own wide calls, takes the
+// wide call.
+SQLRETURN OdbcPrepareText(SQLHDBC Dbc, SQLHSTMT Stmt, const QString &Sql);
+SQLRETURN OdbcExecDirectText(SQLHDBC Dbc, SQLHSTMT Stmt, const QString &Sql);
+// The system's 8-bit code page is UTF-8.
+bool AnsiIsUtf8();
+
 inline QString Prefix(const char *Text) { return QLatin1String(Text); }
 // Prefix followed by the diagnostics of the handle.
 QString FailText(const char *Prefix, SQLHANDLE Handle, SQLSMALLINT HandleType);

@@ -325,8 +325,14 @@ bool OpenOdbcQuery(TOdbcEnv &Env, TOdbcDbc &Dbc, TOdbcStmt &Stmt, const QString 
     };
     if (!FreshStatement(Dbc, Stmt, Msg))
         return fail(Msg);
-    if (Odbc.SQLExecDirectW(Stmt, WText(Sql), SQL_NTS) != SQL_SUCCESS)
+    // A statement that ran with something to say has run: its warning goes
+    // back in Msg, as the writers log theirs.
+    const SQLRETURN rc = OdbcExecDirectText(Dbc, Stmt, Sql);
+    if (!SQL_SUCCEEDED(rc))
         return fail(FailText(msgOpenQuery, Stmt));
+    QString warning;
+    if (rc == SQL_SUCCESS_WITH_INFO)
+        GetOdbcErrorText(Stmt, SQL_HANDLE_STMT, warning);
     bool ok = false;
     const SQLLEN n = ColumnCount(Stmt, ok);
     if (!ok)
@@ -341,6 +347,7 @@ bool OpenOdbcQuery(TOdbcEnv &Env, TOdbcDbc &Dbc, TOdbcStmt &Stmt, const QString 
             d.BufferLength = (d.BufferLength - 1) / 2 + 2; // the same characters as UTF-16
         }
     }
+    Msg = warning;
     if (BulkFetch && !HasUnboundedField(Descs))
         return true;
     for (TODBCFieldDesc &d : Descs) {

@@ -6,15 +6,55 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstring>
 
 #include <langinfo.h>
+
+bool AnsiIsUtf8()
+{
+    static const bool utf8 = QByteArray(nl_langinfo(CODESET)).toUpper().replace("-", "") == "UTF8";
+    return utf8;
+}
+
+namespace {
+// Whether Sql must take the 8-bit call on this connection. The driver's own
+// translation of a sample (no statement runs) shows whether wide text
+// reaches it whole; a driver that cannot say keeps the wide call.
+bool needsEightBitCall(SQLHDBC Dbc, const QString &Sql)
+{
+    if (!AnsiIsUtf8() || std::none_of(Sql.begin(), Sql.end(), [](QChar C) { return C.isSurrogate(); }))
+        return false;
+    const QString sample = QStringLiteral("'\U0001F600'");
+    SQLWCHAR out[16] = {};
+    SQLINTEGER length = 0;
+    if (!SQL_SUCCEEDED(Odbc.SQLNativeSqlW(Dbc, WText(sample), SQL_NTS, out, 16, &length)))
+        return false;
+    return FromWText(out, qBound<SQLINTEGER>(0, length, 15)) != sample;
+}
+} // namespace
+
+SQLRETURN OdbcPrepareText(SQLHDBC Dbc, SQLHSTMT Stmt, const QString &Sql)
+{
+    if (!needsEightBitCall(Dbc, Sql))
+        return Odbc.SQLPrepareW(Stmt, WText(Sql), SQL_NTS);
+    QByteArray text = Sql.toUtf8();
+    return Odbc.SQLPrepare(Stmt, reinterpret_cast<SQLCHAR *>(text.data()), SQLINTEGER(text.size()));
+}
+
+SQLRETURN OdbcExecDirectText(SQLHDBC Dbc, SQLHSTMT Stmt, const QString &Sql)
+{
+    if (!needsEightBitCall(Dbc, Sql))
+        return Odbc.SQLExecDirectW(Stmt, WText(Sql), SQL_NTS);
+    QByteArray text = Sql.toUtf8();
+    return Odbc.SQLExecDirect(Stmt, reinterpret_cast<SQLCHAR *>(text.data()), SQLINTEGER(text.size()));
+}
 
 bool PrepareOdbcStatement(SQLHENV, SQLHDBC Dbc, TOdbcStmt &Stmt, const QString &Sql, QString &Msg)
 {
     if (!AllocChecked(Stmt, Dbc, msgPrepareAlloc, Msg))
         return false;
-    if (Odbc.SQLPrepareW(Stmt, WText(Sql), SQL_NTS) == SQL_SUCCESS)
+    if (OdbcPrepareText(Dbc, Stmt, Sql) == SQL_SUCCESS)
         return true;
     Msg = FailText(msgPrepare, Stmt);
     Stmt.Free();
@@ -26,7 +66,7 @@ bool ExecOdbcDirect(SQLHDBC Dbc, const QString &Sql, QString &Msg)
     TOdbcStmt stmt;
     if (!AllocChecked(stmt, Dbc, msgExecAlloc, Msg))
         return false;
-    const SQLRETURN rc = Odbc.SQLExecDirectW(stmt, WText(Sql), SQL_NTS);
+    const SQLRETURN rc = OdbcExecDirectText(Dbc, stmt, Sql);
     if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)
         return true;
     Msg.clear();
@@ -35,12 +75,6 @@ bool ExecOdbcDirect(SQLHDBC Dbc, const QString &Sql, QString &Msg)
 }
 
 namespace {
-bool AnsiIsUtf8()
-{
-    static const bool utf8 = QByteArray(nl_langinfo(CODESET)).toUpper().replace("-", "") == "UTF8";
-    return utf8;
-}
-
 // Milliseconds of a time-stamp record (its fraction counts them).
 int Millis(const TTimeStampRec &R) { return int(qMin<uint32_t>(R.Fractions, 999)); }
 
@@ -52,10 +86,11 @@ bool IsTimeStampType(int T) { return T == SQL_TIMESTAMP || T == SQL_TYPE_TIMESTA
     throw EQelError(QLatin1Char('\'') + Value + QLatin1String("' is not a valid ") + QLatin1String(What));
 }
 
+// Blanks around a number are no part of it (fixed-width text pads numbers).
 int64_t IntegerValue(const QString &Value, int64_t Min, int64_t Max)
 {
     int64_t v = 0;
-    if (!TryStrToInt64(Value, v) || v < Min || v > Max)
+    if (!TryStrToInt64(TrimCtl(Value), v) || v < Min || v > Max)
         Invalid(Value, "integer value");
     return v;
 }
@@ -199,7 +234,11 @@ bool BindOdbcParameter(SQLHSTMT Stmt, TQELFieldDef &FieldDef, SQLUSMALLINT Param
 
     SQLRETURN rc;
     const bool emptyDate = (IsDateType(type) || IsTimeStampType(type)) && IsEmptyTimeStamp(F.TimeStamp);
-    if (F.Value.isEmpty() || emptyDate) {
+    // A number that is only blanks is no number: null, as an empty value is.
+    const bool number = sqlType == SQL_NUMERIC || sqlType == SQL_DECIMAL || cType == SQL_C_DOUBLE
+                        || cType == SQL_C_SBIGINT || cType == SQL_C_LONG || cType == SQL_C_SHORT
+                        || cType == SQL_C_SSHORT || cType == SQL_C_BIT;
+    if (F.Value.isEmpty() || emptyDate || (number && IsBlankText(F.Value))) {
         F.ParamIndicator = SQL_NULL_DATA;
         rc = Odbc.SQLBindParameter(Stmt, ParamNo, SQL_PARAM_INPUT, cType, sqlType, SQLULEN(qMax(F.BufferLength, 0)),
                                    digits, nullptr, 0, reinterpret_cast<SQLLEN *>(&F.ParamIndicator));

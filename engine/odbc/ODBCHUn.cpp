@@ -78,7 +78,7 @@ const char *const OdbcNames[] = {
     "SQLDriverConnectW", "SQLExecDirectW", "SQLGetDiagRecW", "SQLColAttributeW", "SQLGetData", "SQLCloseCursor",
     "SQLPrimaryKeysW", "SQLPrepareW", "SQLExecute", "SQLBindParameter", "SQLFreeStmt", "SQLDescribeColW",
     "SQLFetchScroll", "SQLSetStmtAttrW", "SQLSetPos", "SQLEndTran", "SQLParamData", "SQLPutData", "SQLColumnsW",
-    "SQLDriversW", "SQLGetInfoW"};
+    "SQLDriversW", "SQLGetInfoW", "SQLPrepare", "SQLExecDirect", "SQLNativeSqlW", "SQLRowCount"};
 
 const char *const BcpNames[] = {"bcp_batch",   "bcp_bind",    "bcp_colfmt", "bcp_colptr",   "bcp_columns",
                                 "bcp_control", "bcp_done",    "bcp_exec",   "bcp_initA",    "bcp_moretext",

@@ -71,6 +71,10 @@ struct TOdbcFunctions {
     SQLRETURN (*SQLDriversW)(SQLHENV, SQLUSMALLINT, SQLWCHAR *, SQLSMALLINT, SQLSMALLINT *, SQLWCHAR *,
                              SQLSMALLINT, SQLSMALLINT *);
     SQLRETURN (*SQLGetInfoW)(SQLHDBC, SQLUSMALLINT, SQLPOINTER, SQLSMALLINT, SQLSMALLINT *);
+    SQLRETURN (*SQLPrepare)(SQLHSTMT, SQLCHAR *, SQLINTEGER);
+    SQLRETURN (*SQLExecDirect)(SQLHSTMT, SQLCHAR *, SQLINTEGER);
+    SQLRETURN (*SQLNativeSqlW)(SQLHDBC, SQLWCHAR *, SQLINTEGER, SQLWCHAR *, SQLINTEGER, SQLINTEGER *);
+    SQLRETURN (*SQLRowCount)(SQLHSTMT, SQLLEN *);
 };
 
 // Bulk-copy interface (types as the SQL Server driver declares them).
@@ -213,6 +217,8 @@ bool GetOdbcTableFields(const QString &ServerOrDsn, const QString &Database, con
 enum TOdbcFetch { ofRow, ofEnd, ofError };
 
 bool DescribeOdbcColumn(SQLHSTMT Stmt, SQLUSMALLINT ColumnNo, TODBCFieldDesc &Desc, QString &Msg);
+// Runs the query and describes its columns. A query the driver ran with a
+// warning succeeds with the warning in Msg (empty otherwise).
 bool OpenOdbcQuery(TOdbcEnv &Env, TOdbcDbc &Dbc, TOdbcStmt &Stmt, const QString &ServerOrDsn,
                    const QString &Database, const QString &UserName, const QString &Password, const QString &Sql,
                    TODBCFieldDescs &Descs, QString &Msg, bool BulkFetch, bool WideChars);

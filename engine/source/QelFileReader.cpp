@@ -197,14 +197,17 @@ void TqelFileReader::ReadUnitLine(QString &Line)
             Line.append(QChar(char16_t(c)));
         }
     };
+    Terminated = false;
     while (!Eof()) {
         const uint32_t c = ReadUnit(u);
         if (!terminated || c != uint32_t(first)) {
             append(c);
             continue;
         }
-        if (second < 0)
+        if (second < 0) {
+            Terminated = true;
             return;
+        }
         // A lone first unit at the very end, or one not followed by the
         // second, is an ordinary character.
         if (Eof()) {
@@ -212,8 +215,10 @@ void TqelFileReader::ReadUnitLine(QString &Line)
             return;
         }
         const int64_t back = Position();
-        if (ReadUnit(u) == uint32_t(second))
+        if (ReadUnit(u) == uint32_t(second)) {
+            Terminated = true;
             return;
+        }
         SetPosition(back);
         append(c);
     }
@@ -221,7 +226,9 @@ void TqelFileReader::ReadUnitLine(QString &Line)
 
 void TqelFileReader::ReadRawLine(QByteArray &Line)
 {
+    const int64_t start = Position();
     ExtractLine(LineEnd, true, Line);
+    Terminated = Position() - start > Line.size();
     ++LineNo;
 }
 
@@ -235,13 +242,13 @@ void TqelFileReader::ReadTextLine(QString &Line)
         ReadUnitLine(Line);
         break;
     case feUtf8:
-        ExtractLine(LineEnd, true, FRaw);
+        ReadRawLine(FRaw);
         DecodeUtf8Text(FRaw, Line);
-        break;
+        return;
     default:
-        ExtractLine(LineEnd, true, FRaw);
+        ReadRawLine(FRaw);
         DecodeAnsiText(FRaw, Line);
-        break;
+        return;
     }
     ++LineNo;
 }

@@ -21,6 +21,7 @@ public:
     int64_t EndPos = 0;                  // byte position where the first footer line begins
     uint8_t Encoding = feAnsi;           // fixed by PrepareRead
     uint8_t ForcedEncoding = feDetect;   // 1..6 overrides the mark
+    bool Terminated = false;             // the last line read ended at a terminator, not at the end
 
     void SetLineEnd(int Kind) { LineEnd = Kind; }
     // Detects the encoding, finds the footer start and positions the reader

@@ -204,13 +204,14 @@ bool TDataReader::Run()
     Cancel = false;
     FFailed = false;
     FFirstError.clear();
+    FWarnings.clear();
     FRejectedCount = 0;
     FReadCount = 0;
     for (TTrValue &v : FValues)
         setNull(v);
     FRunStart = now();
     FClockStart = FRunStart;
-    FStatusInfo.Started = WideToAnsi(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), FRunStart));
+    FStatusInfo.Started = WideToAnsi(DateTimeText(FRunStart));
     FStatusInfo.RecPerSec = "0";
     FStatusInfo.Records = "0";
     FStatusInfo.Errors = "0";
@@ -231,7 +232,7 @@ bool TDataReader::Run()
                                                      : source.mid(folder.size());
         const QStringList files = ListMatchingFiles(folder, mask);
         if (files.isEmpty()) {
-            Fail(QStringLiteral("Could not find any files to read"));
+            Fail(QStringLiteral("Could not find any files to read: ") + folder + mask);
             Log('I', QStringLiteral("Path: ") + folder);
             Log('I', QStringLiteral("Mask: ") + mask);
             return false;
@@ -429,6 +430,9 @@ void TDataReader::ReadOdbcSource()
         Fail(MaskPasswords(msg));
         return;
     }
+    if (!msg.isEmpty())
+        Log('W', MaskPasswords(msg));
+    msg.clear();
     QStringList names;
     for (const TODBCFieldDesc &d : ColumnDescs)
         names << d.Name;
@@ -589,6 +593,36 @@ bool TDataReader::LogonOracle(QString &ErrorMessage)
 
 // ---------------------------------------------------------------- text files
 
+void TDataReader::CheckLineTerminator(const TqelFileReader &Reader)
+{
+    // The first line ran to the end of the file: the chosen terminator
+    // never occurs. Reading goes on as configured; the user is told.
+    auto name = [](int Kind) {
+        switch (Kind) {
+        case reCR: return QStringLiteral("{CR}");
+        case reLF: return QStringLiteral("{LF}");
+        case reLFCR: return QStringLiteral("{LF}+{CR}");
+        default: return QStringLiteral("{CR}+{LF}");
+        }
+    };
+    if (Reader.LineEnd == reEOF)
+        return;
+    int found = -1;
+    if (FRawLine.contains(QLatin1String("\r\n")))
+        found = reCRLF;
+    else if (FRawLine.contains(QLatin1Char('\n')))
+        found = reLF;
+    else if (FRawLine.contains(QLatin1Char('\r')))
+        found = reCR;
+    if (found < 0)
+        return;
+    const QString warning = QStringLiteral("The line terminator ") + name(Reader.LineEnd) +
+                            QStringLiteral(" does not occur in file ") + AnsiToWide(FConnection.SourceFile) +
+                            QStringLiteral(": its lines end with ") + name(found);
+    Log('W', warning);
+    FWarnings << warning;
+}
+
 std::unique_ptr<TqelFileReader> TDataReader::OpenTextSource()
 {
     auto r = std::make_unique<TqelFileReader>(AnsiToWide(FConnection.SourceFile), kReadBufferSize);
@@ -624,6 +658,8 @@ void TDataReader::ReadTextFile()
 
     while (!reader->Eof() && !Cancel) {
         reader->ReadTextLine(FRawLine);
+        if (reader->LineNo == 1 && !reader->Terminated)
+            CheckLineTerminator(*reader);
         FProgressPos = reader->Position();
         if (!reader->InHeader() && !reader->InFooter())
             ProcessTextLine();

@@ -39,6 +39,9 @@ public:
     bool Run();
     // The first error the last run logged (empty when it logged none).
     const QString &FirstError() const { return FFirstError; }
+    // Warnings of the last run the caller should pass on (a line terminator
+    // that never occurs in a file holding another one).
+    const QStringList &Warnings() const { return FWarnings; }
     void Stop() { Cancel = true; }
     // Called from inside onSetData: the record goes to the rejected-records file.
     void MarkRejected() { CurrentRejected = true; }
@@ -127,6 +130,9 @@ private:
     bool FRunning = false;
     bool FFailed = false; // an error was logged during this run
     QString FFirstError;  // the first of them, for the caller's message
+    QStringList FWarnings;
+    // Warns when a file read as one line holds a terminator other than the chosen one.
+    void CheckLineTerminator(const TqelFileReader &Reader);
 };
 
 // A list of table names as written in a source's table setting: items

@@ -120,8 +120,10 @@ TImporterDM::TImporterDM()
 
 TImporterDM::~TImporterDM() = default;
 
-void TImporterDM::Log(const QString &Status, const QString &Text) const
+void TImporterDM::Log(const QString &Status, const QString &Text)
 {
+    if (Status == kError)
+        FLastError = Text;
     if (WriteToLog)
         WriteToLog(Status, Text);
 }
@@ -226,6 +228,8 @@ bool TImporterDM::Connect(QString &Msg)
 {
     FCancelled = false;
     FWriteFailed = false;
+    FRolledBack = false;
+    FLastError.clear();
     if (!FRefusal.isEmpty()) {
         Msg = FRefusal;
         return false;
@@ -329,9 +333,20 @@ bool TImporterDM::Execute(TOdbcStmt &Stmt, const char *What)
     return false;
 }
 
+bool TImporterDM::ExecuteChange(TOdbcStmt &Stmt, const char *What)
+{
+    FRowsAffected = -1;
+    if (!Execute(Stmt, What))
+        return false;
+    SQLLEN rows = -1;
+    if (SQL_SUCCEEDED(Odbc.SQLRowCount(Stmt, &rows)))
+        FRowsAffected = rows;
+    return true;
+}
+
 bool TImporterDM::InsertRecord() { return Execute(FInsertStmt, "Insert"); }
-bool TImporterDM::UpdateRecord() { return Execute(FUpdateStmt, "Update"); }
-bool TImporterDM::DeleteRecord() { return Execute(FDeleteStmt, "Delete"); }
+bool TImporterDM::UpdateRecord() { return ExecuteChange(FUpdateStmt, "Update"); }
+bool TImporterDM::DeleteRecord() { return ExecuteChange(FDeleteStmt, "Delete"); }
 
 TExistsResult TImporterDM::RecordExists()
 {
@@ -384,6 +399,9 @@ bool TImporterDM::OpenExport(const QString &Sql, TODBCFieldDescs &Fields, QStrin
     const bool ok = Guarded(Err, [&] {
         if (!OpenOdbcQuery(FEnv, FDbc, FInsertStmt, source, QString(), user, password, Sql, Fields, Err, true, false))
             return false;
+        if (!Err.isEmpty())
+            Log(QStringLiteral("Warning"), Err);
+        Err.clear();
         FRowByRow = HasUnboundedField(Fields);
         if (FRowByRow)
             return true;
@@ -546,6 +564,7 @@ bool TImporterDM::EndStatements(QString &Msg)
         if (FCancelled || FWriteFailed || !ok) {
             OdbcRollback(FDbc, Msg);
             ok = false;
+            FRolledBack = true;
             Msg += QStringLiteral("Transformation rolled back");
         } else {
             ok = OdbcCommit(FDbc, Msg);

@@ -48,6 +48,13 @@ public:
     // Rows InsertRecord reported written that were lost afterwards (a bulk
     // copy's failed or short batch): not inserted after all.
     int64_t FRowsLost = 0;
+    // Rows the last UpdateRecord or DeleteRecord changed; -1 when the writer
+    // cannot tell.
+    int64_t FRowsAffected = -1;
+    // Finish rolled back every write of the run.
+    bool FRolledBack = false;
+    // The last error this writer logged (the reason of a failed write).
+    QString FLastError;
     QStringList FSqlBefore;   // run after connecting
     QStringList FSqlAfter;    // run before finishing
     bool FCancelled = false;  // the run was stopped
@@ -97,8 +104,8 @@ public:
     virtual bool FetchExportRow(TODBCFieldDescs &Fields, bool &Stop, QString &Err);
 
 protected:
-    // Sends a line to the log sink when one is bound.
-    void Log(const QString &Status, const QString &Text) const;
+    // Sends a line to the log sink when one is bound; an error is kept in FLastError.
+    void Log(const QString &Status, const QString &Text);
     QString TargetTableName() const;
     // The data source to open: the DSN with user and password for an ODBC
     // target, else the connection string built from the settings.
@@ -136,6 +143,8 @@ private:
     TOdbcStmt &Statement(TStatementKind Kind);
     QString &StatementSql(TStatementKind Kind);
     bool Execute(TOdbcStmt &Stmt, const char *What);
+    // Execute, then FRowsAffected from the statement.
+    bool ExecuteChange(TOdbcStmt &Stmt, const char *What);
     void CloseExport(TODBCFieldDescs &Fields);
 
     bool FInTransaction = false;

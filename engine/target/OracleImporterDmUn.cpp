@@ -504,6 +504,7 @@ bool TOracleImporterDm::Finish(QString &Msg)
         const bool failed = FWriteFailed && !Connection.CommitData && !LoaderMode();
         if (FCancelled || failed) {
             os.Rollback();
+            FRolledBack = !LoaderMode(); // a direct-path load saved its rows at once
             Msg = kRolledBack;
         } else if (ExecuteScript(FSqlAfter, Msg)) {
             os.Commit();

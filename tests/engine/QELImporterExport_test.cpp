@@ -462,6 +462,7 @@ TEST_P(ExportFromDatabase, TablesAndQueriesGiveTheseBytes)
                                  msg))
             << msg.toStdString();
         EXPECT_EQ(ReadFile(file), c.expected);
+        EXPECT_FALSE(OdbcLoaded()); // released after each run, as an import releases it
     }
     EXPECT_EQ(ReadLog(Path(QStringLiteral("run.log"))).filter(QStringLiteral("Error|")), QStringList());
 }

@@ -283,6 +283,19 @@ TEST_P(EngineOdbc, BadRowsGoToTheRejectedFileAndGoodRowsToTheTable)
                            "BADDATE,4,31/02/2024,1.00", "BADAMT,5,01/02/2024,ten"}));
 }
 
+TEST_P(EngineOdbc, NumbersPaddedWithBlanksAreNumbersAndBlankNumbersNull)
+{
+    // As fixed-width text gives them: left-aligned, padded to the column.
+    QString msg;
+    ASSERT_TRUE(Import("A,1        ,,  2.50  \r\nB,   2,,      \r\n", msg)) << msg.toStdString();
+    EXPECT_EQ(E->Inserted, 2);
+    EXPECT_EQ(E->Rejected, 0);
+    const QStringList rows = Rows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("A|1||2.5"))) << rows[0].toStdString();
+    EXPECT_EQ(rows[1], QStringLiteral("B|2||"));
+}
+
 TEST_P(EngineOdbc, RowsTheDatabaseRefusesAreRejectedAndCommittedRowsStay)
 {
     QString msg;
@@ -300,6 +313,45 @@ TEST_P(EngineOdbc, RowsTheDatabaseRefusesAreRejectedAndCommittedRowsStay)
     exec({QStringLiteral("delete from ") + Table});
     EXPECT_FALSE(Import("A,1,,1\r\nB,1,,2\r\nC,3,,3\r\n", msg));
     EXPECT_TRUE(msg.contains(QStringLiteral("rolled back"))) << msg.toStdString();
+    EXPECT_TRUE(Rows().isEmpty());
+}
+
+// After a rollback the counters say what the table holds, and the message
+// names the first failing record and why.
+TEST_P(EngineOdbc, ARollbackLeavesCountersAtWhatTheTableHolds)
+{
+    QString msg;
+    EXPECT_FALSE(Import("A,1,,1\r\nB,2,,2\r\nC,1,,3\r\nD,4,,4\r\n", msg));
+    EXPECT_TRUE(Rows().isEmpty());
+    EXPECT_EQ(E->Inserted, 0);
+    EXPECT_EQ(E->Updated, 0);
+    EXPECT_EQ(E->Rejected, 1);
+    EXPECT_TRUE(msg.startsWith(QStringLiteral("Transformation rolled back\r\nRecord/Line:3 Insert failed: ")))
+        << msg.toStdString();
+    const QStringList log = ReadLog(E->LogFileName);
+    EXPECT_TRUE(log.contains(QStringLiteral("Information|Rolled Back : 3 Record(s)"))) << log.join('\n').toStdString();
+}
+
+// An update or delete whose key matches no row changed nothing: it is
+// counted in neither, and the log says how many there were.
+TEST_P(EngineOdbc, UpdatesAndDeletesThatMatchNoRowAreNotCounted)
+{
+    QString msg;
+    ASSERT_TRUE(Import("A,1,,1\r\nB,2,,2\r\nC,3,,3\r\n", msg)) << msg.toStdString();
+    const QByteArray changes = "A,1,,10\r\nX,7,,70\r\nB,2,,20\r\nY,8,,80\r\nZ,9,,90\r\nC,3,,30\r\n";
+    Spec.Transformation = QStringLiteral("UPDATE");
+    ASSERT_TRUE(Import(changes, msg)) << msg.toStdString();
+    EXPECT_EQ(E->Updated, 3);
+    EXPECT_EQ(E->Unmatched, 3);
+    EXPECT_EQ(E->Rejected, 0);
+    EXPECT_TRUE(ReadLog(E->LogFileName).contains(QStringLiteral("Information|Matched No Row : 3 Record(s)")));
+    EXPECT_EQ(Rows().size(), 3);
+
+    Spec.Transformation = QStringLiteral("DELETE");
+    ASSERT_TRUE(Import(changes, msg)) << msg.toStdString();
+    EXPECT_EQ(E->Deleted, 3);
+    EXPECT_EQ(E->Unmatched, 3);
+    EXPECT_TRUE(ReadLog(E->LogFileName).contains(QStringLiteral("Information|Matched No Row : 3 Record(s)")));
     EXPECT_TRUE(Rows().isEmpty());
 }
 

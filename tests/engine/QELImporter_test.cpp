@@ -232,11 +232,17 @@ TEST_F(EngineRun, AScriptThatWasNotReadRunsNothing)
     E->Processed = 42;
     E->LoadScript({QStringLiteral("Datasource"), QStringLiteral("HeaderLines=many")});
     EXPECT_FALSE(E->ScriptParsed);
-    QString msg = QStringLiteral("unchanged");
+    QString msg;
     EXPECT_FALSE(E->RunImport(msg));
-    EXPECT_EQ(msg, QStringLiteral("unchanged"));
+    // The host learns why.
+    EXPECT_EQ(msg, QStringLiteral("Configuration script line 2 is not valid: HeaderLines=many"));
     EXPECT_EQ(E->Processed, 42);
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("run.log"))));
+
+    tQELImporter never; // no script handed over at all
+    never.SetTargetType(dtODBC);
+    EXPECT_FALSE(never.RunImport(msg));
+    EXPECT_EQ(msg, QStringLiteral("No configuration script was read"));
 }
 
 TEST_F(EngineRun, CheckOnlyWritesNothingButStillChecksEveryValue)
@@ -294,11 +300,11 @@ TEST_F(EngineRun, FieldRulesGiveTheValueOrRejectTheRecord)
         {"VARCHAR", "Calculated", "7", "V > 2", "", "", "Ignore", "Reject", "True", "", false},
         {"VARCHAR", "Calculated", "7", "\"V\" + 'x'", "", "", "Ignore", "Reject", "7x", "", false},
         {"VARCHAR", "Calculated", "7", "V +", "", "", "Ignore", "Reject", "rejected",
-         "Error|Record/Line:1 Record Rejected: Can't calculate expressionGetSFF(0) + for  field C VARCHAR", false},
+         "Error|Record/Line:1 Record Rejected: Can't calculate expressionV + for  field C VARCHAR", false},
         {"VARCHAR", "Calculated", "7", "V +", "", "d", "Ignore", "Set To Null", "NULL", "", false},
         {"VARCHAR", "Calculated", "7", "V +", "", "d", "Ignore", "Set To Default", "d", "", false},
         {"VARCHAR", "Calculated", "7", "V +", "", "d", "Ignore", "Abort", "rejected",
-         "Error|Record/Line:1 Record Rejected: Can't calculate expressionGetSFF(0) + for  field C VARCHAR", true},
+         "Error|Record/Line:1 Record Rejected: Can't calculate expressionV + for  field C VARCHAR", true},
         {"DATE", "Mapped To", "11/03/2024", "", "DD/MM/YYYY", "", "Ignore", "Reject", "2024-03-11", "", false},
         {"DATE", "Mapped To", "31/02/2024", "", "DD/MM/YYYY", "", "Ignore", "Reject", "rejected",
          "Error|Record/Line:1 Record Rejected: Can't apply format DD/MM/YYYY for  field C(DATE) value 31/02/2024",
@@ -359,6 +365,20 @@ TEST_F(EngineRun, FieldRulesGiveTheValueOrRejectTheRecord)
         EXPECT_EQ(E->StopLoad, c.aborted);
         EXPECT_EQ(E->Fake->Cancelled, c.aborted);
     }
+}
+
+// A date column without a format reads the locale's own short date, its
+// separator included.
+TEST_F(EngineRun, ADateWithoutFormatReadsTheLocalesShortDate)
+{
+    TFormatSettings fs = FormatSettings();
+    fs.DateSeparator = QLatin1Char('.');
+    SetFormatSettings(fs); // the fixture puts the invariant settings back
+    Setup = [](TFakeWriter &w) { w.Columns = {FakeColumn("ID", "INTEGER"), FakeColumn("NAME", "DATE")}; };
+    Source("1,11.03.2024\n");
+    QString msg;
+    EXPECT_TRUE(Run(msg)) << msg.toStdString();
+    EXPECT_EQ(Rows(), QStringList({"1,2024-03-11"}));
 }
 
 TEST_F(EngineRun, RejectedRecordsGoToTheRejectedFileAndTheRunGoesOn)
@@ -903,10 +923,23 @@ TEST_F(EngineRun, ASourceThatCannotBeReadFailsTheRun)
     // No file matches: the reader logs why and the run must not report success.
     QString msg;
     EXPECT_FALSE(Run(msg));
-    EXPECT_EQ(msg, QStringLiteral("Could not find any files to read"));
-    EXPECT_TRUE(Errors().contains(QStringLiteral("Error|Could not find any files to read")));
+    EXPECT_EQ(msg, QStringLiteral("Could not find any files to read: ") + Spec.SourceFile);
+    EXPECT_TRUE(Errors().contains(QStringLiteral("Error|Could not find any files to read: <dir>/in.csv")));
     EXPECT_EQ(E->Processed, 0);
     EXPECT_EQ(E->Fake->Journal.last(), QStringLiteral("Finish"));
+}
+
+TEST_F(EngineRun, AWrongLineTerminatorIsInTheRunsMessage)
+{
+    Spec.HeaderLines = 1;
+    Source(QByteArray("ID,NAME\r1,one\r2,two\r")); // CR line ends, read with LF
+    QString msg;
+    EXPECT_TRUE(Run(msg));
+    EXPECT_EQ(E->Processed, 0);
+    EXPECT_EQ(msg, QStringLiteral("The line terminator {LF} does not occur in file ") + Spec.SourceFile +
+                       QStringLiteral(": its lines end with {CR}"));
+    EXPECT_TRUE(Errors().contains(QStringLiteral("Warning|The line terminator {LF} does not occur in file "
+                                                 "<dir>/in.csv: its lines end with {CR}")));
 }
 
 TEST_F(EngineRun, RowsAWriterCouldNotSaveAreTakenBackFromInserted)

@@ -334,6 +334,14 @@ TAutoMapFrm::TAutoMapFrm(QWidget *Owner) : TDlgFrm(Owner)
         SetModalResult(mrOk);
     };
 
+    // The defaults, then what was stored.
+    const TAutoMapOptions d;
+    rbNumbers->setChecked(!d.ByNames);
+    cbUseSourcePrefix->setChecked(d.UseSourcePrefix);
+    SourcePrefixEdt->setText(d.SourcePrefix);
+    cbUseSourceSuffix->setChecked(d.UseSourceSuffix);
+    SourceSuffixEdt->setText(d.SourceSuffix);
+    cbDateFormats->setCurrentText(d.DateFormat);
     RestoreOptions();
     ShowSortMarker();
 }
@@ -415,47 +423,39 @@ void TAutoMapFrm::UpdateControls()
     cbDateFormats->setEnabled(cbSetDateFormat->isChecked());
 }
 
+QList<QWidget *> TAutoMapFrm::StoredControls() const
+{
+    // In the order they are stored; each under its name and ".Checked" or ".Text".
+    return {rbNumbers,         cbSetDateFormat,   cbDeleteAllObjects, cbIgnoreSpecial,      cbIngnoreCase,
+            cbUseSourcePrefix, cbUseSourceSuffix, cbUseTargetPrefix,  cbUseTargetSuffix,    cbDateFormats,
+            SourcePrefixEdt,   SourceSuffixEdt,   SpecialCharactersEdt, TargetPrefixEdt,    TargetSuffixEdt,
+            rbFieldNumbers};
+}
+
 void TAutoMapFrm::RestoreOptions()
 {
-    const TAutoMapOptions d; // the defaults
-    rbNumbers->setChecked(fs.ReadBool(QStringLiteral("rbNumbers.Checked"), true));
-    cbSetDateFormat->setChecked(fs.ReadBool(QStringLiteral("cbSetDateFormat.Checked"), d.SetDateFormat));
-    cbDeleteAllObjects->setChecked(fs.ReadBool(QStringLiteral("cbDeleteAllObjects.Checked"), false));
-    cbIgnoreSpecial->setChecked(fs.ReadBool(QStringLiteral("cbIgnoreSpecial.Checked"), d.IgnoreSpecial));
-    cbIngnoreCase->setChecked(fs.ReadBool(QStringLiteral("cbIngnoreCase.Checked"), d.IgnoreCase));
-    cbUseSourcePrefix->setChecked(fs.ReadBool(QStringLiteral("cbUseSourcePrefix.Checked"), d.UseSourcePrefix));
-    cbUseSourceSuffix->setChecked(fs.ReadBool(QStringLiteral("cbUseSourceSuffix.Checked"), d.UseSourceSuffix));
-    cbUseTargetPrefix->setChecked(fs.ReadBool(QStringLiteral("cbUseTargetPrefix.Checked"), d.UseTargetPrefix));
-    cbUseTargetSuffix->setChecked(fs.ReadBool(QStringLiteral("cbUseTargetSuffix.Checked"), d.UseTargetSuffix));
-    cbDateFormats->setCurrentText(fs.ReadString(QStringLiteral("cbDateFormats.Text"), d.DateFormat));
-    SourcePrefixEdt->setText(fs.ReadString(QStringLiteral("SourcePrefixEdt.Text"), d.SourcePrefix));
-    SourceSuffixEdt->setText(fs.ReadString(QStringLiteral("SourceSuffixEdt.Text"), d.SourceSuffix));
-    SpecialCharactersEdt->setText(fs.ReadString(QStringLiteral("SpecialCharactersEdt.Text"), d.SpecialCharacters));
-    TargetPrefixEdt->setText(fs.ReadString(QStringLiteral("TargetPrefixEdt.Text"), d.TargetPrefix));
-    TargetSuffixEdt->setText(fs.ReadString(QStringLiteral("TargetSuffixEdt.Text"), d.TargetSuffix));
-    if (fs.ReadBool(QStringLiteral("rbFieldNumbers.Checked"), false))
-        rbFieldNumbers->setChecked(true);
+    // What the controls show now is the default.
+    for (QWidget *w : StoredControls()) {
+        if (auto *b = qobject_cast<QAbstractButton *>(w))
+            b->setChecked(fs.ReadBool(w->objectName() + QStringLiteral(".Checked"), b->isChecked()));
+        else if (auto *e = qobject_cast<QLineEdit *>(w))
+            e->setText(fs.ReadString(w->objectName() + QStringLiteral(".Text"), e->text()));
+        else if (auto *c = qobject_cast<QComboBox *>(w))
+            c->setCurrentText(fs.ReadString(w->objectName() + QStringLiteral(".Text"), c->currentText()));
+    }
     UpdateControls();
 }
 
 void TAutoMapFrm::SaveOptions() const
 {
-    fs.WriteBool(QStringLiteral("rbNumbers.Checked"), rbNumbers->isChecked());
-    fs.WriteBool(QStringLiteral("cbSetDateFormat.Checked"), cbSetDateFormat->isChecked());
-    fs.WriteBool(QStringLiteral("cbDeleteAllObjects.Checked"), cbDeleteAllObjects->isChecked());
-    fs.WriteBool(QStringLiteral("cbIgnoreSpecial.Checked"), cbIgnoreSpecial->isChecked());
-    fs.WriteBool(QStringLiteral("cbIngnoreCase.Checked"), cbIngnoreCase->isChecked());
-    fs.WriteBool(QStringLiteral("cbUseSourcePrefix.Checked"), cbUseSourcePrefix->isChecked());
-    fs.WriteBool(QStringLiteral("cbUseSourceSuffix.Checked"), cbUseSourceSuffix->isChecked());
-    fs.WriteBool(QStringLiteral("cbUseTargetPrefix.Checked"), cbUseTargetPrefix->isChecked());
-    fs.WriteBool(QStringLiteral("cbUseTargetSuffix.Checked"), cbUseTargetSuffix->isChecked());
-    fs.WriteString(QStringLiteral("cbDateFormats.Text"), cbDateFormats->currentText());
-    fs.WriteString(QStringLiteral("SourcePrefixEdt.Text"), SourcePrefixEdt->text());
-    fs.WriteString(QStringLiteral("SourceSuffixEdt.Text"), SourceSuffixEdt->text());
-    fs.WriteString(QStringLiteral("SpecialCharactersEdt.Text"), SpecialCharactersEdt->text());
-    fs.WriteString(QStringLiteral("TargetPrefixEdt.Text"), TargetPrefixEdt->text());
-    fs.WriteString(QStringLiteral("TargetSuffixEdt.Text"), TargetSuffixEdt->text());
-    fs.WriteBool(QStringLiteral("rbFieldNumbers.Checked"), rbFieldNumbers->isChecked());
+    for (QWidget *w : StoredControls()) {
+        if (auto *b = qobject_cast<QAbstractButton *>(w))
+            fs.WriteBool(w->objectName() + QStringLiteral(".Checked"), b->isChecked());
+        else if (auto *e = qobject_cast<QLineEdit *>(w))
+            fs.WriteString(w->objectName() + QStringLiteral(".Text"), e->text());
+        else if (auto *c = qobject_cast<QComboBox *>(w))
+            fs.WriteString(w->objectName() + QStringLiteral(".Text"), c->currentText());
+    }
 }
 
 void TAutoMapFrm::done(int Result)

@@ -120,6 +120,7 @@ public:
     void done(int Result) override;
 
 private:
+    QList<QWidget *> StoredControls() const;
     void RestoreOptions();
     void SaveOptions() const;
     void UpdateControls();

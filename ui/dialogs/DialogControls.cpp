@@ -3,11 +3,38 @@
 #include "UiPrompts.h"
 
 #include <QButtonGroup>
+#include <QHBoxLayout>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QRadioButton>
 
 #include <algorithm>
+
+QComboBox *NewDlgCombo(QWidget *Parent, const char *Name, const QStringList &Items, bool Editable)
+{
+    auto *c = WithName(new QComboBox(Parent), Name);
+    c->setEditable(Editable);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->addItems(Items);
+    return c;
+}
+
+QWidget *NewRowWidget(QWidget *Parent, const char *Name, std::initializer_list<QWidget *> Widgets,
+                      QWidget *Stretching)
+{
+    auto *row = WithName(new QWidget(Parent), Name);
+    auto *l = new QHBoxLayout(row);
+    l->setContentsMargins(0, 0, 0, 0);
+    for (QWidget *w : Widgets) {
+        if (!w) {
+            l->addStretch();
+            continue;
+        }
+        w->setParent(row);
+        l->addWidget(w, w == Stretching ? 1 : 0);
+    }
+    return row;
+}
 
 void SortNames(QStringList &Names)
 {

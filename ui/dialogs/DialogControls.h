@@ -11,9 +11,24 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 
 class QButtonGroup;
 class QRadioButton;
+
+// A new control with the object name the form gives it, so tests find it.
+template <class W> W *WithName(W *Widget, const char *Name)
+{
+    Widget->setObjectName(QLatin1String(Name));
+    return Widget;
+}
+// A combo box that takes only list choices, or (Editable) any typed text too.
+QComboBox *NewDlgCombo(QWidget *Parent, const char *Name, const QStringList &Items, bool Editable);
+
+// One row of controls in a widget of its own (so hiding the row hides them
+// all): Stretching takes the spare width, a null entry stands for a stretch.
+QWidget *NewRowWidget(QWidget *Parent, const char *Name, std::initializer_list<QWidget *> Widgets,
+                      QWidget *Stretching);
 
 // Sorts names as the sorted lists and combos show them: without regard to case first.
 void SortNames(QStringList &Names);

@@ -37,25 +37,9 @@
 #include <climits>
 
 namespace {
-template <class W>
-W *named(W *Widget, const char *Name)
-{
-    Widget->setObjectName(QLatin1String(Name));
-    return Widget;
-}
-
-QComboBox *newCombo(QWidget *Parent, const char *Name, const QStringList &Items, bool Editable)
-{
-    auto *c = named(new QComboBox(Parent), Name);
-    c->setEditable(Editable);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    c->addItems(Items);
-    return c;
-}
-
 QSpinBox *newSpin(QWidget *Parent, const char *Name, int Min, const QString &Hint = {})
 {
-    auto *s = named(new QSpinBox(Parent), Name);
+    auto *s = WithName(new QSpinBox(Parent), Name);
     s->setRange(Min, INT_MAX);
     s->setValue(Min);
     s->setToolTip(Hint);
@@ -93,7 +77,7 @@ TReaderPropFrm::TReaderPropFrm(QWidget *Owner) : TDlgFrm(Owner), FDM(std::make_u
     setWindowTitle(QStringLiteral("Data Reader Properties"));
     fs.Active = false;
 
-    PageControl1 = named(new QTabWidget(Panel2), "PageControl1");
+    PageControl1 = WithName(new QTabWidget(Panel2), "PageControl1");
     tsGeneral = BuildGeneralPage();
     tsODBC = BuildConnectionPage();
     tsText = BuildTextPage();
@@ -115,13 +99,13 @@ TReaderPropFrm::~TReaderPropFrm() = default;
 
 QWidget *TReaderPropFrm::BuildGeneralPage()
 {
-    auto *page = named(new QWidget, "tsGeneral");
-    lblDescription = named(new QLabel(QStringLiteral("Description:"), page), "lblDescription");
-    DescriptionEdt = named(new QLineEdit(page), "DescriptionEdt");
-    gbSourceType = named(new QGroupBox(QStringLiteral("Data Source Type:"), page), "gbSourceType");
+    auto *page = WithName(new QWidget, "tsGeneral");
+    lblDescription = WithName(new QLabel(QStringLiteral("Description:"), page), "lblDescription");
+    DescriptionEdt = WithName(new QLineEdit(page), "DescriptionEdt");
+    gbSourceType = WithName(new QGroupBox(QStringLiteral("Data Source Type:"), page), "gbSourceType");
     SourceTypeGroup = new QButtonGroup(this);
     auto radio = [&](const char *Name, const char *Caption, TDataSourceType Type) {
-        auto *b = named(new QRadioButton(QString::fromUtf8(Caption), gbSourceType), Name);
+        auto *b = WithName(new QRadioButton(QString::fromUtf8(Caption), gbSourceType), Name);
         SourceTypeGroup->addButton(b, Type);
         return b;
     };
@@ -157,69 +141,57 @@ QWidget *TReaderPropFrm::BuildGeneralPage()
 
 QWidget *TReaderPropFrm::BuildConnectionPage()
 {
-    auto *page = named(new QWidget, "tsODBC");
-    lblServer = named(new QLabel(QStringLiteral("Data Source:"), page), "lblServer");
-    cbODBC = newCombo(page, "cbODBC", {}, true);
-    btnOdbcAdmin = named(new QPushButton(QStringLiteral("ODBC Administrator"), page), "btnOdbcAdmin");
+    auto *page = WithName(new QWidget, "tsODBC");
+    lblServer = WithName(new QLabel(QStringLiteral("Data Source:"), page), "lblServer");
+    cbODBC = NewDlgCombo(page, "cbODBC", {}, true);
+    btnOdbcAdmin = WithName(new QPushButton(QStringLiteral("ODBC Administrator"), page), "btnOdbcAdmin");
     btnOdbcAdmin->setToolTip(QStringLiteral("ODBC Data Source Administrator"));
-    DatabaseEd = named(new TDropDownCombo(page), "DatabaseEd");
-    UserEdt = named(new QLineEdit(page), "UserEdt");
-    PasswordEdt = named(new QLineEdit(page), "PasswordEdt");
+    DatabaseEd = WithName(new TDropDownCombo(page), "DatabaseEd");
+    UserEdt = WithName(new QLineEdit(page), "UserEdt");
+    PasswordEdt = WithName(new QLineEdit(page), "PasswordEdt");
     PasswordEdt->setEchoMode(QLineEdit::Password);
-    fe = named(new TFileNameEdit(TFileNameEdit::fkOpenFile, QStringLiteral("Source File"), page), "fe");
-    cbEXCELUseMask = named(new QCheckBox(QStringLiteral("Use Mask to find files to load"), page), "cbEXCELUseMask");
-    EXCELMaskEdt = named(new QLineEdit(page), "EXCELMaskEdt");
-    de = named(new TFileNameEdit(TFileNameEdit::fkDirectory, QStringLiteral("Source Directory"), page), "de");
-    cbExcelVersion = newCombo(page, "cbExcelVersion", {QStringLiteral("Excel 3.0-2003"), QStringLiteral("Excel 2007")},
-                              false);
+    fe = WithName(new TFileNameEdit(TFileNameEdit::fkOpenFile, QStringLiteral("Source File"), page), "fe");
+    cbEXCELUseMask = WithName(new QCheckBox(QStringLiteral("Use Mask to find files to load"), page), "cbEXCELUseMask");
+    EXCELMaskEdt = WithName(new QLineEdit(page), "EXCELMaskEdt");
+    de = WithName(new TFileNameEdit(TFileNameEdit::fkDirectory, QStringLiteral("Source Directory"), page), "de");
+    cbExcelVersion =
+        NewDlgCombo(page, "cbExcelVersion", {QStringLiteral("Excel 3.0-2003"), QStringLiteral("Excel 2007")}, false);
     cbExcelVersion->setCurrentIndex(1);
-    cbAccessVersion = newCombo(page, "cbAccessVersion",
-                               {QStringLiteral("Access 4.0-2003"), QStringLiteral("Access 2007")}, false);
+    cbAccessVersion = NewDlgCombo(page, "cbAccessVersion",
+                                  {QStringLiteral("Access 4.0-2003"), QStringLiteral("Access 2007")}, false);
     cbAccessVersion->setCurrentIndex(1);
     for (QComboBox *c : {cbODBC, static_cast<QComboBox *>(DatabaseEd)})
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
 
-    // Rows of more than one control sit in a widget each, so a hidden row hides them all.
-    auto rowWidget = [&](const char *Name, std::initializer_list<QWidget *> Widgets, QWidget *Stretching) {
-        auto *row = named(new QWidget(page), Name);
-        auto *l = new QHBoxLayout(row);
-        l->setContentsMargins(0, 0, 0, 0);
-        for (QWidget *w : Widgets) {
-            w->setParent(row);
-            l->addWidget(w, w == Stretching ? 1 : 0);
-        }
-        if (!Stretching)
-            l->addStretch();
-        return row;
-    };
-    FServerRow = rowWidget("ServerRow", {cbODBC, btnOdbcAdmin}, cbODBC);
-    FMaskRow = rowWidget("ExcelMaskRow", {cbEXCELUseMask, EXCELMaskEdt}, EXCELMaskEdt);
-    FVersionRow = rowWidget("VersionRow", {cbExcelVersion, cbAccessVersion}, nullptr);
+    FServerRow = NewRowWidget(page, "ServerRow", {cbODBC, btnOdbcAdmin}, cbODBC);
+    FMaskRow = NewRowWidget(page, "ExcelMaskRow", {cbEXCELUseMask, EXCELMaskEdt}, EXCELMaskEdt);
+    FVersionRow = NewRowWidget(page, "VersionRow", {cbExcelVersion, cbAccessVersion, nullptr}, nullptr);
     ConnectionForm = new QFormLayout;
     ConnectionForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    ConnectionForm->addRow(lblServer, FServerRow);
-    ConnectionForm->addRow(named(new QLabel(QStringLiteral("Database:"), page), "lblDatabase"), DatabaseEd);
-    ConnectionForm->addRow(named(new QLabel(QStringLiteral("User Name:"), page), "lblUser"), UserEdt);
-    ConnectionForm->addRow(named(new QLabel(QStringLiteral("Password:"), page), "lblPassword"), PasswordEdt);
-    ConnectionForm->addRow(named(new QLabel(QStringLiteral("File:"), page), "lblFile"), fe);
+    // Where the data is, then who reads it: the database list needs the login.
+    ConnectionForm->addRow(WithName(new QLabel(QStringLiteral("File:"), page), "lblFile"), fe);
     ConnectionForm->addRow(QString(), FMaskRow);
-    ConnectionForm->addRow(named(new QLabel(QStringLiteral("Folder:"), page), "lblFolder"), de);
-    ConnectionForm->addRow(named(new QLabel(QStringLiteral("Version:"), page), "lblVersion"), FVersionRow);
+    ConnectionForm->addRow(WithName(new QLabel(QStringLiteral("Folder:"), page), "lblFolder"), de);
+    ConnectionForm->addRow(WithName(new QLabel(QStringLiteral("Version:"), page), "lblVersion"), FVersionRow);
+    ConnectionForm->addRow(lblServer, FServerRow);
+    ConnectionForm->addRow(WithName(new QLabel(QStringLiteral("User Name:"), page), "lblUser"), UserEdt);
+    ConnectionForm->addRow(WithName(new QLabel(QStringLiteral("Password:"), page), "lblPassword"), PasswordEdt);
+    ConnectionForm->addRow(WithName(new QLabel(QStringLiteral("Database:"), page), "lblDatabase"), DatabaseEd);
 
-    gbSourceIs = named(new QGroupBox(QStringLiteral("Source Is:"), page), "gbSourceIs");
-    rbOdbcTables = named(new QRadioButton(QStringLiteral("Table(s)"), gbSourceIs), "rbOdbcTables");
-    rbOdbcStatemet = named(new QRadioButton(QStringLiteral("Select Statement"), gbSourceIs), "rbOdbcStatemet");
+    gbSourceIs = WithName(new QGroupBox(QStringLiteral("Source Is:"), page), "gbSourceIs");
+    rbOdbcTables = WithName(new QRadioButton(QStringLiteral("Table(s)"), gbSourceIs), "rbOdbcTables");
+    rbOdbcStatemet = WithName(new QRadioButton(QStringLiteral("Select Statement"), gbSourceIs), "rbOdbcStatemet");
     rbOdbcTables->setChecked(true);
     auto *sourceIs = new QHBoxLayout(gbSourceIs);
     sourceIs->addWidget(rbOdbcTables);
     sourceIs->addWidget(rbOdbcStatemet);
     sourceIs->addStretch();
 
-    pc = named(new QStackedWidget(page), "pc");
+    pc = WithName(new QStackedWidget(page), "pc");
     tsTable = BuildTablePage();
-    tsStatement = named(new QWidget, "tsStatement");
+    tsStatement = WithName(new QWidget, "tsStatement");
     // The statement editor: search, replace and "Build Sql"; no script runs here.
-    SqlEditorFrm = named(new TSqlEditorFrm(tsStatement), "SqlEditorFrm");
+    SqlEditorFrm = WithName(new TSqlEditorFrm(tsStatement), "SqlEditorFrm");
     for (QAction *a : SqlEditorFrm->tb->actions())
         a->setVisible(a == SqlEditorFrm->tbSearch || a == SqlEditorFrm->tbReplace || a == SqlEditorFrm->tbBuildSql);
     SqlEditorFrm->tbShowLog->setChecked(false);
@@ -239,16 +211,16 @@ QWidget *TReaderPropFrm::BuildConnectionPage()
 
 QWidget *TReaderPropFrm::BuildTablePage()
 {
-    auto *page = named(new QWidget, "tsTable");
-    JvIncSearch = named(new QLineEdit(page), "JvIncSearch");
+    auto *page = WithName(new QWidget, "tsTable");
+    JvIncSearch = WithName(new QLineEdit(page), "JvIncSearch");
     JvIncSearch->setToolTip(QStringLiteral("Incremental Search"));
     JvIncSearch->setPlaceholderText(QStringLiteral("Incremental Search"));
     JvIncSearch->setClearButtonEnabled(true);
-    lbAlTables = named(new QListWidget(page), "lbAlTables");
-    lbSourceTables = named(new QListWidget(page), "lbSourceTables");
+    lbAlTables = WithName(new QListWidget(page), "lbAlTables");
+    lbSourceTables = WithName(new QListWidget(page), "lbSourceTables");
     lbSourceTables->setSelectionMode(QAbstractItemView::ExtendedSelection);
     auto moveButton = [&](const char *Name, const char *Caption) {
-        auto *b = named(new QToolButton(page), Name);
+        auto *b = WithName(new QToolButton(page), Name);
         b->setText(QString::fromUtf8(Caption));
         b->setFixedSize(32, 26);
         return b;
@@ -257,13 +229,13 @@ QWidget *TReaderPropFrm::BuildTablePage()
     sbLeft = moveButton("sbLeft", "<");
     sbRightAll = moveButton("sbRightAll", ">>");
     SbLeftAll = moveButton("SbLeftAll", "<<");
-    cbODBCUseMask = named(new QCheckBox(QStringLiteral("Use Mask to find tables to load"), page), "cbODBCUseMask");
-    ODBCMaskEdt = named(new QLineEdit(page), "ODBCMaskEdt");
+    cbODBCUseMask = WithName(new QCheckBox(QStringLiteral("Use Mask to find tables to load"), page), "cbODBCUseMask");
+    ODBCMaskEdt = WithName(new QLineEdit(page), "ODBCMaskEdt");
     ODBCMaskEdt->setToolTip(QStringLiteral("Mask"));
-    cbShowSystemTables = named(new QCheckBox(QStringLiteral("Show System Tables"), page), "cbShowSystemTables");
-    cbDisableBulkFetch = named(new QCheckBox(QStringLiteral("Disable Bulk Fetch"), page), "cbDisableBulkFetch");
-    btnGetTablesList = named(new QPushButton(QStringLiteral("Update Tables List"), page), "btnGetTablesList");
-    btnBrowseData = named(new QPushButton(QStringLiteral("Browse Data"), page), "btnBrowseData");
+    cbShowSystemTables = WithName(new QCheckBox(QStringLiteral("Show System Tables"), page), "cbShowSystemTables");
+    cbDisableBulkFetch = WithName(new QCheckBox(QStringLiteral("Disable Bulk Fetch"), page), "cbDisableBulkFetch");
+    btnGetTablesList = WithName(new QPushButton(QStringLiteral("Update Tables List"), page), "btnGetTablesList");
+    btnBrowseData = WithName(new QPushButton(QStringLiteral("Browse Data"), page), "btnBrowseData");
 
     auto *left = new QVBoxLayout;
     left->addWidget(new QLabel(QStringLiteral("All Tables:"), page));
@@ -302,27 +274,27 @@ QWidget *TReaderPropFrm::BuildTablePage()
 
 QWidget *TReaderPropFrm::BuildTextPage()
 {
-    auto *page = named(new QWidget, "tsText");
-    cbTEXTUseMask = named(new QCheckBox(QStringLiteral("Use Mask to find files to load"), page), "cbTEXTUseMask");
-    TEXTMaskEdt = named(new QLineEdit(page), "TEXTMaskEdt");
-    cbFileEncoding = newCombo(page, "cbFileEncoding",
+    auto *page = WithName(new QWidget, "tsText");
+    cbTEXTUseMask = WithName(new QCheckBox(QStringLiteral("Use Mask to find files to load"), page), "cbTEXTUseMask");
+    TEXTMaskEdt = WithName(new QLineEdit(page), "TEXTMaskEdt");
+    cbFileEncoding = NewDlgCombo(page, "cbFileEncoding",
                               {QStringLiteral("Auto"), QStringLiteral("Ansi"), QStringLiteral("UTF-8"),
                                QStringLiteral("UTF-16LE "), QStringLiteral("UTF-16BE")},
                               false);
-    rgDelimited = named(new TRadioGroup(QStringLiteral("Source File is:"),
+    rgDelimited = WithName(new TRadioGroup(QStringLiteral("Source File is:"),
                                         {QStringLiteral("Fixed"), QStringLiteral("Delimited")}, page),
                         "rgDelimited");
     rgDelimited->SetItemIndex(0);
-    cbDataDelimeter = newCombo(page, "cbDataDelimeter", delimiterItems(), true);
-    cbDataQuote = newCombo(page, "cbDataQuote", quoteItems(), true);
-    cbLineTerminator = newCombo(page, "cbLineTerminator",
+    cbDataDelimeter = NewDlgCombo(page, "cbDataDelimeter", delimiterItems(), true);
+    cbDataQuote = NewDlgCombo(page, "cbDataQuote", quoteItems(), true);
+    cbLineTerminator = NewDlgCombo(page, "cbLineTerminator",
                                 {QStringLiteral("{CR}+{LF}"), QStringLiteral("{LF}+{CR}"), QStringLiteral("{LF}"),
                                  QStringLiteral("{CR}"), QStringLiteral("{EOF}")},
                                 false);
-    gbLinesToSkip = named(new QGroupBox(QStringLiteral("Lines to Skip:"), page), "gbLinesToSkip");
+    gbLinesToSkip = WithName(new QGroupBox(QStringLiteral("Lines to Skip:"), page), "gbLinesToSkip");
     seHeader = newSpin(gbLinesToSkip, "seHeader", 0);
     seFooter = newSpin(gbLinesToSkip, "seFooter", 0);
-    StepCbx = named(new QGroupBox(QStringLiteral("Source File is a Pivot Table:"), page), "StepCbx");
+    StepCbx = WithName(new QGroupBox(QStringLiteral("Source File is a Pivot Table:"), page), "StepCbx");
     StepCbx->setCheckable(true);
     StepCbx->setChecked(false);
     seFirstField = newSpin(StepCbx, "seFirstField", 1, QStringLiteral("First Field No within the Cross Table"));
@@ -372,9 +344,9 @@ QWidget *TReaderPropFrm::BuildTextPage()
 
 QWidget *TReaderPropFrm::BuildRejectedPage()
 {
-    auto *page = named(new QWidget, "tsRejected");
-    cbRDelimeter = newCombo(page, "cbRDelimeter", delimiterItems(), true);
-    cbRQuote = newCombo(page, "cbRQuote", quoteItems(), true);
+    auto *page = WithName(new QWidget, "tsRejected");
+    cbRDelimeter = NewDlgCombo(page, "cbRDelimeter", delimiterItems(), true);
+    cbRQuote = NewDlgCombo(page, "cbRQuote", quoteItems(), true);
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Delimiter:"), cbRDelimeter);
     form->addRow(QStringLiteral("Text Qualifier:"), cbRQuote);
@@ -494,14 +466,9 @@ void TReaderPropFrm::SetConnection(const TReaderConnection &Rec)
 
 TDataSourceType TReaderPropFrm::CheckedType() const
 {
-    // In this order, as the stored files expect; nothing checked reads as ODBC.
-    const std::pair<QRadioButton *, TDataSourceType> order[] = {
-        {rbText, dsText},        {rbExcel, dsExcel},  {rbAccess, dsAccess}, {rbDBF, dsDbf},
-        {rbMSSQL, dsSqlServer}, {rbUser, dsEntered}, {rbOracle, dsOracle}};
-    for (const auto &[button, type] : order)
-        if (button->isChecked())
-            return type;
-    return dsODBC;
+    // The buttons' ids are the types; none chosen reads as ODBC.
+    const int id = SourceTypeGroup->checkedId();
+    return id > 0 ? TDataSourceType(id) : dsODBC;
 }
 
 void TReaderPropFrm::GetConnection(TReaderConnection &Rec)

@@ -1,5 +1,6 @@
 #include "SqlToolsSeams.h"
 
+#include "TableBrowserUn.h"
 #include "UiPrompts.h"
 
 TQueryBuilderRun &QueryBuilderRun()
@@ -27,6 +28,17 @@ bool RunTableBrowserFor(QWidget *Owner, const QString &AdoConnectionString, cons
 {
     if (TableBrowserRun())
         return TableBrowserRun()(Owner, AdoConnectionString, Tables, Theme, Chosen);
-    ShowError(Owner, QStringLiteral("The table browser is not available"));
-    return false;
+    TTableBrowserFrm b(Owner);
+    b.SetConnectionString(AdoConnectionString);
+    b.SetTables(Tables);
+    b.SetTheme(Theme);
+    if (!b.RunQueryBuilder)
+        b.RunQueryBuilder = [&b](const QString &Cs, const QString &Sql, int Th, QString &Result) {
+            Result = RunQueryBuilderFor(&b, Cs, Sql, Th);
+            return Result != Sql;
+        };
+    if (b.exec() != mrOk)
+        return false;
+    Chosen = b.SelectedTable();
+    return !Chosen.isEmpty();
 }

@@ -20,7 +20,7 @@ using TQueryBuilderRun =
 using TTableBrowserRun = std::function<bool(QWidget *Owner, const QString &AdoConnectionString,
                                             const QStringList &Tables, int Theme, QString &Chosen)>;
 
-// The functions in force; assigning an empty function brings back the real windows.
+// The functions in force; while empty, the real windows open.
 TQueryBuilderRun &QueryBuilderRun();
 TTableBrowserRun &TableBrowserRun();
 

@@ -26,24 +26,6 @@
 
 #include <climits>
 
-namespace {
-template <class W>
-W *named(W *Widget, const char *Name)
-{
-    Widget->setObjectName(QLatin1String(Name));
-    return Widget;
-}
-
-QComboBox *newCombo(QWidget *Parent, const char *Name, const QStringList &Items, bool Editable)
-{
-    auto *c = named(new QComboBox(Parent), Name);
-    c->setEditable(Editable);
-    c->addItems(Items);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    return c;
-}
-
-} // namespace
 
 TTargetOptFrm::TTargetOptFrm(QWidget *Owner) : TDlgFrm(Owner), FDM(std::make_unique<TimpDM>())
 {
@@ -59,14 +41,14 @@ TTargetOptFrm::~TTargetOptFrm() = default;
 
 void TTargetOptFrm::BuildPages()
 {
-    PC = named(new QTabWidget(Panel2), "PC");
+    PC = WithName(new QTabWidget(Panel2), "PC");
     auto *outer = new QVBoxLayout(Panel2);
     outer->setContentsMargins(8, 8, 8, 0);
     outer->addWidget(PC);
 
     // Target Type
-    auto *tsType = named(new QWidget, "tsTargetType");
-    cbDbType = named(new TRadioGroup(QStringLiteral("Target Data Base type:"),
+    auto *tsType = WithName(new QWidget, "tsTargetType");
+    cbDbType = WithName(new TRadioGroup(QStringLiteral("Target Data Base type:"),
                                      {QStringLiteral("Oracle"), QStringLiteral("MS Sql Server"),
                                       QStringLiteral("ODBC Connection")},
                                      tsType),
@@ -78,62 +60,52 @@ void TTargetOptFrm::BuildPages()
     PC->addTab(tsType, QStringLiteral("Target Type"));
 
     // Connection
-    auto *tsConn = named(new QWidget, "tsConnection");
-    Label5 = named(new QLabel(QStringLiteral("Server:"), tsConn), "Label5");
-    cbTdServer = newCombo(tsConn, "cbTdServer", {}, true);
-    btnOdbcAdmin = named(new QPushButton(QStringLiteral("ODBC Administrator"), tsConn), "btnOdbcAdmin");
+    auto *tsConn = WithName(new QWidget, "tsConnection");
+    Label5 = WithName(new QLabel(QStringLiteral("Server:"), tsConn), "Label5");
+    cbTdServer = NewDlgCombo(tsConn, "cbTdServer", {}, true);
+    btnOdbcAdmin = WithName(new QPushButton(QStringLiteral("ODBC Administrator"), tsConn), "btnOdbcAdmin");
     btnOdbcAdmin->setToolTip(QStringLiteral("ODBC Data Source Administrator"));
-    tdUserEdt = named(new QLineEdit(tsConn), "tdUserEdt");
-    tdPasswordEdt = named(new QLineEdit(tsConn), "tdPasswordEdt");
+    tdUserEdt = WithName(new QLineEdit(tsConn), "tdUserEdt");
+    tdPasswordEdt = WithName(new QLineEdit(tsConn), "tdPasswordEdt");
     tdPasswordEdt->setEchoMode(QLineEdit::Password);
-    Label18 = named(new QLabel(QStringLiteral("Database:"), tsConn), "Label18");
-    DatabaseEd = named(new TDropDownCombo(tsConn), "DatabaseEd");
-    cbtdTables = named(new TDropDownCombo(tsConn), "cbtdTables");
-    cbShowSystemTables = named(new QCheckBox(QStringLiteral("Show System Tables"), tsConn), "cbShowSystemTables");
-    btnGetTablesList = named(new QPushButton(QStringLiteral("Update Tables List"), tsConn), "btnGetTablesList");
-    btnBrowseData = named(new QPushButton(QStringLiteral("Browse Data"), tsConn), "btnBrowseData");
-    cbSeparator = newCombo(tsConn, "cbSeparator", {QStringLiteral("/"), QStringLiteral("GO")}, true);
+    Label18 = WithName(new QLabel(QStringLiteral("Database:"), tsConn), "Label18");
+    DatabaseEd = WithName(new TDropDownCombo(tsConn), "DatabaseEd");
+    cbtdTables = WithName(new TDropDownCombo(tsConn), "cbtdTables");
+    cbShowSystemTables = WithName(new QCheckBox(QStringLiteral("Show System Tables"), tsConn), "cbShowSystemTables");
+    btnGetTablesList = WithName(new QPushButton(QStringLiteral("Update Tables List"), tsConn), "btnGetTablesList");
+    btnBrowseData = WithName(new QPushButton(QStringLiteral("Browse Data"), tsConn), "btnBrowseData");
+    cbSeparator = NewDlgCombo(tsConn, "cbSeparator", {QStringLiteral("/"), QStringLiteral("GO")}, true);
     cbSeparator->setCurrentIndex(-1);
     for (QComboBox *c : {cbTdServer, static_cast<QComboBox *>(DatabaseEd), static_cast<QComboBox *>(cbtdTables)})
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
 
-    auto row = [&](std::initializer_list<QWidget *> Widgets, QWidget *Stretching) {
-        auto *w = new QWidget(tsConn);
-        auto *l = new QHBoxLayout(w);
-        l->setContentsMargins(0, 0, 0, 0);
-        for (QWidget *c : Widgets) {
-            if (!c)
-                l->addStretch();
-            else
-                l->addWidget(c, c == Stretching ? 1 : 0);
-        }
-        return w;
-    };
     auto *form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    form->addRow(Label5, row({cbTdServer, btnOdbcAdmin}, cbTdServer));
+    form->addRow(Label5, NewRowWidget(tsConn, "ServerRow", {cbTdServer, btnOdbcAdmin}, cbTdServer));
     form->addRow(QStringLiteral("User Name:"), tdUserEdt);
     form->addRow(QStringLiteral("Password:"), tdPasswordEdt);
     form->addRow(Label18, DatabaseEd);
     form->addRow(QStringLiteral("Table:"), cbtdTables);
-    form->addRow(QString(), row({cbShowSystemTables, nullptr, btnGetTablesList, btnBrowseData}, nullptr));
+    form->addRow(QString(), NewRowWidget(tsConn, "TableButtonsRow",
+                                         {cbShowSystemTables, nullptr, btnGetTablesList, btnBrowseData}, nullptr));
     cbSeparator->setMinimumWidth(90);
-    form->addRow(QStringLiteral("Sql Statements Delimiter:"), row({cbSeparator, nullptr}, nullptr));
+    form->addRow(QStringLiteral("Sql Statements Delimiter:"),
+                 NewRowWidget(tsConn, "SeparatorRow", {cbSeparator, nullptr}, nullptr));
     FConnectionForm = form;
 
     // Loading panel: one page per kind, no tabs.
-    pcAdv = named(new QStackedWidget(tsConn), "pcAdv");
-    auto *oraclePage = named(new QWidget, "tsOracle");
-    rgOraclePathType = named(new TRadioGroup(QStringLiteral("Loading Method:"),
+    pcAdv = WithName(new QStackedWidget(tsConn), "pcAdv");
+    auto *oraclePage = WithName(new QWidget, "tsOracle");
+    rgOraclePathType = WithName(new TRadioGroup(QStringLiteral("Loading Method:"),
                                              {QStringLiteral("Use direct path loading"),
                                               QStringLiteral("Use conventional path")},
                                              oraclePage),
                              "rgOraclePathType");
-    auto *conv = named(new QGroupBox(QStringLiteral("Convetional path:"), oraclePage), "gbConventional");
-    rseArraySize = named(new QSpinBox(conv), "rseArraySize");
+    auto *conv = WithName(new QGroupBox(QStringLiteral("Convetional path:"), oraclePage), "gbConventional");
+    rseArraySize = WithName(new QSpinBox(conv), "rseArraySize");
     rseArraySize->setRange(1, 10000);
     rseArraySize->setValue(1000);
-    cbCommit = named(new QCheckBox(QStringLiteral("Commit every Array"), conv), "cbCommit");
+    cbCommit = WithName(new QCheckBox(QStringLiteral("Commit every Array"), conv), "cbCommit");
     cbCommit->setToolTip(QStringLiteral("Works only for conventional path"));
     auto *convGrid = new QGridLayout(conv);
     convGrid->addWidget(new QLabel(QStringLiteral("Array Size:"), conv), 0, 0);
@@ -145,13 +117,13 @@ void TTargetOptFrm::BuildPages()
     oracleRow->addWidget(rgOraclePathType, 1);
     oracleRow->addWidget(conv, 1);
 
-    auto *bulkPage = named(new QWidget, "tsBulkCopy");
-    auto *bulk = named(new QGroupBox(bulkPage), "gbBulkCopy");
-    cbKeepIdentity = named(new QCheckBox(QStringLiteral("Keep Identity"), bulk), "cbKeepIdentity");
-    cbCheckConstraints = named(new QCheckBox(QStringLiteral("Check Constraints"), bulk), "cbCheckConstraints");
-    cbFireTriggers = named(new QCheckBox(QStringLiteral("Fire Triggers"), bulk), "cbFireTriggers");
-    cbKeepNulls = named(new QCheckBox(QStringLiteral("Keep Nulls"), bulk), "cbKeepNulls");
-    rseBatchSize = named(new QSpinBox(bulk), "rseBatchSize");
+    auto *bulkPage = WithName(new QWidget, "tsBulkCopy");
+    auto *bulk = WithName(new QGroupBox(bulkPage), "gbBulkCopy");
+    cbKeepIdentity = WithName(new QCheckBox(QStringLiteral("Keep Identity"), bulk), "cbKeepIdentity");
+    cbCheckConstraints = WithName(new QCheckBox(QStringLiteral("Check Constraints"), bulk), "cbCheckConstraints");
+    cbFireTriggers = WithName(new QCheckBox(QStringLiteral("Fire Triggers"), bulk), "cbFireTriggers");
+    cbKeepNulls = WithName(new QCheckBox(QStringLiteral("Keep Nulls"), bulk), "cbKeepNulls");
+    rseBatchSize = WithName(new QSpinBox(bulk), "rseBatchSize");
     rseBatchSize->setRange(0, INT_MAX);
     rseBatchSize->setValue(1000);
     auto *bulkGrid = new QGridLayout(bulk);
@@ -165,8 +137,8 @@ void TTargetOptFrm::BuildPages()
     bulkLayout->setContentsMargins(0, 0, 0, 0);
     bulkLayout->addWidget(bulk);
 
-    auto *commitPage = named(new QWidget, "tsCommit");
-    rgCommit = named(new TRadioGroup(QStringLiteral("Commit:"),
+    auto *commitPage = WithName(new QWidget, "tsCommit");
+    rgCommit = WithName(new TRadioGroup(QStringLiteral("Commit:"),
                                      {QStringLiteral("every statement"), QStringLiteral("once import is completed")},
                                      commitPage),
                      "rgCommit");
@@ -185,8 +157,8 @@ void TTargetOptFrm::BuildPages()
     PC->addTab(tsConn, QStringLiteral("Connection"));
 
     // Transformation
-    auto *tsTrans = named(new QWidget, "tsTransformation");
-    rgTransformation = named(new TRadioGroup(QStringLiteral("Transformation Type"),
+    auto *tsTrans = WithName(new QWidget, "tsTransformation");
+    rgTransformation = WithName(new TRadioGroup(QStringLiteral("Transformation Type"),
                                              {QStringLiteral("Add All Records"), QStringLiteral("Add New Records"),
                                               QStringLiteral("Add New And Update Old Records"),
                                               QStringLiteral("Update Records"), QStringLiteral("Delete Records")},
@@ -199,17 +171,18 @@ void TTargetOptFrm::BuildPages()
     PC->addTab(tsTrans, QStringLiteral("Transformation"));
 
     // Error Handling
-    auto *tsErr = named(new QWidget, "tsErrorHandling");
-    auto *onError = named(new QGroupBox(QStringLiteral("On Error:"), tsErr), "gbOnError");
-    cbAbortOnError = named(new QCheckBox(QStringLiteral("Abort Import"), onError), "cbAbortOnError");
-    cbWriteRejected = named(new QCheckBox(QStringLiteral("Write Record to Rejected Records File"), onError),
+    auto *tsErr = WithName(new QWidget, "tsErrorHandling");
+    auto *onError = WithName(new QGroupBox(QStringLiteral("On Error:"), tsErr), "gbOnError");
+    cbAbortOnError = WithName(new QCheckBox(QStringLiteral("Abort Import"), onError), "cbAbortOnError");
+    cbWriteRejected = WithName(new QCheckBox(QStringLiteral("Write Record to Rejected Records File"), onError),
                             "cbWriteRejected");
-    auto *format = named(new QGroupBox(QStringLiteral("Rejected Records File Format:"), onError), "gbRejectedFormat");
-    cbDataDelimeter = newCombo(format, "cbDataDelimeter",
+    auto *format =
+        WithName(new QGroupBox(QStringLiteral("Rejected Records File Format:"), onError), "gbRejectedFormat");
+    cbDataDelimeter = NewDlgCombo(format, "cbDataDelimeter",
                                {QStringLiteral(","), QStringLiteral(";"), QStringLiteral("/"), QStringLiteral("\\"),
                                 QStringLiteral("|"), QStringLiteral("TAB")},
                                true);
-    cbDataQuote = newCombo(format, "cbDataQuote", {QStringLiteral("'"), QStringLiteral("\"")}, true);
+    cbDataQuote = NewDlgCombo(format, "cbDataQuote", {QStringLiteral("'"), QStringLiteral("\"")}, true);
     auto *formatGrid = new QGridLayout(format);
     formatGrid->addWidget(new QLabel(QStringLiteral("Delimiter:"), format), 0, 0);
     formatGrid->addWidget(cbDataDelimeter, 0, 1);

@@ -144,8 +144,17 @@ TFilterHeader::TFilterHeader(QTableView *View) : QHeaderView(Qt::Horizontal, Vie
 QSize TFilterHeader::sizeHint() const
 {
     QSize s = QHeaderView::sizeHint();
-    s.rheight() += editorHeight();
+    if (FFilterRow)
+        s.rheight() += editorHeight();
     return s;
+}
+
+void TFilterHeader::SetFilterRow(bool Shown)
+{
+    FFilterRow = Shown;
+    setViewportMargins(0, 0, 0, Shown ? editorHeight() : 0);
+    updateGeometry();
+    PlaceEditors();
 }
 
 void TFilterHeader::ClearEditors()
@@ -183,7 +192,7 @@ void TFilterHeader::PlaceEditors()
     const int h = editorHeight();
     for (int c = 0; c < FEditors.size(); ++c) {
         FEditors[c]->setGeometry(sectionViewportPosition(c), height() - h, sectionSize(c), h);
-        FEditors[c]->setVisible(!isSectionHidden(c));
+        FEditors[c]->setVisible(FFilterRow && !isSectionHidden(c));
     }
 }
 

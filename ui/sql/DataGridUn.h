@@ -62,6 +62,8 @@ public:
     explicit TFilterHeader(QTableView *View);
     QLineEdit *Editor(int Column) const { return FEditors.value(Column); }
     void ClearEditors();
+    // The strip of filter editors under the titles, shown unless switched off.
+    void SetFilterRow(bool Shown);
     QSize sizeHint() const override;
 
 signals:
@@ -75,6 +77,7 @@ private:
     void MakeEditors();
     void PlaceEditors();
     QList<QLineEdit *> FEditors;
+    bool FFilterRow = true;
 };
 
 class TDataGrid : public QTableView {

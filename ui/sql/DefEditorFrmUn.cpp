@@ -12,6 +12,7 @@
 #include <QStringDecoder>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <Qsci/qsciscintilla.h>
 
 bool LoadEditorText(const QString &FileName, QString &Text, QString &Msg)
 {
@@ -43,6 +44,29 @@ bool SaveEditorText(const QString &FileName, const QString &Text, QString &Msg)
         return false;
     }
     return true;
+}
+
+QString OpenFileIntoEditor(QWidget *Parent, QsciScintilla *Editor, const TFileDialogSettings &Dialog)
+{
+    const QString file = UiPrompts().OpenFileName(Parent, QStringLiteral("Open"), Dialog.FileName, Dialog.Filter);
+    if (file.isEmpty())
+        return {};
+    QString text, msg;
+    if (!LoadEditorText(file, text, msg)) {
+        ShowError(Parent, msg);
+        return {};
+    }
+    Editor->setText(text);
+    return file;
+}
+
+void SaveEditorToFile(QWidget *Parent, const QsciScintilla *Editor, const TFileDialogSettings &Dialog)
+{
+    const QString file =
+        UiPrompts().SaveFileName(Parent, QStringLiteral("Save As"), Dialog.FileName, Dialog.Filter, Dialog.DefaultExt);
+    QString msg;
+    if (!file.isEmpty() && !SaveEditorText(file, Editor->text(), msg))
+        ShowError(Parent, msg);
 }
 
 TDefEditorFrm::TDefEditorFrm(QWidget *Owner) : QWidget(Owner)
@@ -126,10 +150,7 @@ void TDefEditorFrm::SetupHeaderFooter() { SetupEditorHeaderFooter(SynEditPrint, 
 void TDefEditorFrm::tbPreviewClick()
 {
     SetupHeaderFooter();
-    TSePrintPreviewFrm dlg(this, &Printer());
-    dlg.SetTheme(SynEditPrint.Tag);
-    dlg.SetPageSource([this](QPagedPaintDevice &D) { SynEditPrint.Print(D); });
-    dlg.exec();
+    ShowPrintPreview(this, &Printer(), SynEditPrint.Tag, [this](QPagedPaintDevice &D) { SynEditPrint.Print(D); });
 }
 
 void TDefEditorFrm::tbPrintClick()

@@ -20,6 +20,7 @@ class QAction;
 class QMenu;
 class QPrinter;
 class QToolBar;
+class QsciScintilla;
 
 // What the open and save dialogs are given; Filter in "Name|pattern|..." form.
 struct TFileDialogSettings {
@@ -34,6 +35,11 @@ struct TFileDialogSettings {
 bool LoadEditorText(const QString &FileName, QString &Text, QString &Msg);
 // Lines as a list of lines saves them: UTF-8 without a mark, each line ended by CR LF.
 bool SaveEditorText(const QString &FileName, const QString &Text, QString &Msg);
+// The open dialog, then the file into Editor: the file's name, empty when
+// cancelled or unreadable (the error shown).
+QString OpenFileIntoEditor(QWidget *Parent, QsciScintilla *Editor, const TFileDialogSettings &Dialog);
+// The save dialog, then Editor's text into the file (an error shown).
+void SaveEditorToFile(QWidget *Parent, const QsciScintilla *Editor, const TFileDialogSettings &Dialog);
 
 class TDefEditorFrm : public QWidget {
     Q_OBJECT

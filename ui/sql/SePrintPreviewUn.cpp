@@ -221,3 +221,11 @@ void TSePrintPreviewFrm::UpdatePrintHint()
     bPrint->setToolTip(QStringLiteral("Print (") + name + QLatin1Char(')'));
     bPrint->setStatusTip(QStringLiteral("Print the document on ") + name);
 }
+
+void ShowPrintPreview(QWidget *Owner, QPrinter *Printer, int Theme, TSePrintPreviewFrm::TPageSource Source)
+{
+    TSePrintPreviewFrm dlg(Owner, Printer);
+    dlg.SetTheme(Theme);
+    dlg.SetPageSource(std::move(Source));
+    dlg.exec();
+}

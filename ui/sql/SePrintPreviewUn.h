@@ -4,12 +4,9 @@
 // with the whole page in view. Clicking the page zooms: the left button from
 // the whole page to 100 %, else doubles up to 400 %; any other button halves
 // down to 25 %. The caller creates it, sets the page source and the theme,
-// shows it modally and deletes it.
+// shows it modally and deletes it; ShowPrintPreview does all of that:
 //
-//   TSePrintPreviewFrm dlg(this, &printer);
-//   dlg.SetPageSource([&](QPagedPaintDevice &D) { print.Print(D); });
-//   dlg.SetTheme(theme);
-//   dlg.exec();
+//   ShowPrintPreview(this, &printer, theme, [&](QPagedPaintDevice &D) { print.Print(D); });
 
 #include "StyleManagerUn.h"
 #include <QDialog>
@@ -79,3 +76,7 @@ private:
     int FTheme = 0;
     QString FHint;
 };
+
+// A print preview of Source in Theme, modal over Owner, on Printer (a
+// printer of its own when null).
+void ShowPrintPreview(QWidget *Owner, QPrinter *Printer, int Theme, TSePrintPreviewFrm::TPageSource Source);

@@ -5,7 +5,6 @@
 #include "UiPrompts.h"
 #include "qeltools.h"
 #include <QAction>
-#include <algorithm>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -16,6 +15,7 @@
 #include <QVBoxLayout>
 #include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
+#include <algorithm>
 
 namespace {
 constexpr int logHeight = 89;
@@ -153,22 +153,8 @@ TSqlEditorFrm::TSqlEditorFrm(QWidget *Owner) : TDefEditorFrm(Owner)
     auto on = [this](QAction *A, auto Body) {
         connect(A, &QAction::triggered, this, [this, Body] { GuardSlot(this, Body); });
     };
-    on(tbOpen, [this] {
-        const QString file = UiPrompts().OpenFileName(this, QStringLiteral("Open"), od.FileName, od.Filter);
-        QString text, msg;
-        if (file.isEmpty())
-            return;
-        if (!LoadEditorText(file, text, msg))
-            return ShowError(this, msg);
-        smEditor->setText(text);
-    });
-    on(tbSaveAs, [this] {
-        const QString file =
-            UiPrompts().SaveFileName(this, QStringLiteral("Save As"), sd.FileName, sd.Filter, sd.DefaultExt);
-        QString msg;
-        if (!file.isEmpty() && !SaveEditorText(file, smEditor->text(), msg))
-            ShowError(this, msg);
-    });
+    on(tbOpen, [this] { OpenFileIntoEditor(this, smEditor, od); });
+    on(tbSaveAs, [this] { SaveEditorToFile(this, smEditor, sd); });
     on(tbClearAll, [this] { smEditor->clear(); });
     on(tbCut, [this] { smEditor->cut(); });
     // Copy also serves the read-only log.
@@ -183,13 +169,7 @@ TSqlEditorFrm::TSqlEditorFrm(QWidget *Owner) : TDefEditorFrm(Owner)
     on(tbPreview, [this] { PrintEditor(smEditor, QString(), true); });
     on(miLogPrint, [this] { PrintEditor(seLog, QStringLiteral("Sql Script Error Log"), false); });
     on(miLogPreview, [this] { PrintEditor(seLog, QStringLiteral("Sql Script Error Log"), true); });
-    on(miSaveLog, [this] {
-        const QString file =
-            UiPrompts().SaveFileName(this, QStringLiteral("Save As"), sd.FileName, sd.Filter, sd.DefaultExt);
-        QString msg;
-        if (!file.isEmpty() && !SaveEditorText(file, seLog->text(), msg))
-            ShowError(this, msg);
-    });
+    on(miSaveLog, [this] { SaveEditorToFile(this, seLog, sd); });
     on(miClearLog, [this] { seLog->clear(); });
     on(tbShowLog, [this] { ShowLogPanel(); });
     connect(JvXPToolButton2, &QToolButton::clicked, this, [this] {

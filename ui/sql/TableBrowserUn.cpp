@@ -29,7 +29,6 @@
 #include <climits>
 
 namespace {
-const QString sqlFilter = QStringLiteral("All Files [*.*]|*.*|SQL Scripts  [*.sql]|*.sql");
 
 bool isQuoted(const QString &Part)
 {
@@ -324,12 +323,7 @@ TTableBrowserFrm::TTableBrowserFrm(QWidget *Owner) : TDlgFrm(Owner)
         tbShowLog->setChecked(false);
         ShowLogPanel();
     });
-    connect(JvIncSearch, &QLineEdit::textChanged, this, [this](const QString &Typed) {
-        FRefilling = true;
-        lbTablesList->clear();
-        lbTablesList->addItems(FilterTableNames(lb, Typed));
-        FRefilling = false;
-    });
+    connect(JvIncSearch, &QLineEdit::textChanged, this, [this] { FillTablesList(); });
     // A click opens the table, and so does moving through the list with the keys.
     connect(lbTablesList, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *Item) {
         if (FRefilling || !Item)
@@ -346,22 +340,11 @@ TTableBrowserFrm::TTableBrowserFrm(QWidget *Owner) : TDlgFrm(Owner)
     on(ToolButton15, [this] { RunScript(); });
     on(tbSqlBuilder, [this] { BuildSql(); });
     on(acOpen, [this] {
-        const QString file = UiPrompts().OpenFileName(this, QStringLiteral("Open"), QString(), sqlFilter);
-        if (file.isEmpty())
-            return;
-        QString text, msg;
-        if (!LoadEditorText(file, text, msg))
-            return ShowError(this, msg);
-        se->setText(text);
-        FSaveName = file;
+        const QString file = OpenFileIntoEditor(this, se, od);
+        if (!file.isEmpty())
+            sd.FileName = file;
     });
-    on(acSave, [this] {
-        const QString file =
-            UiPrompts().SaveFileName(this, QStringLiteral("Save As"), FSaveName, sqlFilter, QStringLiteral("sql"));
-        QString msg;
-        if (!file.isEmpty() && !SaveEditorText(file, se->text(), msg))
-            ShowError(this, msg);
-    });
+    on(acSave, [this] { SaveEditorToFile(this, se, sd); });
     on(acPrint, [this] { PrintSql(false); });
     on(acPreview, [this] { PrintSql(true); });
     on(acCut, [this] { se->cut(); });
@@ -373,13 +356,7 @@ TTableBrowserFrm::TTableBrowserFrm(QWidget *Owner) : TDlgFrm(Owner)
     on(acSearch, [this] { OpenEditorSearchDialog(false, se); });
     on(acFindNext, [this] { RunEditorSearch(false, false, se); });
     on(acReplace, [this] { OpenEditorSearchDialog(true, se); });
-    on(miSaveLog, [this] {
-        const QString file =
-            UiPrompts().SaveFileName(this, QStringLiteral("Save As"), QString(), sqlFilter, QStringLiteral("sql"));
-        QString msg;
-        if (!file.isEmpty() && !SaveEditorText(file, seLog->text(), msg))
-            ShowError(this, msg);
-    });
+    on(miSaveLog, [this] { SaveEditorToFile(this, seLog, TFileDialogSettings{od.Filter, od.DefaultExt, QString()}); });
     on(miClearLog, [this] { seLog->clear(); });
 
     on(tbRefresh, [this] {
@@ -428,9 +405,16 @@ void TTableBrowserFrm::SetConnectionString(const QString &ConnectionString)
 void TTableBrowserFrm::SetTables(const QStringList &Names)
 {
     lb = Names;
+    FillTablesList();
+}
+
+void TTableBrowserFrm::FillTablesList()
+{
     FRefilling = true;
     lbTablesList->clear();
-    lbTablesList->addItems(FilterTableNames(lb, JvIncSearch->text()));
+    const QIcon table = dmTools().imgTable.Icon(0);
+    for (const QString &name : FilterTableNames(lb, JvIncSearch->text()))
+        new QListWidgetItem(table, name, lbTablesList);
     FRefilling = false;
 }
 
@@ -476,10 +460,8 @@ void TTableBrowserFrm::setVisible(bool Visible)
     if (Visible && !isVisible() && !FRestored) {
         FRestored = true;
         fs.RestorePlacement(*this);
-        tbShowSql->setChecked(fs.ReadBool(QStringLiteral("tbShowSql.Down"), tbShowSql->isChecked()));
-        tbShowConnections->setChecked(
-            fs.ReadBool(QStringLiteral("tbShowConnections.Down"), tbShowConnections->isChecked()));
-        tbShowLog->setChecked(fs.ReadBool(QStringLiteral("tbShowLog.Down"), tbShowLog->isChecked()));
+        for (QAction *a : {tbShowSql, tbShowConnections, tbShowLog})
+            a->setChecked(fs.ReadBool(a->objectName() + QStringLiteral(".Down"), a->isChecked()));
         ApplyToggles();
     }
     TDlgFrm::setVisible(Visible);
@@ -491,9 +473,8 @@ void TTableBrowserFrm::done(int Result)
 {
     if (isVisible()) {
         fs.SavePlacement(*this);
-        fs.WriteBool(QStringLiteral("tbShowSql.Down"), tbShowSql->isChecked());
-        fs.WriteBool(QStringLiteral("tbShowConnections.Down"), tbShowConnections->isChecked());
-        fs.WriteBool(QStringLiteral("tbShowLog.Down"), tbShowLog->isChecked());
+        for (QAction *a : {tbShowSql, tbShowConnections, tbShowLog})
+            fs.WriteBool(a->objectName() + QStringLiteral(".Down"), a->isChecked());
     }
     TDlgFrm::done(Result);
 }
@@ -685,18 +666,13 @@ QPrinter &TTableBrowserFrm::Printer()
 
 void TTableBrowserFrm::PrintSql(bool Preview)
 {
+    if (!Preview && !UiPrompts().PrintDialog(this, Printer()))
+        return;
     SynEditPrint.SynEdit = se;
     SynEditPrint.Title = QStringLiteral("Sql Script");
-    if (!Preview) {
-        if (!UiPrompts().PrintDialog(this, Printer()))
-            return;
-        SetupEditorHeaderFooter(SynEditPrint, QString());
-        SynEditPrint.Print(Printer());
-        return;
-    }
     SetupEditorHeaderFooter(SynEditPrint, QString());
-    TSePrintPreviewFrm dlg(this, &Printer());
-    dlg.SetTheme(FTheme);
-    dlg.SetPageSource([this](QPagedPaintDevice &D) { SynEditPrint.Print(D); });
-    dlg.exec();
+    if (Preview)
+        ShowPrintPreview(this, &Printer(), FTheme, [this](QPagedPaintDevice &D) { SynEditPrint.Print(D); });
+    else
+        SynEditPrint.Print(Printer());
 }

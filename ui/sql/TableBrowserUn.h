@@ -16,6 +16,7 @@
 // toggles are kept under "TableBrowser\".
 
 #include "AdoConnection.h"
+#include "DefEditorFrmUn.h"
 #include "DgUn.h"
 #include "EditorPrintUn.h"
 #include "GridPrinterUn.h"
@@ -105,6 +106,9 @@ public:
         QString CommandText;
         int MaxRecords = 1000;
     } ads;
+    TFileDialogSettings od{QStringLiteral("All Files [*.*]|*.*|SQL Scripts  [*.sql]|*.sql"), QStringLiteral("sql"),
+                           QString()};
+    TFileDialogSettings sd = od; // takes the name of the file opened
     TEditorPrint SynEditPrint;
     TGridPrinter PrintDBGridEh1;
 
@@ -114,6 +118,8 @@ public:
 private:
     void ShowSqlPanel();
     void ShowTablesPanel();
+    // lbTablesList := the names of lb that match the search box.
+    void FillTablesList();
     bool Reconnect(bool Pumped);
     bool OpenAds(QString &Msg);
     void LogErrorAtTop(int At, const QString &Msg);
@@ -126,7 +132,6 @@ private:
     void AddRecord();
 
     QString FConnectionString;
-    QString FSaveName; // the file the SQL box came from
     QString FFindText;
     int FTheme = 0;
     bool FRunning = false;

@@ -1,7 +1,7 @@
 #include "fuAQBuilder.h"
 
-#include "AdoRecordsetModel.h"
 #include "DMToolsUn.h"
+#include "DataGridUn.h"
 #include "PrvFrmEh.h"
 #include "QbDesigner.h"
 #include "QbSyntax.h"
@@ -20,11 +20,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrinter>
-#include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -127,8 +125,13 @@ TfmAQBuilder::TfmAQBuilder(QWidget *Owner, TQbMetadata *Metadata, int Code) : TD
         });
     });
 
-    // CreateWithProvider: the builder gets the catalogue, the dialect of the
-    // code, and reads the catalogue when it is connected.
+    // CreateWithProvider: the builder gets the catalogue (connected here when
+    // it is not yet; offline when that fails), the dialect of the code, and
+    // reads the catalogue when it is connected.
+    if (FMetadata && FMetadata->Connection() && !FMetadata->Connection()->Connected()) {
+        QString msg;
+        FMetadata->Connection()->Open(msg);
+    }
     QueryBuilder->SetMetadata(FMetadata);
     SetSyntaxProviderByCode(Code);
     if (QueryBuilder->Online()) {
@@ -276,20 +279,14 @@ QWidget *TfmAQBuilder::buildDataPage()
     pmGrid->addSeparator();
     command(tbFind, "tbFind", "Find", tiSearch, &TfmAQBuilder::FindInGrid);
 
-    FData = new TAdoRecordsetModel(this);
-    FSorted = new QSortFilterProxyModel(this);
-    FSorted->setSourceModel(FData);
-    FSorted->setSortRole(Qt::EditRole);
-    DBGridEh1 = new QTableView(page);
+    // Read-only, sorted by a title click, searched by typing; no filter row here.
+    FData = new TRecordsetModel(this);
+    FData->ReadOnly = true;
+    DBGridEh1 = new TDataGrid(page);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setModel(FSorted);
+    DBGridEh1->SetRecordModel(FData);
+    DBGridEh1->FilterHeader()->SetFilterRow(false);
     DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGridEh1->setSortingEnabled(true);
-    DBGridEh1->sortByColumn(-1, Qt::AscendingOrder);
-    DBGridEh1->setAlternatingRowColors(true);
-    DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectItems);
-    DBGridEh1->verticalHeader()->setDefaultSectionSize(DBGridEh1->fontMetrics().height() + 6);
-    DBGridEh1->horizontalHeader()->setHighlightSections(false);
     DBGridEh1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGridEh1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &P) { pmGrid->popup(DBGridEh1->viewport()->mapToGlobal(P)); });
@@ -525,41 +522,30 @@ void TfmAQBuilder::AddRecord()
 {
     if (!FDataActive)
         return;
-    const QModelIndex current = FSorted->mapToSource(DBGridEh1->currentIndex());
-    const int row = current.isValid() ? current.row() + 1 : FData->rowCount();
+    const int current = DBGridEh1->CurrentRecord();
+    const int row = current >= 0 ? current + 1 : FData->rowCount();
     FData->insertRows(row, 1);
-    DBGridEh1->setCurrentIndex(FSorted->mapFromSource(FData->index(row, std::max(0, current.column()))));
+    const int column = std::max(0, DBGridEh1->currentIndex().column());
+    DBGridEh1->setCurrentIndex(DBGridEh1->Proxy()->mapFromSource(FData->index(row, column)));
 }
 
 void TfmAQBuilder::DeleteRecord()
 {
-    const QModelIndex current = FSorted->mapToSource(DBGridEh1->currentIndex());
-    if (FDataActive && current.isValid())
-        FData->removeRows(current.row(), 1);
+    const int current = DBGridEh1->CurrentRecord();
+    if (FDataActive && current >= 0)
+        FData->removeRows(current, 1);
 }
 
 void TfmAQBuilder::FindInGrid()
 {
-    if (!FDataActive || FSorted->rowCount() == 0)
+    if (!FDataActive || FData->rowCount() == 0)
         return;
     QString text = FFindText;
     if (!UiPrompts().InputQuery(this, QStringLiteral("Find"), QStringLiteral("Text to find:"), text) || text.isEmpty())
         return;
     FFindText = text;
-    // From the cell after the current one, row by row, round to the start.
-    const int rows = FSorted->rowCount(), cols = FSorted->columnCount();
-    const QModelIndex cur = DBGridEh1->currentIndex();
-    const int start = cur.isValid() ? cur.row() * cols + cur.column() + 1 : 0;
-    for (int k = 0; k < rows * cols; ++k) {
-        const int cell = (start + k) % (rows * cols);
-        const QModelIndex i = FSorted->index(cell / cols, cell % cols);
-        if (i.data(Qt::DisplayRole).toString().contains(text, Qt::CaseInsensitive)) {
-            DBGridEh1->setCurrentIndex(i);
-            DBGridEh1->scrollTo(i);
-            return;
-        }
-    }
-    ShowMessage(this, QStringLiteral("Search string '") + text + QStringLiteral("' not found."));
+    if (!DBGridEh1->Find(text))
+        QApplication::beep();
 }
 
 QPrinter &TfmAQBuilder::printer()

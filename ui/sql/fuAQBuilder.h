@@ -29,13 +29,12 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPrinter;
-class QSortFilterProxyModel;
 class QSplitter;
 class QTabWidget;
-class QTableView;
 class QToolBar;
 class QToolButton;
-class TAdoRecordsetModel;
+class TDataGrid;
+class TRecordsetModel;
 class TQueryBuilderWidget;
 class TSqlEditorFrm;
 
@@ -64,7 +63,7 @@ public:
     QToolBar *ToolBar1;
     QAction *tbRefresh, *tbAdd, *tbDelete, *tbPrint, *tbPreview, *tbFind;
     QMenu *pmGrid;
-    QTableView *DBGridEh1;
+    TDataGrid *DBGridEh1;
     TGridPrinter PrintDBGridEh1;
 
     // Puts a statement into the SQL editor and lets the builder read it.
@@ -86,7 +85,7 @@ public:
     bool DataActive() const { return FDataActive; }
     bool Edited() const { return FEdited; }
     bool QueryChanged() const { return FQueryChanged; }
-    const TAdoRecordsetModel &Data() const { return *FData; }
+    const TRecordsetModel &Data() const { return *FData; }
 
     // The grid's commands.
     void RefreshData();
@@ -113,8 +112,7 @@ private:
     QPrinter &printer();
 
     TQbMetadata *FMetadata;
-    TAdoRecordsetModel *FData;
-    QSortFilterProxyModel *FSorted;
+    TRecordsetModel *FData;
     std::unique_ptr<QPrinter> FPrinter;
     QString FDataSql;     // the statement the grid shows
     QString FFindText;

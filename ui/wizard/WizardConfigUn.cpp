@@ -7,14 +7,16 @@
 #include "WizardExportScript.h"
 #include "WizardWidgets.h"
 
+#include "ImpEdUnit.h"
+#include "ImpEdScriptText.h"
 #include "QelFileReader.h"
+#include "SqlScriptRun.h"
 #include "UiPrompts.h"
 #include "qelDataReaderUn.h"
 #include "qeltools.h"
 
 #include <QFile>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -192,78 +194,119 @@ void TWizardFrm::SetTargetDbType(TDataTargetType T)
 
 void TWizardFrm::PushSettingsToEditor()
 {
-    if (!FEditor)
-        return;
-    FEditor->SetTargetType(GetTargetDbType());
-    FEditor->SetTargetRec(GetTargetRec());
-    TEditorLoadOptions o = FEditor->Options();
-    const TDataTargetType type = FEditor->TargetType();
-    o.UseOracleDirectPath = rbDPL->isChecked();
-    o.CommitData = type == dtOracle ? cbCommit->isChecked() : RadioButton1->isChecked();
-    o.FireTriggers = cbFireTriggers->isChecked();
-    o.KeepIdentity = cbKeepIdentity->isChecked();
-    o.KeepNulls = cbKeepNulls->isChecked();
-    o.CheckConstraints = cbCheckConstraints->isChecked();
-    o.BatchSize = type == dtSqlServer ? rseBatchSize->value() : rseArraySize->value();
-    o.SqlSeparator = cbSeparator->currentText();
-    o.RejectedDelimiter = cbRDelimiter->currentText();
-    o.RejectedQuote = cbRQuote->currentText();
-    FEditor->SetOptions(o);
-    FEditor->SetLogFile(feLog->FileName());
-    FEditor->SetRejectedFile(feRejected->FileName());
-    FEditor->SetSourceConnection(GetSourceConnection());
-    FEditor->SetSqlBefore(SqlBeforeText());
-    FEditor->SetSqlAfter(SqlAfterText());
+    ise->SetTargetType(GetTargetDbType());
+    ise->SetTargetRec(GetTargetRec());
+    ise->FUseOracleDirectPath = rbDPL->isChecked();
+    ise->FCommitData = ise->FTargetType == dtOracle ? cbCommit->isChecked() : RadioButton1->isChecked();
+    ise->FFireTriggers = cbFireTriggers->isChecked();
+    ise->FKeepIdentity = cbKeepIdentity->isChecked();
+    ise->FKeepNulls = cbKeepNulls->isChecked();
+    ise->FCheckConstraints = cbCheckConstraints->isChecked();
+    ise->FBatchSize = ise->FTargetType == dtSqlServer ? rseBatchSize->value() : rseArraySize->value();
+    ise->FSqlSeparator = cbSeparator->currentText();
+    ise->UpdateTargetCaption(); // the editor's SQL runs cut at this separator
+    ise->SetLogFile(feLog->FileName());
+    ise->SetRejectedFile(feRejected->FileName());
+    ise->FRejectedDelimiter = cbRDelimiter->currentText();
+    ise->FRejectedQuote = cbRQuote->currentText();
+    ise->SetSourceConnection(GetSourceConnection());
+    ise->SetSqlBeforeText(SqlBeforeText());
+    ise->SetSqlAfterText(SqlAfterText());
 }
 
 // ---------------------------------------------------------------- configurations
 
+namespace {
+// While a configuration is read without a window, what would be shown in a
+// message box is kept instead, and every other question is cancelled.
+class TQuietPrompts : public TUiPrompts {
+public:
+    explicit TQuietPrompts(bool Active) : FSaved(&UiPrompts()), FActive(Active)
+    {
+        if (FActive)
+            SetUiPrompts(this);
+    }
+    ~TQuietPrompts() override
+    {
+        if (FActive)
+            SetUiPrompts(FSaved);
+    }
+    QStringList Messages;
+    QMessageBox::StandardButton MessageDlg(QWidget *, TMsgDlgType, const QString &Text,
+                                           QMessageBox::StandardButtons Buttons) override
+    {
+        Messages << Text;
+        return Buttons & QMessageBox::Ok ? QMessageBox::Ok : QMessageBox::Cancel;
+    }
+    bool InputQuery(QWidget *, const QString &, const QString &, QString &) override { return false; }
+    QString OpenFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString SaveFileName(QWidget *, const QString &, const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
+    QString DirectoryName(QWidget *, const QString &, const QString &) override { return {}; }
+    bool PrintDialog(QWidget *, QPrinter &) override { return false; }
+    bool PrinterSetupDialog(QWidget *, QPrinter &) override { return false; }
+
+private:
+    TUiPrompts *FSaved;
+    bool FActive;
+};
+} // namespace
+
 bool TWizardFrm::ApplyConfigText(const QString &Text, QString &Msg)
 {
-    return Guarded(Msg, [&] {
-        MScript = SplitLines(Text);
-        if (MScript.first() == QLatin1String("EXPORT")) {
+    TQuietPrompts quiet(!isVisible());
+    const bool ok = Guarded(Msg, [&] {
+        MScript = TextLines(Text);
+        if (MScript.value(0) == QLatin1String("EXPORT")) {
             ParseExportScript(MScript);
             return true;
         }
         SetExportMode(false);
-        if (!FEditor) {
-            Msg = QStringLiteral("The mapping editor is not available, so an import configuration cannot be read");
-            return false;
-        }
-        FEditor->SetParseConnection(FParseConnection);
-        if (!FEditor->LoadScriptText(Text, Msg))
-            return false;
-        TEditorLoadOptions o = FEditor->Options();
+        ise->ParseConnection = FParseConnection;
+        FListedTarget.clear();
+        // Without the script's connections the wizard's target wins: the
+        // editor lists its fields when they are needed, not for a target about
+        // to be replaced.
+        if (!FParseConnection)
+            ise->SetTargetType(dtNone);
+        ise->LoadScriptText(Text);
         if (FParseConnection) {
-            SetTargetDbType(FEditor->TargetType());
-            SetTargetRec(FEditor->TargetRec());
-            SetSourceConnection(FEditor->GetSourceConnection());
-            (o.UseOracleDirectPath ? rbDPL : rbCP)->setChecked(true);
+            SetTargetDbType(ise->FTargetType);
+            SetTargetRec(ise->FTargetRec);
+            SetSourceConnection(ise->GetSourceConnection());
+            (ise->FUseOracleDirectPath ? rbDPL : rbCP)->setChecked(true);
+            FListedTarget = ListedTargetKey();
         } else {
-            FEditor->SetTargetType(GetTargetDbType());
-            FEditor->SetTargetRec(GetTargetRec());
-            FEditor->SetSourceConnection(GetSourceConnection());
-            o.UseOracleDirectPath = rbDPL->isChecked();
+            ise->SetTargetType(GetTargetDbType());
+            ise->SetTargetRec(GetTargetRec());
+            ise->SetSourceConnection(GetSourceConnection());
+            ise->FUseOracleDirectPath = rbDPL->isChecked();
         }
-        FEditor->SetOptions(o);
-        cbCommit->setChecked(o.CommitData);
-        (o.CommitData ? RadioButton1 : rbOnceCompleted)->setChecked(true);
-        cbFireTriggers->setChecked(o.FireTriggers);
-        cbKeepIdentity->setChecked(o.KeepIdentity);
-        cbKeepNulls->setChecked(o.KeepNulls);
-        cbCheckConstraints->setChecked(o.CheckConstraints);
-        rseBatchSize->setValue(o.BatchSize);
-        rseArraySize->setValue(o.BatchSize); // the array size stays within 1 to 10000
-        SetComboText(cbSeparator, o.SqlSeparator);
-        SetComboText(cbRDelimiter, o.RejectedDelimiter);
-        SetComboText(cbRQuote, o.RejectedQuote);
-        SetSqlBeforeText(FEditor->SqlBefore());
-        SetSqlAfterText(FEditor->SqlAfter());
-        feLog->SetFileName(FEditor->GetLogFile());
-        feRejected->SetFileName(FEditor->GetRejectedFile());
+        ise->FAbortOnError = false;
+        cbCommit->setChecked(ise->FCommitData);
+        (ise->FCommitData ? RadioButton1 : rbOnceCompleted)->setChecked(true);
+        cbFireTriggers->setChecked(ise->FFireTriggers);
+        cbKeepIdentity->setChecked(ise->FKeepIdentity);
+        cbKeepNulls->setChecked(ise->FKeepNulls);
+        cbCheckConstraints->setChecked(ise->FCheckConstraints);
+        rseBatchSize->setValue(ise->FBatchSize);
+        rseArraySize->setValue(ise->FBatchSize); // the array size stays within 1 to 10000
+        SetComboText(cbSeparator, ise->FSqlSeparator);
+        SetComboText(cbRDelimiter, ise->FRejectedDelimiter);
+        SetComboText(cbRQuote, ise->FRejectedQuote);
+        SetSqlBeforeText(ise->SqlBeforeText());
+        SetSqlAfterText(ise->SqlAfterText());
+        feLog->SetFileName(ise->GetLogFile());
+        feRejected->SetFileName(ise->GetRejectedFile());
         return true;
     });
+    // What the editor reported while reading (a target whose fields cannot be
+    // listed) comes back with the result.
+    if (ok && !quiet.Messages.isEmpty())
+        Msg = quiet.Messages.join(QStringLiteral("\r\n"));
+    return ok;
 }
 
 QString TWizardFrm::BuildConfigText()
@@ -272,9 +315,15 @@ QString TWizardFrm::BuildConfigText()
         BuildExportScript(MScript);
     } else {
         PushSettingsToEditor();
-        MScript = FEditor ? FEditor->GetScriptLines() : QStringList();
+        MScript = ise->GetScriptLines();
     }
     return LinesText(MScript);
+}
+
+QByteArray TWizardFrm::ListedTargetKey()
+{
+    const TDataTargetRec t = GetTargetRec();
+    return QByteArray::number(GetTargetDbType()) + '\0' + t.Server + '\0' + t.Database + '\0' + t.TargetTable;
 }
 
 bool TWizardFrm::LoadConfigFile(const QString &FileName, QString &Msg)
@@ -336,7 +385,7 @@ void TWizardFrm::BuildExportScript(QStringList &Lines)
 {
     TExportSettings s;
     const TDataTargetRec t = GetTargetRec();
-    s.SourceType = ExportSourceTypeWord(GetTargetDbType());
+    s.SourceType = TargetTypeWord(GetTargetDbType());
     s.Server = wide(t.Server);
     s.Database = wide(t.Database);
     s.UserName = wide(t.UserName);
@@ -401,8 +450,7 @@ void TWizardFrm::ParseExportScript(const QStringList &Lines)
 void TWizardFrm::FormShow()
 {
     Version->setText(QStringLiteral(VX_VERSION_TEXT));
-    if (FEditor)
-        FEditor->HideForWizard();
+    ise->HideStandaloneParts();
     // A configuration named on the host's command line is run at every showing.
     const QString config = HostConfigArgument();
     if (config.isEmpty())
@@ -417,6 +465,6 @@ void TWizardFrm::FormShow()
     feOpen->SetFileName(config);
     feLog->SetFileName(ChangeFileExt(config, QStringLiteral(".log")));
     feRejected->SetFileName(ChangeFileExt(config, QStringLiteral(".tab")));
-    if (!StartRun(msg))
+    if (!StartRun(msg) && !msg.isEmpty())
         ShowError(this, msg);
 }

@@ -7,7 +7,9 @@
 #include "WizardWidgets.h"
 
 #include "ODBCHUn.h"
-#include "Registry.h"
+#include "DialogControls.h"
+#include "ImpEdUnit.h"
+#include "OdbcAdminUn.h"
 #include "SqlEditorUn.h"
 #include "UiPrompts.h"
 #include "impDMun.h"
@@ -17,15 +19,12 @@
 #include "AdoConnection.h"
 #include "FileMask.h"
 
-#include <QEvent>
-#include <QFocusEvent>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QListWidget>
 #include <QAction>
 #include <Qsci/qsciscintilla.h>
-#include <QProcess>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -34,43 +33,6 @@ std::function<bool(const QString &ConnectionString, const QString &Sql, int Them
     RunQueryBuilderFn;
 
 namespace {
-// A combo that asks for its items when its list drops down.
-class TDropDownCombo : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> onDropDown;
-    void showPopup() override
-    {
-        if (onDropDown)
-            onDropDown();
-        QComboBox::showPopup();
-    }
-};
-
-// Runs Action when the user moves into a widget (a click, Tab, a
-// shortcut), not when focus comes back after a message box closed: a list
-// that fails to load would otherwise show its error for ever.
-class TFocusEnter : public QObject {
-public:
-    TFocusEnter(QWidget *W, std::function<void()> Action) : QObject(W), FAction(std::move(Action))
-    {
-        W->installEventFilter(this);
-    }
-    bool eventFilter(QObject *, QEvent *E) override
-    {
-        if (E->type() == QEvent::FocusIn) {
-            const Qt::FocusReason r = static_cast<QFocusEvent *>(E)->reason();
-            if (r == Qt::MouseFocusReason || r == Qt::TabFocusReason || r == Qt::BacktabFocusReason ||
-                r == Qt::ShortcutFocusReason)
-                FAction();
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> FAction;
-};
-
 QLineEdit *PasswordEdit(QWidget *Parent, const char *Name)
 {
     QLineEdit *e = NewEdit(Parent, Name);
@@ -83,24 +45,6 @@ QPushButton *NewButton(QWidget *Parent, const char *Name, const QString &Caption
     auto *b = Named(new QPushButton(Caption, Parent), Name);
     b->setToolTip(Hint);
     return b;
-}
-
-void SetSortedItems(QComboBox *Box, QStringList Items)
-{
-    Items.sort(Qt::CaseInsensitive);
-    const QString text = Box->currentText();
-    Box->clear();
-    Box->addItems(Items);
-    SetComboText(Box, text);
-}
-
-// The command that starts the ODBC data source administrator; empty when none is set.
-QString OdbcAdministratorCommand()
-{
-    TRegistry reg(TRegistryRoot::LocalMachine);
-    if (!reg.OpenKeyReadOnly(QStringLiteral("SOFTWARE\\Zentorix\\Wizard")))
-        return {};
-    return reg.ReadString(QStringLiteral("ODBCAdministrator"));
 }
 
 QString wide(const QByteArray &S) { return AnsiToWide(S); }
@@ -125,7 +69,11 @@ void TWizardFrm::BuildConnectionPages()
         UserEdt = NewEdit(ts0, "UserEdt");
         PasswordEdt = PasswordEdit(ts0, "PasswordEdt");
         DatabaseLbl = Named(new QLabel(QStringLiteral("Database:"), ts0), "DatabaseLbl");
-        cbDatabase2 = NewCombo(ts0, "cbDatabase2", {}, ckText);
+        auto *database2 = Named(new TDropDownCombo(ts0), "cbDatabase2");
+        database2->OnEnter = [this] {
+            FillDatabases(cbDatabase2, cbODBC->currentText(), UserEdt->text(), PasswordEdt->text(), nullptr);
+        };
+        cbDatabase2 = database2;
         btnOdbcAdmin = NewButton(ts0, "btnOdbcAdmin", QStringLiteral("ODBC Administrator"),
                                  QStringLiteral("ODBC Data Source Administrator"));
         bthTestConnection =
@@ -156,7 +104,11 @@ void TWizardFrm::BuildConnectionPages()
         UserEd = NewEdit(ts1, "UserEd");
         PasswordEd = PasswordEdit(ts1, "PasswordEd");
         Label42 = Named(new QLabel(QStringLiteral("Database:"), ts1), "Label42");
-        cbDatabase = NewCombo(ts1, "cbDatabase", {}, ckText);
+        auto *database = Named(new TDropDownCombo(ts1), "cbDatabase");
+        database->OnEnter = [this] {
+            FillDatabases(cbDatabase, cbServer->currentText(), UserEd->text(), PasswordEd->text(), DatabaseEd);
+        };
+        cbDatabase = database;
         cbSqlDelimiter = NewCombo(ts1, "cbSqlDelimiter", {"/", "GO"}, ckText, QString());
         sbODBCManager = NewButton(ts1, "sbODBCManager", QStringLiteral("ODBC Administrator"),
                                   QStringLiteral("ODBC Data Source Administrator"));
@@ -193,12 +145,6 @@ void TWizardFrm::BuildConnectionPages()
         connect(sbTestConnection, &QPushButton::clicked, this,
                 [this] { GuardSlot(this, [this] { sbTestConnectionClick(); }); });
         connect(cbDbType2, &QComboBox::textActivated, this, [this] { GuardSlot(this, [this] { cbDbType2Change(); }); });
-        new TFocusEnter(cbDatabase2, [this] {
-            GuardSlot(this, [this] { FillDatabases(cbDatabase2, cbODBC->currentText(), UserEdt->text(), PasswordEdt->text(), nullptr); });
-        });
-        new TFocusEnter(cbDatabase, [this] {
-            GuardSlot(this, [this] { FillDatabases(cbDatabase, cbServer->currentText(), UserEd->text(), PasswordEd->text(), DatabaseEd); });
-        });
     }
     // ---- 9 source type
     {
@@ -319,14 +265,15 @@ void TWizardFrm::BuildConnectionPages()
         tdUserEdt = NewEdit(p, "tdUserEdt");
         tdPasswordEdt = PasswordEdit(p, "tdPasswordEdt");
         Label18 = Named(new QLabel(QStringLiteral("Database:"), p), "Label18");
-        DatabaseEd = NewCombo(p, "DatabaseEd", {}, ckText);
-        auto *tables = new TDropDownCombo(p);
-        tables->setObjectName(QStringLiteral("cbtdTables"));
-        tables->setEditable(true);
-        tables->setInsertPolicy(QComboBox::NoInsert);
-        tables->onDropDown = [this] {
+        auto *database = Named(new TDropDownCombo(p), "DatabaseEd");
+        database->OnEnter = [this] {
+            FillDatabases(DatabaseEd, cbTdServer->currentText(), tdUserEdt->text(), tdPasswordEdt->text(), cbDatabase);
+        };
+        DatabaseEd = database;
+        auto *tables = Named(new TDropDownCombo(p), "cbtdTables");
+        tables->OnDropDown = [this] {
             if (cbtdTables->count() == 0)
-                GuardSlot(this, [this] { RefreshTargetTables(); });
+                RefreshTargetTables();
         };
         cbtdTables = tables;
         cbSeparator = NewCombo(p, "cbSeparator", {"/", "GO"}, ckText, QString());
@@ -432,9 +379,6 @@ void TWizardFrm::BuildConnectionPages()
                 ShowMessage(this, QStringLiteral("Done!"));
             });
         });
-        new TFocusEnter(DatabaseEd, [this] {
-            GuardSlot(this, [this] { FillDatabases(DatabaseEd, cbTdServer->currentText(), tdUserEdt->text(), tdPasswordEdt->text(), cbDatabase); });
-        });
     }
     for (QPushButton *b : {btnOdbcAdmin, sbODBCManager, JvgSpeedButton1}) {
         // The administrator is a program a setting names; without one there is nothing to start.
@@ -450,7 +394,7 @@ void TWizardFrm::OdbcSourcePEnterPage()
     if (!IsExportMode()) {
         QStringList servers;
         FImpDM->ListServers(SourceListKind(SelectedSourceType()), servers);
-        SetSortedItems(cbODBC, servers);
+        SetComboItems(cbODBC, servers, true);
     } else {
         cbDbType2Change();
     }
@@ -521,14 +465,7 @@ void TWizardFrm::sbTestTargetConnectionClick()
     ShowMessage(this, QStringLiteral("Connected!"));
 }
 
-void TWizardFrm::btnOdbcAdminClick()
-{
-    const QStringList command = QProcess::splitCommand(OdbcAdministratorCommand());
-    if (command.isEmpty())
-        return;
-    if (!QProcess::startDetached(command.first(), command.mid(1)))
-        ShowError(this, QStringLiteral("Cannot start ") + command.first());
-}
+void TWizardFrm::btnOdbcAdminClick() { StartOdbcAdministrator(this); }
 
 void TWizardFrm::FillDatabases(QComboBox *Box, const QString &Server, const QString &User, const QString &Password,
                                QComboBox *CopyTo)
@@ -539,9 +476,9 @@ void TWizardFrm::FillDatabases(QComboBox *Box, const QString &Server, const QStr
     QStringList list;
     QString msg;
     const bool ok = ListSqlServerDatabases(Server, User, Password, list, msg);
-    SetSortedItems(Box, list);
+    SetComboItems(Box, list, true);
     if (CopyTo)
-        SetSortedItems(CopyTo, list);
+        SetComboItems(CopyTo, list, true);
     FListing = false;
     if (!ok)
         ShowError(this, MaskPasswords(msg));
@@ -560,8 +497,8 @@ void TWizardFrm::cbDbTypeChange()
     const QString kind = cbDbType->currentText();
     QStringList servers;
     FImpDM->ListServers(kind, servers);
-    SetSortedItems(cbTdServer, servers);
-    SetSortedItems(cbServer, servers);
+    SetComboItems(cbTdServer, servers, true);
+    SetComboItems(cbServer, servers, true);
     Label18->hide();
     DatabaseEd->hide();
     const TTargetTypeView v = TargetTypeView(kind, cbSeparator->currentText());
@@ -756,7 +693,7 @@ void TWizardFrm::RefreshTargetTables()
     QStringList list;
     FImpDM->ListTables(cbDbType->currentText(), wide(t.Server), wide(t.Database), wide(t.UserName), wide(t.Password),
                        list, cbShowTargetSystemTables->isChecked(), true);
-    SetSortedItems(cbtdTables, list);
+    SetComboItems(cbtdTables, list, true);
 }
 
 bool TWizardFrm::TargetConnectionPNextButtonClick()
@@ -776,8 +713,7 @@ void TWizardFrm::SqlBeforePEnterPage()
     // The SQL editors run their scripts on the connection of the transfer.
     TWriterConnection c;
     if (!IsExportMode()) {
-        if (FEditor)
-            c = FEditor->SqlBeforeConnection();
+        c = ise->seSqlBefore->WriterConnection;
     } else {
         const TDataTargetRec t = GetTargetRec();
         c.TargetType = GetTargetDbType();
@@ -785,6 +721,8 @@ void TWizardFrm::SqlBeforePEnterPage()
         c.Database = t.Database;
         c.UserName = t.UserName;
         c.Password = t.Password;
+        // Cut into statements as the run cuts them.
+        c.SqlSeparator = WideToAnsi(cbSqlDelimiter->currentText());
     }
     SqlEditorBefore->WriterConnection = c;
     SqlEditorAfter->WriterConnection = c;

@@ -1,5 +1,6 @@
 #include "WizardExportScript.h"
 
+#include "SqlScriptRun.h"
 #include "qelDataReaderUn.h"
 #include "qeltools.h"
 
@@ -16,7 +17,7 @@ QString oneLine(QString V)
 
 void addSqlLines(QStringList &Out, const QString &Sql)
 {
-    for (const QString &l : SplitLines(Sql))
+    for (const QString &l : TextLines(Sql))
         if (!TrimCtl(l).isEmpty())
             Out << l;
 }
@@ -31,22 +32,6 @@ void readFlag(const QString &Value, bool &Flag)
         Flag = false;
 }
 } // namespace
-
-QStringList SplitLines(const QString &Text)
-{
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
-    return Text.split(breaks);
-}
-
-QString ExportSourceTypeWord(TDataTargetType Kind)
-{
-    switch (Kind) {
-    case dtODBC: return QStringLiteral("ODBC");
-    case dtOracle: return QStringLiteral("ORACLE");
-    case dtSqlServer: return QStringLiteral("SQLSERVER");
-    default: return QStringLiteral("UNKNOWN");
-    }
-}
 
 QStringList BuildExportScript(const TExportSettings &S)
 {
@@ -64,7 +49,7 @@ QStringList BuildExportScript(const TExportSettings &S)
     l << QStringLiteral("Mask=") + oneLine(S.Mask);
     l << QStringLiteral("ShowSystemTables=") + boolText(S.ShowSystemTables);
     if (!S.SelectStatement.isEmpty())
-        for (const QString &line : SplitLines(S.SelectStatement))
+        for (const QString &line : TextLines(S.SelectStatement))
             l << QStringLiteral("SelectStatement=") + line;
     l << QString() << QStringLiteral("Datatarget") << QString();
     l << QStringLiteral("Delimiter=") + oneLine(S.Delimiter);

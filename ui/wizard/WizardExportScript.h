@@ -11,7 +11,7 @@
 
 // What an export script holds, as the wizard's controls show it.
 struct TExportSettings {
-    QString SourceType; // written: the type word; read: the database type combo's text
+    QString SourceType; // written: the type word (TargetTypeWord); read: the database type combo's text
     QString Server, Database, UserName, Password;
     QString SqlSeparator;
     bool SourceIsTable = false;
@@ -24,9 +24,6 @@ struct TExportSettings {
     QString SqlBefore, SqlAfter;
 };
 
-// "ODBC", "ORACLE", "SQLSERVER" or "UNKNOWN".
-QString ExportSourceTypeWord(TDataTargetType Kind);
-
 // The lines of the script, without line ends. SQL lines that are blank are
 // left out; a line break inside a one-line value is written as a blank, so a
 // value can never add a line of its own.
@@ -38,6 +35,3 @@ QStringList BuildExportScript(const TExportSettings &S);
 // without regard to case and surrounding blanks; the connection keys are
 // read only with ParseConnection. "SQLSERVER" comes back as "SQL SERVER".
 void ParseExportScript(const QStringList &Lines, bool ParseConnection, TExportSettings &S);
-
-// Splits a text into lines at CR LF, LF or CR.
-QStringList SplitLines(const QString &Text);

@@ -9,6 +9,7 @@
 #include "WizardWidgets.h"
 
 #include "QelFileReader.h"
+#include "ImpEdUnit.h"
 #include "SqlEditorUn.h"
 #include "UiPrompts.h"
 #include "qeltools.h"
@@ -144,7 +145,7 @@ void TWizardFrm::BuildCollectingPages()
         connect(feOpen, &TFileNameEdit::afterDialog, this, [this](const QString &Name) {
             GuardSlot(this, [&] {
                 QString msg;
-                if (!feOpenAfterDialog(Name, msg))
+                if (!feOpenAfterDialog(Name, msg) && !msg.isEmpty())
                     ShowError(this, msg);
             });
         });
@@ -293,10 +294,11 @@ void TWizardFrm::BuildCollectingPages()
     }
     // ---- 13 mapping: the editor frame fills the page
     {
-        FMappingHost = AddPage(wpMapping);
-        auto *l = new QVBoxLayout(FMappingHost);
+        QWidget *p = AddPage(wpMapping);
+        auto *l = new QVBoxLayout(p);
         l->setContentsMargins(4, 4, 4, 4);
-        EnsureEditor();
+        ise = Named(new TImpEdFrm(p), "ise");
+        l->addWidget(ise);
     }
     // ---- 15, 16 SQL before and after
     {
@@ -377,15 +379,6 @@ void TWizardFrm::BuildCollectingPages()
         l->addStretch(1);
     }
 
-}
-
-void TWizardFrm::EnsureEditor()
-{
-    if (FEditor || !CreateWizardEditor)
-        return;
-    FEditor = CreateWizardEditor(FMappingHost);
-    if (FEditor)
-        FMappingHost->layout()->addWidget(FEditor->Frame());
 }
 
 // ---------------------------------------------------------------- source-type rules
@@ -476,8 +469,11 @@ bool TWizardFrm::OpenPNextButtonClick()
     if ((rbOpenConf->isChecked() || rbOpenRun->isChecked()) && file != FLoadedConfig &&
         !LoadConfigFile(file, msg))
         return Check(msg);
-    if (rbOpenRun->isChecked() && !StartRun(msg))
-        return Check(msg);
+    if (rbOpenRun->isChecked() && !StartRun(msg)) {
+        if (!msg.isEmpty())
+            ShowError(this, msg);
+        return false;
+    }
     return true;
 }
 
@@ -515,19 +511,23 @@ void TWizardFrm::tsSourceDBFShow() { gbFilesMask->setVisible(pcSourceFile->curre
 
 void TWizardFrm::MappingPEnterPage()
 {
-    if (!FEditor)
-        return;
-    FEditor->HideForWizard();
+    ise->HideStandaloneParts();
+    // Keeps what was mapped on an earlier visit: the fields are listed again
+    // with the rules of the editor's script.
+    if (ise->FieldsList->Active() && ise->FieldsList->rowCount() > 0)
+        ise->GetScriptLines();
     PushSettingsToEditor();
-    FEditor->RefreshForMappingPage();
+    FListedTarget.clear();
+    ise->RefreshTargetFields();
+    FListedTarget = ListedTargetKey();
+    ise->RefreshSourceGrid();
+    ise->AutoFormatGridItmClick();
 }
 
 bool TWizardFrm::SqlBeforePNextButtonClick()
 {
-    if (FEditor) {
-        FEditor->SetSqlBefore(SqlBeforeText());
-        FEditor->SetSqlAfter(SqlAfterText());
-    }
+    ise->SetSqlBeforeText(SqlBeforeText());
+    ise->SetSqlAfterText(SqlAfterText());
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "DMToolsUn.h"
 #include "EditorPrintUn.h"
+#include "ImpEdUnit.h"
 #include "SePrintPreviewUn.h"
 #include "SqlEditorUn.h"
 #include "QELImporter.h"
@@ -219,7 +220,11 @@ bool TWizardFrm::ReadyPNextButtonClick()
 {
     // The wizard moves on to the progress page itself.
     QString msg;
-    return Check(PrepareRun(msg) ? QString() : msg);
+    if (PrepareRun(msg))
+        return true;
+    if (!msg.isEmpty()) // a check that showed its own messages gives none
+        ShowError(this, msg);
+    return false;
 }
 
 // ---------------------------------------------------------------- starting a run
@@ -232,15 +237,37 @@ bool TWizardFrm::CheckRunnable(QString &Msg)
     }
     if (IsExportMode())
         return true;
-    if (!FEditor) {
-        Msg = QStringLiteral("The mapping editor is not available, so there is no import to run");
+    // The mapping check of the editor's Import, its messages returned instead of shown.
+    if (!Guarded(Msg, [this] {
+            EnsureFieldsListed();
+            return true;
+        })) {
+        Msg = QStringLiteral("Failed to get list of fields:\r\n") + Msg;
         return false;
     }
-    if (!FEditor->FieldsListOpen()) {
-        Msg = QStringLiteral("There is nothing to import yet: open the target table's fields on the Mapping page");
+    const TMappingCheck c = CheckMappings(ise->FieldsList->Rows(), ise->FTargetType,
+                                          ise->FTargetRec.TransformationType, ise->FUseOracleDirectPath, true);
+    if (!c.AnythingMapped) {
+        Msg = NothingMappedText();
         return false;
     }
-    return FEditor->CheckScript(Msg);
+    Msg = c.Errors;
+    return Msg.isEmpty();
+}
+
+void TWizardFrm::EnsureFieldsListed()
+{
+    // Settings a host changed after loading a configuration reach the editor.
+    const bool listed = ise->FieldsList->Active() && ise->FieldsList->rowCount() > 0;
+    if (listed)
+        ise->GetScriptLines(); // the rules as mapped now are what the fields are listed with
+    PushSettingsToEditor();
+    const QByteArray target = ListedTargetKey();
+    if (listed && target == FListedTarget)
+        return;
+    FListedTarget.clear();
+    ise->RefreshTargetFields();
+    FListedTarget = target;
 }
 
 bool TWizardFrm::PrepareRun(QString &Msg)
@@ -328,9 +355,8 @@ void TWizardFrm::Timer1Timer()
 
 bool TWizardFrm::RunImportSteps(tQELImporter &Engine)
 {
-    // Settings a host changed after loading a configuration reach the script.
     PushSettingsToEditor();
-    Engine.Script = FEditor->GetScriptLines();
+    Engine.Script = ise->GetScriptLines();
     Engine.LoadScript(Engine.Script);
     Engine.UseOracleDirectPath = rbDPL->isChecked();
     Engine.CommitData = Engine.TargetType == dtOracle ? cbCommit->isChecked() : RadioButton1->isChecked();
@@ -430,14 +456,14 @@ void TWizardFrm::RefreshDataPreview()
 {
     FPreviewCount = 9;
     FPreviewRecords.clear();
-    if (!FEditor || !FEditor->FieldsListOpen())
+    if (!ise->FieldsList->Active())
         return;
     tQELImporter engine;
     engine.CheckOnly = true;
-    engine.ReaderConnection = FEditor->GetSourceConnection();
+    engine.ReaderConnection = ise->GetSourceConnection();
     engine.SetTargetType(GetTargetDbType());
     engine.SetDataTarget(GetTargetRec());
-    engine.Script = FEditor->GetScriptLines();
+    engine.Script = ise->GetScriptLines();
     engine.LoadScript(engine.Script);
     engine.onPreview = [this](const TQELFieldDefs &Data, bool &StopLoad, bool Rejected, int RecNo, int Step) {
         QELImpPreviewData(Data, StopLoad, Rejected, RecNo, Step);

@@ -20,8 +20,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-std::function<std::unique_ptr<TWizardEditorLink>(QWidget *Parent)> CreateWizardEditor;
-
 TWizardFrm::TWizardFrm(QWidget *Parent) : QDialog(Parent), FImpDM(std::make_unique<TimpDM>())
 {
     setObjectName(QStringLiteral("WizardFrm"));

@@ -13,7 +13,6 @@
 // configurations), WizardRunUn.cpp (run, progress, preview, log, rejected).
 
 #include "FileNameEdit.h"
-#include "WizardEditorLink.h"
 #include "WizardNavigator.h"
 
 #include "QelTypes.h"
@@ -47,6 +46,7 @@ class QTableView;
 class QTimer;
 class QToolButton;
 class QTreeWidget;
+class TImpEdFrm;
 class TSqlEditorFrm;
 class TimpDM;
 class tQELImporter;
@@ -152,16 +152,16 @@ public:
 
     // ---- runs
     // Starts a run on the progress page at the timer's next tick; False with
-    // the reason when there is nothing to run or a run is going on.
+    // the reason when there is nothing to run or a run is going on (the
+    // reason is empty when the mapping check showed its own messages).
     bool StartRun(QString &Msg);
     bool IsRunning() const { return FRunning; }
     void RefreshDataPreview();
 
-    // The mapping editor on the mapping page; null until an editor is linked in.
-    TWizardEditorLink *ise() const { return FEditor.get(); }
 
     // ---- controls, named as the form's published components
     QStringList MScript;
+    TImpEdFrm *ise; // the mapping editor on the mapping page
     QTimer *Timer1;
     TWizardRouteMap *RouteMapSteps;
     QLabel *Version;
@@ -267,7 +267,9 @@ private:
     void SetPageTitle(TWizardPage Page, const QString &Title);
     void SetPageSubtitle(TWizardPage Page, const QString &Subtitle);
     bool Check(const QString &Message); // shows a failed check; True when it passed
-    void EnsureEditor();
+    // Before a run: the editor's field list is that of the wizard's target.
+    void EnsureFieldsListed();
+    QByteArray ListedTargetKey(); // the wizard's target: type, server, database and table
 
     // collecting pages
     TDataSourceType SelectedSourceType() const;
@@ -341,12 +343,11 @@ private:
     QString FTitles[wpCount], FSubtitles[wpCount];
     TWizardHeader *FHeader = nullptr;
     QStackedWidget *FPages = nullptr;
-    std::unique_ptr<TWizardEditorLink> FEditor;
-    QWidget *FMappingHost = nullptr;
     bool FRunning = false;
     bool FListing = false;        // a table list is being filled (lists that load on focus)
     bool FNavigating = false;
     bool FLoadingLog = false;
     QString FLoadedConfig;          // the configuration file last loaded
+    QByteArray FListedTarget;       // the target whose fields the editor listed last
     std::unique_ptr<QPrinter> FPrinter; // kept from one print of the log to the next
 };

@@ -189,7 +189,10 @@ TEST(Captions, SqlTypeToFieldKind)
     const std::pair<const char *, int> cases[] = {
         {"VARCHAR", 3},   {"varchar", 3},      {"NVARCHAR2", 4},     {"NUMERIC", 2}, {"BIGINT", 1},
         {"SMALLINT", 5},  {"TINYINT", 6},      {"DATETIME", 7},      {"SMALLDATETIME", 8},
-        {"TIMESTAMP WITH TIME ZONE", 9},       {"D", 7},             {"GEOMETRY", 3}};
+        {"TIMESTAMP WITH TIME ZONE", 9},       {"D", 7},             {"GEOMETRY", 3},
+        // PostgreSQL's own names
+        {"INT2", 5},      {"INT4", 1},         {"INT8", 1},          {"SERIAL", 1},  {"BOOL", 1},
+        {"FLOAT4", 2},    {"FLOAT8", 2},       {"TIMESTAMPTZ", 9},   {"BPCHAR", 3}};
     for (const auto &[name, kind] : cases)
         EXPECT_EQ(SqlTypeToFieldKind(QString::fromLatin1(name)), kind) << name;
 }
@@ -217,6 +220,15 @@ TEST(Dates, ParsesAgainstFormat)
         {"75-1-1", "yy-m-d", 2075, 1, 1, 0, 0, 0, 0},
         {"77-1-1", "yy-m-d", 1977, 1, 1, 0, 0, 0, 0},
         {"25/12/2008 14:30:59", "dd/mm/yyyy hh:nn", 2008, 12, 25, 14, 30, 0, 0}, // rest of text ignored
+        // Text in quotes is matched as written, letters included.
+        {"2003-01-01T10:20:30", "yyyy-mm-dd'T'hh:nn:ss", 2003, 1, 1, 10, 20, 30, 0},
+        {"2003-01-01 at 10:20", "yyyy-mm-dd \"at\" hh:nn", 2003, 1, 1, 10, 20, 0, 0},
+        // Letters the format does not hold take their defaults.
+        {"09/2003", "MM/YYYY", 2003, 9, 1, 0, 0, 0, 0},
+        {"2003", "YYYY", 2003, 1, 1, 0, 0, 0, 0},
+        // Four digits are a year as written, never a two-digit year.
+        {"0001-01-01", "yyyy-mm-dd", 1, 1, 1, 0, 0, 0, 0},
+        {"0099-12-31", "yyyy-mm-dd", 99, 12, 31, 0, 0, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.text) + " / " + c.format);
@@ -250,6 +262,7 @@ TEST(Dates, RejectsInvalidValues)
         {"5-XYZ-09", "D-MMM-YY"},       // no such month
         {"99999999999/1/1", "d/m/y"},
         {"x05", "'x'dd"},               // a day without a month
+        {"2003-01-01T10:20", "yyyy-mm-ddThh:nn"}, // T unquoted is the AM/PM marker
     };
     for (const auto &[text, format] : cases) {
         SCOPED_TRACE(text);
@@ -313,6 +326,24 @@ TEST(Dates, FormatDateTime)
     for (const auto &c : cases)
         EXPECT_EQ(FormatDateTime(QString::fromLatin1(c.Format), c.Value, fs), QString::fromLatin1(c.Expected))
             << c.Format;
+}
+
+// A reader of each locale reads its dates right: the locale's order and
+// separator, never a two-digit year; ISO 8601 without a country.
+TEST(Dates, ShortDateFollowsTheLocale)
+{
+    const QDateTime dt(QDate(1963, 11, 4), QTime(17, 5, 9));
+    const std::pair<QLocale, const char *> cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "11/04/1963 17:05:09"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "04/11/1963 17:05:09"},
+        {QLocale(QLocale::German, QLocale::Germany), "04.11.1963 17:05:09"},
+        {QLocale(QLocale::Japanese, QLocale::Japan), "1963/11/04 17:05:09"},
+        {QLocale::c(), "1963-11-04 17:05:09"},
+    };
+    for (const auto &[locale, expected] : cases) {
+        const TFormatSettings fs = TFormatSettings::FromLocale(locale);
+        EXPECT_EQ(DateTimeText(dt, fs), QString::fromLatin1(expected)) << locale.name().toStdString();
+    }
 }
 
 TEST(Names, ComputerAndUser)

@@ -17,6 +17,7 @@ TEST(ExprFunctions, Strings)
         {"Trim('a', 'b')", "error:Error in function: TRIM. Position 1"},
         {"UpperCase('abc é')", "str:ABC É"},
         {"LowerCase('ÀB')", "str:àb"},
+        {"UpperCase('Straße')", "str:STRASSE"},
         {"Replace('a-b-c', '-', '+')", "str:a+b+c"},
         {"Replace('aaa', 'aa', 'b')", "str:ba"},
         {"Replace('aBc', 'b', 'x')", "str:aBc"},
@@ -82,6 +83,27 @@ TEST(ExprFunctions, TextGrowthIsBounded)
     EXPECT_EQ(h.Eval("MakeString('a', 16777216) + 'b'"), tooLong);
     EXPECT_EQ(h.Eval("Insert('b', MakeString('a', 16777216), 1)"), tooLong);
     EXPECT_EQ(h.Eval("Pos('b', MakeString('a', 16777215) + 'b')"), "int:16777216");
+    // Case forms and date texts longer than their input are held to the cap too.
+    EXPECT_EQ(h.Eval("UpperCase(MakeString('ß', 9000000))"), tooLong);
+    EXPECT_EQ(h.Eval("GetSystemDate(Replace(MakeString('a', 3000000), 'a', 'ddddm'))"), tooLong);
+}
+
+// Every text function takes time linear in its input: these took from
+// seconds to minutes where the work was text length times pattern length,
+// or quadratic in the characters whose case form is longer.
+TEST(ExprFunctions, TextFunctionsAreLinear)
+{
+    ExprHarness h;
+    EXPECT_EQ(h.Eval("Pos('b' + MakeString('a', 20000), MakeString('a', 4000000))"), "int:0");
+    EXPECT_EQ(h.Eval("Pos('b' + MakeString('a', 20000), MakeString('a', 4000000) + 'b' + MakeString('a', 20000))"),
+              "int:4000001");
+    EXPECT_EQ(h.Eval("Pos('x', Replace(MakeString('a', 16000000), 'b' + MakeString('a', 100000), 'x'))"), "int:0");
+    EXPECT_EQ(h.Eval("Replace(MakeString('a', 50) + 'bab', MakeString('a', 40) + 'b', '-')"), "str:aaaaaaaaaa-ab");
+    EXPECT_EQ(h.Eval("Pos('Z', UpperCase(MakeString('ß', 1000000)) + 'Z')"), "int:2000001");
+    EXPECT_EQ(h.Eval("RightString(UpperCase(MakeString('ß', 1000000)), 3)"), "str:SSS");
+    EXPECT_EQ(h.Eval("Pos('Z', LowerCase(MakeString('İ', 1000000)) + 'Z')"), "int:2000001");
+    EXPECT_EQ(h.Eval("Pos('Z', ProperCase(MakeString('İ', 1000000)) + 'Z')"), "int:2000001");
+    EXPECT_TRUE(h.Eval("Year(MakeString('ß', 1000000), 'YYYY')").startsWith(QStringLiteral("error:'SSSS")));
 }
 
 TEST(ExprFunctions, Numbers)

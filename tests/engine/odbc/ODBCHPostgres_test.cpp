@@ -141,6 +141,42 @@ TEST_F(Postgres, TimeUuidBooleanAndTimestampFractions)
     }
 }
 
+// A query the server answers with a notice has run: the notice comes back
+// as a warning, as a writer's statement would log it.
+TEST_F(Postgres, AQueryWithAWarningSucceedsWithIt)
+{
+    Exec({QStringLiteral("create function %1() returns int language plpgsql as "
+                         "$$ begin raise warning 'mind the gap'; return 7; end $$").arg(T("noisy"))});
+    TOdbcEnv env;
+    TOdbcDbc dbc;
+    TOdbcStmt stmt;
+    TODBCFieldDescs descs;
+    QString msg;
+    ASSERT_TRUE(OpenOdbcQuery(env, dbc, stmt, Cs, {}, {}, {}, QStringLiteral("select %1() as n").arg(T("noisy")),
+                              descs, msg, false, true))
+        << msg.toStdString();
+    EXPECT_TRUE(msg.contains(QStringLiteral("mind the gap"))) << msg.toStdString();
+    ASSERT_EQ(FetchOdbcRow(stmt, descs, msg), ofRow);
+    EXPECT_EQ(descs.at(0).Value, QStringLiteral("7"));
+    CloseOdbcStatement(env, dbc, stmt, descs);
+}
+
+// Every column type the server names reaches the value checks of its kind.
+TEST_F(Postgres, ServerTypeNamesHaveTheirFieldKinds)
+{
+    Exec({QStringLiteral("create table %1 (a int2, b int4, c int8, d float4, e float8, f numeric(9,2), "
+                         "g bool, h timestamp, i date, j varchar(5), k text, l timestamptz)")
+              .arg(T("kinds"))});
+    TODBCFieldDescs descs;
+    QString msg;
+    ASSERT_TRUE(GetOdbcTableFields(Cs, {}, {}, {}, T("kinds"), descs, msg)) << msg.toStdString();
+    QList<int> kinds;
+    for (const TODBCFieldDesc &d : descs)
+        kinds << SqlTypeToFieldKind(AsciiUpper(d.TypeName));
+    EXPECT_EQ(kinds, QList<int>({fkSmallInt, fkInteger, fkInteger, fkFloat, fkFloat, fkFloat, fkInteger,
+                                 fkTimeStamp, fkDate, fkChar, fkChar, fkTimeStamp}));
+}
+
 TEST_F(Postgres, NonAsciiThroughBothDrivers)
 {
     Exec({QStringLiteral("create table %1 (v varchar(40), t text)").arg(T("texts"))});

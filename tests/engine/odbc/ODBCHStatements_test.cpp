@@ -345,3 +345,30 @@ TEST_F(BulkCopy, FailuresCarryTheirPrefix)
     EXPECT_EQ(msg, Q("bcp_init Failed:"));
     EXPECT_EQ(BcpRefCount(), 1); // the caller still releases it
 }
+
+// Statement text with characters beyond the Basic Multilingual Plane: the
+// SQLite driver garbles their surrogate pairs in the wide calls.
+class StatementText : public TDbTest {
+protected:
+    TInvariantSettings Settings;
+};
+
+TEST_P(StatementText, CharactersBeyondTheBasicPlaneReachTheServerWhole)
+{
+    exec({Q("create table pics (name varchar(40))")});
+    TOdbcEnv env;
+    TOdbcDbc dbc;
+    QString msg;
+    ASSERT_TRUE(OdbcConnect(env, dbc, cs, {}, {}, msg)) << msg.toStdString();
+    EXPECT_TRUE(ExecOdbcDirect(dbc, Q("insert into pics values ('direct 😀')"), msg)) << msg.toStdString();
+    TOdbcStmt stmt;
+    ASSERT_TRUE(PrepareOdbcStatement(env, dbc, stmt, Q("insert into pics values ('prepared 𝄞')"), msg))
+        << msg.toStdString();
+    EXPECT_TRUE(SQL_SUCCEEDED(Odbc.SQLExecute(stmt)));
+    stmt.Free();
+    OdbcDisconnect(env, dbc);
+    EXPECT_EQ(rows(Q("select name from pics where name in ('direct 😀', 'prepared 𝄞') order by name")),
+              (QList<QStringList>{{Q("direct 😀")}, {Q("prepared 𝄞")}}));
+}
+
+VX_INSTANTIATE_DB_TEST_SUITE(StatementText);

@@ -268,7 +268,7 @@ TEST(DataReader, NoFileFoundEndsWithoutSummary)
         h.conn.FileMask = "*.none";
         h.run(h.path("missing.csv"), fields(1));
         const QString mask = useMask ? QStringLiteral("*.none") : QStringLiteral("missing.csv");
-        EXPECT_EQ(h.log, (QStringList{"Error|Could not find any files to read",
+        EXPECT_EQ(h.log, (QStringList{"Error|Could not find any files to read: " + h.dir.path() + "/" + mask,
                                       "Information|Path: " + h.dir.path() + QLatin1Char('/'),
                                       "Information|Mask: " + mask}));
     }
@@ -591,5 +591,44 @@ TEST(DataReader, DatabaseSourceThatCannotBeReachedFailsTheRun)
         const QStringList errors = log.filter(QStringLiteral("Error|"));
         ASSERT_EQ(errors.size(), 1) << int(t) << log.join('\n').toStdString();
         EXPECT_GT(errors[0].size(), 8) << int(t); // with the reason
+    }
+}
+
+// A chosen terminator that never occurs in a file holding another one reads
+// the whole file as one line: the run says so and which terminator it found.
+TEST(DataReader, AWrongLineTerminatorIsNamed)
+{
+    struct Case {
+        const char *chosen;
+        QByteArray content;
+        const char *found; // nullptr: no warning
+    };
+    const Case cases[] = {
+        {"{LF}", "H\rA,1\rB,2\r", "{CR}"},
+        {"{CR}+{LF}", "H\nA,1\nB,2\n", "{LF}"},
+        {"{CR}", "H\r\nA,1\r\n", nullptr},       // it occurs: lines end one early, as configured
+        {"{LF}", "H\r\nA,1\r\nB,2\r\n", nullptr}, // it occurs
+        {"{CR}+{LF}", "A,1", nullptr},             // one line without any terminator
+        {"{CR}+{LF}", "H\nA,1\r\n", nullptr},      // it occurs once, at the end
+        {"{EOF}", "H\nA,1\n", nullptr},            // the whole file is meant as one line
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.chosen) + " " + c.content.toStdString());
+        Harness h;
+        h.conn.LineTerminator = c.chosen;
+        h.conn.HeaderLines = 1;
+        const QString file = h.write("in.csv", c.content);
+        h.run(file, fields(2));
+        const QStringList warnings = h.logStarting(QStringLiteral("Warning|"));
+        if (!c.found) {
+            EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+            EXPECT_TRUE(h.reader.Warnings().isEmpty());
+            continue;
+        }
+        const QString expected = QStringLiteral("The line terminator %1 does not occur in file %2: its lines end with %3")
+                                     .arg(QString::fromLatin1(c.chosen), file, QString::fromLatin1(c.found));
+        EXPECT_EQ(warnings, QStringList({QStringLiteral("Warning|") + expected}));
+        EXPECT_EQ(h.reader.Warnings(), QStringList({expected}));
+        EXPECT_TRUE(h.records.empty()); // reading went on as configured: one header line
     }
 }

@@ -1,11 +1,10 @@
 #include "AutoMapUn.h"
 #include "ExprTestSupport.h"
-#include "Registry.h"
+#include "StoredSettings.h"
 #include "UiTestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,18 +40,9 @@ QStringList sourceColumn(const TAutoMapProposals &P)
     return s;
 }
 
-QString stored(const QString &Name)
-{
-    TRegistry r(TRegistryRoot::LocalMachine);
-    return r.OpenKeyReadOnly(QStringLiteral("SOFTWARE\\Zentorix\\AutoMapFrm")) && r.ValueExists(Name)
-               ? r.ReadString(Name)
-               : QStringLiteral("<none>");
-}
+QString stored(const QString &Name) { return Stored(QStringLiteral("AutoMapFrm"), Name); }
 
-class AutoMapDialog : public testing::Test {
-protected:
-    void SetUp() override { QFile::remove(RegistryFileName()); }
-};
+using AutoMapDialog = TFreshSettings;
 
 } // namespace
 

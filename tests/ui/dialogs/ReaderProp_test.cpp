@@ -3,7 +3,7 @@
 // the table moves and filters, and the round the mapping editor makes.
 
 #include "DialogControls.h"
-#include "DialogTestSupport.h"
+#include "ConnectionDlgTestSupport.h"
 #include "FileNameEdit.h"
 #include "FormStorageUn.h"
 #include "OdbcTestSupport.h"
@@ -194,7 +194,8 @@ TEST(TReaderPropFrm, RecordRoundTrip)
     EXPECT_EQ(out.UserName, "sa");
     EXPECT_EQ(out.Password, "pw;{x}");
     EXPECT_TRUE(out.SourceIsTable);
-    EXPECT_EQ(SplitTableList(AnsiToWide(out.SourceTables)), (QStringList{"a;b", "ORDER LINES", "ORDERS", "say \"hi\""}));
+    EXPECT_EQ(SplitTableList(AnsiToWide(out.SourceTables)),
+              (QStringList{"a;b", "ORDER LINES", "ORDERS", "say \"hi\""}));
     EXPECT_EQ(out.SourceTable, "a;b"); // the fresh record had none: the first of the sorted list
     EXPECT_EQ(out.SelectStatement, in.SelectStatement);
     EXPECT_TRUE(out.OdbcUseMask);
@@ -573,7 +574,8 @@ TEST(TReaderPropFrm, BrowseDataTakesOneTable)
     EXPECT_EQ(browser.Calls, 1);
     EXPECT_EQ(browser.Tables, (QStringList{"A", "B"}));
     EXPECT_EQ(browser.Theme, 3);
-    EXPECT_TRUE(browser.Connection.startsWith("Provider=MSDASQL.1;Extended Properties=")) << browser.Connection.toStdString();
+    EXPECT_TRUE(browser.Connection.startsWith("Provider=MSDASQL.1;Extended Properties="))
+        << browser.Connection.toStdString();
     EXPECT_EQ(items(dlg.lbSourceTables), (QStringList{"B"}));
     browser.Answer.clear();
     dlg.btnBrowseData->click();
@@ -708,24 +710,6 @@ TEST(TReaderPropFrm, EditorRoundListsFirstWhenAsked)
     SetDefaultOracleDriver(nullptr);
     EXPECT_TRUE(prompts.Messages.isEmpty()); // a failing first list is not shown
 }
-
-namespace {
-class TRefocusingPrompts : public TFakePrompts {
-public:
-    QWidget *Target = nullptr;
-    QMessageBox::StandardButton MessageDlg(QWidget *P, TMsgDlgType Type, const QString &Text,
-                                           QMessageBox::StandardButtons Buttons) override
-    {
-        const auto r = TFakePrompts::MessageDlg(P, Type, Text, Buttons);
-        if (Messages.size() < 5)
-            for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::TabFocusReason}) {
-                QFocusEvent e(QEvent::FocusIn, reason);
-                QApplication::sendEvent(Target, &e);
-            }
-        return r;
-    }
-};
-} // namespace
 
 TEST(TReaderPropFrm, DatabaseListOnEnteringIsGuarded)
 {

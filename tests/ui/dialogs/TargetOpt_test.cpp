@@ -3,12 +3,13 @@
 // through the connection browser.
 
 #include "DialogControls.h"
-#include "DialogTestSupport.h"
+#include "ConnectionDlgTestSupport.h"
 #include "FormStorageUn.h"
 #include "OdbcTestSupport.h"
 #include "OracleFake.h"
 #include "SqlToolsSeams.h"
 #include "TargetOptRules.h"
+#include "TableBrowserUn.h"
 #include "TargetOptUn.h"
 #include "UiTestSupport.h"
 
@@ -349,7 +350,8 @@ TEST(TTargetOptFrm, BrowseData)
     dlg.btnBrowseData->click();
     EXPECT_EQ(browser.Calls, 1);
     EXPECT_EQ(browser.Tables, (QStringList{"T1", "T2"}));
-    EXPECT_TRUE(browser.Connection.startsWith("Provider=MSDASQL.1;Extended Properties=")) << browser.Connection.toStdString();
+    EXPECT_TRUE(browser.Connection.startsWith("Provider=MSDASQL.1;Extended Properties="))
+        << browser.Connection.toStdString();
     EXPECT_EQ(dlg.cbtdTables->currentText(), "T2");
 
     browser.Answer.clear(); // cancelled: the table stays
@@ -387,27 +389,6 @@ TEST(TTargetOptFrm, EditorRoundListsTablesFirst)
     EXPECT_TRUE(prompts.Messages.isEmpty()); // a failing first list is not shown
 }
 
-namespace {
-// Sends the focus back to a control while a message box is up, as a window
-// manager does when the box closes.
-class TRefocusingPrompts : public TFakePrompts {
-public:
-    QWidget *Target = nullptr;
-    QMessageBox::StandardButton MessageDlg(QWidget *P, TMsgDlgType Type, const QString &Text,
-                                           QMessageBox::StandardButtons Buttons) override
-    {
-        const auto r = TFakePrompts::MessageDlg(P, Type, Text, Buttons);
-        if (Messages.size() < 5) {
-            for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::TabFocusReason}) {
-                QFocusEvent e(QEvent::FocusIn, reason);
-                QApplication::sendEvent(Target, &e);
-            }
-        }
-        return r;
-    }
-};
-} // namespace
-
 TEST(TTargetOptFrm, DatabaseListOnEnteringIsGuarded)
 {
     TRefocusingPrompts prompts;
@@ -443,4 +424,26 @@ TEST(TTargetOptFrm, OdbcAdministratorFromTheSetting)
     dlg.btnOdbcAdmin->click();
     ASSERT_EQ(prompts.Messages.size(), 1);
     EXPECT_EQ(prompts.Messages[0].Text, "Could not start the ODBC administrator: /no/such/odbc-administrator");
+}
+
+TEST(TTargetOptFrm, BrowseDataInTheTableBrowser)
+{
+    TFakePrompts prompts;
+    TSqliteDb db;
+    QString msg;
+    ASSERT_TRUE(ExecSql(db.ConnectionString(), {"create table T1(x int)", "create table T2(x int)"}, msg));
+    TTargetOptFrm dlg;
+    dlg.SetEditorSettings(sqliteTarget(db), false);
+    for (bool ok : {false, true}) {
+        WhenModal([&](QWidget *w) {
+            auto *b = qobject_cast<TTableBrowserFrm *>(w);
+            ASSERT_TRUE(b);
+            EXPECT_EQ(items(b->lbTablesList), (QStringList{"T1", "T2"}));
+            EXPECT_TRUE(b->RunQueryBuilder);
+            b->lbTablesList->item(1)->setSelected(true);
+            (ok ? b->OKBtn : b->CancelBtn)->click();
+        });
+        dlg.btnBrowseData->click();
+        EXPECT_EQ(dlg.cbtdTables->currentText(), ok ? "T2" : "ORDERS");
+    }
 }

@@ -2,8 +2,9 @@
 // RunQueryBuilder returns, the dialect lists, the SQL editor and the
 // designer keeping in step, the replace prompt, and the Data page.
 
-#include "AdoRecordsetModel.h"
+#include "DataGridUn.h"
 #include "OdbcTestSupport.h"
+#include "PrvFrmEh.h"
 #include "QbDesigner.h"
 #include "QbDiagram.h"
 #include "SqlEditorUn.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -267,6 +269,9 @@ TEST_F(AQBuilder, TheDataPageRunsTheSelect)
     EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), "title");
     EXPECT_EQ(grid->model()->index(2, 0).data().toString(), "Cid");
     EXPECT_FALSE(grid->model()->index(2, 1).data().isValid()) << "null shows empty";
+    EXPECT_FALSE(grid->model()->flags(grid->model()->index(0, 0)) & Qt::ItemIsEditable);
+    ASSERT_TRUE(d->DBGridEh1->FilterHeader()->Editor(0));
+    EXPECT_FALSE(d->DBGridEh1->FilterHeader()->Editor(0)->isVisible()) << "no filter row here";
 
     // sorted by a title click, found by Find, rows added and deleted in memory
     grid->sortByColumn(0, Qt::DescendingOrder);
@@ -290,6 +295,15 @@ TEST_F(AQBuilder, TheDataPageRunsTheSelect)
     prompts.Answers = {pdf};
     d->tbPrint->trigger();
     EXPECT_TRUE(QFile(pdf).size() > 0);
+    int pages = 0;
+    WhenModal([&](QWidget *W) {
+        auto *f = qobject_cast<TPreviewFormEh *>(W);
+        ASSERT_TRUE(f);
+        pages = f->SynEditPrintPreview->pageCount();
+        f->bClose->trigger();
+    });
+    d->tbPreview->trigger();
+    EXPECT_EQ(pages, 1);
 
     // only SELECT statements run
     d->PC->setCurrentWidget(d->tsQuery);

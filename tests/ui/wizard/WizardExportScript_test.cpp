@@ -129,8 +129,4 @@ TEST(WizardExportScript, ValuesCannotAddLinesOfTheirOwn)
     ParseExportScript(lines, true, r);
     EXPECT_EQ(r.Password, "");
     EXPECT_TRUE(r.SelectStatement.isEmpty()); // an empty statement writes no line
-    EXPECT_EQ(ExportSourceTypeWord(dtODBC), "ODBC");
-    EXPECT_EQ(ExportSourceTypeWord(dtOracle), "ORACLE");
-    EXPECT_EQ(ExportSourceTypeWord(dtSqlServer), "SQLSERVER");
-    EXPECT_EQ(ExportSourceTypeWord(dtText), "UNKNOWN");
 }

@@ -1,5 +1,6 @@
-// Shows every page of the wizard once, for people to look at under Xvfb
-// (scripts/screenshots); offscreen it only checks that each page shows.
+// Shows every page of the wizard, with the sample import loaded and run and
+// an export run, for people to look at under Xvfb (scripts/screenshots);
+// offscreen it only checks that each page shows.
 #include "WizardTestSupport.h"
 #include "WizardUn.h"
 
@@ -9,7 +10,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -30,6 +30,13 @@ void showPage(TWizardFrm &W, TWizardPage Page)
     EXPECT_EQ(W.ActivePage(), Page);
     W.hide();
 }
+
+void runToTheEnd(TWizardFrm &W)
+{
+    QString msg;
+    ASSERT_TRUE(W.StartRun(msg)) << msg.toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !W.Timer1->isActive() && !W.IsRunning(); }));
+}
 } // namespace
 
 TEST(WizardScreens, EveryPage)
@@ -38,56 +45,68 @@ TEST(WizardScreens, EveryPage)
     TFakePrompts prompts;
     QTemporaryDir dir;
     vxtest::TSqliteDb db;
+    const QString cs = db.ConnectionString();
     QString msg;
-    ASSERT_TRUE(vxtest::ExecSql(db.ConnectionString(),
-                                {"create table Customers (Id integer primary key, Name varchar(40))",
+    ASSERT_TRUE(vxtest::ExecSql(cs,
+                                {"create table orders (CUSTOMERID varchar(10), ORDERNO integer primary key, "
+                                 "ORDERDATE date, AMOUNT numeric(10,2))",
+                                 "create table Customers (Id integer primary key, Name varchar(40))",
                                  "create table Customers2009 (Id integer primary key, Name varchar(40))",
-                                 "create table Orders (Id integer primary key, CustomerId integer, Amount numeric)",
                                  "create table OrderLines (OrderId integer, Line integer, Item varchar(20))",
                                  "insert into Customers values (1, 'Smith')", "insert into Customers values (2, 'Lee')",
-                                 "insert into Orders values (1001, 1, 150.0)", "insert into OrderLines values (1001, 1, 'Pen')"},
+                                 "insert into OrderLines values (10248, 1, 'Pen')"},
                                 msg))
         << msg.toStdString();
-    const QString csv = dir.filePath("orders.csv");
-    WriteBytes(csv, "CustomerId,OrderNo,OrderDate,Amount\r\nC001,1001,01/02/2024,150.00\r\nC002,1002,03/02/2024,"
-                    "20.50\r\nC001,1003,04/02/2024,99.99\r\n");
+    const QString csv = dir.filePath("Orders.csv");
+    WriteBytes(csv, ReadBytes(VX_SOURCE_DIR "/samples/Orders.csv") + "BADNO,x2,31/02/2024,1.00\r\n");
+    QString script = QString::fromUtf8(ReadBytes(VX_SOURCE_DIR "/samples/Orders.trm"));
+    script.replace("\r\n", "\n").replace("\n", "\r\n");
+    script.replace("Server=ODBC_FOXPRO_TARMOX", "Server=" + cs);
+    script.replace("SourceFile=Orders.csv", "SourceFile=" + csv);
+    script.replace("TargetTable=Orders", "TargetTable=orders");
+    script.replace("IfError=Set To Null", "IfError=Reject");
+    const QString cfg = dir.filePath("orders.trm");
+    WriteBytes(cfg, script.toUtf8());
 
     TWizardFrm w;
+    w.FParseConnection = true;
     w.FSourceConnectionEnabled = w.FImportConnectionEnabled = w.FTargetConnectionEnabled = true;
+    w.Timer1->setInterval(0);
+    w.rbOpenConf->setChecked(true);
+    w.feOpen->SetFileName(cfg);
+    ASSERT_TRUE(w.LoadConfigFile(cfg, msg)) << msg.toStdString();
     w.feLog->SetFileName(dir.filePath("orders.log"));
     w.feRejected->SetFileName(dir.filePath("orders.tab"));
-    w.feText->SetFileName(csv);
-    w.rbDelimited->setChecked(true);
-    w.rseHeaderLines->setValue(1);
-    for (TWizardPage p : {wpWelcome, wpOpen, wpOperationType, wpDSType, wpUseMask, wpTextExcel, wpCrossTable})
+    w.SetSqlBeforeText("delete from orders\n");
+    for (TWizardPage p : {wpWelcome, wpOpen, wpOperationType, wpDSType, wpUseMask, wpTextExcel, wpCrossTable,
+                          wpTargetConnection, wpTransformations, wpMapping})
         showPage(w, p);
+    w.RefreshDataPreview();
+    for (TWizardPage p : {wpDataPreview, wpSqlBefore, wpSqlAfter, wpLogging, wpReady})
+        showPage(w, p);
+    runToTheEnd(w);
+    for (TWizardPage p : {wpProgress, wpLog, wpRejected, wpSave})
+        showPage(w, p);
+
+    // A database source on the import tab.
     w.rbOdbc->setChecked(true);
-    w.cbODBC->setEditText(db.ConnectionString());
+    w.cbODBC->setEditText(cs);
     showPage(w, wpOdbcSource);
     showPage(w, wpODBCSourceType);
-    w.JvIncSearch->setText("Cust");
-    w.cbDbType->setEditText("ODBC");
-    w.cbTdServer->setEditText(db.ConnectionString());
-    showPage(w, wpSourceIsTableOrSql);
-    w.lbAlTables->setCurrentRow(0);
-    showPage(w, wpTargetConnection);
-    for (TWizardPage p : {wpTransformations, wpMapping, wpDataPreview, wpSqlBefore, wpSqlAfter})
-        showPage(w, p);
+
+    // An export of the database's tables into a folder.
     w.SetExportMode(true);
+    w.cbDbType2->setEditText("ODBC");
+    w.cbServer->setEditText(cs);
     w.deExport->SetFileName(dir.path());
-    for (TWizardPage p : {wpTextExcel, wpOdbcSource, wpTargetFile, wpLogging, wpReady})
+    for (TWizardPage p : {wpTextExcel, wpOdbcSource})
         showPage(w, p);
-    // The progress and log pages after a real export of the database's tables.
-    w.SetTargetDbType(dtODBC);
-    w.cbTdServer->setEditText(db.ConnectionString());
-    w.SetSourceTableItems({"Customers", "Orders", "OrderLines"});
-    w.Timer1->setInterval(0);
-    ASSERT_TRUE(w.StartRun(msg)) << msg.toStdString();
-    ASSERT_TRUE(WaitFor([&] { return !w.Timer1->isActive() && !w.IsRunning(); }));
+    w.NextClick(); // the database tab goes to the target controls and lists the tables
+    w.JvIncSearch->setText("Cust");
+    w.SetSourceTableItems({"Customers", "OrderLines"});
+    for (TWizardPage p : {wpSourceIsTableOrSql, wpTargetFile, wpLogging, wpReady})
+        showPage(w, p);
+    runToTheEnd(w);
     showPage(w, wpProgress);
     showPage(w, wpLog);
-    w.SetExportMode(false);
-    WriteBytes(w.feRejected->FileName(), "\xEF\xBB\xBF" "C003,1004,31/02/2024,12.00\r\nC004,x,05/02/2024,7.50\r\n");
-    for (TWizardPage p : {wpLogging, wpReady, wpRejected, wpSave})
-        showPage(w, p);
 }

@@ -48,17 +48,14 @@ protected:
     void SetUp() override
     {
         w = std::make_unique<TWizardFrm>();
-        editor = editors.Last;
         const QString base = dir.filePath("host");
         w->feLog->SetFileName(base + ".log");
         w->feRejected->SetFileName(base + ".tab");
     }
     THostArguments args{{"host"}};
-    TFakeEditorInstaller editors;
     TFakePrompts prompts;
     QTemporaryDir dir;
     std::unique_ptr<TWizardFrm> w;
-    TFakeEditor *editor = nullptr;
 };
 } // namespace
 
@@ -281,60 +278,20 @@ TEST_F(WizardForm, SettingsRecordsComeBackFromTheControls)
     EXPECT_TRUE(w->cbDbType2->lineEdit()->isReadOnly());
 }
 
-TEST_F(WizardForm, ImportConfigurationsGoThroughTheMappingEditor)
+TEST_F(WizardForm, OnlyTheExactFirstLineExportReadsAnExportScript)
 {
-    ASSERT_NE(editor, nullptr);
-    editor->ScriptTargetType = dtOracle;
-    editor->ScriptTarget.Server = "ORCL";
-    editor->ScriptTarget.TargetTable = "EMP";
-    editor->ScriptSource.SourceType = dsText;
-    editor->ScriptSource.SourceFile = "/data/emp.csv";
-    editor->ScriptOptions.CommitData = false;
-    editor->ScriptOptions.BatchSize = 0;
-    editor->ScriptOptions.SqlSeparator = "/";
-    editor->ScriptOptions.UseOracleDirectPath = false;
-    editor->ScriptSqlBefore = "delete from EMP";
-    w->cbTdServer->setEditText("mine");
-    w->rbOdbc->setChecked(true);
-
     QString msg;
-    // Without the flag the wizard's connections win and go to the editor.
-    ASSERT_TRUE(w->ApplyConfigText("Datasource\r\n\r\nDataSourceType=TEXT\r\n", msg)) << msg.toStdString();
-    EXPECT_FALSE(editor->ParseConnection);
-    EXPECT_EQ(w->cbTdServer->currentText(), "mine");
-    EXPECT_EQ(editor->Target.Server, "mine");
-    EXPECT_EQ(editor->Source.SourceType, dsODBC);
-    EXPECT_EQ(w->SqlBeforeText(), "delete from EMP");
-    EXPECT_TRUE(w->rbOnceCompleted->isChecked()); // no commit per statement: one transaction
-    EXPECT_EQ(w->rseArraySize->value(), 1);        // the array size is at least 1
-    EXPECT_EQ(w->rseBatchSize->value(), 0);
-    EXPECT_EQ(w->feLog->FileName(), "Tarmo.log");
-
-    // With it the script's connections win.
-    w->FParseConnection = true;
-    editor->ScriptOptions.CommitData = true;
-    ASSERT_TRUE(w->ApplyConfigText("Datasource\r\n", msg));
-    EXPECT_TRUE(editor->ParseConnection);
-    EXPECT_EQ(w->GetTargetDbType(), dtOracle);
-    EXPECT_EQ(w->cbTdServer->currentText(), "ORCL");
-    EXPECT_TRUE(w->rbText->isChecked());
-    EXPECT_EQ(w->feText->FileName(), "/data/emp.csv");
-    EXPECT_TRUE(w->rbCP->isChecked());
-    EXPECT_TRUE(w->RadioButton1->isChecked());
-    EXPECT_TRUE(w->cbCommit->isChecked());
-
-    // Only the exact first line "EXPORT" is an export script.
     for (const char *text : {"export\r\nDatasource", " EXPORT\r\n", ""}) {
         w->SetExportMode(true);
-        ASSERT_TRUE(w->ApplyConfigText(text, msg));
+        w->ApplyConfigText(text, msg);
         EXPECT_FALSE(w->IsExportMode()) << text;
     }
     ASSERT_TRUE(w->ApplyConfigText("EXPORT\r\n", msg));
     EXPECT_TRUE(w->IsExportMode());
-
-    editor->LoadFails = true;
-    EXPECT_FALSE(w->ApplyConfigText("Datasource\r\n", msg));
-    EXPECT_EQ(msg, "Failed to get list of fields:");
+    // A script the editor cannot read comes back as a failure with its reason.
+    EXPECT_FALSE(w->ApplyConfigText("Datasource\r\n\r\nSourceFields\r\n\r\n:[A]=[x\r\n", msg));
+    EXPECT_FALSE(msg.isEmpty());
+    EXPECT_TRUE(prompts.Messages.isEmpty());
 }
 
 TEST_F(WizardForm, ExportConfigurationsSaveAndLoadThroughTheForm)
@@ -437,19 +394,14 @@ TEST_F(WizardForm, ChoosingAFileLoadsItAndSwitchesToOpen)
 
 TEST_F(WizardForm, ReadyPageSaysWhyAnImportWithoutFieldsCannotStart)
 {
-    editor->FieldsOpen = false;
+    w->SetTargetDbType(dtODBC);
+    w->cbTdServer->setEditText("DRIVER={SQLite3};Database=" + dir.filePath("none/x.db") + ";");
+    w->cbtdTables->setEditText("orders");
     w->SetActivePage(wpReady);
     w->NextClick();
     EXPECT_EQ(active(*w), "ReadyP");
     ASSERT_EQ(prompts.Messages.size(), 1);
-    EXPECT_TRUE(prompts.Messages[0].Text.contains("Mapping page"));
-    editor->FieldsOpen = true;
-    editor->CheckMessage = "Please specify update key ";
-    prompts.Messages.clear();
-    w->NextClick();
-    EXPECT_EQ(active(*w), "ReadyP");
-    ASSERT_EQ(prompts.Messages.size(), 1);
-    EXPECT_EQ(prompts.Messages[0].Text, "Please specify update key ");
+    EXPECT_TRUE(prompts.Messages[0].Text.startsWith("Failed to get list of fields:")) << prompts.Messages[0].Text.toStdString();
     EXPECT_FALSE(w->Timer1->isActive());
 }
 

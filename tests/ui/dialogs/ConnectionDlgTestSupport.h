@@ -2,6 +2,10 @@
 // Helpers shared by the source and target dialog tests.
 
 #include "SqlToolsSeams.h"
+#include "UiTestSupport.h"
+
+#include <QApplication>
+#include <QFocusEvent>
 
 #include <QComboBox>
 #include <QListWidget>
@@ -48,4 +52,22 @@ struct TBrowserStub {
         };
     }
     ~TBrowserStub() { TableBrowserRun() = nullptr; }
+};
+
+// Sends the focus back to Target (by the window's return, then by Tab) while
+// a message box is up, as a user and a window manager may do.
+class TRefocusingPrompts : public TFakePrompts {
+public:
+    QWidget *Target = nullptr;
+    QMessageBox::StandardButton MessageDlg(QWidget *P, TMsgDlgType Type, const QString &Text,
+                                           QMessageBox::StandardButtons Buttons) override
+    {
+        const auto r = TFakePrompts::MessageDlg(P, Type, Text, Buttons);
+        if (Messages.size() < 5)
+            for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::TabFocusReason}) {
+                QFocusEvent e(QEvent::FocusIn, reason);
+                QApplication::sendEvent(Target, &e);
+            }
+        return r;
+    }
 };

@@ -1,0 +1,271 @@
+// Imports through the wizard, end to end: the sample configuration loaded
+// through the load page and read by the mapping editor, the pages of a text
+// import, the data preview, the Ready summary, the run on the progress page
+// with the real engine into SQLite or PostgreSQL, the log and rejected pages;
+// reruns with other transformation types and a stop in the middle.
+#include "WizardTestSupport.h"
+#include "WizardUn.h"
+
+#include "ImpEdUnit.h"
+#include "OdbcTestSupport.h"
+#include "SqlEditorUn.h"
+#include "UiTestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <Qsci/qsciscintilla.h>
+
+#include <gtest/gtest.h>
+
+using namespace wiztest;
+
+namespace {
+QString active(const TWizardFrm &W) { return QString::fromUtf8(WizardPageText(W.ActivePage()).Name); }
+
+// Sets a value in the field block of Field ("IfError", "Key", ...).
+void setFieldRule(QString &Script, const QString &Field, const QString &Key, const QString &Value)
+{
+    const qsizetype block = Script.indexOf("Field=" + Field + "\r\n");
+    ASSERT_GE(block, 0) << Field.toStdString();
+    const qsizetype at = Script.indexOf("\r\n" + Key + "=", block) + 2;
+    const qsizetype end = Script.indexOf("\r\n", at);
+    Script.replace(at, end - at, Key + "=" + Value);
+}
+
+class WizardImport : public vxtest::TDbTest {
+protected:
+    void SetUp() override
+    {
+        TDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        exec({"create table orders (CUSTOMERID varchar(10), ORDERNO integer primary key, ORDERDATE date, "
+              "AMOUNT numeric(10,2))"});
+        csv = dir.filePath("Orders.csv");
+        QByteArray data = ReadBytes(VX_SOURCE_DIR "/samples/Orders.csv");
+        data += "BADNO,x2,01/02/2024,1.00\r\n";
+        WriteBytes(csv, data);
+        // The sample configuration, aimed at this test's database and file.
+        script = QString::fromUtf8(ReadBytes(VX_SOURCE_DIR "/samples/Orders.trm"));
+        script.replace("\r\n", "\n").replace("\n", "\r\n");
+        script.replace("Server=ODBC_FOXPRO_TARMOX", "Server=" + cs);
+        script.replace("SourceFile=Orders.csv", "SourceFile=" + csv);
+        script.replace("TargetTable=Orders", "TargetTable=orders");
+        setFieldRule(script, "ORDERNO", "IfError", "Reject");
+        setFieldRule(script, "ORDERNO", "Key", "True");
+        cfg = dir.filePath("orders.trm");
+        WriteBytes(cfg, script.toUtf8());
+
+        w = std::make_unique<TWizardFrm>();
+        w->FParseConnection = true;
+        w->FSourceConnectionEnabled = w->FImportConnectionEnabled = w->FTargetConnectionEnabled = true;
+        w->Timer1->setInterval(0);
+    }
+    void load()
+    {
+        QString msg;
+        ASSERT_TRUE(w->LoadConfigFile(cfg, msg)) << msg.toStdString();
+        w->feLog->SetFileName(dir.filePath("orders.log"));
+        w->feRejected->SetFileName(dir.filePath("orders.tab"));
+    }
+    bool run()
+    {
+        QString msg;
+        EXPECT_TRUE(w->StartRun(msg)) << msg.toStdString();
+        return WaitFor([&] { return !w->Timer1->isActive() && !w->IsRunning(); });
+    }
+    QStringList log() const
+    {
+        QStringList out;
+        for (const QString &l : QString::fromUtf8(ReadBytes(dir.filePath("orders.log"))).split("\r\n"))
+            out << l.section('\t', 2);
+        return out;
+    }
+
+    THostArguments args{{"host"}};
+    TFakePrompts prompts;
+    QTemporaryDir dir;
+    QString csv, cfg, script;
+    std::unique_ptr<TWizardFrm> w;
+};
+} // namespace
+
+TEST_P(WizardImport, TheSampleConfigurationFillsTheControlsAndComesBack)
+{
+    load();
+    EXPECT_FALSE(w->IsExportMode());
+    EXPECT_EQ(w->GetTargetDbType(), dtODBC);
+    EXPECT_EQ(w->cbTdServer->currentText(), cs);
+    EXPECT_EQ(w->cbtdTables->currentText(), "orders");
+    EXPECT_TRUE(w->rbADD->isChecked());
+    EXPECT_TRUE(w->rbText->isChecked());
+    EXPECT_EQ(w->feText->FileName(), csv);
+    EXPECT_TRUE(w->rbDelimited->isChecked());
+    EXPECT_EQ(w->cbDataDelimeter->currentText(), ", "); // as the sample writes them, blank and all
+    EXPECT_EQ(w->cbDataQuote->currentText(), "\" ");
+    EXPECT_EQ(w->rseHeaderLines->value(), 1);
+    EXPECT_TRUE(w->rbOnceCompleted->isChecked()); // the sample commits once, at the end
+    ASSERT_TRUE(w->ise->FieldsList->Active());
+    EXPECT_EQ(w->ise->FieldsList->rowCount(), 4);
+
+    // Saved as the wizard saves: no byte-order mark, CR LF, the same settings.
+    const QString saved = dir.filePath("saved.trm");
+    QString msg;
+    ASSERT_TRUE(w->SaveConfigFile(saved, msg)) << msg.toStdString();
+    const QByteArray bytes = ReadBytes(saved);
+    EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
+    for (const QString &line : QStringList{"DataSourceType=TEXT", "Server=" + cs, "TargetTable=orders", "SourceFile=" + csv,
+                                "HeaderLines=1", "MappedTo=[ORDERNO]", "Format=DD/MM/YYYY", "IfError=Reject"})
+        EXPECT_TRUE(bytes.contains((line + "\r\n").toUtf8())) << line.toStdString();
+    TWizardFrm again;
+    again.FParseConnection = true;
+    ASSERT_TRUE(again.LoadConfigFile(saved, msg)) << msg.toStdString();
+    EXPECT_EQ(again.cbTdServer->currentText(), cs);
+    EXPECT_EQ(again.feText->FileName(), csv);
+    EXPECT_EQ(again.BuildConfigText().toUtf8(), bytes);
+
+    // Without the flag the wizard keeps its own connections and hands them on.
+    TWizardFrm own;
+    own.cbDbType->setEditText("ODBC");
+    own.cbTdServer->setEditText("mine");
+    ASSERT_TRUE(own.LoadConfigFile(saved, msg)) << msg.toStdString();
+    EXPECT_EQ(own.cbTdServer->currentText(), "mine");
+    EXPECT_EQ(own.ise->FTargetRec.Server, "mine");
+    EXPECT_EQ(own.feText->FileName(), "");
+    EXPECT_TRUE(own.ise->SqlBeforeText().isEmpty());
+    EXPECT_TRUE(prompts.Messages.isEmpty()) << prompts.Messages.first().Text.toStdString();
+}
+
+TEST_P(WizardImport, AUserWalksATextImportIntoTheDatabase)
+{
+    w->SetActivePage(wpOpen);
+    w->rbOpenConf->setChecked(true);
+    prompts.Answers = {cfg};
+    w->feOpen->Browse();
+    w->feLog->SetFileName(dir.filePath("orders.log"));
+    w->feRejected->SetFileName(dir.filePath("orders.tab"));
+    QStringList seen{active(*w)};
+    while (w->ActivePage() != wpReady) {
+        const TWizardPage before = w->ActivePage();
+        w->NextClick();
+        ASSERT_NE(w->ActivePage(), before) << active(*w).toStdString() << ": "
+                                          << (prompts.Messages.isEmpty() ? "" : prompts.Messages.last().Text.toStdString());
+        seen << active(*w);
+    }
+    EXPECT_EQ(seen, (QStringList{"OpenP", "OperationTypeP", "DSTypeP", "UseMaskP", "TextExcelP", "CrossTableP",
+                                 "TargetConnectionP", "TransformationsP", "MappingP", "DataPreviewP", "SqlBeforeP",
+                                 "SqlAfterP", "LoggingP", "ReadyP"}));
+
+    // The preview shows every record of the file (fewer than asked), the bad one marked.
+    EXPECT_EQ(w->FPreviewCount, 9 + 41);
+    EXPECT_EQ(w->rseRecords->value(), 41);
+
+    const QString summary = w->ReadyLabel->text();
+    EXPECT_TRUE(summary.contains("Configuration File:\n  " + cfg)) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("Source type is a text file\n Source File:\n  " + csv));
+    EXPECT_TRUE(summary.contains(" Target Table:orders\n\nTrasnformation Type:\n  ADD Records\n"));
+    EXPECT_TRUE(summary.contains("Rejected File:\n  " + dir.filePath("orders.tab")));
+
+    w->NextClick();
+    ASSERT_EQ(active(*w), "ProgressP");
+    ASSERT_TRUE(WaitFor([&] { return !w->Timer1->isActive() && !w->IsRunning(); }));
+    EXPECT_EQ(w->BtnCancel->text(), "Finished");
+    EXPECT_TRUE(w->MStatus->text().endsWith("Execution Completed\nClick next to check the log file"))
+        << w->MStatus->text().toStdString();
+    EXPECT_TRUE(w->MStatus->text().contains("Inserted:  40"));
+    EXPECT_EQ(rows("select count(*) from orders"), (QList<QStringList>{{"40"}}));
+    EXPECT_EQ(rows("select CUSTOMERID, AMOUNT from orders where ORDERNO = 10248").value(0).value(0), "ALFKI");
+    EXPECT_TRUE(log().contains("Inserted : 40 Record(s)")) << log().join('\n').toStdString();
+    EXPECT_TRUE(log().contains("Rejected : 1 Record(s)"));
+    EXPECT_EQ(ReadBytes(dir.filePath("orders.tab")), "\xEF\xBB\xBF" "BADNO,x2,01/02/2024,1.00\r\n");
+
+    w->NextClick();
+    ASSERT_EQ(active(*w), "LogP");
+    ASSERT_GT(w->lvLog->topLevelItemCount(), 5);
+    EXPECT_EQ(w->lvLog->topLevelItem(0)->text(1), "Information");
+    w->NextClick();
+    ASSERT_EQ(active(*w), "RejectedP");
+    EXPECT_EQ(w->seRejected->smEditor->text(), "BADNO,x2,01/02/2024,1.00\r\n");
+    w->NextClick();
+    EXPECT_EQ(active(*w), "SaveP");
+    EXPECT_TRUE(prompts.Messages.isEmpty()) << prompts.Messages.first().Text.toStdString();
+}
+
+TEST_P(WizardImport, ARerunAddsAndUpdatesByTheKey)
+{
+    load();
+    ASSERT_TRUE(run());
+    EXPECT_EQ(rows("select count(*) from orders"), (QList<QStringList>{{"40"}}));
+    exec({"update orders set AMOUNT = 0", "delete from orders where ORDERNO = 10250"});
+    w->rbADDUPDATE->setChecked(true);
+    ASSERT_TRUE(run());
+    EXPECT_EQ(w->BtnCancel->text(), "Finished");
+    EXPECT_TRUE(w->MStatus->text().contains("Inserted:  1")) << w->MStatus->text().toStdString();
+    EXPECT_TRUE(w->MStatus->text().contains("Updated:  39"));
+    EXPECT_EQ(rows("select count(*) from orders where AMOUNT = 0"), (QList<QStringList>{{"0"}}));
+}
+
+TEST_P(WizardImport, SettingsChangedAfterLoadingReachTheRun)
+{
+    exec({"create table orders2 (CUSTOMERID varchar(10), ORDERNO integer primary key, ORDERDATE date, "
+          "AMOUNT numeric(10,2))"});
+    load();
+    // As a host does after loading a file: another table, log and rejected file.
+    w->cbtdTables->setEditText("orders2");
+    w->feLog->SetFileName(dir.filePath("other.log"));
+    w->cbRejectedRecords->setChecked(false);
+    ASSERT_TRUE(run());
+    EXPECT_EQ(w->BtnCancel->text(), "Finished");
+    EXPECT_EQ(rows("select count(*) from orders2"), (QList<QStringList>{{"40"}}));
+    EXPECT_EQ(rows("select count(*) from orders"), (QList<QStringList>{{"0"}}));
+    EXPECT_TRUE(QFile::exists(dir.filePath("other.log")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("orders.tab"))); // the visible box decides
+}
+
+TEST_P(WizardImport, KeylessUpdatesAndDeletesNeverStart)
+{
+    load();
+    ASSERT_TRUE(run());
+    setFieldRule(script, "ORDERNO", "Key", "False");
+    WriteBytes(cfg, script.toUtf8());
+    load();
+    for (QRadioButton *type : {w->rbDELETE, w->rbUPDATE, w->rbADDUPDATE, w->rbADDONLY}) {
+        type->setChecked(true);
+        QString msg;
+        EXPECT_FALSE(w->StartRun(msg)) << type->objectName().toStdString();
+        EXPECT_FALSE(msg.isEmpty());
+        EXPECT_FALSE(w->Timer1->isActive());
+    }
+    EXPECT_EQ(rows("select count(*) from orders"), (QList<QStringList>{{"40"}}));
+}
+
+TEST_P(WizardImport, AStopKeepsWhatWasCommitted)
+{
+    QByteArray lines = "CUSTOMERID,ORDERNO,ORDERDATE,AMOUNT\r\n";
+    for (int i = 1; i <= 1500; ++i)
+        lines += "C" + QByteArray::number(i) + "," + QByteArray::number(i) + ",01/01/2024,1.00\r\n";
+    WriteBytes(csv, lines);
+    load();
+    w->RadioButton1->setChecked(true); // commit every statement
+    QString msg;
+    ASSERT_TRUE(w->StartRun(msg)) << msg.toStdString();
+    QTimer stop;
+    stop.setSingleShot(true);
+    QObject::connect(&stop, &QTimer::timeout, w->BtnCancel, &QPushButton::click);
+    stop.start(0);
+    ASSERT_TRUE(WaitFor([&] { return !w->Timer1->isActive() && !w->IsRunning(); }));
+    EXPECT_EQ(w->BtnCancel->text(), "Stopped");
+    EXPECT_FALSE(w->MStatus->text().contains("Execution Completed"));
+    const int kept = rows("select count(*) from orders").value(0).value(0).toInt();
+    EXPECT_LT(kept, 1500);
+}
+
+VX_INSTANTIATE_DB_TEST_SUITE(WizardImport);
