@@ -5,6 +5,7 @@
 #include "ImpEdUnit.h"
 
 #include "DMToolsUn.h"
+#include "DataPreviewUn.h"
 #include "ExEdUn.h"
 #include "ImpEdFileEdit.h"
 #include "ImpEdInternal.h"
@@ -14,6 +15,7 @@
 #include "SqlEditorUn.h"
 #include "StyleManagerUn.h"
 #include "UiPrompts.h"
+#include "qelProgrUn.h"
 #include "qelDataReaderUn.h"
 #include "qeltools.h"
 
@@ -185,6 +187,17 @@ TImpEdFrm::TImpEdFrm(QWidget *Owner) : QWidget(Owner)
             return false;
         Expression = dlg.ExEdt->text();
         return true;
+    };
+    RunEngineDialog = [](TImpEdFrm &F, const std::function<void(tQELImporter &)> &Setup, bool Preview) {
+        if (Preview) {
+            TDataPreviewFrm dlg(&F);
+            Setup(dlg.QELImp);
+            dlg.exec();
+        } else {
+            TProgresFrm dlg(&F);
+            Setup(dlg.QELImp);
+            dlg.exec();
+        }
     };
     BuildLayout();
     ConnectCommands();
