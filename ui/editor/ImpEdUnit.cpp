@@ -328,7 +328,7 @@ void TImpEdFrm::BuildTargetPage()
     h->setSortIndicatorShown(true);
     h->setSortIndicator(fcNo, Qt::AscendingOrder);
     h->setHighlightSections(false);
-    const int widths[fcColumnCount] = {34, 130, 90, 86, 44, 30, 34, 56, 80, 90, 110, 96, 130, 110, 86, 86, 90};
+    const int widths[fcColumnCount] = {34, 130, 120, 86, 44, 30, 34, 56, 80, 90, 110, 96, 130, 110, 86, 86, 90};
     for (int c = 0; c < fcColumnCount; ++c)
         gFieldsList->setColumnWidth(c, widths[c]);
     gFieldsList->setItemDelegateForColumn(
