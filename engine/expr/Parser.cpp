@@ -234,23 +234,20 @@ void TExprParser::ParseNumber(TExpr &Result)
     SkipBlanks();
 }
 
-void TExprParser::ParseFunctionCall(TExpr &Result)
+// Reads a name and its written arguments; Argument reads one at Pos.
+template <typename F>
+QStringView TExprParser::ReadCall(qsizetype &NameStart, F Argument)
 {
-    const qsizetype nameStart = Pos;
+    NameStart = Pos;
     while (Pos < Len && (isLetter(Src[Pos].unicode()) || isDigit(Src[Pos].unicode()) || Src[Pos].unicode() == '_'))
         ++Pos;
-    const QStringView name(Src + nameStart, Pos - nameStart);
+    const QStringView name(Src + NameStart, Pos - NameStart);
     SkipBlanks();
-
-    TExpr args[MaxFunctionArgs];
-    int argCount = 0; // written arguments, also those beyond the store
     if (Pos < Len && Src[Pos].unicode() == '(') {
         ++Pos;
         SkipBlanks();
-        TExpr beyond;
         for (;;) {
-            ParseExpression(0, argCount < MaxFunctionArgs ? args[argCount] : beyond);
-            ++argCount;
+            Argument();
             if (Pos < Len && Src[Pos].unicode() == ',') {
                 ++Pos;
                 SkipBlanks();
@@ -259,11 +256,23 @@ void TExprParser::ParseFunctionCall(TExpr &Result)
             break;
         }
         if (AtEnd() || Src[Pos].unicode() != ')')
-            Error(QStringLiteral("Unclosed brace"), nameStart);
+            Error(QStringLiteral("Unclosed brace"), NameStart);
         ++Pos;
         SkipBlanks();
     }
+    return name;
+}
 
+void TExprParser::ParseFunctionCall(TExpr &Result)
+{
+    TExpr args[MaxFunctionArgs];
+    TExpr beyond;
+    int argCount = 0; // written arguments, also those beyond the store
+    qsizetype nameStart = 0;
+    const QStringView name = ReadCall(nameStart, [&] {
+        ParseExpression(0, argCount < MaxFunctionArgs ? args[argCount] : beyond);
+        ++argCount;
+    });
     const TFunctionDef *def = FindFunction(name);
     if (!def)
         Error(QStringLiteral("Unknown function: ") + AsciiUpper(name.toString()), nameStart);
@@ -360,30 +369,9 @@ int32_t TExprParser::CompileLevel(int MinPriority, TExprProgram &P)
 
 int32_t TExprParser::CompileCall(TExprProgram &P)
 {
-    const qsizetype nameStart = Pos;
-    while (Pos < Len && (isLetter(Src[Pos].unicode()) || isDigit(Src[Pos].unicode()) || Src[Pos].unicode() == '_'))
-        ++Pos;
-    const QStringView name(Src + nameStart, Pos - nameStart);
-    SkipBlanks();
-
     std::vector<int32_t> args;
-    if (Pos < Len && Src[Pos].unicode() == '(') {
-        ++Pos;
-        SkipBlanks();
-        for (;;) {
-            args.push_back(CompileLevel(0, P));
-            if (Pos < Len && Src[Pos].unicode() == ',') {
-                ++Pos;
-                SkipBlanks();
-                continue;
-            }
-            break;
-        }
-        if (AtEnd() || Src[Pos].unicode() != ')')
-            Error(QStringLiteral("Unclosed brace"), nameStart);
-        ++Pos;
-        SkipBlanks();
-    }
+    qsizetype nameStart = 0;
+    const QStringView name = ReadCall(nameStart, [&] { args.push_back(CompileLevel(0, P)); });
     // Errors that every evaluation reaches, after its arguments' own: the
     // text is then read each time, which gives them in that order.
     const TFunctionDef *def = FindFunction(name);

@@ -68,6 +68,8 @@ public:
 private:
     void ParseExpression(int MinPriority, TExpr &Result);
     void ParseFunctionCall(TExpr &Result);
+    template <typename F>
+    QStringView ReadCall(qsizetype &NameStart, F Argument);
     void ParseString(TExpr &Result);
     void ParseNumber(TExpr &Result);
     const TOperation *ReadOperation();
