@@ -162,3 +162,36 @@ TEST_F(EditorScreens, FixedWidthAndCrossTableSources)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&G));
     QCoreApplication::processEvents();
 }
+
+TEST_F(EditorScreens, DatabaseTableSource)
+{
+    orders();
+    QString msg;
+    ASSERT_TRUE(vxtest::ExecSql(Db.ConnectionString(),
+                                {QStringLiteral("create table customers (CUSTNO integer, NAME varchar(30), CITY varchar(20))"),
+                                 QStringLiteral("insert into customers values (1, 'Alfreds Futterkiste', 'Berlin')"),
+                                 QStringLiteral("insert into customers values (2, 'Ana Trujillo', null)"),
+                                 QStringLiteral("insert into customers values (3, 'Around the Horn', 'London')")},
+                                msg))
+        << msg.toStdString();
+    TImpEdFrm F;
+    F.resize(1100, 640);
+    F.SetTargetType(dtODBC);
+    F.SetTargetRec(Target(Db.ConnectionString(), QStringLiteral("orders")));
+    F.RefreshTargetFields();
+    TReaderConnection c;
+    c.SourceType = dsODBC;
+    c.ServerName = WideToAnsi(Db.ConnectionString());
+    c.SourceIsTable = true;
+    c.SourceTables = "customers;orders";
+    c.SourceTable = "customers";
+    F.SetSourceConnection(c);
+    F.RefreshSourceGrid();
+    F.AutoFormatGridItmClick();
+    SelectField(F, QStringLiteral("CUSTOMERID"));
+    F.HandleDrop(0, 1);
+    F.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(F.gDataModel->Band(0, 0), QStringLiteral("CUSTOMERID "));
+}
