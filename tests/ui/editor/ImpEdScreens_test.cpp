@@ -7,6 +7,8 @@
 #include "UiTestSupport.h"
 
 #include <QCoreApplication>
+#include <QDialog>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QTemporaryDir>
@@ -121,6 +123,21 @@ TEST_F(EditorScreens, DelimitedSourceWithMappings)
                                 "\xEF\xBB\xBF" "10259\t\t18/03/2024\t286.75\t\r\n10266\t\t16/03/2024\t405.75\t\r\n"));
     F.TB->setCurrentIndex(4);
     showAgain(F);
+
+    // The dialogs the target page opens, with this mapping.
+    F.TB->setCurrentIndex(0);
+    WhenModal([](QWidget *M) {
+        M->findChild<QPushButton *>(QStringLiteral("GoButton"))->click();
+        SaveScreenshot(*M, QStringLiteral("automap"));
+        qobject_cast<QDialog *>(M)->reject();
+    });
+    F.AutoMapDataClick();
+    SelectField(F, QStringLiteral("CREATED_BY"));
+    WhenModal([](QWidget *M) {
+        SaveScreenshot(*M, QStringLiteral("expression"));
+        qobject_cast<QDialog *>(M)->reject();
+    });
+    F.dceExpressionButtonClick();
 }
 
 TEST_F(EditorScreens, FixedWidthAndCrossTableSources)
