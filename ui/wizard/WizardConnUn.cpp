@@ -11,6 +11,7 @@
 #include "ImpEdUnit.h"
 #include "OdbcAdminUn.h"
 #include "SqlEditorUn.h"
+#include "fuAQBuilder.h"
 #include "UiPrompts.h"
 #include "impDMun.h"
 #include "qelDataReaderUn.h"
@@ -30,7 +31,7 @@
 #include <QToolButton>
 
 std::function<bool(const QString &ConnectionString, const QString &Sql, int Theme, QString &Result)>
-    RunQueryBuilderFn;
+    RunQueryBuilderFn = RunQueryBuilder;
 
 namespace {
 QLineEdit *PasswordEdit(QWidget *Parent, const char *Name)

@@ -618,6 +618,24 @@ TEST(TReaderPropFrm, BuildSqlThroughTheQueryBuilder)
     EXPECT_EQ(prompts.Messages[0].Text, "cannot connect");
 }
 
+TEST(TReaderPropFrm, WithoutAStubBuildSqlOpensTheQueryBuilder)
+{
+    TFakePrompts prompts;
+    TSqliteDb db;
+    createTables(db, {"ORDERS"});
+    QString title;
+    WhenModal([&](QWidget *W) {
+        title = W->windowTitle();
+        if (auto *d = qobject_cast<TDlgFrm *>(W))
+            d->CancelBtn->click();
+    });
+    // Cancelled, the statement comes back as it went in.
+    const QString sql = "select x from ORDERS";
+    EXPECT_EQ(RunQueryBuilderFor(nullptr, ReaderConnectionToAdo(sqliteSource(db)), sql, 0), sql);
+    EXPECT_EQ(title, "SQL Query Builder");
+    EXPECT_TRUE(prompts.Messages.isEmpty());
+}
+
 TEST(TReaderPropFrm, EditorRound)
 {
     TFakePrompts prompts;
