@@ -9,6 +9,7 @@
 #include "SqlEditorUn.h"
 #include "SqlToolsSeams.h"
 #include "StyleManagerUn.h"
+#include "TableBrowserUn.h"
 #include "UiPrompts.h"
 #include "impDMun.h"
 #include "qelDataReaderUn.h"
@@ -621,7 +622,7 @@ bool TReaderPropFrm::RefreshTablesList(bool ShowErrors)
 
 void TReaderPropFrm::JvIncSearchChange()
 {
-    QStringList shown = SearchTables(lb, JvIncSearch->text());
+    QStringList shown = FilterTableNames(lb, JvIncSearch->text());
     SortNames(shown);
     lbAlTables->clear();
     lbAlTables->addItems(shown);
