@@ -3,7 +3,6 @@
 #include "DMToolsUn.h"
 #include "DialogControls.h"
 #include "FileNameEdit.h"
-#include "ODBCHUn.h"
 #include "OdbcAdminUn.h"
 #include "ReaderPropRules.h"
 #include "SqlEditorUn.h"
@@ -682,21 +681,8 @@ void TReaderPropFrm::tbBuildSqlClick()
 
 void TReaderPropFrm::DatabaseEdEnter()
 {
-    // A failing list shows a box, whose closing brings the focus back here.
-    if (FListingDatabases)
-        return;
-    FListingDatabases = true;
-    QStringList databases;
-    QString msg;
-    const bool ok =
-        ListSqlServerDatabases(cbODBC->currentText(), UserEdt->text(), PasswordEdt->text(), databases, msg);
-    if (ok)
-        SetComboItems(DatabaseEd, databases, true);
-    else
-        ShowError(this, MaskPasswords(msg));
-    FListingDatabases = false;
+    DatabaseEd->ListDatabases(cbODBC->currentText(), UserEdt->text(), PasswordEdt->text());
 }
-
 
 void TReaderPropFrm::OKBtnClick()
 {
