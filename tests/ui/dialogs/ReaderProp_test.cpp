@@ -12,6 +12,7 @@
 #include "ReaderPropUn.h"
 #include "SqlEditorUn.h"
 #include "UiTestSupport.h"
+#include "fuAQBuilder.h"
 #include "qelDataReaderUn.h"
 #include "qeltools.h"
 
@@ -757,4 +758,31 @@ TEST(TReaderPropFrm, OdbcAdministratorForOdbcOnly)
     EXPECT_TRUE(dlg.btnOdbcAdmin->isVisibleTo(dlg.tsODBC));
     dlg.rbMSSQL->click();
     EXPECT_FALSE(dlg.btnOdbcAdmin->isVisibleTo(dlg.tsODBC));
+}
+
+TEST(TReaderPropFrm, BuildSqlInTheQueryBuilder)
+{
+    TFakePrompts prompts;
+    TSqliteDb db;
+    createTables(db, {"T1"});
+    TReaderPropFrm dlg;
+    TReaderConnection c = sqliteSource(db);
+    c.SourceIsTable = false;
+    c.SelectStatement = "select x from T1";
+    dlg.SetConnection(c);
+    for (bool ok : {false, true}) {
+        WhenModal([&](QWidget *w) {
+            auto *b = qobject_cast<TfmAQBuilder *>(w);
+            ASSERT_TRUE(b);
+            EXPECT_EQ(b->Sql().simplified(), "select x from T1");
+            b->LoadSql("select x from T1 where x > 0");
+            (ok ? b->OKBtn : b->CancelBtn)->click();
+        });
+        dlg.SqlEditorFrm->tbBuildSql->trigger();
+        EXPECT_EQ(dlg.SqlEditorFrm->smEditor->text().simplified(),
+                  ok ? "select x from T1 where x > 0" : "select x from T1");
+        if (ok)
+            dlg.SqlEditorFrm->smEditor->setText("select x from T1");
+    }
+    EXPECT_TRUE(prompts.Messages.isEmpty()) << prompts.Messages.value(0).Text.toStdString();
 }
