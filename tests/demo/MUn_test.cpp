@@ -3,6 +3,7 @@
 // registry file.
 
 #include "MUn.h"
+#include "OdbcTestSupport.h"
 #include "UiTestSupport.h"
 #include "VxComHosting.h"
 #include "VxComRegistry.h"
@@ -18,8 +19,6 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 namespace {
 
 const QString ClassKey = QStringLiteral("CLSID\\%1\\InprocServer32").arg(GuidToString(CLSID_VxWizardX));
@@ -30,16 +29,11 @@ QByteArray ReadFile(const QString &name)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The fake control library's own record of the calls made on it.
-struct TFakeLibrary {
-    void *Handle = dlopen(VX_FAKE_CONTROL_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    void (*TakeCalls)(QStringList *) = reinterpret_cast<void (*)(QStringList *)>(dlsym(Handle, "FakeControlTakeCalls"));
-    void (*FailOn)(const QString *) = reinterpret_cast<void (*)(const QString *)>(dlsym(Handle, "FakeControlFailOn"));
-};
-
-const TFakeLibrary &Fake()
+// The fake control library, opened by the test too so it can read the calls
+// recorded there and say which member is to fail.
+const vxtest::TFakeLibrary &Fake()
 {
-    static const TFakeLibrary fake;
+    static const vxtest::TFakeLibrary fake(QStringLiteral(VX_FAKE_CONTROL_PATH));
     return fake;
 }
 
@@ -56,7 +50,8 @@ protected:
     void SetUp() override
     {
         DemoTest::SetUp();
-        ASSERT_TRUE(Fake().Handle && Fake().TakeCalls && Fake().FailOn) << dlerror();
+        ASSERT_TRUE(Fake().Get<void(QStringList *)>("FakeControlTakeCalls") &&
+                    Fake().Get<void(const QString *)>("FakeControlFailOn"));
         ASSERT_EQ(ClassesRootSetValue(ClassKey, QString(), QStringLiteral(VX_FAKE_CONTROL_PATH)), S_OK);
         FailOn(QString());
         Calls();
@@ -69,10 +64,10 @@ protected:
     QStringList Calls()
     {
         QStringList calls;
-        Fake().TakeCalls(&calls);
+        Fake().Get<void(QStringList *)>("FakeControlTakeCalls")(&calls);
         return calls;
     }
-    void FailOn(const QString &member) { Fake().FailOn(&member); }
+    void FailOn(const QString &member) { Fake().Get<void(const QString *)>("FakeControlFailOn")(&member); }
 };
 
 // The six page options as the form puts them, first to last.
@@ -336,3 +331,4 @@ TEST_F(DemoWithControl, OpenScriptLetsTheChosenConfigurationBringItsConnections)
     EXPECT_EQ(parse, VARIANT_TRUE);
     EXPECT_TRUE(prompts.Messages.isEmpty());
 }
+
