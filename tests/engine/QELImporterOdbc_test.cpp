@@ -2,10 +2,13 @@
 // through the ODBC writer.
 
 #include "EngineTestSupport.h"
+#include "ODBCImporterDMUn.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -375,6 +378,96 @@ TEST_P(EngineOdbc, AStopInTheMiddleRollsBackOrKeepsWhatWasCommitted)
     })) << msg.toStdString();
     EXPECT_EQ(E->Inserted, 600);
     EXPECT_EQ(Rows().size(), 600);
+}
+
+// What a run leaves for its user to see.
+struct RunOutcome {
+    bool Ok = false;
+    QString Msg;
+    int64_t Processed = 0, Inserted = 0, Rejected = 0;
+    QStringList Log, Rows;
+    QByteArray RejectedFile;
+};
+
+// New records are written in batches; whatever happens in the middle of a
+// batch, a run ends exactly as when every record is written alone.
+TEST_P(EngineOdbc, BatchedRunsEndAsRecordByRecordRuns)
+{
+    QByteArray many;
+    for (int i = 1; i <= 1500; ++i)
+        many += "C" + QByteArray::number(i) + "," + QByteArray::number(i) + ",01/01/2024,1.00\r\n";
+    struct Case {
+        const char *Name;
+        QByteArray Lines;
+        std::vector<int> Batches;
+        std::function<void(tQELImporter &)> Adjust = {};
+        bool AbortOnBadDate = false;
+    };
+    const Case cases[] = {
+        // A duplicate key alone before a record the engine rejects, and one
+        // in the middle of a full batch of 3.
+        {"duplicates",
+         "A,1,01/01/2024,1\r\nB,2,01/01/2024,2\r\nC,3,01/01/2024,3\r\nD,2,01/01/2024,4\r\n"
+         "E,5,31/02/2024,5\r\nF,6,01/01/2024,6\r\nG,7,01/01/2024,7\r\nH,7,01/01/2024,8\r\n"
+         "I,9,01/01/2024,9\r\nJ,10,01/01/2024,10\r\n",
+         {3, 2000}},
+        // The first progress report (600 records) falls inside a batch of 250.
+        {"stop", many, {250}, [](tQELImporter &e) { e.onProgress = [](TStatusInfo &, bool &stop) { stop = true; }; }},
+        // A record aborts the run while a batch with a duplicate key waits.
+        {"abort",
+         "A,1,01/01/2024,1\r\nB,1,01/01/2024,2\r\nC,3,01/01/2024,3\r\nD,4,31/02/2024,4\r\nE,5,01/01/2024,5\r\n",
+         {3, 2000}, {}, true},
+    };
+    auto run = [&](const Case &c, bool Commit, int Batch) {
+        exec({QStringLiteral("delete from ") + Table});
+        QFile::remove(Dir.filePath(QStringLiteral("run.log")));
+        Spec.Blocks[2].IfError = c.AbortOnBadDate ? QStringLiteral("Abort") : QStringLiteral("Reject");
+        RunOutcome o;
+        o.Ok = Import(c.Lines, o.Msg, [&](tQELImporter &e) {
+            if (c.Adjust)
+                c.Adjust(e);
+            e.CommitData = Commit;
+            e.BatchSize = Batch;
+        });
+        const auto *writer = dynamic_cast<const TODBCImporterDM *>(E->Writer.get());
+        EXPECT_EQ(writer->BatchRows(), Batch > 1 ? Batch : 0);
+        o.Processed = E->Processed;
+        o.Inserted = E->Inserted;
+        o.Rejected = E->Rejected;
+        o.Log = ReadLog(E->LogFileName);
+        o.Rows = Rows();
+        o.RejectedFile = ReadFile(E->RejectedFileName);
+        return o;
+    };
+    if (!isPostgres())
+        Conn += QStringLiteral("SyncPragma=off;"); // 600 commits need not each wait for the disk
+    std::map<std::string, RunOutcome> reference; // committed record by record
+    for (const Case &c : cases)
+        for (bool commit : {true, false}) {
+            const RunOutcome alone = run(c, commit, 1);
+            if (commit)
+                reference[c.Name] = alone;
+            for (int batch : c.Batches) {
+                SCOPED_TRACE(std::string(c.Name) + (commit ? " commit-per-statement" : " one transaction") +
+                             " batch " + std::to_string(batch));
+                const RunOutcome batched = run(c, commit, batch);
+                EXPECT_EQ(batched.Ok, alone.Ok);
+                EXPECT_EQ(batched.Msg, alone.Msg);
+                EXPECT_EQ(batched.Processed, alone.Processed);
+                EXPECT_EQ(batched.Inserted, alone.Inserted);
+                EXPECT_EQ(batched.Rejected, alone.Rejected);
+                EXPECT_EQ(batched.Log, alone.Log);
+                EXPECT_EQ(batched.Rows, alone.Rows);
+                EXPECT_EQ(batched.RejectedFile, alone.RejectedFile);
+            }
+        }
+    // The cases do what they are about.
+    EXPECT_EQ(reference["duplicates"].Inserted, 7);
+    EXPECT_EQ(reference["duplicates"].RejectedFile,
+              "\xEF\xBB\xBF" "D,2,01/01/2024,4\r\nE,5,31/02/2024,5\r\nH,7,01/01/2024,8\r\n");
+    EXPECT_EQ(reference["stop"].Inserted, 600);
+    EXPECT_EQ(reference["abort"].Inserted, 2);
+    EXPECT_EQ(reference["abort"].Processed, 4);
 }
 
 VX_INSTANTIATE_DB_TEST_SUITE(EngineOdbc);
