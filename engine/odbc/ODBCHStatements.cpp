@@ -355,10 +355,10 @@ bool BindOdbcParameter(SQLHSTMT Stmt, TQELFieldDef &FieldDef, SQLUSMALLINT Param
     return false;
 }
 
-bool TOdbcParamSlot::Take(SQLHSTMT Stmt, TQELFieldDef &F)
+bool TOdbcParamSlot::Take(TQELFieldDef &F)
 {
     TParamValue v;
-    if (!paramValue(Stmt, F, v))
+    if (!paramValue(SQL_NULL_HSTMT, F, v))
         return false;
     // A null keeps the binding of the values before it; a text keeps the
     // largest size bound so far: both spare binding the slot again.

@@ -255,8 +255,8 @@ void OdbcBindFailed(SQLHSTMT Stmt, TQELFieldDef &F);
 class TOdbcParamSlot {
 public:
     // Takes the field's value; false, with F.ErrorMessage, when it is no
-    // valid value for the parameter. Stmt only lends its diagnostics.
-    bool Take(SQLHSTMT Stmt, TQELFieldDef &F);
+    // valid value for the parameter (no driver was asked: no diagnostics).
+    bool Take(TQELFieldDef &F);
     // The value of another slot, in this slot's own storage.
     void CopyFrom(const TOdbcParamSlot &Other);
     // Binds the value as parameter ParamNo of Stmt. Once: the slot belongs to

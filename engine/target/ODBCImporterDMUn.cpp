@@ -19,7 +19,7 @@ bool TODBCImporterDM::SetValue(TQELFieldDef &F)
         return false;
     const int row = FMultiRow ? FPending : 0;
     TOdbcParamSlot &slot = Slot(row, p);
-    if (!slot.Take(FInsertStmt, F))
+    if (!slot.Take(F))
         return false;
     FRowStarted = true;
     TOdbcStmt &stmt = FMultiRow ? FBatchStmt : FInsertStmt;

@@ -236,11 +236,11 @@ protected:
     int BatchRows() const { return dynamic_cast<const TODBCImporterDM &>(*E->Writer).BatchRows(); }
 };
 
-// A duplicate key alone before a record the engine rejects, and one in the
-// middle of a batch of 3.
+// A duplicate key alone before a record the engine rejects, one in the
+// middle of a batch of 3, then a key too big for its parameter.
 const QByteArray kDuplicates = "A,1,01/01/2024,1\r\nB,2,01/01/2024,2\r\nC,3,01/01/2024,3\r\nD,2,01/01/2024,4\r\n"
                                "E,5,31/02/2024,5\r\nF,6,01/01/2024,6\r\nG,7,01/01/2024,7\r\nH,7,01/01/2024,8\r\n"
-                               "I,9,01/01/2024,9\r\nJ,10,01/01/2024,10\r\n";
+                               "K,99999999999,01/01/2024,11\r\nI,9,01/01/2024,9\r\nJ,10,01/01/2024,10\r\n";
 
 
 QByteArray sampleOrders()
@@ -471,7 +471,8 @@ TEST_P(EngineOdbc, BatchedRunsEndAsRecordByRecordRuns)
     // The cases do what they are about.
     EXPECT_EQ(reference["duplicates"].Inserted, 7);
     EXPECT_EQ(reference["duplicates"].RejectedFile,
-              "\xEF\xBB\xBF" "D,2,01/01/2024,4\r\nE,5,31/02/2024,5\r\nH,7,01/01/2024,8\r\n");
+              "\xEF\xBB\xBF" "D,2,01/01/2024,4\r\nE,5,31/02/2024,5\r\nH,7,01/01/2024,8\r\n"
+              "K,99999999999,01/01/2024,11\r\n");
     EXPECT_EQ(reference["stop"].Inserted, 600);
     EXPECT_EQ(reference["abort"].Inserted, 2);
     EXPECT_EQ(reference["abort"].Processed, 4);
