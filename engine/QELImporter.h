@@ -157,7 +157,25 @@ private:
     QString FScriptError = QStringLiteral("No configuration script was read");
     QString FRecordError;  // why the current record was rejected, when the engine said it
     QString FFirstFailure; // the run's first rejected record and why, for the message of a rollback
-    void NoteRejected(int64_t RecordNo);
+    void NoteRejected(int64_t RecordNo, const QString &Reason);
+
+    // Records the writer took into its pending batch, oldest first: what a
+    // record's late rejection needs of it.
+    struct TPendingInsert {
+        int64_t RecordNo = 0;
+        QString RejectedText; // as the rejected-records file takes it
+    };
+    std::vector<TPendingInsert> FPending; // reused from batch to batch
+    size_t FPendingFirst = 0, FPendingCount = 0;
+    bool FBatching = false; // this run hands new records to the writer's batch
+    bool FFlushing = false;
+    bool BatchAllowed() const;
+    bool InsertRecord();
+    void InsertWritten(bool Written);
+    // Writes the pending batch, so that what follows (a log line, a
+    // rejection, a progress report, the end) comes after its records as it
+    // would one record at a time.
+    void FlushInserts();
     void AccountForRollback(QString &ErrMsg);
     // Compiled at the start of a run; fields and messages keep the texts written.
     TExprProgram FCompiledFilter;
