@@ -1,7 +1,7 @@
 #include "SqlToolsSeams.h"
 
 #include "TableBrowserUn.h"
-#include "UiPrompts.h"
+#include "fuAQBuilder.h"
 
 TQueryBuilderRun &QueryBuilderRun()
 {
@@ -19,8 +19,8 @@ QString RunQueryBuilderFor(QWidget *Owner, const QString &AdoConnectionString, c
 {
     if (QueryBuilderRun())
         return QueryBuilderRun()(Owner, AdoConnectionString, Sql, Theme);
-    ShowError(Owner, QStringLiteral("The query builder is not available"));
-    return Sql;
+    QString result;
+    return RunQueryBuilder(AdoConnectionString, Sql, Theme, result) ? result : Sql;
 }
 
 bool RunTableBrowserFor(QWidget *Owner, const QString &AdoConnectionString, const QStringList &Tables, int Theme,

@@ -6,6 +6,7 @@
 
 #include "OdbcTestSupport.h"
 #include "SqlEditorUn.h"
+#include "SqlToolsSeams.h"
 #include "UiTestSupport.h"
 
 #include <QAction>
@@ -226,20 +227,18 @@ TEST_P(WizardConn, BuildSqlHandsTheConnectionToTheQueryBuilder)
 {
     QString gotConnection, gotSql;
     int gotTheme = -1;
-    const auto saved = RunQueryBuilderFn;
-    RunQueryBuilderFn = [&](const QString &Cs, const QString &Sql, int Theme, QString &Result) {
+    QueryBuilderRun() = [&](QWidget *, const QString &Cs, const QString &Sql, int Theme) {
         gotConnection = Cs;
         gotSql = Sql;
         gotTheme = Theme;
-        Result = "SELECT Id FROM Orders";
-        return true;
+        return QStringLiteral("SELECT Id FROM Orders");
     };
     openExportSource(cs);
     w->UserEd->setText("joe");
     w->rbOdbcStatemet->setChecked(true);
     w->SetSelectStatementText("select 1");
     w->SqlEditorSource->tbBuildSql->trigger();
-    RunQueryBuilderFn = saved;
+    QueryBuilderRun() = nullptr;
     EXPECT_EQ(w->SelectStatementText(), "SELECT Id FROM Orders");
     EXPECT_EQ(gotSql, "select 1");
     EXPECT_EQ(gotTheme, 3);
