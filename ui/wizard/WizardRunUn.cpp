@@ -9,6 +9,7 @@
 #include "DMToolsUn.h"
 #include "EditorPrintUn.h"
 #include "ImpEdUnit.h"
+#include "PreviewGrid.h"
 #include "SePrintPreviewUn.h"
 #include "SqlEditorUn.h"
 #include "QELImporter.h"
@@ -64,9 +65,9 @@ void TWizardFrm::BuildRunPages()
         row->addWidget(rseRecords);
         row->addStretch(1);
         l->addLayout(row);
-        sg = Named(new QTableView(p), "sg");
-        sg->verticalHeader()->setDefaultSectionSize(18);
-        sg->horizontalHeader()->setDefaultSectionSize(100);
+        PreviewRows = new TPreviewGridModel(p);
+        sg = Named(new TPreviewGridView(p), "sg");
+        sg->setModel(PreviewRows);
         l->addWidget(sg, 1);
         connect(rseRecords, &QSpinBox::editingFinished, this, [this] { GuardSlot(this, [this] { RefreshDataPreview(); }); });
     }
@@ -455,7 +456,7 @@ void TWizardFrm::tQELImporter1Progress(TStatusInfo &Value, bool &StopLoad)
 void TWizardFrm::RefreshDataPreview()
 {
     FPreviewCount = 9;
-    FPreviewRecords.clear();
+    PreviewRows->Clear();
     if (!ise->FieldsList->Active())
         return;
     tQELImporter engine;
@@ -476,9 +477,9 @@ void TWizardFrm::RefreshDataPreview()
     rseRecords->setValue(FPreviewCount - 9);
 }
 
-void TWizardFrm::QELImpPreviewData(const TQELFieldDefs &Data, bool &StopLoad, bool, int, int)
+void TWizardFrm::QELImpPreviewData(const TQELFieldDefs &Data, bool &StopLoad, bool Rejected, int RecNo, int Step)
 {
-    FPreviewRecords.push_back(Data);
+    PreviewRows->AddRecord(Data, Rejected, RecNo, Step);
     ++FPreviewCount;
     StopLoad = rseRecords->value() + 9 <= FPreviewCount;
 }

@@ -8,6 +8,7 @@
 
 #include "ImpEdUnit.h"
 #include "OdbcTestSupport.h"
+#include "PreviewGrid.h"
 #include "SqlEditorUn.h"
 #include "UiTestSupport.h"
 
@@ -167,6 +168,13 @@ TEST_P(WizardImport, AUserWalksATextImportIntoTheDatabase)
     // The preview shows every record of the file (fewer than asked), the bad one marked.
     EXPECT_EQ(w->FPreviewCount, 9 + 41);
     EXPECT_EQ(w->rseRecords->value(), 41);
+    const TPreviewGridModel &grid = *w->PreviewRows;
+    ASSERT_EQ(grid.RecordCount(), 41);
+    EXPECT_EQ(grid.Cell(8, 1), "Line No");
+    EXPECT_EQ(grid.Cell(8, 3), "Rejected");
+    EXPECT_EQ(grid.Cell(9, 3), "[   ]");
+    EXPECT_EQ(grid.Cell(9 + 40, 3), "[ x ]");
+    EXPECT_TRUE(QStringList({grid.Cell(1, 4), grid.Cell(1, 5), grid.Cell(1, 6), grid.Cell(1, 7)}).contains("ORDERNO"));
 
     const QString summary = w->ReadyLabel->text();
     EXPECT_TRUE(summary.contains("Configuration File:\n  " + cfg)) << summary.toStdString();
