@@ -224,6 +224,8 @@ void TWizardFrm::BuildConnectionPages()
         SqlEditorSource = Named(new TSqlEditorFrm(tsStatement), "SqlEditorSource");
         for (QAction *a : SqlEditorSource->tb->actions())
             a->setVisible(a == SqlEditorSource->tbBuildSql);
+        // A lone icon says too little.
+        SqlEditorSource->tb->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         SqlEditorSource->tbShowLog->setChecked(false);
         SqlEditorSource->ShowLogPanel();
         SqlEditorSource->smEditor->setWrapMode(QsciScintilla::WrapWord);

@@ -293,7 +293,10 @@ bool TWizardFrm::StartRun(QString &Msg)
 
 // ---------------------------------------------------------------- the run
 
-void TWizardFrm::ShowStatus(const QStringList &Lines) { MStatus->setText(Lines.join(QLatin1Char('\n'))); }
+void TWizardFrm::ShowStatus(const QStringList &Lines)
+{
+    MStatus->setText((Lines + FExportErrors).join(QLatin1Char('\n')));
+}
 
 void TWizardFrm::AddStatus(const QStringList &Lines)
 {
@@ -317,6 +320,7 @@ void TWizardFrm::Timer1Timer()
     }
     FRunning = true;
     FStopRequested = false;
+    FExportErrors.clear();
     BtnCancel->setText(QStringLiteral("Stop"));
     SetDefaultLogNames();
     bool completed = false;
@@ -433,6 +437,9 @@ void TWizardFrm::ExportOne(tQELImporter &Engine, const QString &Sql, const QStri
     } else {
         Engine.WriteLogLine(QStringLiteral("Error"), QStringLiteral("Execution of Export failed"));
         Engine.WriteLogLine(QStringLiteral("Error"), msg);
+        // The run goes on with the next table; the page must not read as a clean finish.
+        FExportErrors << QString() << QStringLiteral("Execution of Export failed") << msg;
+        AddStatus({QString(), QStringLiteral("Execution of Export failed"), msg});
     }
 }
 

@@ -70,6 +70,8 @@ public:
     bool FStopRequested = false;
     int FPreviewCount = 0;
     QString FExportFile;
+    // Failed exports of this run, kept on the progress page under the status.
+    QStringList FExportErrors;
     TDataTargetRec FTargetRec;
     TReaderConnection FSourceConnection;
     std::unique_ptr<TimpDM> FImpDM;

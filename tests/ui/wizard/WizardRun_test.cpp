@@ -163,6 +163,7 @@ TEST_P(WizardRun, FailedExportsAreLoggedAndTheRunGoesOn)
     const QByteArray log = ReadBytes(w->feLog->FileName());
     EXPECT_TRUE(log.contains("Error\t")) << log.toStdString();
     EXPECT_TRUE(log.contains("Execution of Export failed"));
+    EXPECT_TRUE(w->MStatus->text().contains("Execution of Export failed\n")) << w->MStatus->text().toStdString();
 }
 
 TEST_P(WizardRun, AConfigurationOnTheCommandLineRunsAtShowingAndCloses)
