@@ -16,11 +16,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <Qsci/qsciscintilla.h>
 
@@ -277,3 +279,104 @@ TEST_P(WizardImport, AStopKeepsWhatWasCommitted)
 }
 
 VX_INSTANTIATE_DB_TEST_SUITE(WizardImport);
+
+// As a user does it: a new configuration page by page, the file into the
+// table, then the table back out into a folder.
+TEST_P(WizardImport, AUserImportsAFileFromScratchAndExportsTheTableBack)
+{
+    const auto pick = [](QComboBox *Combo, const QString &Text) {
+        Combo->setCurrentIndex(Combo->findText(Text));
+        emit Combo->textActivated(Text);
+    };
+    w->feLog->SetFileName(dir.filePath("orders.log"));
+    w->feRejected->SetFileName(dir.filePath("orders.tab"));
+    w->show();
+    const auto next = [&](const char *Page) {
+        w->NextClick();
+        SaveScreenshot(*w, Page);
+        return active(*w) == Page;
+    };
+    ASSERT_EQ(active(*w), "WelcomeP");
+    SaveScreenshot(*w, "WelcomeP");
+    ASSERT_TRUE(next("OpenP"));
+    ASSERT_TRUE(w->rbCreateConf->isChecked());
+    ASSERT_TRUE(next("OperationTypeP"));
+    ASSERT_TRUE(next("DSTypeP"));
+    ASSERT_TRUE(w->rbText->isChecked());
+    ASSERT_TRUE(next("UseMaskP"));
+    w->feText->SetFileName(csv);
+    ASSERT_TRUE(next("TextExcelP"));
+    w->rbDelimited->click();
+    w->cbDataDelimeter->setEditText(",");
+    w->cbDataQuote->setEditText("\"");
+    w->rseHeaderLines->setValue(1);
+    ASSERT_TRUE(next("CrossTableP"));
+    ASSERT_TRUE(next("TargetConnectionP"));
+    pick(w->cbDbType, "ODBC");
+    w->cbTdServer->setEditText(cs);
+    w->cbtdTables->setEditText("orders");
+    ASSERT_TRUE(next("TransformationsP"));
+    ASSERT_TRUE(next("MappingP")) << (prompts.Messages.isEmpty() ? "" : prompts.Messages.last().Text.toStdString());
+
+    // The auto map dialog, answered with the file's columns in the table's order.
+    ASSERT_TRUE(w->ise->FieldsList->Active());
+    ASSERT_EQ(w->ise->FieldsList->rowCount(), 4);
+    w->ise->ShowAutoMap = [](TImpEdFrm &F, std::vector<TAutoMapRow> &Proposals, bool &SetDateFormat) {
+        SetDateFormat = true;
+        for (const TFieldRow &r : F.FieldsList->Rows())
+            Proposals.push_back({r.No, QString("[F%1]").arg(r.No), r.Field, r.Field == "ORDERDATE" ? "DD/MM/YYYY" : ""});
+        return true;
+    };
+    w->ise->AutoMapData1->trigger();
+    ASSERT_TRUE(next("DataPreviewP"));
+    EXPECT_EQ(w->PreviewRows->RecordCount(), 41);
+    EXPECT_EQ(w->PreviewRows->Cell(9, 4), "ALFKI");
+    for (const char *page : {"SqlBeforeP", "SqlAfterP", "LoggingP", "ReadyP"})
+        ASSERT_TRUE(next(page)) << page;
+    ASSERT_TRUE(next("ProgressP"));
+    ASSERT_TRUE(WaitFor([&] { return !w->Timer1->isActive() && !w->IsRunning(); }));
+    SaveScreenshot(*w, "ProgressP");
+    EXPECT_EQ(w->BtnCancel->text(), "Finished") << w->MStatus->text().toStdString();
+    EXPECT_EQ(rows("select count(*) from orders"), (QList<QStringList>{{"40"}}));
+    ASSERT_TRUE(next("LogP"));
+    ASSERT_TRUE(next("RejectedP"));
+    EXPECT_EQ(w->seRejected->smEditor->text(), "BADNO,x2,01/02/2024,1.00\r\n");
+
+    // Back to the start and out again: the table into a folder.
+    const QString out = dir.filePath("out");
+    QDir().mkpath(out);
+    w->StartClick();
+    ASSERT_EQ(active(*w), "WelcomeP");
+    ASSERT_TRUE(next("OpenP"));
+    ASSERT_TRUE(next("OperationTypeP"));
+    w->rbExport->click();
+    ASSERT_TRUE(next("TextExcelP"));
+    w->cbDataDelimeter->setEditText(";");
+    ASSERT_TRUE(next("OdbcSourceP"));
+    pick(w->cbDbType2, "ODBC");
+    w->cbServer->setEditText(cs);
+    ASSERT_TRUE(next("ODBCSourceTypeP"));
+    w->rbOdbcTables->click();
+    ASSERT_TRUE(next("SourceIsTableOrSqlP"));
+    const QList<QListWidgetItem *> found = w->lbAlTables->findItems("orders", Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    w->lbAlTables->setCurrentItem(found.first());
+    w->sbRight->click();
+    ASSERT_EQ(w->SourceTableItems(), QStringList{"orders"});
+    for (const char *page : {"SqlBeforeP", "SqlAfterP"})
+        ASSERT_TRUE(next(page)) << page;
+    ASSERT_TRUE(next("TargetFileP"));
+    w->deExport->SetFileName(out);
+    ASSERT_TRUE(next("LoggingP"));
+    ASSERT_TRUE(next("ReadyP"));
+    ASSERT_TRUE(next("ProgressP"));
+    ASSERT_TRUE(WaitFor([&] { return !w->Timer1->isActive() && !w->IsRunning(); }));
+    SaveScreenshot(*w, "ExportProgressP");
+    EXPECT_EQ(w->BtnCancel->text(), "Finished") << w->MStatus->text().toStdString();
+    const QStringList lines = QString::fromUtf8(ReadBytes(out + "/orders.txt")).split("\r\n");
+    ASSERT_EQ(lines.size(), 42) << lines.join('\n').toStdString(); // a header, 40 records, the last line's end
+    EXPECT_TRUE(lines.contains("\"ALFKI\";\"10248\";\"2024-03-11\";\"1980.17\"")) << lines.value(1).toStdString();
+    ASSERT_TRUE(next("LogP"));
+    EXPECT_GT(w->lvLog->topLevelItemCount(), 20);
+    EXPECT_TRUE(prompts.Messages.isEmpty()) << prompts.Messages.first().Text.toStdString();
+}
