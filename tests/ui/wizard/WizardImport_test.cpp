@@ -4,6 +4,7 @@
 // with the real engine into SQLite or PostgreSQL, the log and rejected pages;
 // reruns with other transformation types and a stop in the middle.
 #include "WizardTestSupport.h"
+#include "WizardRunText.h"
 #include "WizardUn.h"
 
 #include "ImpEdUnit.h"
@@ -176,7 +177,8 @@ TEST_P(WizardImport, AUserWalksATextImportIntoTheDatabase)
     EXPECT_EQ(grid.Cell(8, 3), "Rejected");
     EXPECT_EQ(grid.Cell(9, 3), "[   ]");
     EXPECT_EQ(grid.Cell(9 + 40, 3), "[ x ]");
-    EXPECT_TRUE(QStringList({grid.Cell(1, 4), grid.Cell(1, 5), grid.Cell(1, 6), grid.Cell(1, 7)}).contains("ORDERNO"));
+    EXPECT_TRUE(QStringList({grid.Cell(1, 4), grid.Cell(1, 5), grid.Cell(1, 6), grid.Cell(1, 7)})
+                    .contains("ORDERNO", Qt::CaseInsensitive));
 
     const QString summary = w->ReadyLabel->text();
     EXPECT_TRUE(summary.contains("Configuration File:\n  " + cfg)) << summary.toStdString();
@@ -280,6 +282,23 @@ TEST_P(WizardImport, AStopKeepsWhatWasCommitted)
 
 VX_INSTANTIATE_DB_TEST_SUITE(WizardImport);
 
+TEST_P(WizardImport, AnImportConfigurationOnTheCommandLineRunsAtShowingAndCloses)
+{
+    TWizardFrm host;
+    host.FParseConnection = true;
+    host.Timer1->setInterval(0);
+    THostArguments withFile{{"host", cfg}};
+    host.show();
+    EXPECT_EQ(host.ActivePage(), wpProgress);
+    EXPECT_EQ(host.feLog->FileName(), dir.filePath("orders.log"));
+    EXPECT_EQ(host.feRejected->FileName(), dir.filePath("orders.tab"));
+    ASSERT_TRUE(WaitFor([&] { return !host.isVisible(); }));
+    EXPECT_EQ(host.BtnCancel->text(), "Finished") << host.MStatus->text().toStdString();
+    EXPECT_EQ(rows("select count(*) from orders"), (QList<QStringList>{{"40"}}));
+    EXPECT_EQ(ReadBytes(dir.filePath("orders.tab")), "\xEF\xBB\xBF" "BADNO,x2,01/02/2024,1.00\r\n");
+    EXPECT_TRUE(log().contains("Inserted : 40 Record(s)"));
+}
+
 // As a user does it: a new configuration page by page, the file into the
 // table, then the table back out into a folder.
 TEST_P(WizardImport, AUserImportsAFileFromScratchAndExportsTheTableBack)
@@ -324,7 +343,8 @@ TEST_P(WizardImport, AUserImportsAFileFromScratchAndExportsTheTableBack)
     w->ise->ShowAutoMap = [](TImpEdFrm &F, std::vector<TAutoMapRow> &Proposals, bool &SetDateFormat) {
         SetDateFormat = true;
         for (const TFieldRow &r : F.FieldsList->Rows())
-            Proposals.push_back({r.No, QString("[F%1]").arg(r.No), r.Field, r.Field == "ORDERDATE" ? "DD/MM/YYYY" : ""});
+            Proposals.push_back({r.No, QString("[F%1]").arg(r.No), r.Field,
+                                 r.Field.toUpper() == "ORDERDATE" ? "DD/MM/YYYY" : ""});
         return true;
     };
     w->ise->AutoMapData1->trigger();
@@ -333,7 +353,7 @@ TEST_P(WizardImport, AUserImportsAFileFromScratchAndExportsTheTableBack)
     EXPECT_EQ(w->PreviewRows->Cell(9, 4), "ALFKI");
     for (const char *page : {"SqlBeforeP", "SqlAfterP", "LoggingP", "ReadyP"})
         ASSERT_TRUE(next(page)) << page;
-    ASSERT_TRUE(next("ProgressP"));
+    ASSERT_TRUE(next("ProgressP")) << (prompts.Messages.isEmpty() ? "" : prompts.Messages.last().Text.toStdString());
     ASSERT_TRUE(WaitFor([&] { return !w->Timer1->isActive() && !w->IsRunning(); }));
     SaveScreenshot(*w, "ProgressP");
     EXPECT_EQ(w->BtnCancel->text(), "Finished") << w->MStatus->text().toStdString();
@@ -358,11 +378,13 @@ TEST_P(WizardImport, AUserImportsAFileFromScratchAndExportsTheTableBack)
     ASSERT_TRUE(next("ODBCSourceTypeP"));
     w->rbOdbcTables->click();
     ASSERT_TRUE(next("SourceIsTableOrSqlP"));
-    const QList<QListWidgetItem *> found = w->lbAlTables->findItems("orders", Qt::MatchExactly);
+    // PostgreSQL lists its tables with their catalogue and schema.
+    const QList<QListWidgetItem *> found = w->lbAlTables->findItems("orders", Qt::MatchEndsWith);
     ASSERT_EQ(found.size(), 1);
+    const QString table = found.first()->text();
     w->lbAlTables->setCurrentItem(found.first());
     w->sbRight->click();
-    ASSERT_EQ(w->SourceTableItems(), QStringList{"orders"});
+    ASSERT_EQ(w->SourceTableItems(), QStringList{table});
     for (const char *page : {"SqlBeforeP", "SqlAfterP"})
         ASSERT_TRUE(next(page)) << page;
     ASSERT_TRUE(next("TargetFileP"));
@@ -373,7 +395,7 @@ TEST_P(WizardImport, AUserImportsAFileFromScratchAndExportsTheTableBack)
     ASSERT_TRUE(WaitFor([&] { return !w->Timer1->isActive() && !w->IsRunning(); }));
     SaveScreenshot(*w, "ExportProgressP");
     EXPECT_EQ(w->BtnCancel->text(), "Finished") << w->MStatus->text().toStdString();
-    const QStringList lines = QString::fromUtf8(ReadBytes(out + "/orders.txt")).split("\r\n");
+    const QStringList lines = QString::fromUtf8(ReadBytes(ExportTableFileName(out, table))).split("\r\n");
     ASSERT_EQ(lines.size(), 42) << lines.join('\n').toStdString(); // a header, 40 records, the last line's end
     EXPECT_TRUE(lines.contains("\"ALFKI\";\"10248\";\"2024-03-11\";\"1980.17\"")) << lines.value(1).toStdString();
     ASSERT_TRUE(next("LogP"));
