@@ -299,6 +299,29 @@ TEST_P(WizardImport, AnImportConfigurationOnTheCommandLineRunsAtShowingAndCloses
     EXPECT_TRUE(log().contains("Inserted : 40 Record(s)"));
 }
 
+TEST_P(WizardImport, OpenAndRunLoadsTheTypedFileNotTheOneLoadedBefore)
+{
+    exec({"create table orders2 (CUSTOMERID varchar(10), ORDERNO integer primary key, ORDERDATE date, "
+          "AMOUNT numeric(10,2))"});
+    const QString other = dir.filePath("other.trm");
+    WriteBytes(other, QString(script).replace("TargetTable=orders", "TargetTable=orders2").toUtf8());
+    w->SetActivePage(wpOpen);
+    w->rbOpenConf->setChecked(true);
+    prompts.Answers = {other};
+    w->feOpen->Browse();
+    ASSERT_EQ(w->cbtdTables->currentText(), "orders2");
+
+    w->rbOpenRun->setChecked(true);
+    w->feOpen->SetFileName(cfg);
+    w->NextClick();
+    ASSERT_EQ(active(*w), "ProgressP") << (prompts.Messages.isEmpty() ? "" : prompts.Messages.last().Text.toStdString());
+    ASSERT_TRUE(WaitFor([&] { return !w->Timer1->isActive() && !w->IsRunning(); }));
+    EXPECT_EQ(w->BtnCancel->text(), "Finished") << w->MStatus->text().toStdString();
+    EXPECT_EQ(rows("select count(*) from orders"), (QList<QStringList>{{"40"}}));
+    EXPECT_EQ(rows("select count(*) from orders2"), (QList<QStringList>{{"0"}}));
+    EXPECT_EQ(w->windowTitle(), "Vexmora Wizard [" + cfg + "]");
+}
+
 // As a user does it: a new configuration page by page, the file into the
 // table, then the table back out into a folder.
 TEST_P(WizardImport, AUserImportsAFileFromScratchAndExportsTheTableBack)
@@ -378,8 +401,9 @@ TEST_P(WizardImport, AUserImportsAFileFromScratchAndExportsTheTableBack)
     ASSERT_TRUE(next("ODBCSourceTypeP"));
     w->rbOdbcTables->click();
     ASSERT_TRUE(next("SourceIsTableOrSqlP"));
-    // PostgreSQL lists its tables with their catalogue and schema.
-    const QList<QListWidgetItem *> found = w->lbAlTables->findItems("orders", Qt::MatchEndsWith);
+    // PostgreSQL lists the tables of every schema with their catalogue and schema.
+    const QList<QListWidgetItem *> found = isPostgres() ? w->lbAlTables->findItems("." + schema + ".orders", Qt::MatchEndsWith)
+                                                        : w->lbAlTables->findItems("orders", Qt::MatchExactly);
     ASSERT_EQ(found.size(), 1);
     const QString table = found.first()->text();
     w->lbAlTables->setCurrentItem(found.first());
