@@ -285,15 +285,7 @@ VX_INSTANTIATE_DB_TEST_SUITE(WizardImport);
 TEST_P(WizardImport, AnImportConfigurationOnTheCommandLineRunsAtShowingAndCloses)
 {
     TWizardFrm host;
-    host.FParseConnection = true;
-    host.Timer1->setInterval(0);
-    THostArguments withFile{{"host", cfg}};
-    host.show();
-    EXPECT_EQ(host.ActivePage(), wpProgress);
-    EXPECT_EQ(host.feLog->FileName(), dir.filePath("orders.log"));
-    EXPECT_EQ(host.feRejected->FileName(), dir.filePath("orders.tab"));
-    ASSERT_TRUE(WaitFor([&] { return !host.isVisible(); }));
-    EXPECT_EQ(host.BtnCancel->text(), "Finished") << host.MStatus->text().toStdString();
+    RunAsHostWith(host, cfg, dir.filePath("orders.log"), dir.filePath("orders.tab"));
     EXPECT_EQ(rows("select count(*) from orders"), (QList<QStringList>{{"40"}}));
     EXPECT_EQ(ReadBytes(dir.filePath("orders.tab")), "\xEF\xBB\xBF" "BADNO,x2,01/02/2024,1.00\r\n");
     EXPECT_TRUE(log().contains("Inserted : 40 Record(s)"));
