@@ -355,7 +355,7 @@ TEST_P(WizardImport, AUserImportsAFileFromScratchAndExportsTheTableBack)
     // The auto map dialog, answered with the file's columns in the table's order.
     ASSERT_TRUE(w->ise->FieldsList->Active());
     ASSERT_EQ(w->ise->FieldsList->rowCount(), 4);
-    w->ise->ShowAutoMap = [](TImpEdFrm &F, std::vector<TAutoMapRow> &Proposals, bool &SetDateFormat) {
+    w->ise->ShowAutoMap = [](TImpEdFrm &F, TAutoMapProposals &Proposals, bool &SetDateFormat) {
         SetDateFormat = true;
         for (const TFieldRow &r : F.FieldsList->Rows())
             Proposals.push_back({r.No, QString("[F%1]").arg(r.No), r.Field,
