@@ -516,6 +516,7 @@ void TWizardFrm::LogPEnterPage()
             ++n;
             const TLogLine l = SplitLogLine(line);
             auto *it = new QTreeWidgetItem({QString::number(n), l.Type, l.Time, l.Description});
+            it->setToolTip(3, l.Description); // long messages run past the column
             it->setIcon(1, dmTools().ilLog.Icon(LogTypeImage(l.Type)));
             items << it;
             if (n % 20 == 0)
