@@ -10,6 +10,7 @@
 #include "UiTestSupport.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -244,6 +245,29 @@ TEST_P(WizardConn, BuildSqlHandsTheConnectionToTheQueryBuilder)
     EXPECT_EQ(gotTheme, 3);
     // A data source given as a connection string goes whole into the extended properties.
     EXPECT_TRUE(gotConnection.startsWith("Provider=MSDASQL.1;Extended Properties=\"")) << gotConnection.toStdString();
+}
+
+TEST_P(WizardConn, BuildSqlOpensTheQueryBuilderOnTheSourceOrSaysWhyNot)
+{
+    openExportSource(cs);
+    w->rbOdbcStatemet->setChecked(true);
+    w->SetSelectStatementText("select Id from Customers");
+    QString opened;
+    WhenModal([&](QWidget *Modal) {
+        opened = Modal->objectName();
+        static_cast<QDialog *>(Modal)->reject();
+    });
+    w->SqlEditorSource->tbBuildSql->trigger();
+    EXPECT_EQ(opened, "fmAQBuilder");
+    EXPECT_EQ(w->SelectStatementText(), "select Id from Customers"); // cancelled
+    EXPECT_TRUE(prompts.Messages.isEmpty()) << prompts.Messages.first().Text.toStdString();
+
+    w->cbServer->setEditText("NoSuchDataSource");
+    w->PasswordEd->setText("s3cret");
+    w->SqlEditorSource->tbBuildSql->trigger();
+    ASSERT_EQ(prompts.Messages.size(), 1);
+    EXPECT_FALSE(prompts.Messages[0].Text.contains("s3cret"));
+    EXPECT_EQ(w->SelectStatementText(), "select Id from Customers");
 }
 
 VX_INSTANTIATE_DB_TEST_SUITE(WizardConn);
