@@ -327,6 +327,7 @@ TEST_P(WizardImport, AUserImportsAFileFromScratchAndExportsTheTableBack)
     w->show();
     const auto next = [&](const char *Page) {
         w->NextClick();
+        QCoreApplication::processEvents(); // the page laid out as the user sees it
         SaveScreenshot(*w, Page);
         return active(*w) == Page;
     };
