@@ -54,7 +54,7 @@ class TWizardRouteMap;
 class TWizardHeader;
 
 // Runs the visual query builder on a connection with a statement; True
-// with the statement it returns. Empty until the query builder is linked in.
+// with the statement it returns. The query builder unless a test puts another in.
 extern std::function<bool(const QString &ConnectionString, const QString &Sql, int Theme, QString &Result)>
     RunQueryBuilderFn;
 
