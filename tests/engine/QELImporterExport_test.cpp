@@ -467,6 +467,22 @@ TEST_P(ExportFromDatabase, TablesAndQueriesGiveTheseBytes)
     EXPECT_EQ(ReadLog(Path(QStringLiteral("run.log"))).filter(QStringLiteral("Error|")), QStringList());
 }
 
+// NUMERIC and DECIMAL are written as the server's exact text: a double
+// would lose digits.
+TEST_P(ExportFromDatabase, DecimalsKeepEveryDigit)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "SQLite stores such numbers as doubles itself";
+    const QString n = UniqueName(QStringLiteral("x10_dec"));
+    Exec({"create table " + n + " (a numeric(38,10), b decimal(20,4))",
+          "insert into " + n + " values (-1234567890123456789012345678.0123456789, 0.1000)"});
+    QString msg;
+    const QString file = Path(QStringLiteral("out.txt"));
+    ASSERT_TRUE(E->RunExport("select a, b from " + n, file, QStringLiteral(","), QString(), false, msg))
+        << msg.toStdString();
+    EXPECT_EQ(ReadFile(file), "-1234567890123456789012345678.0123456789,0.1000\r\n");
+}
+
 TEST_P(ExportFromDatabase, DelimiterNames)
 {
     const QString sql = R"(select "ID", "NAME" from )" + T + R"( where "ID" = 1)";

@@ -41,19 +41,6 @@ const QStringList &GridDateFormats()
     return items;
 }
 
-const QStringList &PanelDateFormats()
-{
-    static const QStringList items = [] {
-        QStringList l = GridDateFormats();
-        const int at = int(l.indexOf(QStringLiteral("DD/MM/YYYY"))) + 1;
-        l.insert(at, QStringLiteral("DD/MM/YYYY HH:NN:SS.FFF TT"));
-        l.insert(at, QStringLiteral("DD/MM/YYYY HH:NN:SS.FFF"));
-        l.insert(at, QStringLiteral("DD/MM/YYYY HH:NN:SS"));
-        return l;
-    }();
-    return items;
-}
-
 QString SingleLine(const QString &S)
 {
     if (!S.contains(QLatin1Char('\r')) && !S.contains(QLatin1Char('\n')))
@@ -168,11 +155,11 @@ void TFieldsListModel::ClearAllMappings()
     }
 }
 
-void TFieldsListModel::ApplyAutoMap(const std::vector<TAutoMapRow> &Proposals, bool SetDateFormat)
+void TFieldsListModel::ApplyAutoMap(const TAutoMapProposals &Proposals, bool SetDateFormat)
 {
     SortOn(fcNo, Qt::AscendingOrder);
     // Proposals go to the rows of their target fields, whatever order either is in.
-    for (const TAutoMapRow &p : Proposals) {
+    for (const TAutoMapProposal &p : Proposals) {
         int i = 0;
         while (i < Count() && FRows[size_t(i)].Field != p.TargetField)
             ++i;

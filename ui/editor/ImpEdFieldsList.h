@@ -5,6 +5,7 @@
 // check run before an import. No widgets: the grid and the mapping panel of
 // the editor are views over this model.
 
+#include "AutoMapUn.h"
 #include "QelTypes.h"
 
 #include <QAbstractTableModel>
@@ -16,8 +17,7 @@
 const QStringList &MappingTypeItems();  // "Not Mapped", "Mapped To", "Calculated", "SQL Function"
 const QStringList &IfNullItems();       // "Ignore", "Reject", "Set To Default"
 const QStringList &IfErrorItems();      // "Reject", "Set To Null", "Set To Default"
-const QStringList &GridDateFormats();   // the grid column's 17 formats
-const QStringList &PanelDateFormats();  // the mapping panel's 20 formats
+const QStringList &GridDateFormats();   // the grid column's 17 formats; the panel offers MappingDateFormats()
 
 // A text with its line breaks (CR LF, CR or LF) turned into blanks, for values
 // that are written on one script line.
@@ -51,14 +51,6 @@ struct TFieldRow {
 enum TFieldsListColumn {
     fcNo, fcField, fcDataType, fcLength, fcScale, fcPK, fcKey, fcMandatory, fcDBDefault, fcComments,
     fcMappedTo, fcMappingType, fcExpression, fcDateFormat, fcIfNull, fcIfError, fcDefault, fcColumnCount
-};
-
-// One proposal of the automatic mapping dialog.
-struct TAutoMapRow {
-    int No = 0;
-    QString SourceField;
-    QString TargetField;
-    QString DateFormat;
 };
 
 // The memory table behind the field grid. It is closed until a refresh
@@ -100,7 +92,7 @@ public:
     // Applies the automatic mapping's proposals: the list is sorted by "No",
     // each proposal goes to the row of its target field; definitions named
     // like that field take its mapping, source field and date format.
-    void ApplyAutoMap(const std::vector<TAutoMapRow> &Proposals, bool SetDateFormat);
+    void ApplyAutoMap(const TAutoMapProposals &Proposals, bool SetDateFormat);
 
     // Reorders the rows on a column, texts compared case-sensitively.
     void SortOn(int Column, Qt::SortOrder Order);

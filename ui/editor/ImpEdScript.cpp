@@ -46,6 +46,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 const char *const kScriptFilter = "All Files [*.*]|*.*|Tarmo Scripts  [*.trm]|*.trm";
@@ -234,8 +236,10 @@ void TImpEdFrm::BuildOtherPages()
     lvLog->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvLog->setColumnWidth(0, 60);
-    lvLog->setColumnWidth(1, 80);
-    lvLog->setColumnWidth(2, 115);
+    // Wide enough for "Information" with its icon and a whole date and time in this font.
+    const QFontMetrics fm = lvLog->fontMetrics();
+    lvLog->setColumnWidth(1, std::max(80, fm.horizontalAdvance(QStringLiteral("Information")) + 36));
+    lvLog->setColumnWidth(2, std::max(115, fm.horizontalAdvance(QStringLiteral("00/00/0000 00:00:00")) + 16));
     lvLog->setColumnWidth(3, 700);
     lvLog->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto *preview = action("PrintPreview2", "Print Preview", img.Icon(tiPreview));

@@ -5,6 +5,8 @@
 #include "ImpEdUnit.h"
 
 #include "DMToolsUn.h"
+#include "DataPreviewUn.h"
+#include "ExEdUn.h"
 #include "ImpEdFileEdit.h"
 #include "ImpEdInternal.h"
 #include "QELImporter.h"
@@ -13,6 +15,7 @@
 #include "SqlEditorUn.h"
 #include "StyleManagerUn.h"
 #include "UiPrompts.h"
+#include "qelProgrUn.h"
 #include "qelDataReaderUn.h"
 #include "qeltools.h"
 
@@ -28,6 +31,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrinter>
@@ -40,6 +44,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <Qsci/qsciscintilla.h>
 
 namespace {
 
@@ -164,6 +169,35 @@ TImpEdFrm::TImpEdFrm(QWidget *Owner) : QWidget(Owner)
     EditSourceOptions = [](TImpEdFrm &F, TReaderConnection &R) {
         return TReaderPropFrm::EditSourceConnection(&F, F.GetTheme(), R, F.DisableODBCDataSource, F.UpdateTablesList,
                                                     &F.JvNavPaneStyleManager);
+    };
+    ShowAutoMap = [](TImpEdFrm &F, TAutoMapProposals &Proposals, bool &SetDateFormat) {
+        TAutoMapFrm dlg(&F);
+        dlg.cbDeleteAllObjects->hide();
+        if (!dlg.Execute(F.FFieldDefs, F.FSourceFields))
+            return false;
+        Proposals = dlg.Proposals();
+        SetDateFormat = dlg.cbSetDateFormat->isChecked();
+        return true;
+    };
+    ShowExpressionEditor = [](TImpEdFrm &F, QString &Expression, const QStringList &SourceFields) {
+        TExpressionFrm dlg(&F);
+        dlg.ExEdt->setText(Expression);
+        dlg.lbVariables->addItems(SourceFields);
+        if (dlg.exec() != mrOk)
+            return false;
+        Expression = dlg.ExEdt->text();
+        return true;
+    };
+    RunEngineDialog = [](TImpEdFrm &F, const std::function<void(tQELImporter &)> &Setup, bool Preview) {
+        if (Preview) {
+            TDataPreviewFrm dlg(&F);
+            Setup(dlg.QELImp);
+            dlg.exec();
+        } else {
+            TProgresFrm dlg(&F);
+            Setup(dlg.QELImp);
+            dlg.exec();
+        }
     };
     BuildLayout();
     ConnectCommands();
@@ -294,7 +328,7 @@ void TImpEdFrm::BuildTargetPage()
     h->setSortIndicatorShown(true);
     h->setSortIndicator(fcNo, Qt::AscendingOrder);
     h->setHighlightSections(false);
-    const int widths[fcColumnCount] = {34, 130, 90, 86, 44, 30, 34, 56, 80, 90, 110, 96, 130, 110, 86, 86, 90};
+    const int widths[fcColumnCount] = {34, 130, 120, 86, 44, 30, 34, 56, 80, 90, 110, 96, 130, 110, 86, 86, 90};
     for (int c = 0; c < fcColumnCount; ++c)
         gFieldsList->setColumnWidth(c, widths[c]);
     gFieldsList->setItemDelegateForColumn(
@@ -411,7 +445,7 @@ void TImpEdFrm::BuildMappingPanel()
     cbDateFormat->setToolTip(QStringLiteral("Format for date fields"));
     cbDateFormat->setEditable(true);
     cbDateFormat->setInsertPolicy(QComboBox::NoInsert);
-    cbDateFormat->addItems(PanelDateFormats());
+    cbDateFormat->addItems(MappingDateFormats());
     cbDateFormat->lineEdit()->setPlaceholderText(QStringLiteral("Format for date fields"));
     MemoSQLFunction = new QPlainTextEdit(gbMapping);
     MemoSQLFunction->setObjectName(QStringLiteral("MemoSQLFunction"));
@@ -739,7 +773,7 @@ void TImpEdFrm::AutoMapDataClick()
 {
     if (!FieldsList->Active() || !ShowAutoMap)
         return;
-    std::vector<TAutoMapRow> proposals;
+    TAutoMapProposals proposals;
     bool setDateFormat = false;
     if (!ShowAutoMap(*this, proposals, setDateFormat))
         return;

@@ -249,7 +249,9 @@ public:
     // The target and source options dialogs:
     std::function<bool(TImpEdFrm &, TTargetSettings &)> EditTargetOptions;
     std::function<bool(TImpEdFrm &, TReaderConnection &)> EditSourceOptions;
-    std::function<bool(TImpEdFrm &, std::vector<TAutoMapRow> &Proposals, bool &SetDateFormat)> ShowAutoMap;
+    // The automatic mapping dialog: its proposals (in No order) and whether
+    // "Set Date Format to" was ticked.
+    std::function<bool(TImpEdFrm &, TAutoMapProposals &Proposals, bool &SetDateFormat)> ShowAutoMap;
     // Edits Expression with the source field names at hand; true on OK.
     std::function<bool(TImpEdFrm &, QString &Expression, const QStringList &SourceFields)> ShowExpressionEditor;
     // Shows the progress (import) or preview dialog, whose engine Setup

@@ -143,6 +143,9 @@ TEST(ExprFunctions, DatesWithAFixedClock)
         {"DayS('05032003', 'DDMMYYYY')", "str:5"},
         {"YearS('010103', 'DDMMYY')", "str:2003"},
         {"Month('0315', 'MMDD')", "int:3"},
+        // Without a day letter the day is 1; quoted text matches as written.
+        {"Month('09/2003', 'MM/YYYY')", "int:9"},
+        {"Second('2003-01-01T10:20:30', 'yyyy-mm-dd\"T\"hh:nn:ss')", "int:30"},
         {"Hour('20030101134530', 'YYYYMMDDHHNNSS')", "int:13"},
         {"Minute('20030101134530', 'YYYYMMDDHHNNSS')", "int:45"},
         {"Second('20030101134530', 'YYYYMMDDHHNNSS')", "int:30"},

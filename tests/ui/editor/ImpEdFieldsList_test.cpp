@@ -334,9 +334,6 @@ TEST(FieldsListItems, PickListsAndDateFormats)
 {
     EXPECT_EQ(GridDateFormats().size(), 17);
     EXPECT_EQ(GridDateFormats().count(QStringLiteral("YYYYMMDD")), 2);
-    EXPECT_EQ(PanelDateFormats().size(), 20);
-    EXPECT_EQ(PanelDateFormats().at(6), QStringLiteral("DD/MM/YYYY HH:NN:SS"));
-    EXPECT_EQ(PanelDateFormats().at(8), QStringLiteral("DD/MM/YYYY HH:NN:SS.FFF TT"));
     EXPECT_EQ(MappingTypeItems().last(), QStringLiteral("SQL Function"));
     EXPECT_EQ(SingleLine(QStringLiteral("a\r\nb\nc\rd")), QStringLiteral("a b c d"));
 }

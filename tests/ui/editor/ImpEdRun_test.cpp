@@ -4,13 +4,16 @@
 // printing and the theme.
 
 #include "DMToolsUn.h"
+#include "DataPreviewUn.h"
 #include "EditorTestSupport.h"
 #include "FormStorageUn.h"
 #include "OdbcTestSupport.h"
 #include "QELImporter.h"
 #include "UiTestSupport.h"
+#include "qelProgrUn.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QMenu>
@@ -139,6 +142,38 @@ TEST_F(EditorRun, APreviewWritesNothing)
     EXPECT_TRUE(LastPreview);
     EXPECT_TRUE(ordersInDb().isEmpty());
     EXPECT_FALSE(QFile::exists(path("run.log")));
+}
+
+// The progress and preview dialogs the editor opens by itself.
+TEST_F(EditorRun, TheProgressAndPreviewDialogsRunTheEditorsSetUp)
+{
+    mapOrders();
+    F.RunEngineDialog = TImpEdFrm().RunEngineDialog;
+    int rows = -1;
+    WhenModal([&](QWidget *M) {
+        auto *d = qobject_cast<TDataPreviewFrm *>(M);
+        ASSERT_NE(d, nullptr);
+        d->FormShow();
+        rows = d->Rows->rowCount();
+        d->reject();
+    });
+    F.tbDataPreviewClick();
+    EXPECT_GT(rows, 0);
+    EXPECT_TRUE(ordersInDb().isEmpty());
+
+    bool succeeded = false;
+    WhenModal([&](QWidget *M) {
+        auto *d = qobject_cast<TProgresFrm *>(M);
+        ASSERT_NE(d, nullptr);
+        d->cbClosed->setChecked(false);
+        d->Timer1Timer();
+        succeeded = d->Succeeded();
+        d->BtnCancel->click();
+    });
+    F.ToolButton11Click();
+    EXPECT_TRUE(succeeded);
+    EXPECT_EQ(ordersInDb(), QStringList({"1|ALFKI|10.5", "3|ANATR|30"}));
+    EXPECT_TRUE(ReadFile(path("rejected.tab")).contains("2,,20"));
 }
 
 TEST_F(EditorRun, NothingMappedStopsBothRunsWithTheSameBox)

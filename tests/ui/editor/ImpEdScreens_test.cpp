@@ -93,6 +93,12 @@ TEST_F(EditorScreens, DelimitedSourceWithMappings)
     SelectField(F, QStringLiteral("CREATED_BY"));
     showAgain(F);
 
+    // The rules' columns, with the panel hidden.
+    F.tbShowMapping->trigger();
+    F.gFieldsList->scrollTo(F.FieldsList->index(0, fcDefault));
+    showAgain(F);
+    F.tbShowMapping->trigger();
+
     F.SetSqlBeforeText(QStringLiteral("delete from orders\r\nwhere ORDERDATE < '2024-01-01'\r\nGO"));
     F.TB->setCurrentIndex(1); // SQL
     showAgain(F);

@@ -15,6 +15,8 @@
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTest>
@@ -291,12 +293,12 @@ TEST_F(EditorMapping, SqlFunctionsAreWarnedAboutForSqlServerWhenTheListIsLeft)
 
 TEST_F(EditorMapping, AutomaticMappingAppliesTheProposalsAndWritesTheTemplate)
 {
-    F.ShowAutoMap = [](TImpEdFrm &, std::vector<TAutoMapRow> &, bool &) { return false; };
+    F.ShowAutoMap = [](TImpEdFrm &, TAutoMapProposals &, bool &) { return false; };
     const QString before = F.seScript->smEditor->text();
     F.AutoMapDataClick();
     EXPECT_EQ(F.seScript->smEditor->text(), before); // cancelled: nothing changes
     TQELFieldDefs offered;
-    F.ShowAutoMap = [&](TImpEdFrm &E, std::vector<TAutoMapRow> &P, bool &SetDate) {
+    F.ShowAutoMap = [&](TImpEdFrm &E, TAutoMapProposals &P, bool &SetDate) {
         offered = E.FFieldDefs;
         P = {{1, "[ID]", "ID", ""}, {2, "[NAME]", "NAME", ""}, {3, "", "BORN", "DD/MM/YYYY"}, {4, "", "NOTE", ""}};
         SetDate = true;
@@ -309,6 +311,34 @@ TEST_F(EditorMapping, AutomaticMappingAppliesTheProposalsAndWritesTheTemplate)
     EXPECT_EQ(FieldRow(F, QStringLiteral("BORN")).DateFormat, QStringLiteral("DD/MM/YYYY"));
     EXPECT_EQ(band(0, 1), QStringLiteral("ID "));
     EXPECT_TRUE(F.seScript->smEditor->text().contains(QLatin1String("Field=NAME\r\nMapping=Mapped To\r\nMappedTo=[NAME]")));
+}
+
+// The real dialogs behind "Auto Map Data" and the calculation's ellipsis.
+TEST_F(EditorMapping, TheAutomaticMappingAndExpressionDialogs)
+{
+    WhenModal([](QWidget *M) {
+        EXPECT_TRUE(M->findChild<QWidget *>(QStringLiteral("cbDeleteAllObjects"))->isHidden());
+        M->findChild<QPushButton *>(QStringLiteral("GoButton"))->click(); // by position
+        M->findChild<QPushButton *>(QStringLiteral("OKBtn"))->click();
+    });
+    F.ToolButton10->trigger();
+    EXPECT_EQ(FieldRow(F, QStringLiteral("ID")).MappedTo, QStringLiteral("[ID]"));
+    EXPECT_EQ(FieldRow(F, QStringLiteral("BORN")).MappedTo, QStringLiteral("[CITY]"));
+    EXPECT_EQ(FieldRow(F, QStringLiteral("NOTE")).MappingType, QStringLiteral("Not Mapped"));
+    EXPECT_EQ(band(0, 3), QStringLiteral("BORN "));
+
+    SelectField(F, QStringLiteral("NOTE"));
+    QStringList offered;
+    WhenModal([&](QWidget *M) {
+        auto *list = M->findChild<QListWidget *>(QStringLiteral("lbVariables"));
+        for (int i = 0; i < list->count(); ++i)
+            offered << list->item(i)->text();
+        M->findChild<QsciScintilla *>(QStringLiteral("ExEdt"))->setText(QStringLiteral("Upper(\"[NAME]\")"));
+        M->findChild<QPushButton *>(QStringLiteral("OKBtn"))->click();
+    });
+    F.dceExpressionButtonClick();
+    EXPECT_EQ(offered, QStringList({"[ID]", "[NAME]", "[CITY]"}));
+    EXPECT_EQ(FieldRow(F, QStringLiteral("NOTE")).Expression, QStringLiteral("Upper(\"[NAME]\")"));
 }
 
 TEST_F(EditorMapping, SortingByATitleTurnsTheOrderAndTheScriptFollowsIt)
