@@ -831,3 +831,83 @@ TEST_F(VxWizardAXTest, AHostDrivesAnExportThroughTheInterfaceAlone)
     EXPECT_TRUE(TakeErrorDescription().contains(QStringLiteral("missing.trm")));
     EXPECT_EQ(get(&IVxWizardX::get_ExportSourceTables), QStringLiteral("Orders"));
 }
+
+// The sample import into SQLite, its text source and its target set by the
+// host's properties: the configuration's own connections are not taken (its
+// source file must still exist to be read).
+TEST_F(VxWizardAXTest, AHostImportsIntoSqliteThroughTheInterfaceAlone)
+{
+    ASSERT_EQ(Exports().Register(), S_OK);
+    vxtest::TSqliteDb db;
+    QString msg;
+    ASSERT_TRUE(vxtest::ExecSql(db.ConnectionString(),
+                                {"create table Orders (CUSTOMERID varchar(10), ORDERNO integer primary key, "
+                                 "ORDERDATE date, AMOUNT numeric(10,2))"},
+                                msg))
+        << msg.toStdString();
+    TComPtr<IVxWizardX> x;
+    *x.Out() = Create();
+    ASSERT_TRUE(x);
+    auto put = [&](HRESULT (IVxWizardX::*member)(BSTR), const QString &value) {
+        BSTR b = StringToBstr(value);
+        const HRESULT hr = (x.Get()->*member)(b);
+        SysFreeString(b);
+        return hr;
+    };
+    auto get = [&](HRESULT (IVxWizardX::*member)(BSTR *)) {
+        BSTR b = nullptr;
+        EXPECT_EQ((x.Get()->*member)(&b), S_OK);
+        const QString s = BstrToString(b);
+        SysFreeString(b);
+        return s;
+    };
+    const QString samples = qEnvironmentVariable("VX_SOURCE_DIR") + QStringLiteral("/samples/");
+    QFile sample(samples + QStringLiteral("Orders.trm"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const QString script = QString::fromUtf8(sample.readAll())
+                               .replace(u'\n', QStringLiteral("\r\n"))
+                               .replace(QStringLiteral("SourceFile=Orders.csv"), QStringLiteral("SourceFile=") + samples +
+                                                                                    QStringLiteral("Orders.csv"));
+
+    ASSERT_EQ(x->put_ParseConnection(VARIANT_FALSE), S_OK);
+    ASSERT_EQ(x->put_ImportTargetType(TxDataTargetType::dtODBC), S_OK);
+    ASSERT_EQ(put(&IVxWizardX::put_TargetServerName, db.ConnectionString()), S_OK);
+    ASSERT_EQ(put(&IVxWizardX::put_TargetTable, QStringLiteral("Orders")), S_OK);
+    ASSERT_EQ(put(&IVxWizardX::put_SourceFile, samples + QStringLiteral("Orders.csv")), S_OK);
+    ASSERT_EQ(x->put_SourceFileIsDelimited(VARIANT_TRUE), S_OK);
+    ASSERT_EQ(put(&IVxWizardX::put_SourceFileDelimiter, QStringLiteral(",")), S_OK);
+    ASSERT_EQ(put(&IVxWizardX::put_SourceFileQuote, QStringLiteral("\"")), S_OK);
+    ASSERT_EQ(x->put_SourceFileHeaderLines(1), S_OK);
+    ASSERT_EQ(put(&IVxWizardX::SetScript, script), S_OK) << TakeErrorDescription().toStdString();
+    EXPECT_EQ(get(&IVxWizardX::get_TargetServerName), db.ConnectionString());
+    EXPECT_EQ(get(&IVxWizardX::get_SourceFile), samples + QStringLiteral("Orders.csv"));
+    const QString log = dir.filePath(QStringLiteral("import.log"));
+    const QString rejected = dir.filePath(QStringLiteral("import.tab"));
+    ASSERT_EQ(x->put_LoggingEnabled(VARIANT_TRUE), S_OK);
+    ASSERT_EQ(put(&IVxWizardX::put_LogFile, log), S_OK);
+    ASSERT_EQ(put(&IVxWizardX::put_RejectedRecordsFile, rejected), S_OK);
+
+    QString status;
+    WhenModal([&](QWidget *wizard) {
+        auto *button = wizard->findChild<QPushButton *>(QStringLiteral("BtnCancel"));
+        EXPECT_TRUE(WaitUntil([&] { return button->text() == QLatin1String("Finished"); }));
+        status = wizard->findChild<QLabel *>(QStringLiteral("MStatus"))->text();
+        wizard->close();
+    });
+    ASSERT_EQ(x->Execute(), S_OK) << TakeErrorDescription().toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("Execution Completed"))) << status.toStdString();
+    const QList<QStringList> rows =
+        vxtest::QueryRows(db.ConnectionString(), QStringLiteral("select CUSTOMERID, ORDERNO from Orders order by ORDERNO"));
+    QFile logged(log);
+    ASSERT_TRUE(logged.open(QIODevice::ReadOnly));
+    const QByteArray logText = logged.readAll();
+    EXPECT_TRUE(logText.contains("Inserted : 40 Record(s)")) << logText.toStdString();
+    ASSERT_EQ(rows.size(), 40);
+    EXPECT_EQ(rows.first(), (QStringList{QStringLiteral("ALFKI"), QStringLiteral("10248")}));
+    // The state the wizard was left in comes back to the host.
+    EXPECT_EQ(get(&IVxWizardX::get_LogFile), log);
+    EXPECT_EQ(get(&IVxWizardX::get_TargetTable), QStringLiteral("Orders"));
+    TxDataTargetType target{};
+    ASSERT_EQ(x->get_ImportTargetType(&target), S_OK);
+    EXPECT_EQ(target, TxDataTargetType::dtODBC);
+}
