@@ -518,6 +518,43 @@ TEST(VxWizardMethods, ShowWizardOpensOnTheFirstEnabledPageAndReadsBack)
     EXPECT_EQ(w.ImportSourceType, dsExcel);
 }
 
+TEST(VxWizardMethods, WhileTheWizardIsOpenOtherMembersFailAndLeaveItAlone)
+{
+    THostArguments args{{QStringLiteral("host")}};
+    TVxWizard w;
+    w.ShowWelcomePage = true;
+    QStringList failures;
+    TWizardPage page = wpCount;
+    WhenModal([&](QWidget *wizard) {
+        w.Wizard()->SetActivePage(wpOperationType);
+        const std::function<void()> members[] = {
+            [&] { w.ShowWizard(); },
+            [&] { w.Execute(); },
+            [&] { w.OpenScript(); },
+            [&] { w.SetScript(QStringLiteral("EXPORT")); },
+            [&] { w.GetScript(); },
+            [&] { w.LoadFromFile(QString()); },
+        };
+        for (const auto &member : members) {
+            try {
+                member();
+            } catch (const EOleSysError &e) {
+                failures << QString::fromUtf8(e.what());
+            }
+        }
+        page = w.Wizard()->ActivePage();
+        wizard->close();
+    });
+    w.ShowWizard();
+    ASSERT_EQ(failures.size(), 6);
+    EXPECT_TRUE(failures[0].contains(QStringLiteral("The wizard is open"))) << failures[0].toStdString();
+    EXPECT_EQ(page, wpOperationType);
+    EXPECT_FALSE(w.Wizard()->IsExportMode());
+    EXPECT_FALSE(w.Wizard()->Timer1->isActive());
+    // Closed again, the members work.
+    EXPECT_NO_THROW(w.GetScript());
+}
+
 TEST(VxWizardMethods, APictureThatCannotBeReadFailsEveryMemberButTheAboutBox)
 {
     QTemporaryDir dir;
