@@ -903,3 +903,39 @@ TEST_F(VxWizardAXTest, AHostImportsIntoSqliteThroughTheInterfaceAlone)
     ASSERT_EQ(x->get_ImportTargetType(&target), S_OK);
     EXPECT_EQ(target, TxDataTargetType::dtODBC);
 }
+
+// Files a host may hand over by mistake or on purpose: each one either loads
+// or fails with a reason, and the control goes on working.
+TEST_F(VxWizardAXTest, HostileConfigurationFilesFailWithAReasonOrLoad)
+{
+    ASSERT_EQ(Exports().Register(), S_OK);
+    TComPtr<IVxWizardX> x;
+    *x.Out() = Create();
+    ASSERT_TRUE(x);
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    QByteArray binary;
+    for (int i = 0; i < 70000; ++i)
+        binary.append(char((i * 7919) % 256));
+    const QString files[] = {
+        dir.path(),
+        write(QStringLiteral("empty.trm"), {}),
+        write(QStringLiteral("binary.trm"), binary),
+        write(QStringLiteral("oneline.trm"), QByteArray(2 << 20, 'x')),
+        write(QStringLiteral("export.trm"), "EXPORT\r\n" + QByteArray(100000, '\n')),
+        write(QStringLiteral("fields.trm"),
+              "Datasource\r\n\r\nDataSourceType=TEXT\r\n" + QByteArray("Field=\r\n").repeated(20000)),
+    };
+    for (const QString &file : files) {
+        const HRESULT hr = PutText(x.Get(), &IVxWizardX::LoadFromFile, file);
+        const QString why = TakeErrorDescription();
+        EXPECT_TRUE(hr == S_OK || (hr == E_UNEXPECTED && !why.isEmpty())) << file.toStdString() << " " << hr;
+        BSTR script = nullptr;
+        EXPECT_EQ(x->GetScript(&script), S_OK) << file.toStdString();
+        SysFreeString(script);
+    }
+}
