@@ -843,67 +843,6 @@ TEST_F(VxWizardAXTest, AHostDrivesAnExportThroughTheInterfaceAlone)
     EXPECT_EQ(GetText(x.Get(), &IVxWizardX::get_ExportSourceTables), QStringLiteral("Orders"));
 }
 
-// The sample import into SQLite, its text source and its target set by the
-// host's properties: the configuration's own connections are not taken (its
-// source file must still exist to be read).
-TEST_F(VxWizardAXTest, AHostImportsIntoSqliteThroughTheInterfaceAlone)
-{
-    ASSERT_EQ(Exports().Register(), S_OK);
-    vxtest::TSqliteDb db;
-    QString msg;
-    ASSERT_TRUE(vxtest::ExecSql(db.ConnectionString(),
-                                {"create table Orders (CUSTOMERID varchar(10), ORDERNO integer primary key, "
-                                 "ORDERDATE date, AMOUNT numeric(10,2))"},
-                                msg))
-        << msg.toStdString();
-    TComPtr<IVxWizardX> x;
-    *x.Out() = Create();
-    ASSERT_TRUE(x);
-    const QString samples = qEnvironmentVariable("VX_SOURCE_DIR") + QStringLiteral("/samples/");
-    QFile sample(samples + QStringLiteral("Orders.trm"));
-    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
-    const QString script = QString::fromUtf8(sample.readAll())
-                               .replace(u'\n', QStringLiteral("\r\n"))
-                               .replace(QStringLiteral("SourceFile=Orders.csv"), QStringLiteral("SourceFile=") + samples +
-                                                                                    QStringLiteral("Orders.csv"));
-
-    ASSERT_EQ(x->put_ParseConnection(VARIANT_FALSE), S_OK);
-    ASSERT_EQ(x->put_ImportTargetType(TxDataTargetType::dtODBC), S_OK);
-    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_TargetServerName, db.ConnectionString()), S_OK);
-    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_TargetTable, QStringLiteral("Orders")), S_OK);
-    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_SourceFile, samples + QStringLiteral("Orders.csv")), S_OK);
-    ASSERT_EQ(x->put_SourceFileIsDelimited(VARIANT_TRUE), S_OK);
-    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_SourceFileDelimiter, QStringLiteral(",")), S_OK);
-    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_SourceFileQuote, QStringLiteral("\"")), S_OK);
-    ASSERT_EQ(x->put_SourceFileHeaderLines(1), S_OK);
-    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::SetScript, script), S_OK) << TakeErrorDescription().toStdString();
-    EXPECT_EQ(GetText(x.Get(), &IVxWizardX::get_TargetServerName), db.ConnectionString());
-    EXPECT_EQ(GetText(x.Get(), &IVxWizardX::get_SourceFile), samples + QStringLiteral("Orders.csv"));
-    const QString log = dir.filePath(QStringLiteral("import.log"));
-    const QString rejected = dir.filePath(QStringLiteral("import.tab"));
-    ASSERT_EQ(x->put_LoggingEnabled(VARIANT_TRUE), S_OK);
-    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_LogFile, log), S_OK);
-    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_RejectedRecordsFile, rejected), S_OK);
-
-    QString status;
-    ASSERT_EQ(ExecuteToTheEnd(x.Get(), status), S_OK) << TakeErrorDescription().toStdString();
-    EXPECT_TRUE(status.contains(QStringLiteral("Execution Completed"))) << status.toStdString();
-    const QList<QStringList> rows =
-        vxtest::QueryRows(db.ConnectionString(), QStringLiteral("select CUSTOMERID, ORDERNO from Orders order by ORDERNO"));
-    QFile logged(log);
-    ASSERT_TRUE(logged.open(QIODevice::ReadOnly));
-    const QByteArray logText = logged.readAll();
-    EXPECT_TRUE(logText.contains("Inserted : 40 Record(s)")) << logText.toStdString();
-    ASSERT_EQ(rows.size(), 40);
-    EXPECT_EQ(rows.first(), (QStringList{QStringLiteral("ALFKI"), QStringLiteral("10248")}));
-    // The state the wizard was left in comes back to the host.
-    EXPECT_EQ(GetText(x.Get(), &IVxWizardX::get_LogFile), log);
-    EXPECT_EQ(GetText(x.Get(), &IVxWizardX::get_TargetTable), QStringLiteral("Orders"));
-    TxDataTargetType target{};
-    ASSERT_EQ(x->get_ImportTargetType(&target), S_OK);
-    EXPECT_EQ(target, TxDataTargetType::dtODBC);
-}
-
 // Files a host may hand over by mistake or on purpose: each one either loads
 // or fails with a reason, and the control goes on working.
 TEST_F(VxWizardAXTest, HostileConfigurationFilesFailWithAReasonOrLoad)
@@ -939,3 +878,86 @@ TEST_F(VxWizardAXTest, HostileConfigurationFilesFailWithAReasonOrLoad)
         SysFreeString(script);
     }
 }
+
+// A host importing into each database the tests have, through the interface
+// alone, with the component layer's own registry file.
+class VxWizardAXImport : public vxtest::TDbTest {
+protected:
+    void SetUp() override
+    {
+        vxtest::TDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(dir.isValid());
+        qputenv("VX_REGISTRY_FILE", QFile::encodeName(dir.filePath(QStringLiteral("registry.ini"))));
+        ASSERT_EQ(Exports().Register(), S_OK) << TakeErrorDescription().toStdString();
+        ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+        initialized = true;
+    }
+    void TearDown() override
+    {
+        if (initialized)
+            CoUninitialize();
+        qputenv("VX_REGISTRY_FILE", previousRegistryFile);
+        vxtest::TDbTest::TearDown();
+    }
+
+    const QByteArray previousRegistryFile = qgetenv("VX_REGISTRY_FILE");
+    QTemporaryDir dir;
+    bool initialized = false;
+};
+
+// The sample import, its text source and its target set by the host's
+// properties: the configuration's own connections are not taken (its source
+// file must still exist to be read).
+TEST_P(VxWizardAXImport, AHostImportsTheSampleThroughTheInterfaceAlone)
+{
+    exec({"create table orders (CUSTOMERID varchar(10), ORDERNO integer primary key, ORDERDATE date, "
+          "AMOUNT numeric(10,2))"});
+    TComPtr<IVxWizardX> x;
+    ASSERT_EQ(CoCreateInstance(CLSID_VxWizardX, nullptr, CLSCTX_INPROC_SERVER, IID_IVxWizardX, x.OutVoid()), S_OK)
+        << TakeErrorDescription().toStdString();
+    const QString samples = qEnvironmentVariable("VX_SOURCE_DIR") + QStringLiteral("/samples/");
+    QFile sample(samples + QStringLiteral("Orders.trm"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const QString script = QString::fromUtf8(sample.readAll())
+                               .replace(u'\n', QStringLiteral("\r\n"))
+                               .replace(QStringLiteral("SourceFile=Orders.csv"), QStringLiteral("SourceFile=") + samples +
+                                                                                    QStringLiteral("Orders.csv"));
+
+    ASSERT_EQ(x->put_ParseConnection(VARIANT_FALSE), S_OK);
+    ASSERT_EQ(x->put_ImportTargetType(TxDataTargetType::dtODBC), S_OK);
+    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_TargetServerName, cs), S_OK);
+    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_TargetTable, QStringLiteral("orders")), S_OK);
+    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_SourceFile, samples + QStringLiteral("Orders.csv")), S_OK);
+    ASSERT_EQ(x->put_SourceFileIsDelimited(VARIANT_TRUE), S_OK);
+    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_SourceFileDelimiter, QStringLiteral(",")), S_OK);
+    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_SourceFileQuote, QStringLiteral("\"")), S_OK);
+    ASSERT_EQ(x->put_SourceFileHeaderLines(1), S_OK);
+    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::SetScript, script), S_OK) << TakeErrorDescription().toStdString();
+    EXPECT_EQ(GetText(x.Get(), &IVxWizardX::get_TargetServerName), cs);
+    EXPECT_EQ(GetText(x.Get(), &IVxWizardX::get_SourceFile), samples + QStringLiteral("Orders.csv"));
+    const QString log = dir.filePath(QStringLiteral("import.log"));
+    const QString rejected = dir.filePath(QStringLiteral("import.tab"));
+    ASSERT_EQ(x->put_LoggingEnabled(VARIANT_TRUE), S_OK);
+    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_LogFile, log), S_OK);
+    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_RejectedRecordsFile, rejected), S_OK);
+
+    QString status;
+    ASSERT_EQ(ExecuteToTheEnd(x.Get(), status), S_OK) << TakeErrorDescription().toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("Execution Completed"))) << status.toStdString();
+    const QList<QStringList> rows = this->rows(QStringLiteral("select CUSTOMERID, ORDERNO from orders order by ORDERNO"));
+    QFile logged(log);
+    ASSERT_TRUE(logged.open(QIODevice::ReadOnly));
+    const QByteArray logText = logged.readAll();
+    EXPECT_TRUE(logText.contains("Inserted : 40 Record(s)")) << logText.toStdString();
+    ASSERT_EQ(rows.size(), 40);
+    EXPECT_EQ(rows.first(), (QStringList{QStringLiteral("ALFKI"), QStringLiteral("10248")}));
+    // The state the wizard was left in comes back to the host.
+    EXPECT_EQ(GetText(x.Get(), &IVxWizardX::get_LogFile), log);
+    EXPECT_EQ(GetText(x.Get(), &IVxWizardX::get_TargetTable), QStringLiteral("orders"));
+    TxDataTargetType target{};
+    ASSERT_EQ(x->get_ImportTargetType(&target), S_OK);
+    EXPECT_EQ(target, TxDataTargetType::dtODBC);
+}
+VX_INSTANTIATE_DB_TEST_SUITE(VxWizardAXImport);
