@@ -23,7 +23,9 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace wiztest;
 
@@ -316,6 +318,20 @@ void CloseWhenTheRunEnds(TVxWizard &w)
     });
 }
 
+// Every member that drives the wizard, as calls on w.
+std::vector<std::function<void()>> MembersButTheAboutBox(TVxWizard &w, const QString &SaveTo)
+{
+    return {
+        [&w] { w.ShowWizard(); },
+        [&w] { w.OpenScript(); },
+        [&w] { w.Execute(); },
+        [&w] { w.SetScript(QStringLiteral("EXPORT")); },
+        [&w] { w.GetScript(); },
+        [&w] { w.LoadFromFile(QString()); },
+        [&w, SaveTo] { w.SaveToFile(SaveTo); },
+    };
+}
+
 } // namespace
 
 TEST(VxWizardGroups, ImportPropertiesReachTheirControlsAndComeBack)
@@ -527,15 +543,7 @@ TEST(VxWizardMethods, WhileTheWizardIsOpenOtherMembersFailAndLeaveItAlone)
     TWizardPage page = wpCount;
     WhenModal([&](QWidget *wizard) {
         w.Wizard()->SetActivePage(wpOperationType);
-        const std::function<void()> members[] = {
-            [&] { w.ShowWizard(); },
-            [&] { w.Execute(); },
-            [&] { w.OpenScript(); },
-            [&] { w.SetScript(QStringLiteral("EXPORT")); },
-            [&] { w.GetScript(); },
-            [&] { w.LoadFromFile(QString()); },
-        };
-        for (const auto &member : members) {
+        for (const auto &member : MembersButTheAboutBox(w, QStringLiteral("/nonexistent/x.trm"))) {
             try {
                 member();
             } catch (const EOleSysError &e) {
@@ -546,7 +554,7 @@ TEST(VxWizardMethods, WhileTheWizardIsOpenOtherMembersFailAndLeaveItAlone)
         wizard->close();
     });
     w.ShowWizard();
-    ASSERT_EQ(failures.size(), 6);
+    ASSERT_EQ(failures.size(), 7);
     EXPECT_TRUE(failures[0].contains(QStringLiteral("The wizard is open"))) << failures[0].toStdString();
     EXPECT_EQ(page, wpOperationType);
     EXPECT_FALSE(w.Wizard()->IsExportMode());
@@ -566,16 +574,7 @@ TEST(VxWizardMethods, APictureThatCannotBeReadFailsEveryMemberButTheAboutBox)
     w.WizardImage = dir.filePath(QStringLiteral("banner.xyz"));
     w.SourceFile = QStringLiteral("second.csv");
     const QByteArray before = w.SaveState();
-    const std::function<void()> members[] = {
-        [&] { w.ShowWizard(); },
-        [&] { w.OpenScript(); },
-        [&] { w.Execute(); },
-        [&] { w.SetScript(QStringLiteral("EXPORT")); },
-        [&] { w.GetScript(); },
-        [&] { w.LoadFromFile(QString()); },
-        [&] { w.SaveToFile(dir.filePath(QStringLiteral("x.trm"))); },
-    };
-    for (const auto &member : members) {
+    for (const auto &member : MembersButTheAboutBox(w, dir.filePath(QStringLiteral("x.trm")))) {
         try {
             member();
             ADD_FAILURE() << "no failure";
