@@ -21,6 +21,8 @@ foreach(name "Microsoft Excel Driver (*.xls)" "Microsoft Excel Driver (*.xls, *.
              "Microsoft Visual FoxPro Driver")
   string(APPEND inst "[${name}]\nDescription=SQLite3 ODBC driver for file sources\nDriver=${PROJECT_BINARY_DIR}/fakes/libvxfiledrivershim.so\nThreading=2\n\n")
 endforeach()
+# The SQLite driver as one that takes no multi-row insert (tests/fakes).
+string(APPEND inst "[SQLite3 Single Row]\nDescription=SQLite3 ODBC driver refusing multi-row inserts\nDriver=${PROJECT_BINARY_DIR}/fakes/libvxsinglerowshim.so\nThreading=2\n\n")
 string(APPEND inst "[PostgreSQL Unicode]\nDescription=PostgreSQL ODBC driver (Unicode)\nDriver=${VX_PSQL_ODBC_DRIVER_W}\n\n")
 string(APPEND inst "[PostgreSQL ANSI]\nDescription=PostgreSQL ODBC driver (ANSI)\nDriver=${VX_PSQL_ODBC_DRIVER_A}\n\n")
 file(WRITE ${VX_ODBC_CONFIG_DIR}/odbcinst.ini "${inst}")

@@ -530,6 +530,8 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
     Writer->FLoaderLogFile = FLoaderLog;
     Writer->WriteToLog = [this](const QString &S, const QString &M) { WriteLogLine(S, M); };
     Writer->FAbortOnError = AbortOnError;
+    Writer->onRowWritten = [this](bool Written) { InsertWritten(Written); };
+    FPendingFirst = FPendingCount = 0;
 
     if (CheckOnly) {
         WriteLogLine(kInformation, QStringLiteral("Checking Data..."));
@@ -564,6 +566,8 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
 
     CompileFilter();
     CompileExpressions();
+    FBatching = BatchAllowed();
+    Writer->FBatchInserts = FBatching;
 
     WriteLogLine(kInformation, QStringLiteral("Target Table: ") + AnsiToWide(DataTarget.TargetTable));
     WriteLogLine(kInformation,
@@ -585,7 +589,9 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
         bool readFailed = false;
         try {
             // The reader logs its own errors; a run that logged one fails.
-            if (!Reader->Run()) {
+            const bool read = Reader->Run();
+            FlushInserts();
+            if (!read) {
                 appendMessage(ErrMsg, Reader->FirstError());
                 result = false;
             }
@@ -596,6 +602,13 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
                 WriteLogLine(kInformation, QStringLiteral("Matched No Row : %1 Record(s)").arg(Unmatched));
         } catch (const std::exception &e) {
             ErrMsg = ExceptionText(e);
+            // The records read before the failure are written, as they would
+            // have been one at a time.
+            QString ignored;
+            Guarded(ignored, [this] {
+                FlushInserts();
+                return true;
+            });
             WriteLogLine(kError, ErrMsg);
             result = false;
             readFailed = true;
@@ -664,11 +677,11 @@ void tQELImporter::AccountForRollback(QString &ErrMsg)
     appendMessage(ErrMsg, FFirstFailure);
 }
 
-void tQELImporter::NoteRejected(int64_t RecordNo)
+void tQELImporter::NoteRejected(int64_t RecordNo, const QString &Reason)
 {
     if (!FFirstFailure.isEmpty())
         return;
-    const QString reason = !FRecordError.isEmpty() ? FRecordError : Writer->FLastError;
+    const QString &reason = Reason;
     const QString prefix = QStringLiteral("Record/Line:") + QString::number(RecordNo);
     FFirstFailure = reason.startsWith(prefix) ? reason
                     : reason.isEmpty()        ? prefix + QStringLiteral(" Record Rejected")
@@ -677,6 +690,7 @@ void tQELImporter::NoteRejected(int64_t RecordNo)
 
 void tQELImporter::ReaderProgress(TStatusInfo &Value, bool &)
 {
+    FlushInserts();
     Value.RecPerSec = WideToAnsi(RecordsPerSecondText(Processed, double(StartTime.msecsTo(now()))));
     Value.Inserted = QByteArray::number(qlonglong(Inserted));
     Value.Deleted = QByteArray::number(qlonglong(Deleted));
@@ -705,7 +719,7 @@ void tQELImporter::ReaderSourceChanged()
 void tQELImporter::CompileFilter()
 {
     FilterActive = !IsBlankText(Filter);
-    FCompiledFilter = FilterActive ? CompileFieldRefs(Filter, SourceFields) : QString();
+    Parser.Compile(FilterActive ? CompileFieldRefs(Filter, SourceFields) : QString(), FCompiledFilter);
     FVariablesUsed = FilterActive;
 }
 
@@ -713,12 +727,14 @@ void tQELImporter::CompileExpressions()
 {
     // The field keeps the text the user wrote, for messages and for the
     // owner's preview; the run evaluates the rewritten form.
-    FExpressions.clear();
-    for (TQELFieldDef &F : FieldDefs) {
-        FExpressions.push_back(F.MappingType == mtCalculated ? CompileFieldRefs(F.Expression, SourceFields)
-                                                             : F.Expression);
-        if (F.MappingType != mtNotMapped && F.MappingType != mtMappedTo && F.MappingType != mtSqlFunction)
-            FVariablesUsed = true;
+    FExpressions.assign(FieldDefs.size(), TExprProgram());
+    for (size_t i = 0; i < FieldDefs.size(); ++i) {
+        const TQELFieldDef &F = FieldDefs[i];
+        if (F.MappingType == mtNotMapped || F.MappingType == mtMappedTo || F.MappingType == mtSqlFunction)
+            continue;
+        Parser.Compile(F.MappingType == mtCalculated ? CompileFieldRefs(F.Expression, SourceFields) : F.Expression,
+                       FExpressions[i]);
+        FVariablesUsed = true;
     }
 }
 
@@ -771,9 +787,11 @@ void tQELImporter::ProcessRecord()
     if (!rejected && !CheckOnly)
         rejected = !WriteRecord();
     if (rejected) {
+        const QString reason = !FRecordError.isEmpty() ? FRecordError : Writer->FLastError;
+        FlushInserts();
         Reader->MarkRejected();
         ++Rejected;
-        NoteRejected(Processed);
+        NoteRejected(Processed, reason);
     }
     if (onPreview) {
         onPreview(FieldDefs, StopLoad, rejected, int(Processed), BlockNumber);
@@ -805,7 +823,7 @@ bool tQELImporter::FilterPasses()
     return true;
 }
 
-void tQELImporter::EvaluateToText(const QString &Expression, QString &Text)
+void tQELImporter::EvaluateToText(const TExprProgram &Expression, QString &Text)
 {
     Parser.Evaluate(Expression, FResult);
     switch (FResult.Kind) {
@@ -878,7 +896,7 @@ bool tQELImporter::ConvertDate(TQELFieldDef &F)
     return TryStrToDateTimeByFormat(F.Value, F.Format, F.TimeStamp, msg);
 }
 
-bool tQELImporter::ProcessField(TQELFieldDef &F, const QString &Expression, bool &Abort)
+bool tQELImporter::ProcessField(TQELFieldDef &F, const TExprProgram &Expression, bool &Abort)
 {
     // Messages are built only when a record is rejected.
     auto forField = [&F] { return QStringLiteral(" for  field ") + F.Name; };
@@ -971,12 +989,7 @@ bool tQELImporter::WriteRecord()
             ++Counter;
         return Ok;
     };
-    auto insert = [this] {
-        if (!Writer->InsertRecord())
-            return false;
-        ++Inserted;
-        return true;
-    };
+    auto insert = [this] { return InsertRecord(); };
     switch (DataTarget.TransformationType) {
     case ttDELETE: return change(Writer->DeleteRecord(), Deleted);
     case ttUPDATE: return change(Writer->UpdateRecord(), Updated);
@@ -994,6 +1007,77 @@ bool tQELImporter::WriteRecord()
         default: ++Failed; return false;
         }
     }
+}
+
+bool tQELImporter::BatchAllowed() const
+{
+    // A record's outcome must not be needed before the next record is read:
+    // by the preview, by a stop at the first error, or by the other blocks of
+    // a pivoted line, which share one line of the rejected-records file.
+    return !CheckOnly && !onPreview && !AbortOnError && !ReaderConnection.CrossTable
+           && DataTarget.TransformationType == ttADD;
+}
+
+bool tQELImporter::InsertRecord()
+{
+    if (!FBatching) {
+        if (!Writer->InsertRecord())
+            return false;
+        ++Inserted;
+        return true;
+    }
+    if (FPendingCount == FPending.size())
+        FPending.emplace_back();
+    TPendingInsert &p = FPending[FPendingCount++];
+    p.RecordNo = Processed;
+    if (Reader->WriteRejected)
+        Reader->RejectedText(p.RejectedText);
+    // A record written at once logs as it goes: no batch to write first.
+    FFlushing = true;
+    struct Done {
+        bool &Flag;
+        ~Done() { Flag = false; }
+    } done{FFlushing};
+    switch (Writer->QueueInsert()) {
+    case ioQueued: return true; // counted when written
+    case ioWritten:
+        --FPendingCount;
+        ++Inserted;
+        return true;
+    default: --FPendingCount; return false;
+    }
+}
+
+void tQELImporter::InsertWritten(bool Written)
+{
+    if (FPendingFirst >= FPendingCount)
+        return; // not a record of ours
+    const TPendingInsert &p = FPending[FPendingFirst++];
+    if (Written) {
+        ++Inserted;
+    } else {
+        ++Rejected;
+        Reader->RejectEarlier(p.RejectedText);
+        NoteRejected(p.RecordNo, Writer->FLastError);
+    }
+    if (FPendingFirst == FPendingCount)
+        FPendingFirst = FPendingCount = 0;
+}
+
+void tQELImporter::FlushInserts()
+{
+    if (FFlushing || FPendingFirst >= FPendingCount)
+        return;
+    struct Done {
+        tQELImporter &E;
+        ~Done()
+        {
+            E.FFlushing = false;
+            E.FPendingFirst = E.FPendingCount = 0;
+        }
+    } done{*this};
+    FFlushing = true;
+    Writer->FlushInserts();
 }
 
 // ---------------------------------------------------------------- SQL statements and scripts
@@ -1094,6 +1178,7 @@ bool tQELImporter::OpenLog()
 
 void tQELImporter::WriteLogLine(const QString &Status, const QString &LogMessage)
 {
+    FlushInserts();
     if (!LoggingEnabled)
         return;
     if (!LogOpen && !OpenLog())

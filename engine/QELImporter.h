@@ -139,8 +139,8 @@ private:
     void ReaderSourceChanged();
     void ProcessRecord();
     bool FilterPasses();
-    void EvaluateToText(const QString &Expression, QString &Text);
-    bool ProcessField(TQELFieldDef &F, const QString &Expression, bool &Abort);
+    void EvaluateToText(const TExprProgram &Expression, QString &Text);
+    bool ProcessField(TQELFieldDef &F, const TExprProgram &Expression, bool &Abort);
     bool ConvertDate(TQELFieldDef &F);
     bool WriteRecord();
     void RejectField(const QString &Message);
@@ -157,10 +157,29 @@ private:
     QString FScriptError = QStringLiteral("No configuration script was read");
     QString FRecordError;  // why the current record was rejected, when the engine said it
     QString FFirstFailure; // the run's first rejected record and why, for the message of a rollback
-    void NoteRejected(int64_t RecordNo);
+    void NoteRejected(int64_t RecordNo, const QString &Reason);
+
+    // Records the writer took into its pending batch, oldest first: what a
+    // record's late rejection needs of it.
+    struct TPendingInsert {
+        int64_t RecordNo = 0;
+        QString RejectedText; // as the rejected-records file takes it
+    };
+    std::vector<TPendingInsert> FPending; // reused from batch to batch
+    size_t FPendingFirst = 0, FPendingCount = 0;
+    bool FBatching = false; // this run hands new records to the writer's batch
+    bool FFlushing = false;
+    bool BatchAllowed() const;
+    bool InsertRecord();
+    void InsertWritten(bool Written);
+    // Writes the pending batch, so that what follows (a log line, a
+    // rejection, a progress report, the end) comes after its records as it
+    // would one record at a time.
+    void FlushInserts();
     void AccountForRollback(QString &ErrMsg);
-    QString FCompiledFilter;
-    QStringList FExpressions; // per field, the form the run evaluates
+    // Compiled at the start of a run; fields and messages keep the texts written.
+    TExprProgram FCompiledFilter;
+    std::vector<TExprProgram> FExpressions; // per field
     QString FLogError;
     QString FLoaderLog;      // loader error file handed to the writer in this run
     bool FVariablesUsed = false; // an expression may read the per-record variables

@@ -156,9 +156,19 @@ template <class T> void Store(TQELFieldDef &F, const T &V)
 }
 } // namespace
 
-bool BindOdbcParameter(SQLHSTMT Stmt, TQELFieldDef &FieldDef, SQLUSMALLINT ParamNo)
+namespace {
+// A field's value as a parameter: how it is bound, and where its bytes are
+// (the field's own storage; nullptr for a null).
+struct TParamValue {
+    SQLSMALLINT CType = 0, SqlType = 0, Digits = 0;
+    SQLULEN ColumnSize = 0;
+    SQLPOINTER Data = nullptr;
+};
+
+// Converts the field's value into its parameter storage and sets
+// F.ParamIndicator; false, with F.ErrorMessage, when it is no valid value.
+bool paramValue(SQLHSTMT Stmt, TQELFieldDef &F, TParamValue &V)
 {
-    TQELFieldDef &F = FieldDef;
     int type = F.BindType;
     SQLSMALLINT digits = 0;
     SQLULEN columnSize = SQLULEN(qMax(F.BufferLength, 0));
@@ -232,16 +242,18 @@ bool BindOdbcParameter(SQLHSTMT Stmt, TQELFieldDef &FieldDef, SQLUSMALLINT Param
         break;
     }
 
-    SQLRETURN rc;
     const bool emptyDate = (IsDateType(type) || IsTimeStampType(type)) && IsEmptyTimeStamp(F.TimeStamp);
     // A number that is only blanks is no number: null, as an empty value is.
     const bool number = sqlType == SQL_NUMERIC || sqlType == SQL_DECIMAL || cType == SQL_C_DOUBLE
                         || cType == SQL_C_SBIGINT || cType == SQL_C_LONG || cType == SQL_C_SHORT
                         || cType == SQL_C_SSHORT || cType == SQL_C_BIT;
+    V.CType = cType;
+    V.SqlType = sqlType;
+    V.Digits = digits;
     if (F.Value.isEmpty() || emptyDate || (number && IsBlankText(F.Value))) {
         F.ParamIndicator = SQL_NULL_DATA;
-        rc = Odbc.SQLBindParameter(Stmt, ParamNo, SQL_PARAM_INPUT, cType, sqlType, SQLULEN(qMax(F.BufferLength, 0)),
-                                   digits, nullptr, 0, reinterpret_cast<SQLLEN *>(&F.ParamIndicator));
+        V.ColumnSize = SQLULEN(qMax(F.BufferLength, 0));
+        V.Data = nullptr;
     } else {
         SQLPOINTER data = F.ParamData;
         try {
@@ -313,14 +325,118 @@ bool BindOdbcParameter(SQLHSTMT Stmt, TQELFieldDef &FieldDef, SQLUSMALLINT Param
         }
         if (cType != SQL_C_WCHAR && cType != SQL_C_CHAR)
             F.ParamIndicator = SQLLEN(columnSize);
-        rc = Odbc.SQLBindParameter(Stmt, ParamNo, SQL_PARAM_INPUT, cType, sqlType, columnSize, digits, data, 0,
-                                   reinterpret_cast<SQLLEN *>(&F.ParamIndicator));
+        V.ColumnSize = columnSize;
+        V.Digits = digits;
+        V.Data = data;
     }
-    if (rc == SQL_SUCCESS)
-        return true;
+    return true;
+}
+
+bool IsTextType(SQLSMALLINT CType) { return CType == SQL_C_CHAR || CType == SQL_C_WCHAR; }
+} // namespace
+
+void OdbcBindFailed(SQLHSTMT Stmt, TQELFieldDef &F)
+{
     F.ErrorMessage = Prefix(msgBindFailed) + F.Name + Prefix(msgBindFailedValue) + F.Value + QLatin1Char(' ');
     GetOdbcErrorText(Stmt, SQL_HANDLE_STMT, F.ErrorMessage);
+}
+
+bool BindOdbcParameter(SQLHSTMT Stmt, TQELFieldDef &FieldDef, SQLUSMALLINT ParamNo)
+{
+    TQELFieldDef &F = FieldDef;
+    TParamValue v;
+    if (!paramValue(Stmt, F, v))
+        return false;
+    if (Odbc.SQLBindParameter(Stmt, ParamNo, SQL_PARAM_INPUT, v.CType, v.SqlType, v.ColumnSize, v.Digits, v.Data, 0,
+                              reinterpret_cast<SQLLEN *>(&F.ParamIndicator))
+        == SQL_SUCCESS)
+        return true;
+    OdbcBindFailed(Stmt, F);
     return false;
+}
+
+bool TOdbcParamSlot::Take(TQELFieldDef &F)
+{
+    TParamValue v;
+    if (!paramValue(SQL_NULL_HSTMT, F, v))
+        return false;
+    // A null keeps the binding of the values before it; a text keeps the
+    // largest size bound so far: both spare binding the slot again.
+    const bool sameTypes = v.CType == FCType && v.SqlType == FSqlType;
+    FCType = v.CType;
+    FSqlType = v.SqlType;
+    if (!v.Data) {
+        FIndicator = SQL_NULL_DATA;
+        if (!sameTypes) {
+            FColumnSize = v.ColumnSize;
+            FDigits = v.Digits;
+        }
+        return true;
+    }
+    FDigits = v.Digits;
+    FIndicator = SQLLEN(F.ParamIndicator);
+    if (!IsTextType(v.CType)) {
+        FColumnSize = v.ColumnSize;
+        static_assert(sizeof FFixed == sizeof F.ParamData, "a parameter value fits its slot");
+        std::memcpy(FFixed, F.ParamData, sizeof FFixed);
+        return true;
+    }
+    FColumnSize = sameTypes ? std::max(FColumnSize, v.ColumnSize) : v.ColumnSize;
+    const size_t n = size_t(F.ParamIndicator);
+    if (FCapacity < n + 2) {
+        FCapacity = std::max({n + 2, 2 * FCapacity, size_t(64)});
+        FText.reset(new char[FCapacity]);
+    }
+    std::memcpy(FText.get(), v.Data, n);
+    FText[n] = FText[n + 1] = 0;
+    return true;
+}
+
+void TOdbcParamSlot::CopyFrom(const TOdbcParamSlot &O)
+{
+    FCType = O.FCType;
+    FSqlType = O.FSqlType;
+    FDigits = O.FDigits;
+    FColumnSize = O.FColumnSize;
+    FIndicator = O.FIndicator;
+    std::memcpy(FFixed, O.FFixed, sizeof FFixed);
+    if (O.FText) {
+        if (FCapacity < O.FCapacity) {
+            FCapacity = O.FCapacity;
+            FText.reset(new char[FCapacity]);
+        }
+        std::memcpy(FText.get(), O.FText.get(), O.FCapacity);
+    }
+}
+
+bool TOdbcParamSlot::Bind(SQLHSTMT Stmt, SQLUSMALLINT ParamNo, bool Once)
+{
+    if (FCType == 0)
+        return true; // nothing to bind yet
+    void *data = IsTextType(FCType) ? static_cast<void *>(FText.get()) : static_cast<void *>(FFixed);
+    if (IsTextType(FCType) && !data) {
+        // A text slot that only ever held nulls: room for the terminator.
+        FCapacity = 64;
+        FText.reset(new char[FCapacity]());
+        data = FText.get();
+    }
+    auto bind = [&] {
+        return Odbc.SQLBindParameter(Stmt, ParamNo, SQL_PARAM_INPUT, FCType, FSqlType, FColumnSize, FDigits, data,
+                                     0, &FIndicator)
+               == SQL_SUCCESS;
+    };
+    if (!Once)
+        return bind();
+    if (FBound && FBoundCType == FCType && FBoundSqlType == FSqlType && FBoundDigits == FDigits
+        && FBoundColumnSize == FColumnSize && FBoundData == data)
+        return true;
+    FBound = bind();
+    FBoundCType = FCType;
+    FBoundSqlType = FSqlType;
+    FBoundDigits = FDigits;
+    FBoundColumnSize = FColumnSize;
+    FBoundData = data;
+    return FBound;
 }
 
 // ---------------------------------------------------------------- bulk copy

@@ -206,6 +206,9 @@ bool ListOdbcTableNames(const QString &DsnOrConnectionString, const QString &Use
 // The character the driver quotes identifiers with; a blank when it quotes none.
 bool GetOdbcIdentifierQuote(const QString &DsnOrConnectionString, const QString &UserName, const QString &Password,
                             QString &Quote, QString &Msg);
+// Parameters one statement may carry on the connection's database, as far
+// as known; 999 (the lowest common limit) for a database it cannot tell.
+int OdbcParameterLimit(SQLHDBC Dbc);
 bool ListPrimaryKeys(const QString &DsnOrConnectionString, const QString &UserName, const QString &Password,
                      const QString &Table, QStringList &List, QString &Msg);
 bool GetOdbcTableFields(const QString &ServerOrDsn, const QString &Database, const QString &UserName,
@@ -243,6 +246,37 @@ void CloseOdbcStatement(TOdbcEnv &Env, TOdbcDbc &Dbc, TOdbcStmt &Stmt, TODBCFiel
 bool PrepareOdbcStatement(SQLHENV Env, SQLHDBC Dbc, TOdbcStmt &Stmt, const QString &Sql, QString &Msg);
 bool ExecOdbcDirect(SQLHDBC Dbc, const QString &Sql, QString &Msg);
 bool BindOdbcParameter(SQLHSTMT Stmt, TQELFieldDef &FieldDef, SQLUSMALLINT ParamNo);
+// F.ErrorMessage for a failed bind of the field, with the statement's diagnostics.
+void OdbcBindFailed(SQLHSTMT Stmt, TQELFieldDef &F);
+
+// One value of a parameter in storage of its own, for statements that carry
+// several records at once (multi-row inserts). The value is converted as
+// BindOdbcParameter binds it; its storage stays where the driver reads it.
+class TOdbcParamSlot {
+public:
+    // Takes the field's value; false, with F.ErrorMessage, when it is no
+    // valid value for the parameter (no driver was asked: no diagnostics).
+    bool Take(TQELFieldDef &F);
+    // The value of another slot, in this slot's own storage.
+    void CopyFrom(const TOdbcParamSlot &Other);
+    // Binds the value as parameter ParamNo of Stmt. Once: the slot belongs to
+    // Stmt for good, and a binding that would not change is not made again.
+    bool Bind(SQLHSTMT Stmt, SQLUSMALLINT ParamNo, bool Once);
+    // The statement Bind(Once) bound to is gone.
+    void Unbind() { FBound = false; }
+
+private:
+    SQLSMALLINT FCType = 0, FSqlType = 0, FDigits = 0; // 0: no value taken yet
+    SQLULEN FColumnSize = 0;
+    SQLLEN FIndicator = SQL_NULL_DATA;
+    std::unique_ptr<char[]> FText; // text values and two zero bytes
+    size_t FCapacity = 0;
+    alignas(8) unsigned char FFixed[28] = {}; // other values
+    bool FBound = false;
+    SQLSMALLINT FBoundCType = 0, FBoundSqlType = 0, FBoundDigits = 0;
+    SQLULEN FBoundColumnSize = 0;
+    const void *FBoundData = nullptr;
+};
 
 // ---------------------------------------------------------------- bulk copy
 bool BcpInit(SQLHDBC Dbc, const QByteArray &Table, const QByteArray &ErrorFile, QString &Msg);

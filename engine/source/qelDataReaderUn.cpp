@@ -689,6 +689,7 @@ void TDataReader::ProcessTextLine()
 void TDataReader::HandOut(const QString *RawLine)
 {
     CurrentRejected = false;
+    FHandedLine = RawLine;
     if (onSetData)
         onSetData(FValues);
     for (TTrO *l : Listeners)
@@ -789,16 +790,35 @@ void TDataReader::WriteRejectedLine(const QString &Line)
 }
 
 // Each value between the rejected-file quotes, joined by its delimiter.
-void TDataReader::WriteRejectedRow()
+void TDataReader::RowText(QString &Line) const
 {
     const QString &q = FConnection.RejectedQuote;
-    QString line;
+    Line.resize(0);
     for (size_t i = 0; i < FValues.size(); ++i) {
         if (i > 0)
-            line += FConnection.RejectedDelimiter;
-        line += q + FValues[i].Value + q;
+            Line += FConnection.RejectedDelimiter;
+        Line += q;
+        Line += FValues[i].Value;
+        Line += q;
     }
+}
+
+void TDataReader::WriteRejectedRow()
+{
+    QString line;
+    RowText(line);
     WriteRejectedLine(line);
+}
+
+void TDataReader::RejectedText(QString &Text) const
+{
+    if (!FHandedLine) {
+        RowText(Text);
+        return;
+    }
+    // Copied into Text's own storage: the line's is read into again.
+    Text.resize(FHandedLine->size());
+    std::copy(FHandedLine->cbegin(), FHandedLine->cend(), Text.begin());
 }
 
 void TDataReader::AppendRejected(const QString &Line)

@@ -45,6 +45,11 @@ public:
     void Stop() { Cancel = true; }
     // Called from inside onSetData: the record goes to the rejected-records file.
     void MarkRejected() { CurrentRejected = true; }
+    // From inside onSetData: the current record as the rejected-records file
+    // would take it, kept by a caller that learns of its rejection later.
+    void RejectedText(QString &Text) const;
+    // A record handed out earlier is rejected: its text from RejectedText.
+    void RejectEarlier(const QString &Text) { WriteRejectedLine(Text); }
     // Columns of a delimited text source for the source preview grid.
     int GetFieldCount();
 
@@ -113,6 +118,7 @@ private:
     void SplitDelimitedLine();
     void WriteRejectedLine(const QString &Line);
     void WriteRejectedRow();
+    void RowText(QString &Line) const;
     // Hands the filled values out; a rejected one goes to the rejected-records file.
     void HandOut(const QString *RawLine);
     // Names values and source fields after the result columns.
@@ -122,6 +128,7 @@ private:
     std::unique_ptr<TqelFileReader> OpenTextSource();
 
     QString FRawLine;
+    const QString *FHandedLine = nullptr; // the raw line of the record handed out, if it has one
     QString FDelimiterText;
     QString FQuoteText;
     QString FRejectedFile;

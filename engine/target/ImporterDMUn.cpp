@@ -122,10 +122,12 @@ TImporterDM::~TImporterDM() = default;
 
 void TImporterDM::Log(const QString &Status, const QString &Text)
 {
-    if (Status == kError)
-        FLastError = Text;
+    // The sink may first write out a pending batch, whose errors set
+    // FLastError too: this line's error is the last.
     if (WriteToLog)
         WriteToLog(Status, Text);
+    if (Status == kError)
+        FLastError = Text;
 }
 
 QString TImporterDM::TargetTableName() const { return AnsiToWide(Connection.TargetTable); }
@@ -345,6 +347,7 @@ bool TImporterDM::ExecuteChange(TOdbcStmt &Stmt, const char *What)
 }
 
 bool TImporterDM::InsertRecord() { return Execute(FInsertStmt, "Insert"); }
+TInsertOutcome TImporterDM::QueueInsert() { return InsertRecord() ? ioWritten : ioFailed; }
 bool TImporterDM::UpdateRecord() { return ExecuteChange(FUpdateStmt, "Update"); }
 bool TImporterDM::DeleteRecord() { return ExecuteChange(FDeleteStmt, "Delete"); }
 
@@ -577,6 +580,8 @@ bool TImporterDM::EndStatements(QString &Msg)
 
 void TImporterDM::Release()
 {
+    FBatchStmt.Free();
+    FTailStmt.Free();
     FInsertStmt.Free();
     FCountStmt.Free();
     FUpdateStmt.Free();
@@ -620,8 +625,9 @@ void TImporterDM::BuildInsertStatement(TQELFieldDefs &FieldDefs, int &ParamCount
     auto list = [](const QStringList &L) {
         return L.isEmpty() ? QString() : L.join(QLatin1Char(',')) + QLatin1Char(' ');
     };
+    FInsertValues = QLatin1Char('(') + list(values) + QStringLiteral(" )");
     Sql = QStringLiteral("insert into ") + TargetTableName() + QStringLiteral(" (") + list(columns) +
-          QStringLiteral(") values (") + list(values) + QStringLiteral(" )");
+          QStringLiteral(") values ") + FInsertValues;
 }
 
 void TImporterDM::BuildCountStatement(TQELFieldDefs &FieldDefs, bool QuestionMarks, QString &Sql)

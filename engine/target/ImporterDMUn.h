@@ -14,6 +14,10 @@
 // nor "not found": the caller rejects the record instead of guessing.
 enum TExistsResult : uint8_t { erNotFound, erFound, erFailed };
 
+// What became of a record handed to QueueInsert: written, refused (its error
+// logged), or taken into the pending batch, whose outcome comes later.
+enum TInsertOutcome : uint8_t { ioWritten, ioFailed, ioQueued };
+
 // The statements a writer works with; also the order in which a
 // transformation type's statements are prepared.
 enum TStatementKind : uint8_t { skInsert, skCount, skUpdate, skDelete };
@@ -76,6 +80,15 @@ public:
     bool SetValues(TQELFieldDefs &FieldDefs);
     virtual TExistsResult RecordExists();
     virtual bool InsertRecord();
+    // Batched inserts. The engine sets FBatchInserts before Connect when the
+    // run's records may be written later than they are read, then hands every
+    // new record to QueueInsert in place of InsertRecord. The outcome of a
+    // queued record comes through onRowWritten, record by record in order,
+    // when its batch is written: when full, at FlushInserts, at Finish.
+    bool FBatchInserts = false;
+    std::function<void(bool Written)> onRowWritten;
+    virtual TInsertOutcome QueueInsert();
+    virtual void FlushInserts() {}
     virtual bool UpdateRecord();
     virtual bool DeleteRecord();
     virtual bool Finish(QString &Msg);
@@ -133,11 +146,13 @@ protected:
     bool FWriteFailed = false;  // an insert, update, delete or count failed in this run
     QString FRefusal;           // why Prepare refused the run; empty when it may go on
     QString FInsertSql, FCountSql, FUpdateSql, FDeleteSql;
+    QString FInsertValues; // the values part "( ... )" the insert statement ends with
 
     // Handles in release order: statements before the connection before the environment.
     TOdbcEnv FEnv;
     TOdbcDbc FDbc;
     TOdbcStmt FInsertStmt, FCountStmt, FUpdateStmt, FDeleteStmt; // the export uses FInsertStmt
+    TOdbcStmt FBatchStmt, FTailStmt; // multi-row inserts: a full batch, and a shorter one
 
 private:
     TOdbcStmt &Statement(TStatementKind Kind);

@@ -2,10 +2,37 @@
 
 #include "qeltools.h"
 
-bool TODBCImporterDM::SetValue(TQELFieldDef &FieldDef) { return BindStatementValue(FieldDef); }
+#include <algorithm>
+
+namespace {
+const QString kInformation = QStringLiteral("Information");
+}
+
+bool TODBCImporterDM::SetValue(TQELFieldDef &F)
+{
+    if (FBatchRows == 0)
+        return BindStatementValue(F);
+    const int p = F.ParamNumbers[pnInsert];
+    if (p < 0)
+        return true;
+    if (!TImporterDM::SetValue(F))
+        return false;
+    const int row = FMultiRow ? FPending : 0;
+    TOdbcParamSlot &slot = Slot(row, p);
+    if (!slot.Take(F))
+        return false;
+    FRowStarted = true;
+    TOdbcStmt &stmt = FMultiRow ? FBatchStmt : FInsertStmt;
+    if (slot.Bind(stmt, FMultiRow ? ParamNo(row, p) : ParamNo(0, p), FMultiRow))
+        return true;
+    OdbcBindFailed(stmt, F);
+    return false;
+}
 
 bool TODBCImporterDM::Connect(QString &Msg)
 {
+    FBatchRows = 0;
+    FMultiRow = false;
     if (!TImporterDM::Connect(Msg))
         return false;
     if (!OpenConnection(Msg)) {
@@ -13,10 +40,154 @@ bool TODBCImporterDM::Connect(QString &Msg)
         Release();
         return false;
     }
-    return StartStatements(Msg);
+    if (!StartStatements(Msg))
+        return false;
+    StartBatches();
+    return true;
 }
 
-bool TODBCImporterDM::Finish(QString &Msg) { return EndStatements(Msg); }
+void TODBCImporterDM::StartBatches()
+{
+    FPending = 0;
+    FRowStarted = false;
+    FTailRows = 0;
+    if (!FBatchInserts || Connection.TransformationType != ttADD)
+        return;
+    int rows = Connection.BatchSize > 0 ? Connection.BatchSize : kDefaultBatchRows;
+    if (FRowParams > 0)
+        rows = std::min(rows, OdbcParameterLimit(FDbc) / FRowParams);
+    if (rows < 2)
+        return;
+    QString msg;
+    if (!PrepareBatch(FBatchStmt, rows, msg)) {
+        Log(kInformation, QStringLiteral("The driver takes no multi-row insert; records are written one at a time: ") +
+                              msg);
+        return;
+    }
+    FSlots.clear();
+    FSlots.resize(size_t(rows) * size_t(FRowParams));
+    FBatchRows = rows;
+    FMultiRow = true;
+}
+
+bool TODBCImporterDM::PrepareBatch(TOdbcStmt &Stmt, int Rows, QString &Msg)
+{
+    QString sql = FInsertSql;
+    const QString more = QLatin1Char(',') + FInsertValues;
+    sql.reserve(sql.size() + more.size() * (Rows - 1));
+    for (int i = 1; i < Rows; ++i)
+        sql += more;
+    return PrepareOdbcStatement(FEnv, FDbc, Stmt, sql, Msg);
+}
+
+TInsertOutcome TODBCImporterDM::QueueInsert()
+{
+    FRowStarted = false;
+    if (!FMultiRow)
+        return TImporterDM::QueueInsert();
+    if (++FPending == FBatchRows)
+        FlushInserts();
+    return ioQueued;
+}
+
+bool TODBCImporterDM::ExecuteBatch(int Rows, QString &Diagnostics)
+{
+    TOdbcStmt *stmt = &FBatchStmt;
+    if (Rows < FBatchRows) {
+        if (FTailRows != Rows) {
+            FTailRows = 0;
+            if (!PrepareBatch(FTailStmt, Rows, Diagnostics))
+                return false;
+            FTailRows = Rows;
+        }
+        for (int r = 0; r < Rows; ++r)
+            for (int p = 0; p < FRowParams; ++p)
+                if (!Slot(r, p).Bind(FTailStmt, ParamNo(r, p), false)) {
+                    Diagnostics = OdbcErrorText(FTailStmt);
+                    return false;
+                }
+        stmt = &FTailStmt;
+    }
+    const SQLRETURN rc = Odbc.SQLExecute(*stmt);
+    if (rc == SQL_SUCCESS || rc == SQL_NO_DATA)
+        return true;
+    if (rc == SQL_SUCCESS_WITH_INFO) {
+        Log(QStringLiteral("Warning"), QStringLiteral("Insert:") + OdbcErrorText(*stmt));
+        return true;
+    }
+    Diagnostics = OdbcErrorText(*stmt);
+    return false;
+}
+
+bool TODBCImporterDM::WriteRow(int Row)
+{
+    for (int p = 0; p < FRowParams; ++p)
+        if (!Slot(Row, p).Bind(FInsertStmt, ParamNo(0, p), false)) {
+            Log(QStringLiteral("Error"), QStringLiteral("Insert failed: ") + OdbcErrorText(FInsertStmt));
+            FWriteFailed = true;
+            return false;
+        }
+    return InsertRecord();
+}
+
+void TODBCImporterDM::FlushInserts()
+{
+    const int n = FPending;
+    if (n == 0)
+        return;
+    // Also when an outcome's handler throws: the batch is done with.
+    struct Done {
+        TODBCImporterDM &W;
+        int N;
+        ~Done()
+        {
+            W.FPending = 0;
+            W.MoveStartedRow(N);
+        }
+    } done{*this, n};
+    auto report = [this](bool Written) {
+        if (onRowWritten)
+            onRowWritten(Written);
+    };
+    QString diagnostics;
+    if (n > 1 && ExecuteBatch(n, diagnostics)) {
+        for (int i = 0; i < n; ++i)
+            report(true);
+        return;
+    }
+    // Record by record: each failing one is refused with its own error.
+    int failed = 0;
+    for (int i = 0; i < n; ++i) {
+        const bool written = WriteRow(i);
+        failed += written ? 0 : 1;
+        report(written);
+    }
+    if (n > 1 && failed == 0) {
+        // The database took every record alone but not the batch.
+        FMultiRow = false;
+        Log(kInformation,
+            QStringLiteral("The driver refused a multi-row insert; records are written one at a time:") +
+                diagnostics);
+    }
+}
+
+void TODBCImporterDM::MoveStartedRow(int From)
+{
+    if (!FRowStarted)
+        return;
+    for (int p = 0; p < FRowParams; ++p) {
+        TOdbcParamSlot &slot = Slot(0, p);
+        if (From != 0)
+            slot.CopyFrom(Slot(From, p));
+        slot.Bind(FMultiRow ? FBatchStmt : FInsertStmt, ParamNo(0, p), FMultiRow);
+    }
+}
+
+bool TODBCImporterDM::Finish(QString &Msg)
+{
+    FlushInserts();
+    return EndStatements(Msg);
+}
 
 void TODBCImporterDM::Prepare(TQELFieldDefs &FieldDefs, const QString &Table)
 {
@@ -33,4 +204,7 @@ void TODBCImporterDM::Prepare(TQELFieldDefs &FieldDefs, const QString &Table)
         TakeColumnBindings(FieldDefs, source, QString(), user, password, listed);
     }
     BuildStatements(FieldDefs);
+    FRowParams = 0;
+    for (const TQELFieldDef &F : FieldDefs)
+        FRowParams += F.ParamNumbers[pnInsert] >= 0 ? 1 : 0;
 }

@@ -1,13 +1,46 @@
 #pragma once
 // Writer for a table reached through ODBC: prepared statements with "?"
-// parameters, one transaction per run unless every statement commits.
+// parameters, one transaction per run unless every statement commits. New
+// records (ADD) go in batches, one multi-row insert per batch, when the
+// engine allows it; a batch the database refuses is written again record by
+// record, so each record fares as it would alone.
 
 #include "ImporterDMUn.h"
+
+#include <vector>
+
+// Records of a batch when the script leaves the size to the writer.
+constexpr int kDefaultBatchRows = 200;
 
 class TODBCImporterDM : public TImporterDM {
 public:
     bool SetValue(TQELFieldDef &FieldDef) override;
     bool Connect(QString &Msg) override;
+    TInsertOutcome QueueInsert() override;
+    void FlushInserts() override;
     bool Finish(QString &Msg) override;
     void Prepare(TQELFieldDefs &FieldDefs, const QString &Table) override;
+
+    // Records a full batch holds in this run; 0 when records are written one at a time.
+    int BatchRows() const { return FMultiRow ? FBatchRows : 0; }
+
+private:
+    void StartBatches();
+    bool PrepareBatch(TOdbcStmt &Stmt, int Rows, QString &Msg);
+    bool ExecuteBatch(int Rows, QString &Diagnostics);
+    // Writes one record of the batch through the one-record insert.
+    bool WriteRow(int Row);
+    // The record whose values were being taken when the batch was written
+    // moves to the batch's first row.
+    void MoveStartedRow(int From);
+    TOdbcParamSlot &Slot(int Row, int Param) { return FSlots[size_t(Row) * size_t(FRowParams) + size_t(Param)]; }
+    SQLUSMALLINT ParamNo(int Row, int Param) const { return SQLUSMALLINT(Row * FRowParams + Param + 1); }
+
+    int FRowParams = 0;       // parameters of one record in the insert
+    int FBatchRows = 0;       // records the slots hold; 0: values are bound as the statements' own
+    bool FMultiRow = false;   // batches go through the multi-row insert (else one record at a time)
+    int FPending = 0;         // records in the batch
+    bool FRowStarted = false; // values of the next record were taken
+    int FTailRows = 0;        // records of the prepared shorter batch
+    std::vector<TOdbcParamSlot> FSlots; // by record, then parameter
 };

@@ -2,10 +2,13 @@
 // through the ODBC writer.
 
 #include "EngineTestSupport.h"
+#include "ODBCImporterDMUn.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +154,15 @@ TEST(SqlServerImport, NewRecordsGoThroughTheBulkCopyWithTheLoaderLog)
 
 // ---------------------------------------------------------------- both databases
 
+// What a run leaves for its user to see.
+struct RunOutcome {
+    bool Ok = false;
+    QString Msg;
+    int64_t Processed = 0, Inserted = 0, Rejected = 0;
+    QStringList Log, Rows;
+    QByteArray RejectedFile;
+};
+
 class EngineOdbc : public vxtest::TDbTest {
 protected:
     TInvariantSettings Fixed{FixedEngineClock};
@@ -206,7 +218,30 @@ protected:
         return E->RunImport(Msg);
     }
     QStringList Rows() { return joinedRows(Conn, QStringLiteral("select * from ") + Table + " order by ORDERNO"); }
+    // Import into the emptied table with a log of its own.
+    RunOutcome Outcome(const QByteArray &Lines, const std::function<void(tQELImporter &)> &Adjust)
+    {
+        exec({QStringLiteral("delete from ") + Table});
+        QFile::remove(Dir.filePath(QStringLiteral("run.log")));
+        RunOutcome o;
+        o.Ok = Import(Lines, o.Msg, Adjust);
+        o.Processed = E->Processed;
+        o.Inserted = E->Inserted;
+        o.Rejected = E->Rejected;
+        o.Log = ReadLog(E->LogFileName);
+        o.Rows = Rows();
+        o.RejectedFile = ReadFile(E->RejectedFileName);
+        return o;
+    }
+    int BatchRows() const { return dynamic_cast<const TODBCImporterDM &>(*E->Writer).BatchRows(); }
 };
+
+// A duplicate key alone before a record the engine rejects, one in the
+// middle of a batch of 3, then a key too big for its parameter.
+const QByteArray kDuplicates = "A,1,01/01/2024,1\r\nB,2,01/01/2024,2\r\nC,3,01/01/2024,3\r\nD,2,01/01/2024,4\r\n"
+                               "E,5,31/02/2024,5\r\nF,6,01/01/2024,6\r\nG,7,01/01/2024,7\r\nH,7,01/01/2024,8\r\n"
+                               "K,99999999999,01/01/2024,11\r\nI,9,01/01/2024,9\r\nJ,10,01/01/2024,10\r\n";
+
 
 QByteArray sampleOrders()
 {
@@ -375,6 +410,101 @@ TEST_P(EngineOdbc, AStopInTheMiddleRollsBackOrKeepsWhatWasCommitted)
     })) << msg.toStdString();
     EXPECT_EQ(E->Inserted, 600);
     EXPECT_EQ(Rows().size(), 600);
+}
+
+// New records are written in batches; whatever happens in the middle of a
+// batch, a run ends exactly as when every record is written alone.
+TEST_P(EngineOdbc, BatchedRunsEndAsRecordByRecordRuns)
+{
+    QByteArray many;
+    for (int i = 1; i <= 1500; ++i)
+        many += "C" + QByteArray::number(i) + "," + QByteArray::number(i) + ",01/01/2024,1.00\r\n";
+    struct Case {
+        const char *Name;
+        QByteArray Lines;
+        std::vector<int> Batches;
+        std::function<void(tQELImporter &)> Adjust = {};
+        bool AbortOnBadDate = false;
+    };
+    const Case cases[] = {
+        {"duplicates", kDuplicates, {3, 2000}},
+        // The first progress report (600 records) falls inside a batch of 250.
+        {"stop", many, {250}, [](tQELImporter &e) { e.onProgress = [](TStatusInfo &, bool &stop) { stop = true; }; }},
+        // A record aborts the run while a batch with a duplicate key waits.
+        {"abort",
+         "A,1,01/01/2024,1\r\nB,1,01/01/2024,2\r\nC,3,01/01/2024,3\r\nD,4,31/02/2024,4\r\nE,5,01/01/2024,5\r\n",
+         {3, 2000}, {}, true},
+    };
+    auto run = [&](const Case &c, bool Commit, int Batch) {
+        Spec.Blocks[2].IfError = c.AbortOnBadDate ? QStringLiteral("Abort") : QStringLiteral("Reject");
+        const RunOutcome o = Outcome(c.Lines, [&](tQELImporter &e) {
+            if (c.Adjust)
+                c.Adjust(e);
+            e.CommitData = Commit;
+            e.BatchSize = Batch;
+        });
+        EXPECT_EQ(BatchRows(), Batch > 1 ? Batch : 0);
+        return o;
+    };
+    if (!isPostgres())
+        Conn += QStringLiteral("SyncPragma=off;"); // 600 commits need not each wait for the disk
+    std::map<std::string, RunOutcome> reference; // committed record by record
+    for (const Case &c : cases)
+        for (bool commit : {true, false}) {
+            const RunOutcome alone = run(c, commit, 1);
+            if (commit)
+                reference[c.Name] = alone;
+            for (int batch : c.Batches) {
+                SCOPED_TRACE(std::string(c.Name) + (commit ? " commit-per-statement" : " one transaction") +
+                             " batch " + std::to_string(batch));
+                const RunOutcome batched = run(c, commit, batch);
+                EXPECT_EQ(batched.Ok, alone.Ok);
+                EXPECT_EQ(batched.Msg, alone.Msg);
+                EXPECT_EQ(batched.Processed, alone.Processed);
+                EXPECT_EQ(batched.Inserted, alone.Inserted);
+                EXPECT_EQ(batched.Rejected, alone.Rejected);
+                EXPECT_EQ(batched.Log, alone.Log);
+                EXPECT_EQ(batched.Rows, alone.Rows);
+                EXPECT_EQ(batched.RejectedFile, alone.RejectedFile);
+            }
+        }
+    // The cases do what they are about.
+    EXPECT_EQ(reference["duplicates"].Inserted, 7);
+    EXPECT_EQ(reference["duplicates"].RejectedFile,
+              "\xEF\xBB\xBF" "D,2,01/01/2024,4\r\nE,5,31/02/2024,5\r\nH,7,01/01/2024,8\r\n"
+              "K,99999999999,01/01/2024,11\r\n");
+    EXPECT_EQ(reference["stop"].Inserted, 600);
+    EXPECT_EQ(reference["abort"].Inserted, 2);
+    EXPECT_EQ(reference["abort"].Processed, 4);
+}
+
+// A driver that takes no multi-row insert, refusing it when prepared or
+// when executed: the run goes on one record at a time, says so once in the
+// log, and ends as a run of single records does.
+TEST_P(EngineOdbc, ADriverRefusingMultiRowInsertsGetsOneRecordAtATime)
+{
+    if (isPostgres())
+        GTEST_SKIP() << "the refusing driver stands in for SQLite's";
+    const RunOutcome alone = Outcome(kDuplicates, [](tQELImporter &e) { e.BatchSize = 1; });
+    Conn.replace(QStringLiteral("{SQLite3}"), QStringLiteral("{SQLite3 Single Row}"));
+    for (const char *at : {"prepare", "execute"}) {
+        SCOPED_TRACE(at);
+        qputenv("VX_SHIM_REFUSE_AT", at);
+        RunOutcome refused = Outcome(kDuplicates, [](tQELImporter &e) { e.BatchSize = 3; });
+        qunsetenv("VX_SHIM_REFUSE_AT");
+        EXPECT_EQ(BatchRows(), 0);
+        const QStringList said =
+            refused.Log.filter(QStringLiteral("Information|The driver ") +
+                               (at == std::string("prepare") ? "takes no" : "refused a") + " multi-row insert");
+        ASSERT_EQ(said.size(), 1) << refused.Log.join('\n').toStdString();
+        refused.Log.removeOne(said.first());
+        EXPECT_EQ(refused.Log, alone.Log);
+        EXPECT_EQ(refused.Ok, alone.Ok);
+        EXPECT_EQ(refused.Inserted, alone.Inserted);
+        EXPECT_EQ(refused.Rejected, alone.Rejected);
+        EXPECT_EQ(refused.Rows, alone.Rows);
+        EXPECT_EQ(refused.RejectedFile, alone.RejectedFile);
+    }
 }
 
 VX_INSTANTIATE_DB_TEST_SUITE(EngineOdbc);

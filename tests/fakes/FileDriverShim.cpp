@@ -76,3 +76,53 @@ __attribute__((visibility("default"))) SQLRETURN SQLDriverConnect(SQLHDBC Dbc, S
     return Next<Fn>("SQLDriverConnect")(Dbc, Wnd, s.data(), SQL_NTS, Out, OutMax, OutLen, Completion);
 }
 }
+
+#ifdef VX_SHIM_SINGLE_ROW
+// A driver that takes no multi-row insert: it refuses a statement with more
+// than one row of VALUES when it is prepared, or (VX_SHIM_REFUSE_AT=execute)
+// each time it is executed.
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+namespace {
+std::mutex Lock;
+std::set<SQLHSTMT> MultiRow;
+
+bool RefuseAtExecute()
+{
+    const char *at = std::getenv("VX_SHIM_REFUSE_AT");
+    return at && std::strcmp(at, "execute") == 0;
+}
+} // namespace
+
+extern "C" {
+__attribute__((visibility("default"))) SQLRETURN SQLPrepare(SQLHSTMT Stmt, SQLCHAR *Sql, SQLINTEGER Len)
+{
+    using Fn = SQLRETURN(SQLHSTMT, SQLCHAR *, SQLINTEGER);
+    const Bytes text = Len == SQL_NTS ? Bytes(Sql) : Bytes(Sql, size_t(Len));
+    const bool multi = text.find(reinterpret_cast<const SQLCHAR *>("),(")) != Bytes::npos;
+    {
+        std::lock_guard<std::mutex> guard(Lock);
+        MultiRow.erase(Stmt);
+        if (multi && RefuseAtExecute())
+            MultiRow.insert(Stmt);
+    }
+    if (multi && !RefuseAtExecute())
+        return SQL_ERROR;
+    return Target ? Next<Fn>("SQLPrepare")(Stmt, Sql, Len) : SQL_ERROR;
+}
+
+__attribute__((visibility("default"))) SQLRETURN SQLExecute(SQLHSTMT Stmt)
+{
+    using Fn = SQLRETURN(SQLHSTMT);
+    {
+        std::lock_guard<std::mutex> guard(Lock);
+        if (MultiRow.count(Stmt))
+            return SQL_ERROR;
+    }
+    return Target ? Next<Fn>("SQLExecute")(Stmt) : SQL_ERROR;
+}
+}
+#endif

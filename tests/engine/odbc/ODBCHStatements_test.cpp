@@ -132,6 +132,51 @@ TEST_F(ScriptedBinds, FailuresGoToTheFieldsErrorMessage)
     EXPECT_EQ(f.ErrorMessage, Q("SQLBindParameter Failed for Field qty Value:5 "));
 }
 
+// A slot kept bound to one statement (multi-row inserts) is bound again only
+// when its binding changes: not for a new value of the same shape, a null,
+// or a shorter text.
+TEST_F(ScriptedBinds, ASlotIsBoundAgainOnlyWhenItsBindingChanges)
+{
+    auto stamp = [](uint32_t Ms) {
+        auto f = Field("ts", SQL_TYPE_TIMESTAMP, 16, 16, Q("x"));
+        f.TimeStamp = Stamp(2009, 5, 27, 13, 45, 10, Ms);
+        return f;
+    };
+    const struct {
+        TQELFieldDef F;
+        const char *Bind; // nullptr: not bound again
+    } steps[] = {
+        {Field("c", SQL_C_CHAR, 41, 40, Q("Ab")), "c 1 sql 1 size 2 digits 0 ind 2"},
+        {Field("c", SQL_C_CHAR, 41, 40, Q("Cd")), nullptr},
+        {Field("c", SQL_C_CHAR, 41, 40, {}), nullptr},
+        {Field("c", SQL_C_CHAR, 41, 40, Q("Longer")), "c 1 sql 1 size 6 digits 0 ind 6"},
+        {Field("c", SQL_C_CHAR, 41, 40, Q("Xy")), nullptr},
+        {stamp(0), "c 93 sql 93 size 19 digits 0 ind 19"},
+        {stamp(5), "c 93 sql 93 size 23 digits 3 ind 23"},
+        {stamp(7), nullptr},
+    };
+    TOdbcParamSlot slot;
+    for (const auto &s : steps) {
+        TQELFieldDef f = s.F;
+        const QString before = Log();
+        ASSERT_TRUE(slot.Take(f)) << f.ErrorMessage.toStdString();
+        ASSERT_TRUE(slot.Bind(Stmt, 3, true));
+        if (s.Bind)
+            EXPECT_EQ(LastLine(), QStringLiteral("bind 3 io 1 ") + Q(s.Bind)) << f.Value.toStdString();
+        else
+            EXPECT_EQ(Log(), before) << f.Value.toStdString();
+    }
+    // Bound for a single use, it is bound each time.
+    const qsizetype binds = Log().count(QStringLiteral("bind "));
+    ASSERT_TRUE(slot.Bind(Stmt, 1, false));
+    ASSERT_TRUE(slot.Bind(Stmt, 1, false));
+    EXPECT_EQ(Log().count(QStringLiteral("bind ")), binds + 2);
+    // A value that is none fails as it does in a plain bind.
+    TQELFieldDef bad = Field("qty", SQL_INTEGER, 4, 10, Q("12a"));
+    EXPECT_FALSE(slot.Take(bad));
+    EXPECT_EQ(bad.ErrorMessage, Q("'12a' is not a valid integer value Field: qty Value: 12a "));
+}
+
 TEST_F(ScriptedBinds, FailedPrepareReleasesTheStatement)
 {
     TOdbcStmt stmt;
