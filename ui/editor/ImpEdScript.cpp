@@ -190,6 +190,21 @@ void TImpEdFrm::BuildOtherPages()
     seScript->od.Filter = seScript->sd.Filter = QLatin1String(kScriptFilter);
     seScript->od.DefaultExt = seScript->sd.DefaultExt = QStringLiteral("trm");
     BindPrint(seScript, QStringLiteral("Script File"), [this] { return FScriptFileName; });
+    // The page shows passwords masked: what its own Open reads is masked too,
+    // and its own Save As writes the real values, never the mask.
+    disconnect(seScript->tbOpen, &QAction::triggered, nullptr, nullptr);
+    disconnect(seScript->tbSaveAs, &QAction::triggered, nullptr, nullptr);
+    connect(seScript->tbOpen, &QAction::triggered, this, [this] {
+        GuardSlot(this, [this] {
+            if (!OpenFileIntoEditor(this, seScript->smEditor, seScript->od).isEmpty())
+                SetScriptPage(PageLines(seScript));
+        });
+    });
+    connect(seScript->tbSaveAs, &QAction::triggered, this, [this] {
+        GuardSlot(this, [this] {
+            SaveEditorToFile(this, ScriptPageLines().join(QLatin1String("\r\n")), seScript->sd);
+        });
+    });
     tl->addWidget(seScript);
     PCTarget->addWidget(tsScript);
 

@@ -62,10 +62,15 @@ QString OpenFileIntoEditor(QWidget *Parent, QsciScintilla *Editor, const TFileDi
 
 void SaveEditorToFile(QWidget *Parent, const QsciScintilla *Editor, const TFileDialogSettings &Dialog)
 {
+    SaveEditorToFile(Parent, Editor->text(), Dialog);
+}
+
+void SaveEditorToFile(QWidget *Parent, const QString &Text, const TFileDialogSettings &Dialog)
+{
     const QString file =
         UiPrompts().SaveFileName(Parent, QStringLiteral("Save As"), Dialog.FileName, Dialog.Filter, Dialog.DefaultExt);
     QString msg;
-    if (!file.isEmpty() && !SaveEditorText(file, Editor->text(), msg))
+    if (!file.isEmpty() && !SaveEditorText(file, Text, msg))
         ShowError(Parent, msg);
 }
 

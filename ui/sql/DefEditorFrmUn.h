@@ -40,6 +40,8 @@ bool SaveEditorText(const QString &FileName, const QString &Text, QString &Msg);
 QString OpenFileIntoEditor(QWidget *Parent, QsciScintilla *Editor, const TFileDialogSettings &Dialog);
 // The save dialog, then Editor's text into the file (an error shown).
 void SaveEditorToFile(QWidget *Parent, const QsciScintilla *Editor, const TFileDialogSettings &Dialog);
+// The same for a text that is not the editor's as shown.
+void SaveEditorToFile(QWidget *Parent, const QString &Text, const TFileDialogSettings &Dialog);
 
 class TDefEditorFrm : public QWidget {
     Q_OBJECT

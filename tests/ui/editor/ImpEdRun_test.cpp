@@ -393,6 +393,21 @@ TEST_F(EditorRun, TheTemplatePageMasksPasswords)
     F.OpenScriptFile(path("secret.trm"));
     EXPECT_FALSE(PageTextOf(F.seScript).contains(QLatin1String("s3cret")));
     EXPECT_EQ(F.GetSourceConnection().Password, QByteArray("s3cret"));
+
+    // The page's own Save As writes the password, never the mask; its own
+    // Open shows a file's password masked.
+    F.TB->setCurrentIndex(2);
+    Prompts.Answers = {path("page.trm")};
+    F.seScript->tbSaveAs->trigger();
+    EXPECT_TRUE(ReadFile(path("page.trm")).contains("\r\nPassword=s3cret\r\n"));
+    EXPECT_FALSE(ReadFile(path("page.trm")).contains("********"));
+    F.seScript->smEditor->clear();
+    Prompts.Answers = {path("page.trm")};
+    F.seScript->tbOpen->trigger();
+    EXPECT_FALSE(PageTextOf(F.seScript).contains(QLatin1String("s3cret")));
+    EXPECT_TRUE(PageTextOf(F.seScript).contains(QLatin1String("\r\nPassword=********\r\n")));
+    F.TB->setCurrentIndex(0);
+    EXPECT_EQ(F.GetSourceConnection().Password, QByteArray("s3cret"));
 }
 
 TEST_F(EditorRun, SaveAsWritesTheScriptForItsOwnerAlone)
