@@ -38,7 +38,9 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QSpinBox;
+class QScrollArea;
 class QSplitter;
+class QVBoxLayout;
 class QStackedWidget;
 class QTabBar;
 class QTableView;
@@ -214,6 +216,8 @@ public:
     QMenu *PopupMenu1;
     QWidget *pMapping;
     QGroupBox *gbMapping, *gb2;
+    QVBoxLayout *pMappingLayout = nullptr;
+    QScrollArea *sbMapping = nullptr;
     QComboBox *cbMappingType, *cbVariables, *cbDateFormat, *cbIfError, *cbIfNull;
     QLineEdit *dceExpression, *dbeDefault;
     QPlainTextEdit *MemoSQLFunction;
