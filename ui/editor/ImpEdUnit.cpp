@@ -425,14 +425,13 @@ void TImpEdFrm::BuildMappingPanel()
 
     // The rules scroll rather than hold the splitter up: the preview below
     // the field list keeps its rows in a small window.
-    auto *scroll = sbMapping = new QScrollArea(pMapping);
-    scroll->setObjectName(QStringLiteral("sbMapping"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *body = new QWidget(scroll);
-    pMappingLayout = new QVBoxLayout(body);
-    QVBoxLayout *l = pMappingLayout;
+    sbMapping = new QScrollArea(pMapping);
+    sbMapping->setObjectName(QStringLiteral("sbMapping"));
+    sbMapping->setFrameShape(QFrame::NoFrame);
+    sbMapping->setWidgetResizable(true);
+    sbMapping->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *body = new QWidget(sbMapping);
+    auto *l = pMappingLayout = new QVBoxLayout(body);
     l->setContentsMargins(6, 0, 6, 6);
     l->setSpacing(6);
 
@@ -501,8 +500,8 @@ void TImpEdFrm::BuildMappingPanel()
     DBCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));
     l->addWidget(DBCheckBox1);
     l->addStretch(1);
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
+    sbMapping->setWidget(body);
+    outer->addWidget(sbMapping, 1);
     LayoutMappingPanel();
 
     // Only list choices count in the three rule lists: typed characters are dropped.
