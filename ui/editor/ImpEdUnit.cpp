@@ -35,6 +35,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
@@ -406,11 +407,12 @@ void TImpEdFrm::BuildMappingPanel()
     pMapping->setObjectName(QStringLiteral("pMapping"));
     pMapping->setFixedWidth(279);
     static_cast<QFrame *>(pMapping)->setFrameShape(QFrame::StyledPanel);
-    auto *l = new QVBoxLayout(pMapping);
-    l->setContentsMargins(6, 2, 6, 6);
-    l->setSpacing(6);
+    auto *outer = new QVBoxLayout(pMapping);
+    outer->setContentsMargins(0, 2, 0, 0);
+    outer->setSpacing(0);
 
     auto *top = new QHBoxLayout;
+    top->setContentsMargins(6, 0, 6, 0);
     top->addStretch(1);
     JvXPToolButton1 = new QToolButton(pMapping);
     JvXPToolButton1->setObjectName(QStringLiteral("JvXPToolButton1"));
@@ -419,11 +421,24 @@ void TImpEdFrm::BuildMappingPanel()
     JvXPToolButton1->setIconSize(QSize(10, 10));
     JvXPToolButton1->setToolTip(QStringLiteral("Hide"));
     top->addWidget(JvXPToolButton1);
-    l->addLayout(top);
+    outer->addLayout(top);
 
-    gbMapping = new QGroupBox(QStringLiteral("Mapping:"), pMapping);
+    // The rules scroll rather than hold the splitter up: the preview below
+    // the field list keeps its rows in a small window.
+    sbMapping = new QScrollArea(pMapping);
+    sbMapping->setObjectName(QStringLiteral("sbMapping"));
+    sbMapping->setFrameShape(QFrame::NoFrame);
+    sbMapping->setWidgetResizable(true);
+    sbMapping->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *body = new QWidget(sbMapping);
+    auto *l = pMappingLayout = new QVBoxLayout(body);
+    l->setContentsMargins(6, 0, 6, 6);
+    l->setSpacing(6);
+
+    gbMapping = new QGroupBox(QStringLiteral("Mapping:"), body);
     gbMapping->setObjectName(QStringLiteral("gbMapping"));
     auto *gl = new QVBoxLayout(gbMapping);
+    gl->setContentsMargins(6, 4, 6, 6);
     gl->setSpacing(4);
     cbMappingType = new QComboBox(gbMapping);
     cbMappingType->setObjectName(QStringLiteral("cbMappingType"));
@@ -457,9 +472,10 @@ void TImpEdFrm::BuildMappingPanel()
         gl->addWidget(w);
     l->addWidget(gbMapping);
 
-    gb2 = new QGroupBox(QStringLiteral("If Error:"), pMapping);
+    gb2 = new QGroupBox(QStringLiteral("If Error:"), body);
     gb2->setObjectName(QStringLiteral("gb2"));
     auto *el = new QVBoxLayout(gb2);
+    el->setContentsMargins(6, 4, 6, 6);
     el->setSpacing(4);
     cbIfError = new QComboBox(gb2);
     cbIfError->setObjectName(QStringLiteral("cbIfError"));
@@ -480,10 +496,13 @@ void TImpEdFrm::BuildMappingPanel()
     el->addWidget(dbeDefault);
     l->addWidget(gb2);
 
-    DBCheckBox1 = new QCheckBox(QStringLiteral("Update Key"), pMapping);
+    DBCheckBox1 = new QCheckBox(QStringLiteral("Update Key"), body);
     DBCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));
     l->addWidget(DBCheckBox1);
     l->addStretch(1);
+    sbMapping->setWidget(body);
+    outer->addWidget(sbMapping, 1);
+    LayoutMappingPanel();
 
     // Only list choices count in the three rule lists: typed characters are dropped.
     for (QComboBox *b : {cbMappingType, cbIfNull, cbIfError})
@@ -898,10 +917,15 @@ void TImpEdFrm::LayoutMappingPanel()
     cbDateFormat->setVisible(!sqlFunction);
     gb2->setVisible(!sqlFunction);
     MemoSQLFunction->setVisible(sqlFunction);
+    // Only the function's text grows; the other kinds stay packed at the top.
+    pMappingLayout->setStretchFactor(gbMapping, sqlFunction ? 1 : 0);
+    pMappingLayout->setStretch(pMappingLayout->count() - 1, sqlFunction ? 0 : 1);
     const int row = CurrentFieldRow();
     gbMapping->setVisible(row >= 0 && FieldsList->Row(row).No != 0);
     gb2->setEnabled(row >= 0);
     DBCheckBox1->setEnabled(row >= 0);
+    // Sizes the rules to what is shown now, not at the next pass of the event loop.
+    sbMapping->setWidgetResizable(true);
 }
 
 // Only the control the user changed writes its rule: a row keeps the texts

@@ -6,8 +6,10 @@
 #include "OdbcTestSupport.h"
 #include "UiTestSupport.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QGroupBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTreeWidget>
@@ -138,6 +140,49 @@ TEST_F(EditorScreens, DelimitedSourceWithMappings)
         qobject_cast<QDialog *>(M)->reject();
     });
     F.dceExpressionButtonClick();
+}
+
+// Every kind of mapping in the panel at the editor's own size: the panel's
+// controls fit its width and the preview under the field list keeps rows.
+TEST_F(EditorScreens, EveryMappingKindAtTheDefaultSize)
+{
+    orders();
+    QByteArray csv;
+    for (int i = 0; i < 20; ++i)
+        csv += QByteArray::number(10248 + i) + ",CUST" + QByteArray::number(i % 7) + ",1" + QByteArray::number(i % 9) +
+               "/03/2024\r\n";
+    TImpEdFrm F;
+    const QSize normalSize = F.size();
+    F.SetTargetType(dtODBC);
+    F.SetTargetRec(Target(Db.ConnectionString(), QStringLiteral("orders")));
+    F.RefreshTargetFields();
+    F.SetSourceConnection(TextSource(WriteFile(Dir.filePath(QStringLiteral("Orders.csv")), csv)));
+    F.RefreshSourceGrid();
+    F.AutoFormatGridItmClick();
+    F.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+    const int row = RowOf(F, QStringLiteral("ORDERDATE"));
+    for (const QString &kind : MappingTypeItems()) {
+        TFieldRow r = F.FieldsList->Row(row);
+        r.MappingType = kind;
+        r.MappedTo = kind == QLatin1String("Mapped To") ? QStringLiteral("[F3]") : QString();
+        r.Expression = kind == QLatin1String("Calculated")     ? QStringLiteral("Now()")
+                       : kind == QLatin1String("SQL Function") ? QStringLiteral("CURRENT_DATE")
+                                                               : QString();
+        F.FieldsList->Post(row, r);
+        SelectField(F, QStringLiteral("ORDERDATE"));
+        showAgain(F);
+        ASSERT_EQ(F.cbMappingType->currentText(), kind);
+        for (QWidget *w : F.pMapping->findChildren<QWidget *>()) {
+            if (!w->isVisibleTo(F.pMapping) || !qobject_cast<QGroupBox *>(w->parentWidget()))
+                continue;
+            const QRect box = w->parentWidget()->contentsRect();
+            EXPECT_TRUE(box.contains(w->geometry())) << kind.toStdString() << " " << w->objectName().toStdString();
+        }
+        const int rowsShown = F.gData->rowAt(F.gData->viewport()->height() - 1) - F.gData->rowAt(0);
+        EXPECT_GE(rowsShown, 5) << kind.toStdString();
+        EXPECT_EQ(F.height(), normalSize.height()) << kind.toStdString();
+    }
 }
 
 TEST_F(EditorScreens, FixedWidthAndCrossTableSources)

@@ -15,12 +15,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -332,6 +334,7 @@ TEST_P(WizardImport, AUserImportsAFileFromScratchAndExportsTheTableBack)
     };
     w->feLog->SetFileName(dir.filePath("orders.log"));
     w->feRejected->SetFileName(dir.filePath("orders.tab"));
+    const QSize normalSize = w->size();
     w->show();
     const auto next = [&](const char *Page) {
         w->NextClick();
@@ -364,6 +367,12 @@ TEST_P(WizardImport, AUserImportsAFileFromScratchAndExportsTheTableBack)
     // The auto map dialog, answered with the file's columns in the table's order.
     ASSERT_TRUE(w->ise->FieldsList->Active());
     ASSERT_EQ(w->ise->FieldsList->rowCount(), 4);
+    // The mapping rules beside the field list neither stretch the window nor
+    // take the file's preview below several rows.
+    QCoreApplication::processEvents();
+    QTableView *preview = w->ise->gData;
+    EXPECT_GE(preview->rowAt(preview->viewport()->height() - 1) - preview->rowAt(0), 5);
+    EXPECT_EQ(w->height(), normalSize.height());
     w->ise->ShowAutoMap = [](TImpEdFrm &F, TAutoMapProposals &Proposals, bool &SetDateFormat) {
         SetDateFormat = true;
         for (const TFieldRow &r : F.FieldsList->Rows())
