@@ -718,7 +718,7 @@ void tQELImporter::ReaderSourceChanged()
 void tQELImporter::CompileFilter()
 {
     FilterActive = !IsBlankText(Filter);
-    FCompiledFilter = FilterActive ? CompileFieldRefs(Filter, SourceFields) : QString();
+    Parser.Compile(FilterActive ? CompileFieldRefs(Filter, SourceFields) : QString(), FCompiledFilter);
     FVariablesUsed = FilterActive;
 }
 
@@ -726,12 +726,14 @@ void tQELImporter::CompileExpressions()
 {
     // The field keeps the text the user wrote, for messages and for the
     // owner's preview; the run evaluates the rewritten form.
-    FExpressions.clear();
-    for (TQELFieldDef &F : FieldDefs) {
-        FExpressions.push_back(F.MappingType == mtCalculated ? CompileFieldRefs(F.Expression, SourceFields)
-                                                             : F.Expression);
-        if (F.MappingType != mtNotMapped && F.MappingType != mtMappedTo && F.MappingType != mtSqlFunction)
-            FVariablesUsed = true;
+    FExpressions.assign(FieldDefs.size(), TExprProgram());
+    for (size_t i = 0; i < FieldDefs.size(); ++i) {
+        const TQELFieldDef &F = FieldDefs[i];
+        if (F.MappingType == mtNotMapped || F.MappingType == mtMappedTo || F.MappingType == mtSqlFunction)
+            continue;
+        Parser.Compile(F.MappingType == mtCalculated ? CompileFieldRefs(F.Expression, SourceFields) : F.Expression,
+                       FExpressions[i]);
+        FVariablesUsed = true;
     }
 }
 
@@ -820,7 +822,7 @@ bool tQELImporter::FilterPasses()
     return true;
 }
 
-void tQELImporter::EvaluateToText(const QString &Expression, QString &Text)
+void tQELImporter::EvaluateToText(const TExprProgram &Expression, QString &Text)
 {
     Parser.Evaluate(Expression, FResult);
     switch (FResult.Kind) {
@@ -893,7 +895,7 @@ bool tQELImporter::ConvertDate(TQELFieldDef &F)
     return TryStrToDateTimeByFormat(F.Value, F.Format, F.TimeStamp, msg);
 }
 
-bool tQELImporter::ProcessField(TQELFieldDef &F, const QString &Expression, bool &Abort)
+bool tQELImporter::ProcessField(TQELFieldDef &F, const TExprProgram &Expression, bool &Abort)
 {
     // Messages are built only when a record is rejected.
     auto forField = [&F] { return QStringLiteral(" for  field ") + F.Name; };

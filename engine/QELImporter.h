@@ -139,8 +139,8 @@ private:
     void ReaderSourceChanged();
     void ProcessRecord();
     bool FilterPasses();
-    void EvaluateToText(const QString &Expression, QString &Text);
-    bool ProcessField(TQELFieldDef &F, const QString &Expression, bool &Abort);
+    void EvaluateToText(const TExprProgram &Expression, QString &Text);
+    bool ProcessField(TQELFieldDef &F, const TExprProgram &Expression, bool &Abort);
     bool ConvertDate(TQELFieldDef &F);
     bool WriteRecord();
     void RejectField(const QString &Message);
@@ -177,8 +177,9 @@ private:
     // would one record at a time.
     void FlushInserts();
     void AccountForRollback(QString &ErrMsg);
-    QString FCompiledFilter;
-    QStringList FExpressions; // per field, the form the run evaluates
+    // Compiled at the start of a run; fields and messages keep the texts written.
+    TExprProgram FCompiledFilter;
+    std::vector<TExprProgram> FExpressions; // per field
     QString FLogError;
     QString FLoaderLog;      // loader error file handed to the writer in this run
     bool FVariablesUsed = false; // an expression may read the per-record variables

@@ -28,16 +28,21 @@ struct DepthGuard {
 
 } // namespace
 
-void TExprParser::Evaluate(const QString &Text, TExpr &Result)
+void TExprParser::Begin(const QString &Text)
 {
-    const QString text = Text; // shared, not copied: stays valid even if Text is Result's own
-    Src = text.constData();
-    Len = text.size();
+    Src = Text.constData();
+    Len = Text.size();
     Pos = 0;
     Depth = 0;
     LastOp = nullptr;
     LastOpStart = -1;
     EvalSettings = nullptr;
+}
+
+void TExprParser::Evaluate(const QString &Text, TExpr &Result)
+{
+    const QString text = Text; // shared, not copied: stays valid even if Text is Result's own
+    Begin(text);
     Result.SetNull();
     if (Len == 0)
         return;
@@ -66,10 +71,38 @@ void TExprParser::SkipBlanks()
         ++Pos;
 }
 
-void TExprParser::OperandCheck(const TExpr &Result) const
+void TExprParser::OperandCheck(const TExpr &Result, qsizetype At) const
 {
     if (Result.Kind != ekNull)
-        Error(QStringLiteral("Operation absent"), Pos);
+        Error(QStringLiteral("Operation absent"), At);
+}
+
+void TExprParser::GroupCheck(const TExpr &Result, qsizetype At) const
+{
+    if (Result.Kind == ekNull)
+        Error(QStringLiteral("Empty expression"), At);
+}
+
+void TExprParser::ApplyOperation(const TOperation &Op, TExpr &L, TExpr &R, qsizetype At) const
+{
+    if (R.Kind == ekNull || !Op.Func(L, R))
+        Error(QStringLiteral("Invalid arguments for operation"), At);
+}
+
+// Args has room for the hidden argument: the caller checked the count.
+void TExprParser::CallFunction(const TFunctionDef &Def, QStringView Name, int ArgCount, TExpr *Args, TExpr &Result,
+                               qsizetype At)
+{
+    if (Def.Hidden == haSystemVariables) {
+        Args[ArgCount].SetString(QString());
+        Args[ArgCount++].List = SystemVariables;
+    } else if (Def.Hidden == haSourceFields) {
+        Args[ArgCount].SetInteger(0);
+        Args[ArgCount++].List = SourceFields;
+    }
+    Result.SetNull();
+    if (!Def.Func(Result, ArgCount, Args, FS()))
+        Error(QStringLiteral("Error in function: ") + AsciiUpper(Name.toString()), At);
 }
 
 // Precedence climbing: an operator binds when its priority is above the
@@ -85,24 +118,23 @@ void TExprParser::ParseExpression(int MinPriority, TExpr &Result)
         if (c == ',' || c == ')')
             return;
         if (c == '\'' || c == '"') {
-            OperandCheck(Result);
+            OperandCheck(Result, Pos);
             ParseString(Result);
         } else if (c == '(') {
             ++Pos;
-            OperandCheck(Result);
+            OperandCheck(Result, Pos);
             SkipBlanks();
             ParseExpression(0, Result);
             if (AtEnd() || Src[Pos].unicode() != ')')
                 Error(QStringLiteral("Unclosed brace"), Pos);
-            if (Result.Kind == ekNull)
-                Error(QStringLiteral("Empty expression"), Pos);
+            GroupCheck(Result, Pos);
             ++Pos;
             SkipBlanks();
         } else if (isDigit(c)) {
-            OperandCheck(Result);
+            OperandCheck(Result, Pos);
             ParseNumber(Result);
         } else if (isLetter(c)) {
-            OperandCheck(Result);
+            OperandCheck(Result, Pos);
             ParseFunctionCall(Result);
         } else if (IsOperatorChar(QChar(c))) {
             const qsizetype start = Pos;
@@ -113,8 +145,7 @@ void TExprParser::ParseExpression(int MinPriority, TExpr &Result)
             }
             TExpr right;
             ParseExpression(op->Priority, right);
-            if (right.Kind == ekNull || !op->Func(Result, right))
-                Error(QStringLiteral("Invalid arguments for operation"), start);
+            ApplyOperation(*op, Result, right, start);
         } else {
             Error(QStringLiteral("Illegal character"), Pos);
         }
@@ -203,23 +234,20 @@ void TExprParser::ParseNumber(TExpr &Result)
     SkipBlanks();
 }
 
-void TExprParser::ParseFunctionCall(TExpr &Result)
+// Reads a name and its written arguments; Argument reads one at Pos.
+template <typename F>
+QStringView TExprParser::ReadCall(qsizetype &NameStart, F Argument)
 {
-    const qsizetype nameStart = Pos;
+    NameStart = Pos;
     while (Pos < Len && (isLetter(Src[Pos].unicode()) || isDigit(Src[Pos].unicode()) || Src[Pos].unicode() == '_'))
         ++Pos;
-    const QStringView name(Src + nameStart, Pos - nameStart);
+    const QStringView name(Src + NameStart, Pos - NameStart);
     SkipBlanks();
-
-    TExpr args[MaxFunctionArgs];
-    int argCount = 0; // written arguments, also those beyond the store
     if (Pos < Len && Src[Pos].unicode() == '(') {
         ++Pos;
         SkipBlanks();
-        TExpr beyond;
         for (;;) {
-            ParseExpression(0, argCount < MaxFunctionArgs ? args[argCount] : beyond);
-            ++argCount;
+            Argument();
             if (Pos < Len && Src[Pos].unicode() == ',') {
                 ++Pos;
                 SkipBlanks();
@@ -228,26 +256,177 @@ void TExprParser::ParseFunctionCall(TExpr &Result)
             break;
         }
         if (AtEnd() || Src[Pos].unicode() != ')')
-            Error(QStringLiteral("Unclosed brace"), nameStart);
+            Error(QStringLiteral("Unclosed brace"), NameStart);
         ++Pos;
         SkipBlanks();
     }
+    return name;
+}
 
+void TExprParser::ParseFunctionCall(TExpr &Result)
+{
+    TExpr args[MaxFunctionArgs];
+    TExpr beyond;
+    int argCount = 0; // written arguments, also those beyond the store
+    qsizetype nameStart = 0;
+    const QStringView name = ReadCall(nameStart, [&] {
+        ParseExpression(0, argCount < MaxFunctionArgs ? args[argCount] : beyond);
+        ++argCount;
+    });
     const TFunctionDef *def = FindFunction(name);
     if (!def)
         Error(QStringLiteral("Unknown function: ") + AsciiUpper(name.toString()), nameStart);
     if (argCount + (def->Hidden != haNone ? 1 : 0) > MaxFunctionArgs)
         Error(QStringLiteral("Error in function: ") + AsciiUpper(name.toString()), nameStart);
-    if (def->Hidden == haSystemVariables) {
-        args[argCount].SetString(QString());
-        args[argCount++].List = SystemVariables;
-    } else if (def->Hidden == haSourceFields) {
-        args[argCount].SetInteger(0);
-        args[argCount++].List = SourceFields;
+    CallFunction(*def, name, argCount, args, Result, nameStart);
+}
+
+// ---------------------------------------------------------------- compiled
+
+// The compiler reads as ParseExpression does and keeps, instead of values,
+// what each step computes; the checks that depend on values wait for the run.
+bool TExprParser::Compile(const QString &Text, TExprProgram &Program)
+{
+    const QString text = Text; // Text may be Program's own
+    Program = TExprProgram();
+    Program.FText = text;
+    try {
+        Begin(Program.FText);
+        SkipBlanks();
+        Program.FRoot = CompileLevel(0, Program);
+        if (!AtEnd())
+            Error(QStringLiteral("Unexpected text after expression"), Pos);
+        Program.FCompiled = true;
+    } catch (const std::exception &) {
+        Program.FNodes.clear();
+        Program.FChildren.clear();
     }
+    Src = nullptr;
+    return Program.FCompiled;
+}
+
+int32_t TExprParser::AddNode(TExprProgram &P, TExprProgram::TNode Node, const std::vector<int32_t> &Children)
+{
+    Node.First = int32_t(P.FChildren.size());
+    Node.Count = int32_t(Children.size());
+    P.FChildren.insert(P.FChildren.end(), Children.begin(), Children.end());
+    P.FNodes.push_back(std::move(Node));
+    return int32_t(P.FNodes.size() - 1);
+}
+
+int32_t TExprParser::CompileLevel(int MinPriority, TExprProgram &P)
+{
+    using TNode = TExprProgram::TNode;
+    if (++Depth > MaxDepth)
+        Error(QStringLiteral("Expression nested too deeply"), Pos);
+    DepthGuard guard{Depth};
+    std::vector<int32_t> items;
+    while (!AtEnd()) {
+        const char16_t c = Src[Pos].unicode();
+        if (c == ',' || c == ')')
+            break;
+        TNode node;
+        node.OperandAt = Pos;
+        if (c == '\'' || c == '"' || isDigit(c)) {
+            node.Kind = TExprProgram::nkLiteral;
+            if (isDigit(c))
+                ParseNumber(node.Value);
+            else
+                ParseString(node.Value);
+            items.push_back(AddNode(P, std::move(node), {}));
+        } else if (c == '(') {
+            ++Pos;
+            node.Kind = TExprProgram::nkGroup;
+            node.OperandAt = Pos;
+            SkipBlanks();
+            const int32_t inner = CompileLevel(0, P);
+            if (AtEnd() || Src[Pos].unicode() != ')')
+                Error(QStringLiteral("Unclosed brace"), Pos);
+            node.At = Pos;
+            ++Pos;
+            SkipBlanks();
+            items.push_back(AddNode(P, std::move(node), {inner}));
+        } else if (isLetter(c)) {
+            items.push_back(CompileCall(P));
+        } else if (IsOperatorChar(QChar(c))) {
+            const qsizetype start = Pos;
+            const TOperation *op = ReadOperation();
+            if (op->Priority <= MinPriority) {
+                Pos = start;
+                break;
+            }
+            node.Kind = TExprProgram::nkOperation;
+            node.Operation = op;
+            node.At = start;
+            const int32_t right = CompileLevel(op->Priority, P);
+            items.push_back(AddNode(P, std::move(node), {right}));
+        } else {
+            Error(QStringLiteral("Illegal character"), Pos);
+        }
+    }
+    return AddNode(P, TNode(), items);
+}
+
+int32_t TExprParser::CompileCall(TExprProgram &P)
+{
+    std::vector<int32_t> args;
+    qsizetype nameStart = 0;
+    const QStringView name = ReadCall(nameStart, [&] { args.push_back(CompileLevel(0, P)); });
+    // Errors that every evaluation reaches, after its arguments' own: the
+    // text is then read each time, which gives them in that order.
+    const TFunctionDef *def = FindFunction(name);
+    if (!def || args.size() + (def->Hidden != haNone ? 1 : 0) > size_t(MaxFunctionArgs))
+        Error(QStringLiteral("Unknown function or too many arguments"), nameStart);
+
+    TExprProgram::TNode node;
+    node.Kind = TExprProgram::nkCall;
+    node.OperandAt = nameStart;
+    node.At = nameStart;
+    node.Function = def;
+    node.Name = name.toString();
+    return AddNode(P, std::move(node), args);
+}
+
+void TExprParser::Evaluate(const TExprProgram &Program, TExpr &Result)
+{
+    if (!Program.FCompiled) {
+        Evaluate(Program.FText, Result);
+        return;
+    }
+    EvalSettings = nullptr;
+    RunLevel(Program, Program.FNodes[size_t(Program.FRoot)], Result);
+}
+
+void TExprParser::RunLevel(const TExprProgram &P, const TExprProgram::TNode &Level, TExpr &Result)
+{
     Result.SetNull();
-    if (!def->Func(Result, argCount, args, FS()))
-        Error(QStringLiteral("Error in function: ") + AsciiUpper(name.toString()), nameStart);
+    for (int32_t k = 0; k < Level.Count; ++k) {
+        const TExprProgram::TNode &item = P.FNodes[size_t(P.FChildren[size_t(Level.First + k)])];
+        if (item.Kind == TExprProgram::nkOperation) {
+            TExpr right;
+            RunLevel(P, P.FNodes[size_t(P.FChildren[size_t(item.First)])], right);
+            ApplyOperation(*item.Operation, Result, right, item.At);
+            continue;
+        }
+        OperandCheck(Result, item.OperandAt);
+        switch (item.Kind) {
+        case TExprProgram::nkLiteral: Result = item.Value; break;
+        case TExprProgram::nkGroup:
+            RunLevel(P, P.FNodes[size_t(P.FChildren[size_t(item.First)])], Result);
+            GroupCheck(Result, item.At);
+            break;
+        case TExprProgram::nkCall: RunCall(P, item, Result); break;
+        default: break;
+        }
+    }
+}
+
+void TExprParser::RunCall(const TExprProgram &P, const TExprProgram::TNode &Call, TExpr &Result)
+{
+    TExpr args[MaxFunctionArgs];
+    for (int32_t k = 0; k < Call.Count; ++k)
+        RunLevel(P, P.FNodes[size_t(P.FChildren[size_t(Call.First + k)])], args[k]);
+    CallFunction(*Call.Function, Call.Name, Call.Count, args, Result, Call.At);
 }
 
 QString TExprParser::GetFunctionList() const

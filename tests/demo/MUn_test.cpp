@@ -3,11 +3,14 @@
 // registry file.
 
 #include "MUn.h"
+#include "OdbcTestSupport.h"
 #include "UiTestSupport.h"
 #include "VxComHosting.h"
 #include "VxComRegistry.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -15,10 +18,9 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 namespace {
 
@@ -30,24 +32,27 @@ QByteArray ReadFile(const QString &name)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The fake control library's own record of the calls made on it.
-struct TFakeLibrary {
-    void *Handle = dlopen(VX_FAKE_CONTROL_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    void (*TakeCalls)(QStringList *) = reinterpret_cast<void (*)(QStringList *)>(dlsym(Handle, "FakeControlTakeCalls"));
-    void (*FailOn)(const QString *) = reinterpret_cast<void (*)(const QString *)>(dlsym(Handle, "FakeControlFailOn"));
-};
-
-const TFakeLibrary &Fake()
+// The fake control library, opened by the test too so it can read the calls
+// recorded there and say which member is to fail.
+const vxtest::TFakeLibrary &Fake()
 {
-    static const TFakeLibrary fake;
+    static const vxtest::TFakeLibrary fake(QStringLiteral(VX_FAKE_CONTROL_PATH));
     return fake;
 }
 
 class DemoTest : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK); }
+    void SetUp() override
+    {
+        // Tests of this program run side by side and register different
+        // libraries under one class id: each gets a registry file of its own.
+        ASSERT_TRUE(registry.isValid());
+        qputenv("VX_REGISTRY_FILE", QFile::encodeName(registry.filePath(QStringLiteral("registry.ini"))));
+        ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+    }
     void TearDown() override { CoUninitialize(); }
 
+    QTemporaryDir registry;
     TFakePrompts prompts;
 };
 
@@ -56,7 +61,8 @@ protected:
     void SetUp() override
     {
         DemoTest::SetUp();
-        ASSERT_TRUE(Fake().Handle && Fake().TakeCalls && Fake().FailOn) << dlerror();
+        ASSERT_TRUE(Fake().Get<void(QStringList *)>("FakeControlTakeCalls") &&
+                    Fake().Get<void(const QString *)>("FakeControlFailOn"));
         ASSERT_EQ(ClassesRootSetValue(ClassKey, QString(), QStringLiteral(VX_FAKE_CONTROL_PATH)), S_OK);
         FailOn(QString());
         Calls();
@@ -69,10 +75,10 @@ protected:
     QStringList Calls()
     {
         QStringList calls;
-        Fake().TakeCalls(&calls);
+        Fake().Get<void(QStringList *)>("FakeControlTakeCalls")(&calls);
         return calls;
     }
-    void FailOn(const QString &member) { Fake().FailOn(&member); }
+    void FailOn(const QString &member) { Fake().Get<void(const QString *)>("FakeControlFailOn")(&member); }
 };
 
 // The six page options as the form puts them, first to last.
@@ -199,7 +205,6 @@ TEST_F(DemoWithFakeControl, AFailingCallEndsTheActionWithTheControlsMessage)
 
 TEST_F(DemoTest, WithoutARegisteredControlTheFormOpensAndSaysWhy)
 {
-    ASSERT_TRUE(SUCCEEDED(ClassesRootDeleteKey(ClassKey))); // whatever an earlier test registered
     TMFrm form;
     EXPECT_EQ(form.VxWizardX1(), nullptr);
     form.show();
@@ -335,4 +340,96 @@ TEST_F(DemoWithControl, OpenScriptLetsTheChosenConfigurationBringItsConnections)
     ASSERT_EQ(x->get_ParseConnection(&parse), S_OK);
     EXPECT_EQ(parse, VARIANT_TRUE);
     EXPECT_TRUE(prompts.Messages.isEmpty());
+}
+
+// The sample as scripts/run-demo sets it up (its data step, into a folder of
+// the test's own), with the demo started in that folder as run-demo starts it.
+class DemoOnTheSample : public DemoWithControl {
+protected:
+    void SetUp() override
+    {
+        DemoWithControl::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        QProcess setup;
+        setup.start(QStringLiteral(VX_RUN_DEMO), {QStringLiteral("--data"), dir.path()});
+        ASSERT_TRUE(setup.waitForFinished(-1));
+        ASSERT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
+        // Each test runs in a process of its own, before anything reads the ODBC configuration.
+        qputenv("ODBCSYSINI", QFile::encodeName(dir.path()));
+        qputenv("ODBCINI", QFile::encodeName(dir.filePath(QStringLiteral("user-odbc.ini"))));
+        saved = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        // The sample names no log or rejected-records file: the mapping editor's
+        // defaults beside the host program are used.
+        const QDir program(QCoreApplication::applicationDirPath());
+        log = program.filePath(QStringLiteral("Tarmo.log"));
+        rejected = program.filePath(QStringLiteral("Rejected Records.tab"));
+        QFile::remove(log);
+        QFile::remove(rejected);
+    }
+    void TearDown() override
+    {
+        QDir::setCurrent(saved);
+        DemoWithControl::TearDown();
+    }
+    // Presses Execute and waits in the wizard for the end of the run that
+    // makes Runs runs logged; the status line.
+    QString Execute(TMFrm &form, int Runs)
+    {
+        QString status;
+        WhenModal([&](QWidget *wizard) {
+            auto *button = wizard->findChild<QPushButton *>(QStringLiteral("BtnCancel"));
+            EXPECT_TRUE(WaitUntil([&] {
+                return ReadFile(log).count("Transformation is finished") == Runs &&
+                       button->text() == QLatin1String("Finished");
+            }));
+            status = wizard->findChild<QLabel *>(QStringLiteral("MStatus"))->text();
+            wizard->close();
+        });
+        form.Button1->click();
+        return status;
+    }
+    QList<QStringList> Orders() const
+    {
+        return vxtest::QueryRows(
+            QStringLiteral("ODBC_FOXPRO_TARMOX"),
+            QStringLiteral("select CUSTOMERID, ORDERNO, ORDERDATE, AMOUNT from Orders order by ORDERNO"));
+    }
+
+    QTemporaryDir dir;
+    QString saved;
+    QString log, rejected;
+};
+
+TEST_F(DemoOnTheSample, ExecuteImportsTheSampleAndASecondRunRejectsEveryDuplicate)
+{
+    TMFrm form;
+    form.show();
+    IVxWizardX *x = form.VxWizardX1();
+    ASSERT_NE(x, nullptr) << prompts.Messages.value(0).Text.toStdString();
+
+    const QString status = Execute(form, 1);
+    EXPECT_TRUE(status.contains(QStringLiteral("Execution Completed"))) << status.toStdString();
+    const QList<QStringList> rows = Orders();
+    ASSERT_EQ(rows.size(), 40);
+    EXPECT_EQ(rows.first(), (QStringList{QStringLiteral("ALFKI"), QStringLiteral("10248"), QStringLiteral("2024-03-11"),
+                                         QStringLiteral("1980.17")}));
+    EXPECT_EQ(rows.last().value(1), QStringLiteral("10287"));
+    EXPECT_TRUE(ReadFile(log).contains("Inserted : 40 Record(s)"));
+    BSTR logName = nullptr;
+    ASSERT_EQ(x->get_LogFile(&logName), S_OK);
+    EXPECT_EQ(BstrToString(logName), log);
+    SysFreeString(logName);
+
+    // The same rows again: each one breaks the key and is rejected.
+    Execute(form, 2);
+    EXPECT_EQ(Orders(), rows);
+    const QByteArray both = ReadFile(log);
+    const QByteArray second = both.mid(both.indexOf("Transformation is finished"));
+    EXPECT_TRUE(second.contains("Rejected : 40 Record(s)")) << second.toStdString();
+    EXPECT_TRUE(second.contains("Inserted : 0 Record(s)")) << second.toStdString();
+    const QByteArray raw = ReadFile(rejected);
+    EXPECT_EQ(raw.count('\n'), 40);
+    EXPECT_TRUE(raw.startsWith("\xEF\xBB\xBF\"ALFKI\",10248,11/03/2024,1980.17")) << raw.left(80).toStdString();
+    EXPECT_TRUE(prompts.Messages.isEmpty()) << prompts.Messages.value(0).Text.toStdString();
 }

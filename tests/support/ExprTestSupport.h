@@ -1,7 +1,7 @@
 #pragma once
 // Evaluates expressions with a fixed locale and clock and shows the outcome
 // as one comparable text: "int:7", "float:3.5", "str:abc", "bool:True",
-// "null" or "error:<message>".
+// "null" or "error:<message>". The compiled form is held to the same outcomes.
 
 #include "Parser.h"
 
@@ -49,11 +49,24 @@ struct ExprHarness {
         Parser.SystemVariables = &Variables;
     }
 
+    // The outcome of reading Text once. Every text is also compiled: its
+    // program must give the same outcome, error included.
     QString Eval(const QString &Text)
+    {
+        const QString read = Outcome([&](TExpr &R) { Parser.Evaluate(Text, R); });
+        TExprProgram program;
+        Parser.Compile(Text, program);
+        EXPECT_EQ(Outcome([&](TExpr &R) { Parser.Evaluate(program, R); }), read)
+            << "compiled (" << (program.IsCompiled() ? "program" : "read again") << "): " << Text.toStdString();
+        return read;
+    }
+
+    template <typename F>
+    static QString Outcome(F Evaluate)
     {
         try {
             TExpr r;
-            Parser.Evaluate(Text, r);
+            Evaluate(r);
             return ShowExpr(r);
         } catch (const EQelError &e) {
             return QStringLiteral("error:") + e.Message;

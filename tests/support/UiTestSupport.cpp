@@ -121,7 +121,8 @@ int screenshotCount = 0;
 QString screenshotFile(const QString &Dir, const QString &Name)
 {
     const auto *info = testing::UnitTest::GetInstance()->current_test_info();
-    const QString test = QString::fromUtf8(info ? info->name() : "");
+    // Parameterised tests are named "Name/Param": no folder of their own.
+    const QString test = QString::fromUtf8(info ? info->name() : "").replace(QLatin1Char('/'), QLatin1Char('-'));
     return QDir(Dir).filePath(
         QStringLiteral("%1-%2-%3.png").arg(++screenshotCount, 3, 10, QLatin1Char('0')).arg(test, Name));
 }

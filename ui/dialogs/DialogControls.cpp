@@ -1,6 +1,8 @@
 #include "DialogControls.h"
 
+#include "ODBCHUn.h"
 #include "UiPrompts.h"
+#include "qeltools.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -77,6 +79,20 @@ void TDropDownCombo::showPopup()
     if (OnDropDown)
         GuardSlot(this, OnDropDown);
     QComboBox::showPopup();
+}
+
+void TDropDownCombo::ListDatabases(const QString &Server, const QString &User, const QString &Password)
+{
+    if (FListing)
+        return;
+    FListing = true;
+    QStringList databases;
+    QString msg;
+    if (ListSqlServerDatabases(Server, User, Password, databases, msg))
+        SetComboItems(this, databases, true);
+    else
+        ShowError(window(), MaskPasswords(msg));
+    FListing = false;
 }
 
 TRadioGroup::TRadioGroup(const QString &Caption, const QStringList &Items, QWidget *Parent, int Columns)

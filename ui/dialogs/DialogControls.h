@@ -45,9 +45,16 @@ public:
     std::function<void()> OnDropDown;
     std::function<void()> OnEnter;
     void showPopup() override;
+    // The databases of a SQL Server as the items (sorted, the typed text
+    // kept); a failing list shows its message with passwords masked. A call
+    // while one runs (its error box open) does nothing.
+    void ListDatabases(const QString &Server, const QString &User, const QString &Password);
 
 protected:
     void focusInEvent(QFocusEvent *Event) override;
+
+private:
+    bool FListing = false;
 };
 
 // Radio buttons in a captioned box; ItemIndex is -1 while none is chosen.

@@ -1,6 +1,5 @@
 #include "ReaderPropRules.h"
 
-#include "FileMask.h"
 #include "qelDataReaderUn.h"
 #include "qeltools.h"
 
@@ -92,16 +91,6 @@ QString ChooseSourceTable(const QString &Current, const QStringList &Tables)
     if (Tables.contains(Current))
         return Current;
     return Tables.isEmpty() ? QString() : Tables.first();
-}
-
-QStringList SearchTables(const QStringList &Names, const QString &Text)
-{
-    const QString pattern = QLatin1Char('*') + Text + QLatin1Char('*');
-    QStringList out;
-    for (const QString &n : Names)
-        if (WildcardMatch(n, pattern, Qt::CaseInsensitive))
-            out << n;
-    return out;
 }
 
 bool MaskTables(const QStringList &Names, const QString &Mask, QStringList &Selected)

@@ -41,9 +41,6 @@ QString CheckReaderConnection(const TReaderConnection &C);
 // else the first of them, else empty.
 QString ChooseSourceTable(const QString &Current, const QStringList &Tables);
 
-// The names the incremental search shows: those holding Text anywhere, any
-// case, with "*" and "?" as wildcards.
-QStringList SearchTables(const QStringList &Names, const QString &Text);
 // The names a table mask selects: the whole name matches Mask, case counts.
 // An empty mask selects nothing and says so with False (the caller then
 // leaves its selection as it is).

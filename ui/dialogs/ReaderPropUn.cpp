@@ -3,12 +3,12 @@
 #include "DMToolsUn.h"
 #include "DialogControls.h"
 #include "FileNameEdit.h"
-#include "ODBCHUn.h"
 #include "OdbcAdminUn.h"
 #include "ReaderPropRules.h"
 #include "SqlEditorUn.h"
 #include "SqlToolsSeams.h"
 #include "StyleManagerUn.h"
+#include "TableBrowserUn.h"
 #include "UiPrompts.h"
 #include "impDMun.h"
 #include "qelDataReaderUn.h"
@@ -621,7 +621,7 @@ bool TReaderPropFrm::RefreshTablesList(bool ShowErrors)
 
 void TReaderPropFrm::JvIncSearchChange()
 {
-    QStringList shown = SearchTables(lb, JvIncSearch->text());
+    QStringList shown = FilterTableNames(lb, JvIncSearch->text());
     SortNames(shown);
     lbAlTables->clear();
     lbAlTables->addItems(shown);
@@ -681,21 +681,8 @@ void TReaderPropFrm::tbBuildSqlClick()
 
 void TReaderPropFrm::DatabaseEdEnter()
 {
-    // A failing list shows a box, whose closing brings the focus back here.
-    if (FListingDatabases)
-        return;
-    FListingDatabases = true;
-    QStringList databases;
-    QString msg;
-    const bool ok =
-        ListSqlServerDatabases(cbODBC->currentText(), UserEdt->text(), PasswordEdt->text(), databases, msg);
-    if (ok)
-        SetComboItems(DatabaseEd, databases, true);
-    else
-        ShowError(this, MaskPasswords(msg));
-    FListingDatabases = false;
+    DatabaseEd->ListDatabases(cbODBC->currentText(), UserEdt->text(), PasswordEdt->text());
 }
-
 
 void TReaderPropFrm::OKBtnClick()
 {

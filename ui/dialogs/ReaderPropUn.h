@@ -149,5 +149,4 @@ private:
     TReaderConnection FConnection;
     int FTheme = 0;
     const TNavPaneStyleManager *FToolBarStyle = nullptr;
-    bool FListingDatabases = false;
 };

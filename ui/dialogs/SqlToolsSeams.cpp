@@ -1,7 +1,7 @@
 #include "SqlToolsSeams.h"
 
 #include "TableBrowserUn.h"
-#include "UiPrompts.h"
+#include "fuAQBuilder.h"
 
 TQueryBuilderRun &QueryBuilderRun()
 {
@@ -19,8 +19,8 @@ QString RunQueryBuilderFor(QWidget *Owner, const QString &AdoConnectionString, c
 {
     if (QueryBuilderRun())
         return QueryBuilderRun()(Owner, AdoConnectionString, Sql, Theme);
-    ShowError(Owner, QStringLiteral("The query builder is not available"));
-    return Sql;
+    QString result;
+    return RunQueryBuilder(AdoConnectionString, Sql, Theme, result) ? result : Sql;
 }
 
 bool RunTableBrowserFor(QWidget *Owner, const QString &AdoConnectionString, const QStringList &Tables, int Theme,
@@ -32,11 +32,10 @@ bool RunTableBrowserFor(QWidget *Owner, const QString &AdoConnectionString, cons
     b.SetConnectionString(AdoConnectionString);
     b.SetTables(Tables);
     b.SetTheme(Theme);
-    if (!b.RunQueryBuilder)
-        b.RunQueryBuilder = [&b](const QString &Cs, const QString &Sql, int Th, QString &Result) {
-            Result = RunQueryBuilderFor(&b, Cs, Sql, Th);
-            return Result != Sql;
-        };
+    b.QueryBuilder = [&b](const QString &Cs, const QString &Sql, int Th, QString &Result) {
+        Result = RunQueryBuilderFor(&b, Cs, Sql, Th);
+        return Result != Sql;
+    };
     if (b.exec() != mrOk)
         return false;
     Chosen = b.SelectedTable();

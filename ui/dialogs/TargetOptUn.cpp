@@ -1,7 +1,6 @@
 #include "TargetOptUn.h"
 
 #include "DialogControls.h"
-#include "ODBCHUn.h"
 #include "OdbcAdminUn.h"
 #include "SqlToolsSeams.h"
 #include "TargetOptRules.h"
@@ -25,7 +24,6 @@
 #include <QVBoxLayout>
 
 #include <climits>
-
 
 TTargetOptFrm::TTargetOptFrm(QWidget *Owner) : TDlgFrm(Owner), FDM(std::make_unique<TimpDM>())
 {
@@ -360,21 +358,8 @@ void TTargetOptFrm::cbtdTablesDropDown()
 
 void TTargetOptFrm::cbDataBaseClick()
 {
-    // A failing list shows a box; the box's closing brings the focus back here.
-    if (FListingDatabases)
-        return;
-    FListingDatabases = true;
-    QStringList databases;
-    QString msg;
-    const bool ok = ListSqlServerDatabases(cbTdServer->currentText(), tdUserEdt->text(), tdPasswordEdt->text(),
-                                           databases, msg);
-    if (ok)
-        SetComboItems(DatabaseEd, databases, true);
-    else
-        ShowError(this, MaskPasswords(msg));
-    FListingDatabases = false;
+    DatabaseEd->ListDatabases(cbTdServer->currentText(), tdUserEdt->text(), tdPasswordEdt->text());
 }
-
 
 void TTargetOptFrm::btnBrowseDataClick()
 {

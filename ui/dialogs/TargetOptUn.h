@@ -128,5 +128,4 @@ private:
     std::unique_ptr<TimpDM> FDM;
     TDataTargetRec FTargetRec;
     int FTheme = 0;
-    bool FListingDatabases = false;
 };

@@ -31,13 +31,12 @@ const QStringList &IfErrorItems()
 
 const QStringList &GridDateFormats()
 {
-    static const QStringList items = {
-        QStringLiteral("DDMMYY"),      QStringLiteral("DDMMYYYY"),   QStringLiteral("DDMMYYYY HHNNSS"),
-        QStringLiteral("DD/MM/YY"),    QStringLiteral("D/M/YY"),     QStringLiteral("DD/MM/YYYY"),
-        QStringLiteral("YYMMDD"),      QStringLiteral("YYYYMMDD"),   QStringLiteral("YYYYMMDD"),
-        QStringLiteral("DD-MMM-YYYY"), QStringLiteral("DD-MMM-YY"),  QStringLiteral("DD-MM-YY"),
-        QStringLiteral("D-M-YY"),      QStringLiteral("MM/DD/YY"),   QStringLiteral("MM/DD/YYYY"),
-        QStringLiteral("MM/DD/YYYY HH:NN:SS"), QStringLiteral("MM/DD/YYYY HH:NN:SS TT")};
+    // The panel's list less its three day-first formats with a time.
+    static const QStringList items = [] {
+        QStringList l = MappingDateFormats();
+        l.removeIf([](const QString &F) { return F.startsWith(QLatin1String("DD/MM/YYYY ")); });
+        return l;
+    }();
     return items;
 }
 

@@ -305,7 +305,7 @@ void TImpEdFrm::PageChanged(int Index)
         // a script that cannot be read keeps the page open with the text.
         TImpEdScript s = ScriptState();
         QString msg;
-        if (!ReadImpEdScript(PageLines(seScript), ParseConnection, DisableDataSource, s, msg)) {
+        if (!ReadImpEdScript(ScriptPageLines(), ParseConnection, DisableDataSource, s, msg)) {
             FPage = 2;
             const QSignalBlocker block(TB);
             TB->setCurrentIndex(2);
@@ -357,8 +357,19 @@ void TImpEdFrm::BuildScript(QStringList &Lines)
         f.EndPos = kept ? FSourceFields[i].EndPos : ColumnEndChar(widths, int(i) + 1) - 1;
     }
     Lines = WriteImpEdScript(s);
-    SetPageText(seScript, Lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n"));
+    SetScriptPage(Lines);
     gData->setEnabled(true);
+}
+
+void TImpEdFrm::SetScriptPage(const QStringList &Lines)
+{
+    SetPageText(seScript, MaskScriptPasswords(Lines, FHiddenPasswords).join(QLatin1String("\r\n")) +
+                              QLatin1String("\r\n"));
+}
+
+QStringList TImpEdFrm::ScriptPageLines() const
+{
+    return UnmaskScriptPasswords(PageLines(seScript), FHiddenPasswords);
 }
 
 QStringList TImpEdFrm::GetScriptLines()
@@ -374,8 +385,8 @@ void TImpEdFrm::ParseScript(const QStringList &Lines)
     QString msg;
     if (!ReadImpEdScript(Lines, ParseConnection, DisableDataSource, s, msg))
         throw EQelError(msg);
-    if (PageLines(seScript) != Lines)
-        SetPageText(seScript, Lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n"));
+    if (ScriptPageLines() != Lines)
+        SetScriptPage(Lines);
     ApplyScript(s);
 }
 
@@ -428,7 +439,7 @@ void TImpEdFrm::OpenScriptFile(const QString &FileName)
     QString msg;
     if (!ReadImpEdScript(lines, ParseConnection, DisableDataSource, s, msg))
         throw EQelError(FileName + QStringLiteral(": ") + msg);
-    SetPageText(seScript, lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n"));
+    SetScriptPage(lines);
     FScriptFileName = FileName;
     ApplyScript(s);
 }
@@ -441,7 +452,7 @@ void TImpEdFrm::tsScriptShow()
 
 void TImpEdFrm::tsScriptHide()
 {
-    ParseScript(PageLines(seScript));
+    ParseScript(ScriptPageLines());
 }
 
 // Commands that write the script take the text typed on the Template page
@@ -610,7 +621,7 @@ void TImpEdFrm::SetupRunEngine(tQELImporter &E, bool Preview)
     E.ReaderConnection = GetSourceConnection();
     E.SetTargetType(FTargetType);
     E.SetDataTarget(FTargetRec);
-    E.Script = PageLines(seScript);
+    E.Script = ScriptPageLines();
     E.LoadScript(E.Script);
     E.SetLogFileName(GetLogFile());
     if (Preview) {

@@ -288,3 +288,59 @@ QStringList ScriptFileLines(const QByteArray &Bytes)
     }
     return SplitLines(text);
 }
+
+// ---------------------------------------------------------------- passwords on the page
+
+namespace {
+
+// Calls Found(line, value start, target section) for every Password line the
+// script reader would take; SQL sections hold no keys.
+template <class F> void forEachPasswordLine(QStringList &Lines, F Found)
+{
+    QString section;
+    for (QString &line : Lines) {
+        const QString trimmed = TrimCtl(line);
+        if (trimmed.isEmpty())
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0) {
+            section = AsciiUpper(trimmed);
+            if (section == QLatin1String("SQLBEFORE") || section == QLatin1String("SQLAFTER"))
+                return;
+            continue;
+        }
+        const bool source = section == QLatin1String("DATASOURCE"), target = section == QLatin1String("DATATARGET");
+        if ((source || target) && AsciiUpper(TrimCtl(line.left(eq))) == QLatin1String("PASSWORD"))
+            Found(line, eq + 1, target);
+    }
+}
+
+} // namespace
+
+const QString &ScriptPasswordMask()
+{
+    static const QString mask = QStringLiteral("********");
+    return mask;
+}
+
+QStringList MaskScriptPasswords(QStringList Lines, TScriptPasswords &Hidden)
+{
+    Hidden = {};
+    forEachPasswordLine(Lines, [&](QString &Line, qsizetype At, bool Target) {
+        if (At >= Line.size())
+            return;
+        (Target ? Hidden.Target : Hidden.Source) = Line.mid(At);
+        Line = Line.left(At) + ScriptPasswordMask();
+    });
+    return Lines;
+}
+
+QStringList UnmaskScriptPasswords(QStringList Lines, const TScriptPasswords &Hidden)
+{
+    forEachPasswordLine(Lines, [&](QString &Line, qsizetype At, bool Target) {
+        const QString &value = Target ? Hidden.Target : Hidden.Source;
+        if (!value.isEmpty() && QStringView(Line).mid(At) == ScriptPasswordMask())
+            Line = Line.left(At) + value;
+    });
+    return Lines;
+}

@@ -47,3 +47,14 @@ QByteArray ScriptFileBytes(const QStringList &Lines);
 // A script file's lines: UTF-8 or UTF-16 by their byte-order mark, else
 // UTF-8 when valid, else Windows-1252; split at CR LF, CR and LF alike.
 QStringList ScriptFileLines(const QByteArray &Bytes);
+
+// The Template page shows a script with the values of its Password lines (of
+// the Datasource and DataTarget sections) replaced by ScriptPasswordMask();
+// Hidden keeps each section's value. Unmasking puts them back on the lines
+// still holding the mask; a password typed over the mask is taken as typed.
+struct TScriptPasswords {
+    QString Source, Target;
+};
+const QString &ScriptPasswordMask();
+QStringList MaskScriptPasswords(QStringList Lines, TScriptPasswords &Hidden);
+QStringList UnmaskScriptPasswords(QStringList Lines, const TScriptPasswords &Hidden);

@@ -438,6 +438,9 @@ void TImpEdFrm::ReadPreview()
     c.OdbcUseMask = false;
     c.FileUseMask = false;
     c.HeaderLines = 0;
+    // The reader reads every table of the list; the preview shows the chosen one alone.
+    if (c.SourceIsTable && !c.SourceTable.isEmpty())
+        c.SourceTables = '"' + QByteArray(c.SourceTable).replace('"', "\"\"") + '"';
     FReader->SetConnection(c);
     FReader->SetSourceFields(FSourceFields);
     const bool ok = FReader->Run();

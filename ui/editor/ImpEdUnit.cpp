@@ -665,7 +665,7 @@ void TImpEdFrm::RefreshTargetFields()
         engine.Writer->GetFieldDefs(table, defs);
     }
     QString msg;
-    const bool blocksRead = ReadFieldBlocks(PageLines(seScript), defs, FSourceFields, msg);
+    const bool blocksRead = ReadFieldBlocks(ScriptPageLines(), defs, FSourceFields, msg);
     ListFields(defs);
     if (!blocksRead)
         ShowError(this, msg);

@@ -17,6 +17,7 @@
 
 #include "EditorPrintUn.h"
 #include "ImpEdFieldsList.h"
+#include "ImpEdScriptText.h"
 #include "ImpEdSourceGrid.h"
 #include "QelTypes.h"
 #include "StyleManagerUn.h"
@@ -50,7 +51,6 @@ class TDataReader;
 class TSqlEditorFrm;
 class TFileEdit;
 class tQELImporter;
-struct TImpEdScript;
 
 class TImpEdFrm : public QWidget {
     Q_OBJECT
@@ -312,6 +312,9 @@ private:
     void ApplyScript(const TImpEdScript &S);
     void SaveScriptTo(const QString &FileName);
     void TakeTemplateEdits();
+    // The Template page's text, its passwords masked on the page only.
+    void SetScriptPage(const QStringList &Lines);
+    QStringList ScriptPageLines() const;
     QString RecentStoragePath() const;
     void SetRecentFile(int Index, const QString &FileName);
     bool IsRecentFile(const QString &FileName) const;
@@ -337,5 +340,6 @@ private:
     QString FLogFileName;
     QString FRejectedFileName;
     QString FRecent[5]; // the recent files, f1 first
+    TScriptPasswords FHiddenPasswords; // what the Template page shows masked
     std::unique_ptr<QPrinter> FPrinter;
 };

@@ -9,6 +9,7 @@
 #include "SqlEditorUn.h"
 #include "SqlScriptRun.h"
 #include "UiPrompts.h"
+#include "fuAQBuilder.h"
 #include "qeltools.h"
 #include <QAction>
 #include <QApplication>
@@ -86,6 +87,7 @@ TTableBrowserFrm::TTableBrowserFrm(QWidget *Owner) : TDlgFrm(Owner)
     setSizeGripEnabled(true);
     resize(757, 618);
     fs.AppStoragePath = QStringLiteral("TableBrowser\\");
+    QueryBuilder = RunQueryBuilder;
     const TdmTools &t = dmTools();
 
     auto newBar = [&](const char *Name, QWidget *Parent) {
@@ -479,7 +481,12 @@ void TTableBrowserFrm::done(int Result)
     TDlgFrm::done(Result);
 }
 
-QString TTableBrowserFrm::IdentifierQuote() { return QStringLiteral("\""); }
+QString TTableBrowserFrm::IdentifierQuote()
+{
+    // Asked of the driver once per connection string; double quotes when it cannot say.
+    QString quote, msg;
+    return adc.IdentifierQuote(quote, msg) ? quote : QStringLiteral("\"");
+}
 
 bool TTableBrowserFrm::Reconnect(bool Pumped)
 {
@@ -628,10 +635,8 @@ void TTableBrowserFrm::BuildSql()
     QString msg;
     if (!adc.Open(msg))
         return ShowError(this, msg);
-    if (!RunQueryBuilder)
-        return ShowError(this, QStringLiteral("The query builder is not available"));
     QString sql;
-    if (RunQueryBuilder(FConnectionString, se->text(), FTheme, sql))
+    if (QueryBuilder(FConnectionString, se->text(), FTheme, sql))
         se->setText(sql);
 }
 

@@ -69,10 +69,9 @@ public:
     void ApplyToggles();
     bool Running() const { return FRunning; }
 
-    // Runs the visual query builder: True with its statement. Empty when none
-    // is linked in.
+    // "Sql Builder" runs this: the visual query builder unless a test puts another in.
     std::function<bool(const QString &ConnectionString, const QString &Sql, int Theme, QString &Result)>
-        RunQueryBuilder;
+        QueryBuilder;
 
     QWidget *CB;
     QToolBar *tb1, *tb2, *TB3, *ToolBar4;

@@ -10,6 +10,7 @@
 #include "DialogControls.h"
 #include "ImpEdUnit.h"
 #include "OdbcAdminUn.h"
+#include "SqlToolsSeams.h"
 #include "SqlEditorUn.h"
 #include "UiPrompts.h"
 #include "impDMun.h"
@@ -28,9 +29,6 @@
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
-
-std::function<bool(const QString &ConnectionString, const QString &Sql, int Theme, QString &Result)>
-    RunQueryBuilderFn;
 
 namespace {
 QLineEdit *PasswordEdit(QWidget *Parent, const char *Name)
@@ -226,6 +224,8 @@ void TWizardFrm::BuildConnectionPages()
         SqlEditorSource = Named(new TSqlEditorFrm(tsStatement), "SqlEditorSource");
         for (QAction *a : SqlEditorSource->tb->actions())
             a->setVisible(a == SqlEditorSource->tbBuildSql);
+        // A lone icon says too little.
+        SqlEditorSource->tb->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         SqlEditorSource->tbShowLog->setChecked(false);
         SqlEditorSource->ShowLogPanel();
         SqlEditorSource->smEditor->setWrapMode(QsciScintilla::WrapWord);
@@ -669,13 +669,7 @@ void TWizardFrm::SqlEditorFrmtbBuildSqlClick()
     else
         cs = ExportQueryBuilderConnection(cbDbType2->currentText(), cbServer->currentText(), UserEd->text(),
                                           PasswordEd->text(), cbDatabase->currentText());
-    if (!RunQueryBuilderFn) {
-        ShowError(this, QStringLiteral("The query builder is not available"));
-        return;
-    }
-    QString sql;
-    if (RunQueryBuilderFn(cs, SelectStatementText(), 3, sql))
-        SetSelectStatementText(sql);
+    SetSelectStatementText(RunQueryBuilderFor(this, cs, SelectStatementText(), 3));
 }
 
 // ---------------------------------------------------------------- target connection

@@ -31,6 +31,11 @@ QComboBox *NewCombo(QWidget *Parent, const char *Name, const QStringList &Items,
     if (Kind != ckList) {
         c->setInsertPolicy(QComboBox::NoInsert);
         c->lineEdit()->setReadOnly(Kind == ckReadOnlyText);
+        // A long text set by a configuration shows its beginning, not its end.
+        QObject::connect(c, &QComboBox::editTextChanged, c, [c] {
+            if (!c->lineEdit()->hasFocus())
+                c->lineEdit()->setCursorPosition(0);
+        });
     }
     c->addItems(Items);
     if (!Shown.isNull())

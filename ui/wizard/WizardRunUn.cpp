@@ -9,6 +9,7 @@
 #include "DMToolsUn.h"
 #include "EditorPrintUn.h"
 #include "ImpEdUnit.h"
+#include "PreviewGrid.h"
 #include "SePrintPreviewUn.h"
 #include "SqlEditorUn.h"
 #include "QELImporter.h"
@@ -64,9 +65,9 @@ void TWizardFrm::BuildRunPages()
         row->addWidget(rseRecords);
         row->addStretch(1);
         l->addLayout(row);
-        sg = Named(new QTableView(p), "sg");
-        sg->verticalHeader()->setDefaultSectionSize(18);
-        sg->horizontalHeader()->setDefaultSectionSize(100);
+        PreviewRows = new TPreviewGridModel(p);
+        sg = Named(new TPreviewGridView(p), "sg");
+        sg->setModel(PreviewRows);
         l->addWidget(sg, 1);
         connect(rseRecords, &QSpinBox::editingFinished, this, [this] { GuardSlot(this, [this] { RefreshDataPreview(); }); });
     }
@@ -292,7 +293,10 @@ bool TWizardFrm::StartRun(QString &Msg)
 
 // ---------------------------------------------------------------- the run
 
-void TWizardFrm::ShowStatus(const QStringList &Lines) { MStatus->setText(Lines.join(QLatin1Char('\n'))); }
+void TWizardFrm::ShowStatus(const QStringList &Lines)
+{
+    MStatus->setText((Lines + FExportErrors).join(QLatin1Char('\n')));
+}
 
 void TWizardFrm::AddStatus(const QStringList &Lines)
 {
@@ -316,6 +320,7 @@ void TWizardFrm::Timer1Timer()
     }
     FRunning = true;
     FStopRequested = false;
+    FExportErrors.clear();
     BtnCancel->setText(QStringLiteral("Stop"));
     SetDefaultLogNames();
     bool completed = false;
@@ -432,6 +437,9 @@ void TWizardFrm::ExportOne(tQELImporter &Engine, const QString &Sql, const QStri
     } else {
         Engine.WriteLogLine(QStringLiteral("Error"), QStringLiteral("Execution of Export failed"));
         Engine.WriteLogLine(QStringLiteral("Error"), msg);
+        // The run goes on with the next table; the page must not read as a clean finish.
+        FExportErrors << QString() << QStringLiteral("Execution of Export failed") << msg;
+        AddStatus({QString(), QStringLiteral("Execution of Export failed"), msg});
     }
 }
 
@@ -455,7 +463,7 @@ void TWizardFrm::tQELImporter1Progress(TStatusInfo &Value, bool &StopLoad)
 void TWizardFrm::RefreshDataPreview()
 {
     FPreviewCount = 9;
-    FPreviewRecords.clear();
+    PreviewRows->Clear();
     if (!ise->FieldsList->Active())
         return;
     tQELImporter engine;
@@ -476,9 +484,9 @@ void TWizardFrm::RefreshDataPreview()
     rseRecords->setValue(FPreviewCount - 9);
 }
 
-void TWizardFrm::QELImpPreviewData(const TQELFieldDefs &Data, bool &StopLoad, bool, int, int)
+void TWizardFrm::QELImpPreviewData(const TQELFieldDefs &Data, bool &StopLoad, bool Rejected, int RecNo, int Step)
 {
-    FPreviewRecords.push_back(Data);
+    PreviewRows->AddRecord(Data, Rejected, RecNo, Step);
     ++FPreviewCount;
     StopLoad = rseRecords->value() + 9 <= FPreviewCount;
 }
@@ -508,6 +516,7 @@ void TWizardFrm::LogPEnterPage()
             ++n;
             const TLogLine l = SplitLogLine(line);
             auto *it = new QTreeWidgetItem({QString::number(n), l.Type, l.Time, l.Description});
+            it->setToolTip(3, l.Description); // long messages run past the column
             it->setIcon(1, dmTools().ilLog.Icon(LogTypeImage(l.Type)));
             items << it;
             if (n % 20 == 0)

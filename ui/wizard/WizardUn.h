@@ -19,7 +19,6 @@
 
 #include <QDialog>
 #include <QImage>
-#include <QPointer>
 #include <QStringList>
 
 #include <array>
@@ -43,6 +42,8 @@ class QRadioButton;
 class QSpinBox;
 class QStackedWidget;
 class QTableView;
+class TPreviewGridModel;
+class TPreviewGridView;
 class QTimer;
 class QToolButton;
 class QTreeWidget;
@@ -52,11 +53,6 @@ class TimpDM;
 class tQELImporter;
 class TWizardRouteMap;
 class TWizardHeader;
-
-// Runs the visual query builder on a connection with a statement; True
-// with the statement it returns. Empty until the query builder is linked in.
-extern std::function<bool(const QString &ConnectionString, const QString &Sql, int Theme, QString &Result)>
-    RunQueryBuilderFn;
 
 class TWizardFrm : public QDialog {
     Q_OBJECT
@@ -74,9 +70,10 @@ public:
     bool FStopRequested = false;
     int FPreviewCount = 0;
     QString FExportFile;
+    // Failed exports of this run, kept on the progress page under the status.
+    QStringList FExportErrors;
     TDataTargetRec FTargetRec;
     TReaderConnection FSourceConnection;
-    std::vector<TQELFieldDefs> FPreviewRecords;
     std::unique_ptr<TimpDM> FImpDM;
 
     // ---- pages and navigation
@@ -219,7 +216,8 @@ public:
     QRadioButton *rbADD, *rbADDUPDATE, *rbUPDATE, *rbDELETE, *rbADDONLY;
     // DataPreviewP
     QSpinBox *rseRecords;
-    QTableView *sg;
+    TPreviewGridView *sg;
+    TPreviewGridModel *PreviewRows;
     // SqlBeforeP, SqlAfterP
     TSqlEditorFrm *SqlEditorBefore, *SqlEditorAfter;
     // TargetFileP

@@ -3,6 +3,7 @@
 // the table filters, the target kinds and loading options.
 
 #include "ReaderPropRules.h"
+#include "TableBrowserUn.h"
 #include "TargetOptRules.h"
 
 #include <gtest/gtest.h>
@@ -108,9 +109,9 @@ TEST(TableList, SourceTableAndFilters)
     EXPECT_EQ(ChooseSourceTable("B", {}), "");
 
     const QStringList names{"CUSTOMERS", "CUST_ADDR", "cust_old", "ORDERS", "XCUST"};
-    EXPECT_EQ(SearchTables(names, "cust"), (QStringList{"CUSTOMERS", "CUST_ADDR", "cust_old", "XCUST"}));
-    EXPECT_EQ(SearchTables(names, ""), names);
-    EXPECT_EQ(SearchTables(names, "o?d"), (QStringList{"cust_old", "ORDERS"}));
+    EXPECT_EQ(FilterTableNames(names, "cust"), (QStringList{"CUSTOMERS", "CUST_ADDR", "cust_old", "XCUST"}));
+    EXPECT_EQ(FilterTableNames(names, ""), names);
+    EXPECT_EQ(FilterTableNames(names, "o?d"), (QStringList{"cust_old", "ORDERS"}));
 
     QStringList selected{"kept"};
     EXPECT_TRUE(MaskTables(names, "CUST*", selected));

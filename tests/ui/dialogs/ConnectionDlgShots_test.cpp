@@ -41,7 +41,7 @@ TEST(DialogLayouts, EachSourceKind)
     }
 }
 
-TEST(DialogLayouts, GeneralAndStatementPages)
+TEST(DialogLayouts, GeneralRejectedAndStatementPages)
 {
     TFakePrompts prompts;
     TReaderPropFrm general;
@@ -51,7 +51,12 @@ TEST(DialogLayouts, GeneralAndStatementPages)
     c.Name = "Customers of 2023";
     general.SetConnection(c);
     general.PageControl1->setCurrentWidget(general.tsGeneral);
-    WhenModal([&](QWidget *) { general.reject(); });
+    WhenModal([&](QWidget *) {
+        general.PageControl1->setCurrentWidget(general.tsRejected);
+        SaveScreenshot(general, QStringLiteral("rejected"));
+        general.PageControl1->setCurrentWidget(general.tsGeneral);
+        general.reject();
+    });
     general.exec();
 
     TReaderPropFrm statement;
@@ -78,7 +83,15 @@ TEST(DialogLayouts, EachTargetKind)
         s.BatchSize = 500;
         dlg.SetEditorSettings(s, false);
         dlg.PC->setCurrentIndex(1);
-        WhenModal([&](QWidget *) { dlg.reject(); });
+        WhenModal([&](QWidget *) {
+            // The pages every kind shares, once.
+            if (t == dtODBC)
+                for (int page : {0, 2, 3}) {
+                    dlg.PC->setCurrentIndex(page);
+                    SaveScreenshot(dlg, QStringLiteral("page%1").arg(page));
+                }
+            dlg.reject();
+        });
         dlg.exec();
     }
 }

@@ -12,6 +12,7 @@
 #include "ReaderPropUn.h"
 #include "SqlEditorUn.h"
 #include "UiTestSupport.h"
+#include "fuAQBuilder.h"
 #include "qelDataReaderUn.h"
 #include "qeltools.h"
 
@@ -618,6 +619,24 @@ TEST(TReaderPropFrm, BuildSqlThroughTheQueryBuilder)
     EXPECT_EQ(prompts.Messages[0].Text, "cannot connect");
 }
 
+TEST(TReaderPropFrm, WithoutAStubBuildSqlOpensTheQueryBuilder)
+{
+    TFakePrompts prompts;
+    TSqliteDb db;
+    createTables(db, {"ORDERS"});
+    QString title;
+    WhenModal([&](QWidget *W) {
+        title = W->windowTitle();
+        if (auto *d = qobject_cast<TDlgFrm *>(W))
+            d->CancelBtn->click();
+    });
+    // Cancelled, the statement comes back as it went in.
+    const QString sql = "select x from ORDERS";
+    EXPECT_EQ(RunQueryBuilderFor(nullptr, ReaderConnectionToAdo(sqliteSource(db)), sql, 0), sql);
+    EXPECT_EQ(title, "SQL Query Builder");
+    EXPECT_TRUE(prompts.Messages.isEmpty());
+}
+
 TEST(TReaderPropFrm, EditorRound)
 {
     TFakePrompts prompts;
@@ -739,4 +758,31 @@ TEST(TReaderPropFrm, OdbcAdministratorForOdbcOnly)
     EXPECT_TRUE(dlg.btnOdbcAdmin->isVisibleTo(dlg.tsODBC));
     dlg.rbMSSQL->click();
     EXPECT_FALSE(dlg.btnOdbcAdmin->isVisibleTo(dlg.tsODBC));
+}
+
+TEST(TReaderPropFrm, BuildSqlInTheQueryBuilder)
+{
+    TFakePrompts prompts;
+    TSqliteDb db;
+    createTables(db, {"T1"});
+    TReaderPropFrm dlg;
+    TReaderConnection c = sqliteSource(db);
+    c.SourceIsTable = false;
+    c.SelectStatement = "select x from T1";
+    dlg.SetConnection(c);
+    for (bool ok : {false, true}) {
+        WhenModal([&](QWidget *w) {
+            auto *b = qobject_cast<TfmAQBuilder *>(w);
+            ASSERT_TRUE(b);
+            EXPECT_EQ(b->Sql().simplified(), "select x from T1");
+            b->LoadSql("select x from T1 where x > 0");
+            (ok ? b->OKBtn : b->CancelBtn)->click();
+        });
+        dlg.SqlEditorFrm->tbBuildSql->trigger();
+        EXPECT_EQ(dlg.SqlEditorFrm->smEditor->text().simplified(),
+                  ok ? "select x from T1 where x > 0" : "select x from T1");
+        if (ok)
+            dlg.SqlEditorFrm->smEditor->setText("select x from T1");
+    }
+    EXPECT_TRUE(prompts.Messages.isEmpty()) << prompts.Messages.value(0).Text.toStdString();
 }

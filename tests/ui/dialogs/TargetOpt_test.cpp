@@ -439,7 +439,7 @@ TEST(TTargetOptFrm, BrowseDataInTheTableBrowser)
             auto *b = qobject_cast<TTableBrowserFrm *>(w);
             ASSERT_TRUE(b);
             EXPECT_EQ(items(b->lbTablesList), (QStringList{"T1", "T2"}));
-            EXPECT_TRUE(b->RunQueryBuilder);
+            EXPECT_TRUE(b->QueryBuilder);
             b->lbTablesList->item(1)->setSelected(true);
             (ok ? b->OKBtn : b->CancelBtn)->click();
         });

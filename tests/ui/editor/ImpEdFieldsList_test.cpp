@@ -334,6 +334,9 @@ TEST(FieldsListItems, PickListsAndDateFormats)
 {
     EXPECT_EQ(GridDateFormats().size(), 17);
     EXPECT_EQ(GridDateFormats().count(QStringLiteral("YYYYMMDD")), 2);
+    EXPECT_EQ(GridDateFormats().at(5), QStringLiteral("DD/MM/YYYY"));
+    EXPECT_EQ(GridDateFormats().at(6), QStringLiteral("YYMMDD"));
+    EXPECT_EQ(GridDateFormats().last(), QStringLiteral("MM/DD/YYYY HH:NN:SS TT"));
     EXPECT_EQ(MappingTypeItems().last(), QStringLiteral("SQL Function"));
     EXPECT_EQ(SingleLine(QStringLiteral("a\r\nb\nc\rd")), QStringLiteral("a b c d"));
 }

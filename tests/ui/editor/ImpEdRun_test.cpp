@@ -368,6 +368,33 @@ TEST_F(EditorRun, TextTypedOnTheTemplatePageTakesEffectWhenThePageIsLeft)
     EXPECT_TRUE(Prompts.Messages.last().Text.contains(QLatin1String("HeaderLines=x")));
 }
 
+// The Template page never shows a password; runs and files still have it.
+TEST_F(EditorRun, TheTemplatePageMasksPasswords)
+{
+    mapOrders();
+    TReaderConnection c = F.GetSourceConnection();
+    c.Password = "s3cret";
+    F.SetSourceConnection(c);
+    F.TB->setCurrentIndex(2);
+    EXPECT_FALSE(PageTextOf(F.seScript).contains(QLatin1String("s3cret")));
+    EXPECT_TRUE(PageTextOf(F.seScript).contains(QLatin1String("\r\nPassword=********\r\n")));
+    F.TB->setCurrentIndex(0);
+    EXPECT_EQ(F.GetSourceConnection().Password, QByteArray("s3cret"));
+    EXPECT_TRUE(F.GetScriptLines().contains(QStringLiteral("Password=s3cret")));
+
+    F.TB->setCurrentIndex(2);
+    F.ToolButton11Click(); // the run reads the page
+    EXPECT_TRUE(RunOk) << RunMsg.toStdString();
+    EXPECT_FALSE(PageTextOf(F.seScript).contains(QLatin1String("s3cret")));
+
+    Prompts.Answers = {path("secret.trm")};
+    F.tbSaveAsClick();
+    EXPECT_TRUE(ReadFile(path("secret.trm")).contains("\r\nPassword=s3cret\r\n"));
+    F.OpenScriptFile(path("secret.trm"));
+    EXPECT_FALSE(PageTextOf(F.seScript).contains(QLatin1String("s3cret")));
+    EXPECT_EQ(F.GetSourceConnection().Password, QByteArray("s3cret"));
+}
+
 TEST_F(EditorRun, SaveAsWritesTheScriptForItsOwnerAlone)
 {
     mapOrders();

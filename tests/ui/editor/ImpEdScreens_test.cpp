@@ -7,6 +7,8 @@
 #include "UiTestSupport.h"
 
 #include <QCoreApplication>
+#include <QDialog>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QTemporaryDir>
@@ -121,6 +123,21 @@ TEST_F(EditorScreens, DelimitedSourceWithMappings)
                                 "\xEF\xBB\xBF" "10259\t\t18/03/2024\t286.75\t\r\n10266\t\t16/03/2024\t405.75\t\r\n"));
     F.TB->setCurrentIndex(4);
     showAgain(F);
+
+    // The dialogs the target page opens, with this mapping.
+    F.TB->setCurrentIndex(0);
+    WhenModal([](QWidget *M) {
+        M->findChild<QPushButton *>(QStringLiteral("GoButton"))->click();
+        SaveScreenshot(*M, QStringLiteral("automap"));
+        qobject_cast<QDialog *>(M)->reject();
+    });
+    F.AutoMapDataClick();
+    SelectField(F, QStringLiteral("CREATED_BY"));
+    WhenModal([](QWidget *M) {
+        SaveScreenshot(*M, QStringLiteral("expression"));
+        qobject_cast<QDialog *>(M)->reject();
+    });
+    F.dceExpressionButtonClick();
 }
 
 TEST_F(EditorScreens, FixedWidthAndCrossTableSources)
@@ -161,4 +178,37 @@ TEST_F(EditorScreens, FixedWidthAndCrossTableSources)
     G.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&G));
     QCoreApplication::processEvents();
+}
+
+TEST_F(EditorScreens, DatabaseTableSource)
+{
+    orders();
+    QString msg;
+    ASSERT_TRUE(vxtest::ExecSql(Db.ConnectionString(),
+                                {QStringLiteral("create table customers (CUSTNO integer, NAME varchar(30), CITY varchar(20))"),
+                                 QStringLiteral("insert into customers values (1, 'Alfreds Futterkiste', 'Berlin')"),
+                                 QStringLiteral("insert into customers values (2, 'Ana Trujillo', null)"),
+                                 QStringLiteral("insert into customers values (3, 'Around the Horn', 'London')")},
+                                msg))
+        << msg.toStdString();
+    TImpEdFrm F;
+    F.resize(1100, 640);
+    F.SetTargetType(dtODBC);
+    F.SetTargetRec(Target(Db.ConnectionString(), QStringLiteral("orders")));
+    F.RefreshTargetFields();
+    TReaderConnection c;
+    c.SourceType = dsODBC;
+    c.ServerName = WideToAnsi(Db.ConnectionString());
+    c.SourceIsTable = true;
+    c.SourceTables = "customers;orders";
+    c.SourceTable = "customers";
+    F.SetSourceConnection(c);
+    F.RefreshSourceGrid();
+    F.AutoFormatGridItmClick();
+    SelectField(F, QStringLiteral("CUSTOMERID"));
+    F.HandleDrop(0, 1);
+    F.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(F.gDataModel->Band(0, 0), QStringLiteral("CUSTOMERID "));
 }

@@ -401,3 +401,39 @@ TEST(EditorScript, FileBytesAndLines)
     EXPECT_EQ(ScriptFileLines("a\r\n\r\n"), QStringList({"a", ""}));
     EXPECT_TRUE(ScriptFileLines("").isEmpty());
 }
+
+TEST(EditorScript, ThePagesPasswordsAreMaskedAndComeBack)
+{
+    const QStringList script = {"Datasource", "", "UserName=u", "Password=s3cret", "", "SourceFields", "",
+                                "DataTarget", "", " Password = t=1", "", "SqlBefore", "", "Password=sql"};
+    TScriptPasswords hidden;
+    const QStringList page = MaskScriptPasswords(script, hidden);
+    QStringList want = script;
+    want[3] = "Password=********";
+    want[9] = " Password =********";
+    EXPECT_EQ(page, want); // SQL text is not a key
+    EXPECT_EQ(hidden.Source, QStringLiteral("s3cret"));
+    EXPECT_EQ(hidden.Target, QStringLiteral(" t=1"));
+    EXPECT_EQ(UnmaskScriptPasswords(page, hidden), script);
+
+    struct Case {
+        const char *What;
+        QString Typed, Read;
+    };
+    const Case cases[] = {
+        {"a new password", "Password=new", "Password=new"},
+        {"an emptied one", "Password=", "Password="},
+        {"the mask left as it was", "Password=********", "Password=s3cret"},
+        {"the mask with more typed", "Password=********x", "Password=********x"},
+    };
+    for (const Case &c : cases) {
+        QStringList edited = page;
+        edited[3] = c.Typed;
+        EXPECT_EQ(UnmaskScriptPasswords(edited, hidden).at(3), c.Read) << c.What;
+    }
+    // No password was hidden: a typed mask is a password.
+    TScriptPasswords none;
+    EXPECT_EQ(MaskScriptPasswords({"Datasource", "Password="}, none), QStringList({"Datasource", "Password="}));
+    EXPECT_EQ(UnmaskScriptPasswords({"Datasource", "Password=********"}, none),
+              QStringList({"Datasource", "Password=********"}));
+}

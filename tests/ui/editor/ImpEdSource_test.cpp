@@ -230,22 +230,32 @@ TEST_F(EditorSource, ADatabaseTableIsPreviewedWithItsColumnNames)
     ASSERT_TRUE(vxtest::ExecSql(db.ConnectionString(),
                                 {QStringLiteral("create table people (CUSTNO integer, NAME varchar(20))"),
                                  QStringLiteral("insert into people values (1, 'Ann')"),
-                                 QStringLiteral("insert into people values (2, null)")},
+                                 QStringLiteral("insert into people values (2, null)"),
+                                 QStringLiteral("create table pets (PETNO integer)"),
+                                 QStringLiteral("insert into pets values (7)")},
                                 msg))
         << msg.toStdString();
     TReaderConnection c;
     c.SourceType = dsODBC;
     c.ServerName = WideToAnsi(db.ConnectionString());
     c.SourceIsTable = true;
-    c.SourceTables = "people";
+    c.SourceTables = "people;pets";
     c.SourceTable = "people";
     F.SetSourceConnection(c);
     EXPECT_EQ(F.cbTables->currentText(), QStringLiteral("people"));
     F.RefreshSourceGrid();
+    // Only the chosen table of the list is read.
     EXPECT_EQ(names(), QStringList({"[CUSTNO]", "[NAME]"}));
+    EXPECT_EQ(F.FPreviewRows.size(), 2u);
     EXPECT_EQ(F.gDataModel->ColumnCount(), 2);
     EXPECT_EQ(cell(0, 2), QStringLiteral("Ann"));
     EXPECT_EQ(cell(1, 2), QString()); // null
     F.AutoFormatGridItmClick();
     EXPECT_GE(width(1), 7 * 8 + 5); // "[CUSTNO]"
+
+    F.cbTables->setCurrentIndex(1);
+    emit F.cbTables->activated(1);
+    EXPECT_EQ(F.GetSourceConnection().SourceTable, QByteArray("pets"));
+    EXPECT_EQ(names(), QStringList({"[PETNO]"}));
+    EXPECT_EQ(F.FPreviewRows.size(), 1u);
 }

@@ -34,7 +34,9 @@ protected:
         designer.SetMetadata(&metadata);
         ASSERT_TRUE(designer.ReadMetadata(msg)) << msg.toStdString();
         designer.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer));
+        // Active, so shortcuts bound to a focused widget fire on any platform.
+        designer.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&designer));
     }
 
     QTreeWidgetItem *catalogueItem(const QString &Text)

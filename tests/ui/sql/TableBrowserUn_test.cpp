@@ -431,11 +431,24 @@ TEST(TableBrowserWindow, SqlBuilderHandsTheTextOverAndBack)
     TTableBrowserFrm b;
     b.SetConnectionString(adoOf(db.ConnectionString()));
     b.SetTheme(nptXPBlue);
+    b.se->setText("select * from t");
+    // The visual query builder itself; cancelled, it leaves the box as it was.
+    bool builderShown = false;
+    WhenModal([&](QWidget *W) {
+        builderShown = W->windowTitle() == "SQL Query Builder";
+        if (auto *d = qobject_cast<TDlgFrm *>(W))
+            d->CancelBtn->click();
+    });
+    b.tbSqlBuilder->trigger();
+    EXPECT_TRUE(builderShown);
+    EXPECT_EQ(b.se->text(), "select * from t");
+    EXPECT_TRUE(prompts.Messages.isEmpty());
     b.se->setText("select 1");
+
     QString given;
     int theme = -1;
     bool ok = true;
-    b.RunQueryBuilder = [&](const QString &Cs, const QString &Sql, int Theme, QString &Result) {
+    b.QueryBuilder = [&](const QString &Cs, const QString &Sql, int Theme, QString &Result) {
         EXPECT_EQ(Cs, b.ConnectionString());
         given = Sql;
         theme = Theme;

@@ -6,9 +6,11 @@
 
 #include "OdbcTestSupport.h"
 #include "SqlEditorUn.h"
+#include "SqlToolsSeams.h"
 #include "UiTestSupport.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -226,25 +228,46 @@ TEST_P(WizardConn, BuildSqlHandsTheConnectionToTheQueryBuilder)
 {
     QString gotConnection, gotSql;
     int gotTheme = -1;
-    const auto saved = RunQueryBuilderFn;
-    RunQueryBuilderFn = [&](const QString &Cs, const QString &Sql, int Theme, QString &Result) {
+    QueryBuilderRun() = [&](QWidget *, const QString &Cs, const QString &Sql, int Theme) {
         gotConnection = Cs;
         gotSql = Sql;
         gotTheme = Theme;
-        Result = "SELECT Id FROM Orders";
-        return true;
+        return QStringLiteral("SELECT Id FROM Orders");
     };
     openExportSource(cs);
     w->UserEd->setText("joe");
     w->rbOdbcStatemet->setChecked(true);
     w->SetSelectStatementText("select 1");
     w->SqlEditorSource->tbBuildSql->trigger();
-    RunQueryBuilderFn = saved;
+    QueryBuilderRun() = nullptr;
     EXPECT_EQ(w->SelectStatementText(), "SELECT Id FROM Orders");
     EXPECT_EQ(gotSql, "select 1");
     EXPECT_EQ(gotTheme, 3);
     // A data source given as a connection string goes whole into the extended properties.
     EXPECT_TRUE(gotConnection.startsWith("Provider=MSDASQL.1;Extended Properties=\"")) << gotConnection.toStdString();
+}
+
+TEST_P(WizardConn, BuildSqlOpensTheQueryBuilderOnTheSourceOrSaysWhyNot)
+{
+    openExportSource(cs);
+    w->rbOdbcStatemet->setChecked(true);
+    w->SetSelectStatementText("select Id from Customers");
+    QString opened;
+    WhenModal([&](QWidget *Modal) {
+        opened = Modal->objectName();
+        static_cast<QDialog *>(Modal)->reject();
+    });
+    w->SqlEditorSource->tbBuildSql->trigger();
+    EXPECT_EQ(opened, "fmAQBuilder");
+    EXPECT_EQ(w->SelectStatementText(), "select Id from Customers"); // cancelled
+    EXPECT_TRUE(prompts.Messages.isEmpty()) << prompts.Messages.first().Text.toStdString();
+
+    w->cbServer->setEditText("NoSuchDataSource");
+    w->PasswordEd->setText("s3cret");
+    w->SqlEditorSource->tbBuildSql->trigger();
+    ASSERT_EQ(prompts.Messages.size(), 1);
+    EXPECT_FALSE(prompts.Messages[0].Text.contains("s3cret"));
+    EXPECT_EQ(w->SelectStatementText(), "select Id from Customers");
 }
 
 VX_INSTANTIATE_DB_TEST_SUITE(WizardConn);

@@ -4,10 +4,12 @@
 // with the real engine into SQLite or PostgreSQL, the log and rejected pages;
 // reruns with other transformation types and a stop in the middle.
 #include "WizardTestSupport.h"
+#include "WizardRunText.h"
 #include "WizardUn.h"
 
 #include "ImpEdUnit.h"
 #include "OdbcTestSupport.h"
+#include "PreviewGrid.h"
 #include "SqlEditorUn.h"
 #include "UiTestSupport.h"
 
@@ -15,11 +17,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <Qsci/qsciscintilla.h>
 
@@ -167,6 +171,14 @@ TEST_P(WizardImport, AUserWalksATextImportIntoTheDatabase)
     // The preview shows every record of the file (fewer than asked), the bad one marked.
     EXPECT_EQ(w->FPreviewCount, 9 + 41);
     EXPECT_EQ(w->rseRecords->value(), 41);
+    const TPreviewGridModel &grid = *w->PreviewRows;
+    ASSERT_EQ(grid.RecordCount(), 41);
+    EXPECT_EQ(grid.Cell(8, 1), "Line No");
+    EXPECT_EQ(grid.Cell(8, 3), "Rejected");
+    EXPECT_EQ(grid.Cell(9, 3), "[   ]");
+    EXPECT_EQ(grid.Cell(9 + 40, 3), "[ x ]");
+    EXPECT_TRUE(QStringList({grid.Cell(1, 4), grid.Cell(1, 5), grid.Cell(1, 6), grid.Cell(1, 7)})
+                    .contains("ORDERNO", Qt::CaseInsensitive));
 
     const QString summary = w->ReadyLabel->text();
     EXPECT_TRUE(summary.contains("Configuration File:\n  " + cfg)) << summary.toStdString();
@@ -269,3 +281,140 @@ TEST_P(WizardImport, AStopKeepsWhatWasCommitted)
 }
 
 VX_INSTANTIATE_DB_TEST_SUITE(WizardImport);
+
+TEST_P(WizardImport, AnImportConfigurationOnTheCommandLineRunsAtShowingAndCloses)
+{
+    TWizardFrm host;
+    RunAsHostWith(host, cfg, dir.filePath("orders.log"), dir.filePath("orders.tab"));
+    EXPECT_EQ(rows("select count(*) from orders"), (QList<QStringList>{{"40"}}));
+    EXPECT_EQ(ReadBytes(dir.filePath("orders.tab")), "\xEF\xBB\xBF" "BADNO,x2,01/02/2024,1.00\r\n");
+    EXPECT_TRUE(log().contains("Inserted : 40 Record(s)"));
+}
+
+TEST_P(WizardImport, OpenAndRunLoadsTheTypedFileNotTheOneLoadedBefore)
+{
+    exec({"create table orders2 (CUSTOMERID varchar(10), ORDERNO integer primary key, ORDERDATE date, "
+          "AMOUNT numeric(10,2))"});
+    const QString other = dir.filePath("other.trm");
+    WriteBytes(other, QString(script).replace("TargetTable=orders", "TargetTable=orders2").toUtf8());
+    w->SetActivePage(wpOpen);
+    w->rbOpenConf->setChecked(true);
+    prompts.Answers = {other};
+    w->feOpen->Browse();
+    ASSERT_EQ(w->cbtdTables->currentText(), "orders2");
+
+    w->rbOpenRun->setChecked(true);
+    w->feOpen->SetFileName(cfg);
+    w->NextClick();
+    ASSERT_EQ(active(*w), "ProgressP") << (prompts.Messages.isEmpty() ? "" : prompts.Messages.last().Text.toStdString());
+    ASSERT_TRUE(WaitFor([&] { return !w->Timer1->isActive() && !w->IsRunning(); }));
+    EXPECT_EQ(w->BtnCancel->text(), "Finished") << w->MStatus->text().toStdString();
+    EXPECT_EQ(rows("select count(*) from orders"), (QList<QStringList>{{"40"}}));
+    EXPECT_EQ(rows("select count(*) from orders2"), (QList<QStringList>{{"0"}}));
+    EXPECT_EQ(w->windowTitle(), "Vexmora Wizard [" + cfg + "]");
+}
+
+// As a user does it: a new configuration page by page, the file into the
+// table, then the table back out into a folder.
+TEST_P(WizardImport, AUserImportsAFileFromScratchAndExportsTheTableBack)
+{
+    const auto pick = [](QComboBox *Combo, const QString &Text) {
+        Combo->setCurrentIndex(Combo->findText(Text));
+        emit Combo->textActivated(Text);
+    };
+    w->feLog->SetFileName(dir.filePath("orders.log"));
+    w->feRejected->SetFileName(dir.filePath("orders.tab"));
+    w->show();
+    const auto next = [&](const char *Page) {
+        w->NextClick();
+        SaveScreenshot(*w, Page);
+        return active(*w) == Page;
+    };
+    ASSERT_EQ(active(*w), "WelcomeP");
+    SaveScreenshot(*w, "WelcomeP");
+    ASSERT_TRUE(next("OpenP"));
+    ASSERT_TRUE(w->rbCreateConf->isChecked());
+    ASSERT_TRUE(next("OperationTypeP"));
+    ASSERT_TRUE(next("DSTypeP"));
+    ASSERT_TRUE(w->rbText->isChecked());
+    ASSERT_TRUE(next("UseMaskP"));
+    w->feText->SetFileName(csv);
+    ASSERT_TRUE(next("TextExcelP"));
+    w->rbDelimited->click();
+    w->cbDataDelimeter->setEditText(",");
+    w->cbDataQuote->setEditText("\"");
+    w->rseHeaderLines->setValue(1);
+    ASSERT_TRUE(next("CrossTableP"));
+    ASSERT_TRUE(next("TargetConnectionP"));
+    pick(w->cbDbType, "ODBC");
+    w->cbTdServer->setEditText(cs);
+    w->cbtdTables->setEditText("orders");
+    ASSERT_TRUE(next("TransformationsP"));
+    ASSERT_TRUE(next("MappingP")) << (prompts.Messages.isEmpty() ? "" : prompts.Messages.last().Text.toStdString());
+
+    // The auto map dialog, answered with the file's columns in the table's order.
+    ASSERT_TRUE(w->ise->FieldsList->Active());
+    ASSERT_EQ(w->ise->FieldsList->rowCount(), 4);
+    w->ise->ShowAutoMap = [](TImpEdFrm &F, TAutoMapProposals &Proposals, bool &SetDateFormat) {
+        SetDateFormat = true;
+        for (const TFieldRow &r : F.FieldsList->Rows())
+            Proposals.push_back({r.No, QString("[F%1]").arg(r.No), r.Field,
+                                 r.Field.toUpper() == "ORDERDATE" ? "DD/MM/YYYY" : ""});
+        return true;
+    };
+    w->ise->AutoMapData1->trigger();
+    ASSERT_TRUE(next("DataPreviewP"));
+    EXPECT_EQ(w->PreviewRows->RecordCount(), 41);
+    EXPECT_EQ(w->PreviewRows->Cell(9, 4), "ALFKI");
+    for (const char *page : {"SqlBeforeP", "SqlAfterP", "LoggingP", "ReadyP"})
+        ASSERT_TRUE(next(page)) << page;
+    ASSERT_TRUE(next("ProgressP")) << (prompts.Messages.isEmpty() ? "" : prompts.Messages.last().Text.toStdString());
+    ASSERT_TRUE(WaitFor([&] { return !w->Timer1->isActive() && !w->IsRunning(); }));
+    SaveScreenshot(*w, "ProgressP");
+    EXPECT_EQ(w->BtnCancel->text(), "Finished") << w->MStatus->text().toStdString();
+    EXPECT_EQ(rows("select count(*) from orders"), (QList<QStringList>{{"40"}}));
+    ASSERT_TRUE(next("LogP"));
+    ASSERT_TRUE(next("RejectedP"));
+    EXPECT_EQ(w->seRejected->smEditor->text(), "BADNO,x2,01/02/2024,1.00\r\n");
+
+    // Back to the start and out again: the table into a folder.
+    const QString out = dir.filePath("out");
+    QDir().mkpath(out);
+    w->StartClick();
+    ASSERT_EQ(active(*w), "WelcomeP");
+    ASSERT_TRUE(next("OpenP"));
+    ASSERT_TRUE(next("OperationTypeP"));
+    w->rbExport->click();
+    ASSERT_TRUE(next("TextExcelP"));
+    w->cbDataDelimeter->setEditText(";");
+    ASSERT_TRUE(next("OdbcSourceP"));
+    pick(w->cbDbType2, "ODBC");
+    w->cbServer->setEditText(cs);
+    ASSERT_TRUE(next("ODBCSourceTypeP"));
+    w->rbOdbcTables->click();
+    ASSERT_TRUE(next("SourceIsTableOrSqlP"));
+    // PostgreSQL lists the tables of every schema with their catalogue and schema.
+    const QList<QListWidgetItem *> found = isPostgres() ? w->lbAlTables->findItems("." + schema + ".orders", Qt::MatchEndsWith)
+                                                        : w->lbAlTables->findItems("orders", Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    const QString table = found.first()->text();
+    w->lbAlTables->setCurrentItem(found.first());
+    w->sbRight->click();
+    ASSERT_EQ(w->SourceTableItems(), QStringList{table});
+    for (const char *page : {"SqlBeforeP", "SqlAfterP"})
+        ASSERT_TRUE(next(page)) << page;
+    ASSERT_TRUE(next("TargetFileP"));
+    w->deExport->SetFileName(out);
+    ASSERT_TRUE(next("LoggingP"));
+    ASSERT_TRUE(next("ReadyP"));
+    ASSERT_TRUE(next("ProgressP"));
+    ASSERT_TRUE(WaitFor([&] { return !w->Timer1->isActive() && !w->IsRunning(); }));
+    SaveScreenshot(*w, "ExportProgressP");
+    EXPECT_EQ(w->BtnCancel->text(), "Finished") << w->MStatus->text().toStdString();
+    const QStringList lines = QString::fromUtf8(ReadBytes(ExportTableFileName(out, table))).split("\r\n");
+    ASSERT_EQ(lines.size(), 42) << lines.join('\n').toStdString(); // a header, 40 records, the last line's end
+    EXPECT_TRUE(lines.contains("\"ALFKI\";\"10248\";\"2024-03-11\";\"1980.17\"")) << lines.value(1).toStdString();
+    ASSERT_TRUE(next("LogP"));
+    EXPECT_GT(w->lvLog->topLevelItemCount(), 20);
+    EXPECT_TRUE(prompts.Messages.isEmpty()) << prompts.Messages.first().Text.toStdString();
+}

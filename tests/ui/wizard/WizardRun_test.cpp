@@ -163,6 +163,7 @@ TEST_P(WizardRun, FailedExportsAreLoggedAndTheRunGoesOn)
     const QByteArray log = ReadBytes(w->feLog->FileName());
     EXPECT_TRUE(log.contains("Error\t")) << log.toStdString();
     EXPECT_TRUE(log.contains("Execution of Export failed"));
+    EXPECT_TRUE(w->MStatus->text().contains("Execution of Export failed\n")) << w->MStatus->text().toStdString();
 }
 
 TEST_P(WizardRun, AConfigurationOnTheCommandLineRunsAtShowingAndCloses)
@@ -176,15 +177,7 @@ TEST_P(WizardRun, AConfigurationOnTheCommandLineRunsAtShowingAndCloses)
     QDir().mkpath(out);
 
     TWizardFrm host;
-    host.FParseConnection = true;
-    host.Timer1->setInterval(0);
-    THostArguments withFile{{"host", cfg}};
-    host.show();
-    EXPECT_EQ(host.ActivePage(), wpProgress);
-    EXPECT_EQ(host.feLog->FileName(), dir.filePath("job.log"));
-    EXPECT_EQ(host.feRejected->FileName(), dir.filePath("job.tab"));
-    ASSERT_TRUE(WaitFor([&] { return !host.isVisible(); }));
-    EXPECT_EQ(host.BtnCancel->text(), "Finished");
+    RunAsHostWith(host, cfg, dir.filePath("job.log"), dir.filePath("job.tab"));
     EXPECT_TRUE(QFile::exists(out + "/" + table("Orders") + ".txt"));
     EXPECT_TRUE(QFile::exists(dir.filePath("job.log")));
 }

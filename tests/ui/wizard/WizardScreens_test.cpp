@@ -102,9 +102,13 @@ TEST(WizardScreens, EveryPage)
     for (TWizardPage p : {wpTextExcel, wpOdbcSource})
         showPage(w, p);
     w.NextClick(); // the database tab goes to the target controls and lists the tables
+    w.rbOdbcStatemet->setChecked(true);
+    w.SetSelectStatementText("select Id, Name\nfrom Customers\nwhere Id > 1");
+    showPage(w, wpSourceIsTableOrSql);
+    w.rbOdbcTables->setChecked(true);
     w.JvIncSearch->setText("Cust");
     w.SetSourceTableItems({"Customers", "OrderLines"});
-    for (TWizardPage p : {wpSourceIsTableOrSql, wpTargetFile, wpLogging, wpReady})
+    for (TWizardPage p : {wpODBCSourceType, wpSourceIsTableOrSql, wpTargetFile, wpLogging, wpReady})
         showPage(w, p);
     runToTheEnd(w);
     showPage(w, wpProgress);

@@ -6,6 +6,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -44,4 +47,20 @@ public:
 private:
     decltype(HostArguments) FSaved;
 };
+
+// Shows Host as a host program does with Config as its first argument: the
+// run starts at once, the log and rejected files are named after Config, and
+// the wizard closes itself at the end.
+inline void RunAsHostWith(TWizardFrm &Host, const QString &Config, const QString &Log, const QString &Rejected)
+{
+    Host.FParseConnection = true;
+    Host.Timer1->setInterval(0);
+    THostArguments withFile{{"host", Config}};
+    Host.show();
+    EXPECT_EQ(Host.ActivePage(), wpProgress);
+    EXPECT_EQ(Host.feLog->FileName(), Log);
+    EXPECT_EQ(Host.feRejected->FileName(), Rejected);
+    ASSERT_TRUE(WaitFor([&] { return !Host.isVisible(); }));
+    EXPECT_EQ(Host.BtnCancel->text(), "Finished") << Host.MStatus->text().toStdString();
+}
 } // namespace wiztest
