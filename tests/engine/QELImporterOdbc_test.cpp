@@ -427,7 +427,7 @@ TEST_P(EngineOdbc, BatchedRunsEndAsRecordByRecordRuns)
         bool AbortOnBadDate = false;
     };
     const Case cases[] = {
-        {"duplicates", kDuplicates, {3, 2000}},
+        {"duplicates", kDuplicates, {3, 2000, 0}},
         // The first progress report (600 records) falls inside a batch of 250.
         {"stop", many, {250}, [](tQELImporter &e) { e.onProgress = [](TStatusInfo &, bool &stop) { stop = true; }; }},
         // A record aborts the run while a batch with a duplicate key waits.
@@ -443,7 +443,8 @@ TEST_P(EngineOdbc, BatchedRunsEndAsRecordByRecordRuns)
             e.CommitData = Commit;
             e.BatchSize = Batch;
         });
-        EXPECT_EQ(BatchRows(), Batch > 1 ? Batch : 0);
+        // 0: the writer's default for the database.
+        EXPECT_EQ(BatchRows(), Batch > 1 ? Batch : Batch == 0 ? (isPostgres() ? 600 : 200) : 0);
         return o;
     };
     if (!isPostgres())
