@@ -246,6 +246,10 @@ TWizardFrm &TVxWizard::EnsureWizard()
 TWizardFrm &TVxWizard::ApplyToWizard()
 {
     TWizardFrm &w = EnsureWizard();
+    // A host calling in while the wizard is open (from a timer of its own,
+    // say) would move the wizard off its page or change a running transfer.
+    if (w.isVisible())
+        throw EOleSysError(E_UNEXPECTED, QStringLiteral("The wizard is open: this call can be made once it is closed"));
     w.FParseConnection = ParseConnection;
     w.FSourceConnectionEnabled = SourceConnectionEnabled;
     w.FTargetConnectionEnabled = TargetConnectionEnabled;

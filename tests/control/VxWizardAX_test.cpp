@@ -114,6 +114,36 @@ QString VariantText(const VARIANT &v)
     return s;
 }
 
+// A text member called as a host calls it, with a BSTR of its own.
+HRESULT PutText(IVxWizardX *x, HRESULT (IVxWizardX::*member)(BSTR), const QString &value)
+{
+    BSTR b = StringToBstr(value);
+    const HRESULT hr = (x->*member)(b);
+    SysFreeString(b);
+    return hr;
+}
+
+QString GetText(IVxWizardX *x, HRESULT (IVxWizardX::*member)(BSTR *))
+{
+    BSTR b = nullptr;
+    EXPECT_EQ((x->*member)(&b), S_OK);
+    const QString s = BstrToString(b);
+    SysFreeString(b);
+    return s;
+}
+
+// Execute, with the wizard closed once its run has ended; the run's status text.
+HRESULT ExecuteToTheEnd(IVxWizardX *x, QString &status)
+{
+    WhenModal([&](QWidget *wizard) {
+        auto *button = wizard->findChild<QPushButton *>(QStringLiteral("BtnCancel"));
+        EXPECT_TRUE(WaitUntil([&] { return button->text() == QLatin1String("Finished"); }));
+        status = wizard->findChild<QLabel *>(QStringLiteral("MStatus"))->text();
+        wizard->close();
+    });
+    return x->Execute();
+}
+
 class VxWizardAXTest : public testing::Test {
 protected:
     void SetUp() override
@@ -783,51 +813,151 @@ TEST_F(VxWizardAXTest, AHostDrivesAnExportThroughTheInterfaceAlone)
     TComPtr<IVxWizardX> x;
     *x.Out() = Create();
     ASSERT_TRUE(x);
-    auto put = [&](HRESULT (IVxWizardX::*member)(BSTR), const QString &value) {
-        BSTR b = StringToBstr(value);
-        const HRESULT hr = (x.Get()->*member)(b);
-        SysFreeString(b);
-        return hr;
-    };
-    auto get = [&](HRESULT (IVxWizardX::*member)(BSTR *)) {
-        BSTR b = nullptr;
-        EXPECT_EQ((x.Get()->*member)(&b), S_OK);
-        const QString s = BstrToString(b);
-        SysFreeString(b);
-        return s;
-    };
     const QString log = dir.filePath(QStringLiteral("export.log"));
     ASSERT_EQ(x->put_ParseConnection(VARIANT_TRUE), S_OK);
     ASSERT_EQ(x->put_OperationType(TxOperationType::otExport), S_OK);
     ASSERT_EQ(x->put_LoggingEnabled(VARIANT_TRUE), S_OK);
-    ASSERT_EQ(put(&IVxWizardX::put_LogFile, log), S_OK);
+    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_LogFile, log), S_OK);
     const QString script =
         QStringLiteral("EXPORT\r\n\r\nDatasource\r\n\r\nSourceType=ODBC\r\nServer=%1\r\nDatabase=\r\nUserName=\r\n"
                        "Password=\r\nSQL_SEPARATOR=\r\nSourceIsTable=True\r\nSourceTables=Orders\r\nUseMask=False\r\n"
                        "Mask=\r\nShowSystemTables=False\r\nSelectStatement=\r\n\r\nDatatarget\r\n\r\nDelimiter=;\r\n"
                        "Quote=\r\nExportFile=\r\nExportDirectory=%2\r\n\r\nSqlBefore\r\n\r\n\r\nSqlAfter\r\n\r\n")
             .arg(db.ConnectionString(), dir.path());
-    ASSERT_EQ(put(&IVxWizardX::SetScript, script), S_OK) << TakeErrorDescription().toStdString();
-    EXPECT_EQ(get(&IVxWizardX::get_ExportSourceTables), QStringLiteral("Orders"));
-    EXPECT_EQ(get(&IVxWizardX::get_ExportDirectory), dir.path());
+    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::SetScript, script), S_OK) << TakeErrorDescription().toStdString();
+    EXPECT_EQ(GetText(x.Get(), &IVxWizardX::get_ExportSourceTables), QStringLiteral("Orders"));
+    EXPECT_EQ(GetText(x.Get(), &IVxWizardX::get_ExportDirectory), dir.path());
 
     QString status;
-    WhenModal([&](QWidget *wizard) {
-        auto *button = wizard->findChild<QPushButton *>(QStringLiteral("BtnCancel"));
-        EXPECT_TRUE(WaitUntil([&] { return button->text() == QLatin1String("Finished"); }));
-        status = wizard->findChild<QLabel *>(QStringLiteral("MStatus"))->text();
-        wizard->close();
-    });
-    ASSERT_EQ(x->Execute(), S_OK) << TakeErrorDescription().toStdString();
+    ASSERT_EQ(ExecuteToTheEnd(x.Get(), status), S_OK) << TakeErrorDescription().toStdString();
     EXPECT_TRUE(status.contains(QStringLiteral("Execution Completed"))) << status.toStdString();
     QFile exported(dir.filePath(QStringLiteral("Orders.txt")));
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
     EXPECT_EQ(exported.readAll().toLower(), QByteArray("id;customer\r\n1;smith\r\n2;lee\r\n"));
-    EXPECT_EQ(get(&IVxWizardX::get_LogFile), log);
+    EXPECT_EQ(GetText(x.Get(), &IVxWizardX::get_LogFile), log);
     EXPECT_TRUE(QFile::exists(log));
 
     // A member that fails returns its code and text and changes no property.
-    EXPECT_EQ(put(&IVxWizardX::LoadFromFile, dir.filePath(QStringLiteral("missing.trm"))), E_UNEXPECTED);
+    EXPECT_EQ(PutText(x.Get(), &IVxWizardX::LoadFromFile, dir.filePath(QStringLiteral("missing.trm"))), E_UNEXPECTED);
     EXPECT_TRUE(TakeErrorDescription().contains(QStringLiteral("missing.trm")));
-    EXPECT_EQ(get(&IVxWizardX::get_ExportSourceTables), QStringLiteral("Orders"));
+    EXPECT_EQ(GetText(x.Get(), &IVxWizardX::get_ExportSourceTables), QStringLiteral("Orders"));
 }
+
+// Files a host may hand over by mistake or on purpose: each one either loads
+// or fails with a reason, and the control goes on working.
+TEST_F(VxWizardAXTest, HostileConfigurationFilesFailWithAReasonOrLoad)
+{
+    ASSERT_EQ(Exports().Register(), S_OK);
+    TComPtr<IVxWizardX> x;
+    *x.Out() = Create();
+    ASSERT_TRUE(x);
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    QByteArray binary;
+    for (int i = 0; i < 70000; ++i)
+        binary.append(char((i * 7919) % 256));
+    const QString files[] = {
+        dir.path(),
+        write(QStringLiteral("empty.trm"), {}),
+        write(QStringLiteral("binary.trm"), binary),
+        write(QStringLiteral("oneline.trm"), QByteArray(2 << 20, 'x')),
+        write(QStringLiteral("export.trm"), "EXPORT\r\n" + QByteArray(100000, '\n')),
+        write(QStringLiteral("fields.trm"),
+              "Datasource\r\n\r\nDataSourceType=TEXT\r\n" + QByteArray("Field=\r\n").repeated(20000)),
+    };
+    for (const QString &file : files) {
+        const HRESULT hr = PutText(x.Get(), &IVxWizardX::LoadFromFile, file);
+        const QString why = TakeErrorDescription();
+        EXPECT_TRUE(hr == S_OK || (hr == E_UNEXPECTED && !why.isEmpty())) << file.toStdString() << " " << hr;
+        BSTR script = nullptr;
+        EXPECT_EQ(x->GetScript(&script), S_OK) << file.toStdString();
+        SysFreeString(script);
+    }
+}
+
+// A host importing into each database the tests have, through the interface
+// alone, with the component layer's own registry file.
+class VxWizardAXImport : public vxtest::TDbTest {
+protected:
+    void SetUp() override
+    {
+        vxtest::TDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(dir.isValid());
+        qputenv("VX_REGISTRY_FILE", QFile::encodeName(dir.filePath(QStringLiteral("registry.ini"))));
+        ASSERT_EQ(Exports().Register(), S_OK) << TakeErrorDescription().toStdString();
+        ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+        initialized = true;
+    }
+    void TearDown() override
+    {
+        if (initialized)
+            CoUninitialize();
+        qputenv("VX_REGISTRY_FILE", previousRegistryFile);
+        vxtest::TDbTest::TearDown();
+    }
+
+    const QByteArray previousRegistryFile = qgetenv("VX_REGISTRY_FILE");
+    QTemporaryDir dir;
+    bool initialized = false;
+};
+
+// The sample import, its text source and its target set by the host's
+// properties: the configuration's own connections are not taken (its source
+// file must still exist to be read).
+TEST_P(VxWizardAXImport, AHostImportsTheSampleThroughTheInterfaceAlone)
+{
+    exec({"create table orders (CUSTOMERID varchar(10), ORDERNO integer primary key, ORDERDATE date, "
+          "AMOUNT numeric(10,2))"});
+    TComPtr<IVxWizardX> x;
+    ASSERT_EQ(CoCreateInstance(CLSID_VxWizardX, nullptr, CLSCTX_INPROC_SERVER, IID_IVxWizardX, x.OutVoid()), S_OK)
+        << TakeErrorDescription().toStdString();
+    const QString samples = qEnvironmentVariable("VX_SOURCE_DIR") + QStringLiteral("/samples/");
+    QFile sample(samples + QStringLiteral("Orders.trm"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const QString script = QString::fromUtf8(sample.readAll())
+                               .replace(u'\n', QStringLiteral("\r\n"))
+                               .replace(QStringLiteral("SourceFile=Orders.csv"), QStringLiteral("SourceFile=") + samples +
+                                                                                    QStringLiteral("Orders.csv"));
+
+    ASSERT_EQ(x->put_ParseConnection(VARIANT_FALSE), S_OK);
+    ASSERT_EQ(x->put_ImportTargetType(TxDataTargetType::dtODBC), S_OK);
+    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_TargetServerName, cs), S_OK);
+    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_TargetTable, QStringLiteral("orders")), S_OK);
+    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_SourceFile, samples + QStringLiteral("Orders.csv")), S_OK);
+    ASSERT_EQ(x->put_SourceFileIsDelimited(VARIANT_TRUE), S_OK);
+    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_SourceFileDelimiter, QStringLiteral(",")), S_OK);
+    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_SourceFileQuote, QStringLiteral("\"")), S_OK);
+    ASSERT_EQ(x->put_SourceFileHeaderLines(1), S_OK);
+    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::SetScript, script), S_OK) << TakeErrorDescription().toStdString();
+    EXPECT_EQ(GetText(x.Get(), &IVxWizardX::get_TargetServerName), cs);
+    EXPECT_EQ(GetText(x.Get(), &IVxWizardX::get_SourceFile), samples + QStringLiteral("Orders.csv"));
+    const QString log = dir.filePath(QStringLiteral("import.log"));
+    const QString rejected = dir.filePath(QStringLiteral("import.tab"));
+    ASSERT_EQ(x->put_LoggingEnabled(VARIANT_TRUE), S_OK);
+    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_LogFile, log), S_OK);
+    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_RejectedRecordsFile, rejected), S_OK);
+
+    QString status;
+    ASSERT_EQ(ExecuteToTheEnd(x.Get(), status), S_OK) << TakeErrorDescription().toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("Execution Completed"))) << status.toStdString();
+    const QList<QStringList> rows = this->rows(QStringLiteral("select CUSTOMERID, ORDERNO from orders order by ORDERNO"));
+    QFile logged(log);
+    ASSERT_TRUE(logged.open(QIODevice::ReadOnly));
+    const QByteArray logText = logged.readAll();
+    EXPECT_TRUE(logText.contains("Inserted : 40 Record(s)")) << logText.toStdString();
+    ASSERT_EQ(rows.size(), 40);
+    EXPECT_EQ(rows.first(), (QStringList{QStringLiteral("ALFKI"), QStringLiteral("10248")}));
+    // The state the wizard was left in comes back to the host.
+    EXPECT_EQ(GetText(x.Get(), &IVxWizardX::get_LogFile), log);
+    EXPECT_EQ(GetText(x.Get(), &IVxWizardX::get_TargetTable), QStringLiteral("orders"));
+    TxDataTargetType target{};
+    ASSERT_EQ(x->get_ImportTargetType(&target), S_OK);
+    EXPECT_EQ(target, TxDataTargetType::dtODBC);
+}
+VX_INSTANTIATE_DB_TEST_SUITE(VxWizardAXImport);

@@ -23,7 +23,9 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace wiztest;
 
@@ -316,6 +318,20 @@ void CloseWhenTheRunEnds(TVxWizard &w)
     });
 }
 
+// Every member that drives the wizard, as calls on w.
+std::vector<std::function<void()>> MembersButTheAboutBox(TVxWizard &w, const QString &SaveTo)
+{
+    return {
+        [&w] { w.ShowWizard(); },
+        [&w] { w.OpenScript(); },
+        [&w] { w.Execute(); },
+        [&w] { w.SetScript(QStringLiteral("EXPORT")); },
+        [&w] { w.GetScript(); },
+        [&w] { w.LoadFromFile(QString()); },
+        [&w, SaveTo] { w.SaveToFile(SaveTo); },
+    };
+}
+
 } // namespace
 
 TEST(VxWizardGroups, ImportPropertiesReachTheirControlsAndComeBack)
@@ -518,6 +534,35 @@ TEST(VxWizardMethods, ShowWizardOpensOnTheFirstEnabledPageAndReadsBack)
     EXPECT_EQ(w.ImportSourceType, dsExcel);
 }
 
+TEST(VxWizardMethods, WhileTheWizardIsOpenOtherMembersFailAndLeaveItAlone)
+{
+    THostArguments args{{QStringLiteral("host")}};
+    TVxWizard w;
+    w.ShowWelcomePage = true;
+    QStringList failures;
+    TWizardPage page = wpCount;
+    WhenModal([&](QWidget *wizard) {
+        w.Wizard()->SetActivePage(wpOperationType);
+        for (const auto &member : MembersButTheAboutBox(w, QStringLiteral("/nonexistent/x.trm"))) {
+            try {
+                member();
+            } catch (const EOleSysError &e) {
+                failures << QString::fromUtf8(e.what());
+            }
+        }
+        page = w.Wizard()->ActivePage();
+        wizard->close();
+    });
+    w.ShowWizard();
+    ASSERT_EQ(failures.size(), 7);
+    EXPECT_TRUE(failures[0].contains(QStringLiteral("The wizard is open"))) << failures[0].toStdString();
+    EXPECT_EQ(page, wpOperationType);
+    EXPECT_FALSE(w.Wizard()->IsExportMode());
+    EXPECT_FALSE(w.Wizard()->Timer1->isActive());
+    // Closed again, the members work.
+    EXPECT_NO_THROW(w.GetScript());
+}
+
 TEST(VxWizardMethods, APictureThatCannotBeReadFailsEveryMemberButTheAboutBox)
 {
     QTemporaryDir dir;
@@ -529,16 +574,7 @@ TEST(VxWizardMethods, APictureThatCannotBeReadFailsEveryMemberButTheAboutBox)
     w.WizardImage = dir.filePath(QStringLiteral("banner.xyz"));
     w.SourceFile = QStringLiteral("second.csv");
     const QByteArray before = w.SaveState();
-    const std::function<void()> members[] = {
-        [&] { w.ShowWizard(); },
-        [&] { w.OpenScript(); },
-        [&] { w.Execute(); },
-        [&] { w.SetScript(QStringLiteral("EXPORT")); },
-        [&] { w.GetScript(); },
-        [&] { w.LoadFromFile(QString()); },
-        [&] { w.SaveToFile(dir.filePath(QStringLiteral("x.trm"))); },
-    };
-    for (const auto &member : members) {
+    for (const auto &member : MembersButTheAboutBox(w, dir.filePath(QStringLiteral("x.trm")))) {
         try {
             member();
             ADD_FAILURE() << "no failure";

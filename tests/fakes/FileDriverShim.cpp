@@ -31,7 +31,12 @@ Bytes WithDatabase(Bytes S)
                 continue;
             const size_t start = i + keyLen;
             const size_t end = S.find(SQLCHAR(';'), start);
-            const Bytes value = S.substr(start, end == S.npos ? S.npos : end - start);
+            Bytes value = S.substr(start, end == S.npos ? S.npos : end - start);
+            // No file named: fail as the real drivers do, instead of SQLite
+            // creating a database named by the whole connection string.
+            if (value.empty())
+                for (char c : std::string("/nonexistent/none"))
+                    value += SQLCHAR(c);
             if (!S.empty() && S.back() != SQLCHAR(';'))
                 S += SQLCHAR(';');
             for (char c : std::string("Database="))

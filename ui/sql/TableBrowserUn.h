@@ -69,7 +69,7 @@ public:
     void ApplyToggles();
     bool Running() const { return FRunning; }
 
-    // "Sql Builder" runs this: the visual query builder unless a test puts another in.
+    // "Sql Builder" runs this: the visual query builder unless a caller or test puts another in.
     std::function<bool(const QString &ConnectionString, const QString &Sql, int Theme, QString &Result)>
         QueryBuilder;
 

@@ -170,6 +170,8 @@ QWidget *TfmAQBuilder::buildQueryPage()
     edMyVersion = new QLineEdit(QStringLiteral("4.1.0"), pnlServerVersion);
     edMyVersion->setObjectName(QStringLiteral("edMyVersion"));
     edMyVersion->setFixedWidth(80);
+    // Not expanding, or the panel takes the bar's free space and the box drifts away from its label.
+    edMyVersion->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     cbMSVersion = versionBox(pnlServerVersion, "cbMSVersion", TQbVersionFamily::SqlServer);
     cbOracleVersion = versionBox(pnlServerVersion, "cbOracleVersion", TQbVersionFamily::Oracle);
     cbFirebirdVersion = versionBox(pnlServerVersion, "cbFirebirdVersion", TQbVersionFamily::Firebird);

@@ -223,6 +223,10 @@ void TWizardFrm::BuildCollectingPages()
         smEditor->setLineWrapMode(QPlainTextEdit::NoWrap);
         smEditor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         l->addWidget(smEditor, 1);
+        // Without the file's text (workbooks, databases, folders) the groups stay at the top.
+        for (QGroupBox *g : {gbFilesMask, gbVersion})
+            g->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+        l->addStretch(0);
         connect(pcSourceFile, &QStackedWidget::currentChanged, this, [this] { tsSourceDBFShow(); });
         connect(feText, &TFileNameEdit::afterDialog, this,
                 [this](const QString &Name) { GuardSlot(this, [&] { feTextAfterDialog(Name); }); });

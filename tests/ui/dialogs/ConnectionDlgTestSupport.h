@@ -33,6 +33,11 @@ inline QStringList items(const QListWidget *L)
     return l;
 }
 
+// A SQL Server name that fails to connect: the test driver list answers
+// "SQL Server" with SQLite, which would otherwise create a file named by the
+// whole connection string.
+inline const char *const noServer = "/nonexistent/srv";
+
 // Stands in for the table browser while it lives and records its calls.
 struct TBrowserStub {
     QString Connection;

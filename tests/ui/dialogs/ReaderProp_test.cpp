@@ -736,6 +736,7 @@ TEST(TReaderPropFrm, DatabaseListOnEnteringIsGuarded)
     TReaderPropFrm dlg;
     prompts.Target = dlg.DatabaseEd;
     TReaderConnection c = fullRecord();
+    c.ServerName = noServer;
     c.Password = "s3cr;et";
     dlg.SetConnection(c);
     QFocusEvent e(QEvent::FocusIn, Qt::MouseFocusReason);

@@ -395,11 +395,11 @@ TEST(TTargetOptFrm, DatabaseListOnEnteringIsGuarded)
     TTargetOptFrm dlg;
     prompts.Target = dlg.DatabaseEd;
     TTargetSettings s = settingsOf(dtSqlServer);
+    s.TargetRec.Server = noServer;
     s.TargetRec.Password = "s3cr;et";
     dlg.SetEditorSettings(s, false);
     QFocusEvent e(QEvent::FocusIn, Qt::TabFocusReason);
     QApplication::sendEvent(dlg.DatabaseEd, &e);
-    // The test driver list answers "SQL Server" with SQLite, which has no database catalogue.
     ASSERT_EQ(prompts.Messages.size(), 1);
     EXPECT_EQ(prompts.Messages[0].Type, mtError);
     EXPECT_FALSE(prompts.Messages[0].Text.contains("s3cr"));

@@ -209,6 +209,14 @@ TEST_P(WizardImport, AUserWalksATextImportIntoTheDatabase)
     w->NextClick();
     EXPECT_EQ(active(*w), "SaveP");
     EXPECT_TRUE(prompts.Messages.isEmpty()) << prompts.Messages.first().Text.toStdString();
+
+    // Finish saves the settings as they were run.
+    const QString saved = dir.filePath("again.trm");
+    w->cbSave->setChecked(true);
+    w->feSave->SetFileName(saved);
+    w->FinishButton->click();
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_TRUE(ReadBytes(saved).contains("TargetTable=orders\r\n"));
 }
 
 TEST_P(WizardImport, ARerunAddsAndUpdatesByTheKey)
@@ -327,6 +335,7 @@ TEST_P(WizardImport, AUserImportsAFileFromScratchAndExportsTheTableBack)
     w->show();
     const auto next = [&](const char *Page) {
         w->NextClick();
+        QCoreApplication::processEvents(); // the page laid out as the user sees it
         SaveScreenshot(*w, Page);
         return active(*w) == Page;
     };

@@ -88,6 +88,13 @@ TEST(WizardScreens, EveryPage)
     for (TWizardPage p : {wpProgress, wpLog, wpRejected, wpSave})
         showPage(w, p);
 
+    // File sources other than text: a workbook, then a folder of tables.
+    w.rbExcel->setChecked(true);
+    w.feText->SetFileName(dir.filePath("Orders.xls"));
+    showPage(w, wpUseMask);
+    w.rbDBF->setChecked(true);
+    showPage(w, wpUseMask);
+
     // A database source on the import tab.
     w.rbOdbc->setChecked(true);
     w.cbODBC->setEditText(cs);
