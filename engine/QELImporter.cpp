@@ -681,11 +681,10 @@ void tQELImporter::NoteRejected(int64_t RecordNo, const QString &Reason)
 {
     if (!FFirstFailure.isEmpty())
         return;
-    const QString &reason = Reason;
     const QString prefix = QStringLiteral("Record/Line:") + QString::number(RecordNo);
-    FFirstFailure = reason.startsWith(prefix) ? reason
-                    : reason.isEmpty()        ? prefix + QStringLiteral(" Record Rejected")
-                                              : prefix + QLatin1Char(' ') + reason;
+    FFirstFailure = Reason.startsWith(prefix) ? Reason
+                    : Reason.isEmpty()        ? prefix + QStringLiteral(" Record Rejected")
+                                              : prefix + QLatin1Char(' ') + Reason;
 }
 
 void tQELImporter::ReaderProgress(TStatusInfo &Value, bool &)

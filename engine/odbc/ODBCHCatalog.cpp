@@ -279,21 +279,27 @@ bool GetOdbcIdentifierQuote(const QString &DsnOrConnectionString, const QString 
     return true;
 }
 
+namespace {
+QString dbmsInfo(SQLHDBC Dbc, SQLUSMALLINT What)
+{
+    SQLWCHAR buf[64] = {};
+    SQLSMALLINT len = 0;
+    return SQL_SUCCEEDED(Odbc.SQLGetInfoW(Dbc, What, buf, sizeof buf, &len)) ? FromWTextZ(buf, 63) : QString();
+}
+} // namespace
+
+QString OdbcDbmsName(SQLHDBC Dbc) { return dbmsInfo(Dbc, SQL_DBMS_NAME); }
+
 int OdbcParameterLimit(SQLHDBC Dbc)
 {
-    auto info = [Dbc](SQLUSMALLINT What) {
-        SQLWCHAR buf[64] = {};
-        SQLSMALLINT len = 0;
-        return SQL_SUCCEEDED(Odbc.SQLGetInfoW(Dbc, What, buf, sizeof buf, &len)) ? FromWTextZ(buf, 63) : QString();
-    };
-    const QString dbms = info(SQL_DBMS_NAME);
+    const QString dbms = OdbcDbmsName(Dbc);
     if (dbms.startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive))
         return 65535; // the protocol's count is 16 bits
     if (dbms.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive))
         return 2100;
     if (dbms.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive)) {
         // The library's default limit rose from 999 with version 3.32.
-        const QStringList v = info(SQL_DBMS_VER).split(QLatin1Char('.'));
+        const QStringList v = dbmsInfo(Dbc, SQL_DBMS_VER).split(QLatin1Char('.'));
         const int major = v.value(0).toInt(), minor = v.value(1).toInt();
         return major > 3 || (major == 3 && minor >= 32) ? 32766 : 999;
     }

@@ -206,6 +206,8 @@ bool ListOdbcTableNames(const QString &DsnOrConnectionString, const QString &Use
 // The character the driver quotes identifiers with; a blank when it quotes none.
 bool GetOdbcIdentifierQuote(const QString &DsnOrConnectionString, const QString &UserName, const QString &Password,
                             QString &Quote, QString &Msg);
+// The database's name as the driver gives it ("SQLite", "PostgreSQL", ...).
+QString OdbcDbmsName(SQLHDBC Dbc);
 // Parameters one statement may carry on the connection's database, as far
 // as known; 999 (the lowest common limit) for a database it cannot tell.
 int OdbcParameterLimit(SQLHDBC Dbc);

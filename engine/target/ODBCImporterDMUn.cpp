@@ -53,7 +53,10 @@ void TODBCImporterDM::StartBatches()
     FTailRows = 0;
     if (!FBatchInserts || Connection.TransformationType != ttADD)
         return;
-    int rows = Connection.BatchSize > 0 ? Connection.BatchSize : kDefaultBatchRows;
+    int rows = Connection.BatchSize;
+    if (rows <= 0)
+        rows = OdbcDbmsName(FDbc).startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) ? kDefaultServerBatchRows
+                                                                                                : kDefaultBatchRows;
     if (FRowParams > 0)
         rows = std::min(rows, OdbcParameterLimit(FDbc) / FRowParams);
     if (rows < 2)

@@ -9,8 +9,11 @@
 
 #include <vector>
 
-// Records of a batch when the script leaves the size to the writer.
+// Records of a batch when the script leaves the size to the writer, as
+// measured: SQLite's driver prepares a statement again at every execution,
+// so longer ones cost it more; PostgreSQL gains from fewer round trips.
 constexpr int kDefaultBatchRows = 200;
+constexpr int kDefaultServerBatchRows = 600;
 
 class TODBCImporterDM : public TImporterDM {
 public:

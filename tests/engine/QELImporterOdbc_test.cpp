@@ -427,7 +427,7 @@ TEST_P(EngineOdbc, BatchedRunsEndAsRecordByRecordRuns)
         bool AbortOnBadDate = false;
     };
     const Case cases[] = {
-        {"duplicates", kDuplicates, {3, 2000}},
+        {"duplicates", kDuplicates, {3, 2000, 0}},
         // The first progress report (600 records) falls inside a batch of 250.
         {"stop", many, {250}, [](tQELImporter &e) { e.onProgress = [](TStatusInfo &, bool &stop) { stop = true; }; }},
         // A record aborts the run while a batch with a duplicate key waits.
@@ -443,7 +443,8 @@ TEST_P(EngineOdbc, BatchedRunsEndAsRecordByRecordRuns)
             e.CommitData = Commit;
             e.BatchSize = Batch;
         });
-        EXPECT_EQ(BatchRows(), Batch > 1 ? Batch : 0);
+        // 0: the writer's default for the database.
+        EXPECT_EQ(BatchRows(), Batch > 1 ? Batch : Batch == 0 ? (isPostgres() ? 600 : 200) : 0);
         return o;
     };
     if (!isPostgres())
@@ -476,6 +477,40 @@ TEST_P(EngineOdbc, BatchedRunsEndAsRecordByRecordRuns)
     EXPECT_EQ(reference["stop"].Inserted, 600);
     EXPECT_EQ(reference["abort"].Inserted, 2);
     EXPECT_EQ(reference["abort"].Processed, 4);
+}
+
+// Records read from a database go to the rejected-records file as their
+// values; a batch keeps them so, for a record refused after the next was read.
+TEST_P(EngineOdbc, BatchedRecordsOfADatabaseSourceAreRejectedWithTheirValues)
+{
+    const QString source = UniqueName(QStringLiteral("e9_source"));
+    exec({QStringLiteral("create table ") + source +
+              " (CUSTOMERID varchar(10), ORDERNO varchar(20), ORDERDATE varchar(10), AMOUNT varchar(10))",
+          QStringLiteral("insert into ") + source +
+              " values ('A','1','01/01/2024','1'), ('B','1','02/01/2024','2'), ('C','3','03/01/2024','3')"});
+    auto outcome = [&](int Batch) {
+        return Outcome({}, [&](tQELImporter &e) {
+            e.CommitData = true;
+            e.BatchSize = Batch;
+            TReaderConnection &rc = e.ReaderConnection;
+            rc.SourceType = dsODBC;
+            rc.ServerName = WideToAnsi(Conn);
+            rc.SourceIsTable = false;
+            rc.SelectStatement = WideToAnsi(QStringLiteral("select * from ") + source + " order by CUSTOMERID");
+            rc.RejectedDelimiter = QStringLiteral(";");
+            rc.RejectedQuote = QStringLiteral("'");
+        });
+    };
+    const RunOutcome alone = outcome(1);
+    const RunOutcome batched = outcome(0);
+    EXPECT_GT(BatchRows(), 1);
+    EXPECT_EQ(alone.Inserted, 2);
+    EXPECT_EQ(alone.RejectedFile, "\xEF\xBB\xBF'B';'1';'02/01/2024';'2'\r\n");
+    EXPECT_EQ(batched.RejectedFile, alone.RejectedFile);
+    EXPECT_EQ(batched.Log, alone.Log);
+    EXPECT_EQ(batched.Rows, alone.Rows);
+    EXPECT_EQ(batched.Inserted, alone.Inserted);
+    EXPECT_EQ(batched.Rejected, alone.Rejected);
 }
 
 // A driver that takes no multi-row insert, refusing it when prepared or
