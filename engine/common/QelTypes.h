@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -176,7 +177,8 @@ struct TParamBuffer {
     char *Assign(const void *Bytes, size_t N)
     {
         if (!Data || Capacity < N + 2) {
-            Capacity = N + 2;
+            // Grown ahead: a buffer bound once is bound again only when it moves.
+            Capacity = std::max({N + 2, 2 * Capacity, size_t(64)});
             Data.reset(new char[Capacity]);
         }
         if (N)

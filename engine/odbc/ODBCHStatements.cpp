@@ -158,16 +158,17 @@ template <class T> void Store(TQELFieldDef &F, const T &V)
 
 namespace {
 // A field's value as a parameter: how it is bound, and where its bytes are
-// (the field's own storage; nullptr for a null).
+// (Text for a text, else the field's own storage; nullptr for a null).
 struct TParamValue {
     SQLSMALLINT CType = 0, SqlType = 0, Digits = 0;
     SQLULEN ColumnSize = 0;
     SQLPOINTER Data = nullptr;
 };
 
-// Converts the field's value into its parameter storage and sets
-// F.ParamIndicator; false, with F.ErrorMessage, when it is no valid value.
-bool paramValue(SQLHSTMT Stmt, TQELFieldDef &F, TParamValue &V)
+// Converts the field's value into its parameter storage (a text into Text)
+// and sets F.ParamIndicator; false, with F.ErrorMessage, when it is no valid
+// value.
+bool paramValue(SQLHSTMT Stmt, TQELFieldDef &F, TParamBuffer &Text, TParamValue &V)
 {
     int type = F.BindType;
     SQLSMALLINT digits = 0;
@@ -259,7 +260,7 @@ bool paramValue(SQLHSTMT Stmt, TQELFieldDef &F, TParamValue &V)
         try {
             switch (cType) {
             case SQL_C_WCHAR:
-                data = F.ParamBuffer.Assign(F.Value.utf16(), size_t(F.Value.size()) * 2);
+                data = Text.Assign(F.Value.utf16(), size_t(F.Value.size()) * 2);
                 columnSize = SQLULEN(F.Value.size());
                 F.ParamIndicator = 2 * F.Value.size();
                 break;
@@ -268,7 +269,7 @@ bool paramValue(SQLHSTMT Stmt, TQELFieldDef &F, TParamValue &V)
                                         : sqlType == SQL_GUID                              ? WideToAnsi(TrimCtl(F.Value))
                                                                                            : F.AnsiValue.isEmpty() ? WideToAnsi(F.Value)
                                                                                            : F.AnsiValue;
-                data = F.ParamBuffer.Assign(text.constData(), size_t(text.size()));
+                data = Text.Assign(text.constData(), size_t(text.size()));
                 F.ParamIndicator = text.size();
                 if (sqlType == SQL_NUMERIC || sqlType == SQL_DECIMAL) {
                     columnSize = SQLULEN(F.Length > 0 ? F.Length : text.size());
@@ -345,7 +346,7 @@ bool BindOdbcParameter(SQLHSTMT Stmt, TQELFieldDef &FieldDef, SQLUSMALLINT Param
 {
     TQELFieldDef &F = FieldDef;
     TParamValue v;
-    if (!paramValue(Stmt, F, v))
+    if (!paramValue(Stmt, F, F.ParamBuffer, v))
         return false;
     if (Odbc.SQLBindParameter(Stmt, ParamNo, SQL_PARAM_INPUT, v.CType, v.SqlType, v.ColumnSize, v.Digits, v.Data, 0,
                               reinterpret_cast<SQLLEN *>(&F.ParamIndicator))
@@ -358,7 +359,7 @@ bool BindOdbcParameter(SQLHSTMT Stmt, TQELFieldDef &FieldDef, SQLUSMALLINT Param
 bool TOdbcParamSlot::Take(TQELFieldDef &F)
 {
     TParamValue v;
-    if (!paramValue(SQL_NULL_HSTMT, F, v))
+    if (!paramValue(SQL_NULL_HSTMT, F, FText, v))
         return false;
     // A null keeps the binding of the values before it; a text keeps the
     // largest size bound so far: both spare binding the slot again.
@@ -382,13 +383,6 @@ bool TOdbcParamSlot::Take(TQELFieldDef &F)
         return true;
     }
     FColumnSize = sameTypes ? std::max(FColumnSize, v.ColumnSize) : v.ColumnSize;
-    const size_t n = size_t(F.ParamIndicator);
-    if (FCapacity < n + 2) {
-        FCapacity = std::max({n + 2, 2 * FCapacity, size_t(64)});
-        FText.reset(new char[FCapacity]);
-    }
-    std::memcpy(FText.get(), v.Data, n);
-    FText[n] = FText[n + 1] = 0;
     return true;
 }
 
@@ -400,26 +394,18 @@ void TOdbcParamSlot::CopyFrom(const TOdbcParamSlot &O)
     FColumnSize = O.FColumnSize;
     FIndicator = O.FIndicator;
     std::memcpy(FFixed, O.FFixed, sizeof FFixed);
-    if (O.FText) {
-        if (FCapacity < O.FCapacity) {
-            FCapacity = O.FCapacity;
-            FText.reset(new char[FCapacity]);
-        }
-        std::memcpy(FText.get(), O.FText.get(), O.FCapacity);
-    }
+    if (O.FText.Get())
+        FText = O.FText;
 }
 
 bool TOdbcParamSlot::Bind(SQLHSTMT Stmt, SQLUSMALLINT ParamNo, bool Once)
 {
     if (FCType == 0)
         return true; // nothing to bind yet
-    void *data = IsTextType(FCType) ? static_cast<void *>(FText.get()) : static_cast<void *>(FFixed);
-    if (IsTextType(FCType) && !data) {
-        // A text slot that only ever held nulls: room for the terminator.
-        FCapacity = 64;
-        FText.reset(new char[FCapacity]());
-        data = FText.get();
-    }
+    void *data = FFixed;
+    if (IsTextType(FCType))
+        // A text slot that only ever held nulls gets room for the terminator.
+        data = FText.Get() ? FText.Get() : FText.Assign(nullptr, 0);
     auto bind = [&] {
         return Odbc.SQLBindParameter(Stmt, ParamNo, SQL_PARAM_INPUT, FCType, FSqlType, FColumnSize, FDigits, data,
                                      0, &FIndicator)

@@ -264,15 +264,12 @@ public:
     // Binds the value as parameter ParamNo of Stmt. Once: the slot belongs to
     // Stmt for good, and a binding that would not change is not made again.
     bool Bind(SQLHSTMT Stmt, SQLUSMALLINT ParamNo, bool Once);
-    // The statement Bind(Once) bound to is gone.
-    void Unbind() { FBound = false; }
 
 private:
     SQLSMALLINT FCType = 0, FSqlType = 0, FDigits = 0; // 0: no value taken yet
     SQLULEN FColumnSize = 0;
     SQLLEN FIndicator = SQL_NULL_DATA;
-    std::unique_ptr<char[]> FText; // text values and two zero bytes
-    size_t FCapacity = 0;
+    TParamBuffer FText; // text values
     alignas(8) unsigned char FFixed[28] = {}; // other values
     bool FBound = false;
     SQLSMALLINT FBoundCType = 0, FBoundSqlType = 0, FBoundDigits = 0;
