@@ -320,7 +320,7 @@ QString &TImporterDM::StatementSql(TStatementKind Kind)
     return FDeleteSql;
 }
 
-bool TImporterDM::Execute(TOdbcStmt &Stmt, const char *What)
+bool TImporterDM::ExecuteQuietly(TOdbcStmt &Stmt, const char *What, QString &Diagnostics)
 {
     const SQLRETURN rc = Odbc.SQLExecute(Stmt);
     if (rc == SQL_SUCCESS || rc == SQL_NO_DATA)
@@ -330,7 +330,16 @@ bool TImporterDM::Execute(TOdbcStmt &Stmt, const char *What)
         Log(QStringLiteral("Warning"), QLatin1String(What) + QStringLiteral(":") + OdbcErrorText(Stmt));
         return true;
     }
-    Log(kError, QLatin1String(What) + QStringLiteral(" failed: ") + OdbcErrorText(Stmt));
+    Diagnostics = OdbcErrorText(Stmt);
+    return false;
+}
+
+bool TImporterDM::Execute(TOdbcStmt &Stmt, const char *What)
+{
+    QString diagnostics;
+    if (ExecuteQuietly(Stmt, What, diagnostics))
+        return true;
+    Log(kError, QLatin1String(What) + QStringLiteral(" failed: ") + diagnostics);
     FWriteFailed = true;
     return false;
 }

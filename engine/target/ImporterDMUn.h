@@ -120,6 +120,9 @@ protected:
     // Sends a line to the log sink when one is bound; an error is kept in FLastError.
     void Log(const QString &Status, const QString &Text);
     QString TargetTableName() const;
+    // Runs a prepared statement; a failure is neither logged nor counted
+    // (its diagnostics go to Diagnostics), a warning is logged.
+    bool ExecuteQuietly(TOdbcStmt &Stmt, const char *What, QString &Diagnostics);
     // The data source to open: the DSN with user and password for an ODBC
     // target, else the connection string built from the settings.
     void ConnectionChoice(QString &Source, QString &UserName, QString &Password) const;

@@ -104,32 +104,30 @@ bool TODBCImporterDM::ExecuteBatch(int Rows, QString &Diagnostics)
             FTailRows = Rows;
         }
         for (int r = 0; r < Rows; ++r)
-            for (int p = 0; p < FRowParams; ++p)
-                if (!Slot(r, p).Bind(FTailStmt, ParamNo(r, p), false)) {
-                    Diagnostics = OdbcErrorText(FTailStmt);
-                    return false;
-                }
+            if (!BindRow(r, FTailStmt, r)) {
+                Diagnostics = OdbcErrorText(FTailStmt);
+                return false;
+            }
         stmt = &FTailStmt;
     }
-    const SQLRETURN rc = Odbc.SQLExecute(*stmt);
-    if (rc == SQL_SUCCESS || rc == SQL_NO_DATA)
-        return true;
-    if (rc == SQL_SUCCESS_WITH_INFO) {
-        Log(QStringLiteral("Warning"), QStringLiteral("Insert:") + OdbcErrorText(*stmt));
-        return true;
-    }
-    Diagnostics = OdbcErrorText(*stmt);
-    return false;
+    return ExecuteQuietly(*stmt, "Insert", Diagnostics);
+}
+
+bool TODBCImporterDM::BindRow(int Row, TOdbcStmt &Stmt, int AsRow)
+{
+    for (int p = 0; p < FRowParams; ++p)
+        if (!Slot(Row, p).Bind(Stmt, ParamNo(AsRow, p), false))
+            return false;
+    return true;
 }
 
 bool TODBCImporterDM::WriteRow(int Row)
 {
-    for (int p = 0; p < FRowParams; ++p)
-        if (!Slot(Row, p).Bind(FInsertStmt, ParamNo(0, p), false)) {
-            Log(QStringLiteral("Error"), QStringLiteral("Insert failed: ") + OdbcErrorText(FInsertStmt));
-            FWriteFailed = true;
-            return false;
-        }
+    if (!BindRow(Row, FInsertStmt, 0)) {
+        Log(QStringLiteral("Error"), QStringLiteral("Insert failed: ") + OdbcErrorText(FInsertStmt));
+        FWriteFailed = true;
+        return false;
+    }
     return InsertRecord();
 }
 

@@ -31,6 +31,8 @@ private:
     void StartBatches();
     bool PrepareBatch(TOdbcStmt &Stmt, int Rows, QString &Msg);
     bool ExecuteBatch(int Rows, QString &Diagnostics);
+    // Binds the slots of record Row as record AsRow of Stmt's parameters.
+    bool BindRow(int Row, TOdbcStmt &Stmt, int AsRow);
     // Writes one record of the batch through the one-record insert.
     bool WriteRow(int Row);
     // The record whose values were being taken when the batch was written
