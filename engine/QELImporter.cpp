@@ -50,8 +50,8 @@ bool isWordChar(QChar C) { return C.isLetterOrNumber() || C == QLatin1Char('_');
 bool isDateKind(uint8_t Kind) { return Kind == fkDate || Kind == fkSmallDateTime || Kind == fkTimeStamp; }
 
 // A date column's value without a format: ISO 8601 first, then the locale's
-// short date (with or without the long time).
-bool readDateValue(const QString &Text, TTimeStampRec &R)
+// short date with and without the long time (Formats, from localeDateFormats).
+bool readDateValue(const QString &Text, const QString (&Formats)[2], TTimeStampRec &R)
 {
     const QString t = TrimCtl(Text);
     QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
@@ -72,13 +72,20 @@ bool readDateValue(const QString &Text, TTimeStampRec &R)
         R.Fractions = uint32_t(tm.msec());
         return true;
     }
+    QString msg;
+    return TryStrToDateTimeByFormat(t, Formats[0], R, msg) || TryStrToDateTimeByFormat(t, Formats[1], R, msg);
+}
+
+// The formats readDateValue tries after ISO 8601: the locale's short date
+// with the long time, and alone.
+void localeDateFormats(QString (&Formats)[2])
+{
     // The date reader takes "/" as itself: the locale's separator is put in.
     const TFormatSettings &fs = FormatSettings();
     QString date = fs.ShortDateFormat;
     date.replace(QLatin1Char('/'), QLatin1Char('"') + fs.DateSeparator + QLatin1Char('"'));
-    QString msg;
-    return TryStrToDateTimeByFormat(t, date + QLatin1Char(' ') + fs.LongTimeFormat, R, msg)
-           || TryStrToDateTimeByFormat(t, date, R, msg);
+    Formats[0] = date + QLatin1Char(' ') + fs.LongTimeFormat;
+    Formats[1] = date;
 }
 
 QString operationText(TTransformationType T)
@@ -566,6 +573,7 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
 
     CompileFilter();
     CompileExpressions();
+    localeDateFormats(FDateFormats);
     FBatching = BatchAllowed();
     Writer->FBatchInserts = FBatching;
 
@@ -890,7 +898,7 @@ bool tQELImporter::ConvertDate(TQELFieldDef &F)
     if (F.Value.isEmpty())
         return true;
     if (F.Format.isEmpty())
-        return readDateValue(F.Value, F.TimeStamp);
+        return readDateValue(F.Value, FDateFormats, F.TimeStamp);
     QString msg;
     return TryStrToDateTimeByFormat(F.Value, F.Format, F.TimeStamp, msg);
 }

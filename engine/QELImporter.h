@@ -180,6 +180,7 @@ private:
     // Compiled at the start of a run; fields and messages keep the texts written.
     TExprProgram FCompiledFilter;
     std::vector<TExprProgram> FExpressions; // per field
+    QString FDateFormats[2]; // the locale's date formats a date column is read with, set per run
     QString FLogError;
     QString FLoaderLog;      // loader error file handed to the writer in this run
     bool FVariablesUsed = false; // an expression may read the per-record variables
