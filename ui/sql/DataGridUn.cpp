@@ -43,8 +43,7 @@ QVariant TRecordsetModel::data(const QModelIndex &Index, int Role) const
     switch (v.typeId()) {
     case QMetaType::QDate: return FormatDateTime(fs.ShortDateFormat, QDateTime(v.toDate(), QTime()));
     case QMetaType::QTime: return FormatDateTime(fs.LongTimeFormat, QDateTime(QDate(1899, 12, 30), v.toTime()));
-    case QMetaType::QDateTime:
-        return FormatDateTime(fs.ShortDateFormat + QLatin1Char(' ') + fs.LongTimeFormat, v.toDateTime());
+    case QMetaType::QDateTime: return DateTimeText(v.toDateTime(), fs);
     default: return v;
     }
 }
