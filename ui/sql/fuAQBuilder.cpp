@@ -344,22 +344,35 @@ void TfmAQBuilder::ShowProviderVersion()
     const TQbSyntax &s = QueryBuilder->Syntax();
     cbSyntaxProvider->setCurrentIndex(int(s.Kind));
     const TQbVersionFamily family = QbVersionFamily(s.Kind);
-    const std::pair<TQbVersionFamily, QWidget *> controls[] = {
-        {TQbVersionFamily::SqlServer, cbMSVersion}, {TQbVersionFamily::Access, cbAccessVersion},
-        {TQbVersionFamily::Oracle, cbOracleVersion}, {TQbVersionFamily::MySql, edMyVersion},
-        {TQbVersionFamily::Firebird, cbFirebirdVersion}, {TQbVersionFamily::Informix, cbInformixVersion},
-        {TQbVersionFamily::Sybase, cbSybaseVersion}};
-    for (const auto &[f, w] : controls) {
+    QWidget *shown = versionControl(family);
+    for (QWidget *w : std::initializer_list<QWidget *>{edMyVersion, cbMSVersion, cbOracleVersion, cbFirebirdVersion,
+                                                       cbInformixVersion, cbAccessVersion, cbSybaseVersion}) {
         const QSignalBlocker block(w);
-        w->setVisible(f == family);
-        if (f != family)
-            continue;
-        if (auto *box = qobject_cast<QComboBox *>(w))
+        w->setVisible(w == shown);
+    }
+    if (shown) {
+        const QSignalBlocker block(shown);
+        if (auto *box = qobject_cast<QComboBox *>(shown))
             box->setCurrentIndex(s.Version);
         else
             edMyVersion->setText(s.MySqlVersion);
     }
     pnlServerVersion->setVisible(family != TQbVersionFamily::None);
+}
+
+QWidget *TfmAQBuilder::versionControl(TQbVersionFamily Family) const
+{
+    switch (Family) {
+    case TQbVersionFamily::SqlServer: return cbMSVersion;
+    case TQbVersionFamily::Access: return cbAccessVersion;
+    case TQbVersionFamily::Oracle: return cbOracleVersion;
+    case TQbVersionFamily::MySql: return edMyVersion;
+    case TQbVersionFamily::Firebird: return cbFirebirdVersion;
+    case TQbVersionFamily::Informix: return cbInformixVersion;
+    case TQbVersionFamily::Sybase: return cbSybaseVersion;
+    case TQbVersionFamily::None: break;
+    }
+    return nullptr;
 }
 
 void TfmAQBuilder::ApplyProviderVersion()
@@ -371,18 +384,11 @@ void TfmAQBuilder::ApplyProviderVersion()
         s = QbDefaultSyntax(kind);
         s.QuoteAll = quoteAll;
     }
-    switch (QbVersionFamily(kind)) {
-    case TQbVersionFamily::SqlServer: s.Version = std::max(0, cbMSVersion->currentIndex()); break;
-    case TQbVersionFamily::Access: s.Version = std::max(0, cbAccessVersion->currentIndex()); break;
-    case TQbVersionFamily::Oracle: s.Version = std::max(0, cbOracleVersion->currentIndex()); break;
-    case TQbVersionFamily::Firebird: s.Version = std::max(0, cbFirebirdVersion->currentIndex()); break;
-    case TQbVersionFamily::Informix: s.Version = std::max(0, cbInformixVersion->currentIndex()); break;
-    case TQbVersionFamily::Sybase: s.Version = std::max(0, cbSybaseVersion->currentIndex()); break;
-    case TQbVersionFamily::MySql:
+    const TQbVersionFamily family = QbVersionFamily(kind);
+    if (family == TQbVersionFamily::MySql)
         s.MySqlVersion = QbNormaliseMySqlVersion(edMyVersion->text(), s.MySqlVersion);
-        break;
-    case TQbVersionFamily::None: break;
-    }
+    else if (auto *box = qobject_cast<QComboBox *>(versionControl(family)))
+        s.Version = std::max(0, box->currentIndex());
     QueryBuilder->SetSyntax(s);
 }
 
