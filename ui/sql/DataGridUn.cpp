@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <algorithm>
 
 void TRecordsetModel::SetRecordset(TAdoRecordset Recordset)
 {
@@ -236,7 +237,7 @@ void TDataGrid::SetRecordModel(TRecordsetModel *Model)
         FHeader->setSortIndicator(-1, Qt::AscendingOrder);
         resizeColumnsToContents();
         for (int c = 0; c < FProxy->columnCount(); ++c)
-            setColumnWidth(c, std::min(columnWidth(c), 300));
+            setColumnWidth(c, std::clamp(columnWidth(c) + ColumnPadding, MinColumnWidth, MaxColumnWidth));
     });
 }
 

@@ -287,6 +287,10 @@ QWidget *TfmAQBuilder::buildDataPage()
     DBGridEh1 = new TDataGrid(page);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->SetRecordModel(FData);
+    // Fitted to the values, with room to breathe, never too narrow nor too wide.
+    DBGridEh1->ColumnPadding = 16;
+    DBGridEh1->MinColumnWidth = 80;
+    DBGridEh1->MaxColumnWidth = 360;
     DBGridEh1->FilterHeader()->SetFilterRow(false);
     DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGridEh1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -506,10 +510,6 @@ void TfmAQBuilder::SetDataActive(bool Active)
     FData->SetRecordset(std::move(rs));
     FDataSql = sql;
     FDataActive = true;
-    // Fitted to the values, with room to breathe, never too narrow nor too wide.
-    DBGridEh1->resizeColumnsToContents();
-    for (int c = 0; c < FData->columnCount(); ++c)
-        DBGridEh1->setColumnWidth(c, std::clamp(DBGridEh1->columnWidth(c) + 16, 80, 360));
 }
 
 void TfmAQBuilder::RefreshData()
