@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <algorithm>
 
 void TRecordsetModel::SetRecordset(TAdoRecordset Recordset)
 {
@@ -43,8 +44,7 @@ QVariant TRecordsetModel::data(const QModelIndex &Index, int Role) const
     switch (v.typeId()) {
     case QMetaType::QDate: return FormatDateTime(fs.ShortDateFormat, QDateTime(v.toDate(), QTime()));
     case QMetaType::QTime: return FormatDateTime(fs.LongTimeFormat, QDateTime(QDate(1899, 12, 30), v.toTime()));
-    case QMetaType::QDateTime:
-        return FormatDateTime(fs.ShortDateFormat + QLatin1Char(' ') + fs.LongTimeFormat, v.toDateTime());
+    case QMetaType::QDateTime: return DateTimeText(v.toDateTime(), fs);
     default: return v;
     }
 }
@@ -237,7 +237,7 @@ void TDataGrid::SetRecordModel(TRecordsetModel *Model)
         FHeader->setSortIndicator(-1, Qt::AscendingOrder);
         resizeColumnsToContents();
         for (int c = 0; c < FProxy->columnCount(); ++c)
-            setColumnWidth(c, std::min(columnWidth(c), 300));
+            setColumnWidth(c, std::clamp(columnWidth(c) + ColumnPadding, MinColumnWidth, MaxColumnWidth));
     });
 }
 

@@ -95,6 +95,12 @@ public:
     // (case ignored), wrapping once; False when none does.
     bool Find(const QString &Text);
 
+    // When the rows are replaced each column is fitted to its values, widened
+    // by ColumnPadding and kept within MinColumnWidth..MaxColumnWidth.
+    int ColumnPadding = 0;
+    int MinColumnWidth = 0;
+    int MaxColumnWidth = 300;
+
 private:
     TRecordsetModel *FModel = nullptr;
     TGridFilterProxy *FProxy;

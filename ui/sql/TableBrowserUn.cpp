@@ -450,6 +450,14 @@ void TTableBrowserFrm::ShowTablesPanel() { Panel5->setVisible(tbShowConnections-
 
 void TTableBrowserFrm::ShowLogPanel() { ShowLogPanelIn(Spliter, LogPanel, tbShowLog->isChecked()); }
 
+void TTableBrowserFrm::RevealLog()
+{
+    if (!tbShowLog->isChecked()) {
+        tbShowLog->setChecked(true);
+        ShowLogPanel();
+    }
+}
+
 void TTableBrowserFrm::ApplyToggles()
 {
     ShowSqlPanel();
@@ -525,10 +533,7 @@ void TTableBrowserFrm::LogErrorAtTop(int At, const QString &Msg)
 {
     InsertLogLines(seLog, At, {QStringLiteral("Following Error happened:"), Msg, QString()});
     // An error nobody sees helps nobody.
-    if (!tbShowLog->isChecked()) {
-        tbShowLog->setChecked(true);
-        ShowLogPanel();
-    }
+    RevealLog();
 }
 
 void TTableBrowserFrm::SetRunning(bool Running)
@@ -583,10 +588,7 @@ void TTableBrowserFrm::RunSql()
     for (const QString &l : TextLines(sql))
         lines << TrimCtl(l);
     InsertLogLines(seLog, 0, lines);
-    if (!tbShowLog->isChecked()) {
-        tbShowLog->setChecked(true);
-        ShowLogPanel();
-    }
+    RevealLog();
     QCoreApplication::processEvents();
     if (!alive)
         return;
@@ -607,10 +609,7 @@ void TTableBrowserFrm::RunScript()
         return ShowError(this, QStringLiteral("Select Sql Statements Delimiter first!"));
     if (cbAutoClearLog->isChecked())
         seLog->clear();
-    if (!tbShowLog->isChecked()) {
-        tbShowLog->setChecked(true);
-        ShowLogPanel();
-    }
+    RevealLog();
     SetRunning(true);
     QPointer<TTableBrowserFrm> alive(this);
     const bool connected = Reconnect(false);

@@ -117,6 +117,8 @@ public:
 private:
     void ShowSqlPanel();
     void ShowTablesPanel();
+    // The log shown (its toggle down) when it is hidden.
+    void RevealLog();
     // lbTablesList := the names of lb that match the search box.
     void FillTablesList();
     bool Reconnect(bool Pumped);

@@ -287,6 +287,10 @@ QWidget *TfmAQBuilder::buildDataPage()
     DBGridEh1 = new TDataGrid(page);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->SetRecordModel(FData);
+    // Fitted to the values, with room to breathe, never too narrow nor too wide.
+    DBGridEh1->ColumnPadding = 16;
+    DBGridEh1->MinColumnWidth = 80;
+    DBGridEh1->MaxColumnWidth = 360;
     DBGridEh1->FilterHeader()->SetFilterRow(false);
     DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGridEh1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -344,22 +348,35 @@ void TfmAQBuilder::ShowProviderVersion()
     const TQbSyntax &s = QueryBuilder->Syntax();
     cbSyntaxProvider->setCurrentIndex(int(s.Kind));
     const TQbVersionFamily family = QbVersionFamily(s.Kind);
-    const std::pair<TQbVersionFamily, QWidget *> controls[] = {
-        {TQbVersionFamily::SqlServer, cbMSVersion}, {TQbVersionFamily::Access, cbAccessVersion},
-        {TQbVersionFamily::Oracle, cbOracleVersion}, {TQbVersionFamily::MySql, edMyVersion},
-        {TQbVersionFamily::Firebird, cbFirebirdVersion}, {TQbVersionFamily::Informix, cbInformixVersion},
-        {TQbVersionFamily::Sybase, cbSybaseVersion}};
-    for (const auto &[f, w] : controls) {
+    QWidget *shown = versionControl(family);
+    for (QWidget *w : std::initializer_list<QWidget *>{edMyVersion, cbMSVersion, cbOracleVersion, cbFirebirdVersion,
+                                                       cbInformixVersion, cbAccessVersion, cbSybaseVersion}) {
         const QSignalBlocker block(w);
-        w->setVisible(f == family);
-        if (f != family)
-            continue;
-        if (auto *box = qobject_cast<QComboBox *>(w))
+        w->setVisible(w == shown);
+    }
+    if (shown) {
+        const QSignalBlocker block(shown);
+        if (auto *box = qobject_cast<QComboBox *>(shown))
             box->setCurrentIndex(s.Version);
         else
             edMyVersion->setText(s.MySqlVersion);
     }
     pnlServerVersion->setVisible(family != TQbVersionFamily::None);
+}
+
+QWidget *TfmAQBuilder::versionControl(TQbVersionFamily Family) const
+{
+    switch (Family) {
+    case TQbVersionFamily::SqlServer: return cbMSVersion;
+    case TQbVersionFamily::Access: return cbAccessVersion;
+    case TQbVersionFamily::Oracle: return cbOracleVersion;
+    case TQbVersionFamily::MySql: return edMyVersion;
+    case TQbVersionFamily::Firebird: return cbFirebirdVersion;
+    case TQbVersionFamily::Informix: return cbInformixVersion;
+    case TQbVersionFamily::Sybase: return cbSybaseVersion;
+    case TQbVersionFamily::None: break;
+    }
+    return nullptr;
 }
 
 void TfmAQBuilder::ApplyProviderVersion()
@@ -371,18 +388,11 @@ void TfmAQBuilder::ApplyProviderVersion()
         s = QbDefaultSyntax(kind);
         s.QuoteAll = quoteAll;
     }
-    switch (QbVersionFamily(kind)) {
-    case TQbVersionFamily::SqlServer: s.Version = std::max(0, cbMSVersion->currentIndex()); break;
-    case TQbVersionFamily::Access: s.Version = std::max(0, cbAccessVersion->currentIndex()); break;
-    case TQbVersionFamily::Oracle: s.Version = std::max(0, cbOracleVersion->currentIndex()); break;
-    case TQbVersionFamily::Firebird: s.Version = std::max(0, cbFirebirdVersion->currentIndex()); break;
-    case TQbVersionFamily::Informix: s.Version = std::max(0, cbInformixVersion->currentIndex()); break;
-    case TQbVersionFamily::Sybase: s.Version = std::max(0, cbSybaseVersion->currentIndex()); break;
-    case TQbVersionFamily::MySql:
+    const TQbVersionFamily family = QbVersionFamily(kind);
+    if (family == TQbVersionFamily::MySql)
         s.MySqlVersion = QbNormaliseMySqlVersion(edMyVersion->text(), s.MySqlVersion);
-        break;
-    case TQbVersionFamily::None: break;
-    }
+    else if (auto *box = qobject_cast<QComboBox *>(versionControl(family)))
+        s.Version = std::max(0, box->currentIndex());
     QueryBuilder->SetSyntax(s);
 }
 
@@ -500,10 +510,6 @@ void TfmAQBuilder::SetDataActive(bool Active)
     FData->SetRecordset(std::move(rs));
     FDataSql = sql;
     FDataActive = true;
-    // Fitted to the values, with room to breathe, never too narrow nor too wide.
-    DBGridEh1->resizeColumnsToContents();
-    for (int c = 0; c < FData->columnCount(); ++c)
-        DBGridEh1->setColumnWidth(c, std::clamp(DBGridEh1->columnWidth(c) + 16, 80, 360));
 }
 
 void TfmAQBuilder::RefreshData()

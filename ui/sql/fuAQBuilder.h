@@ -20,6 +20,7 @@
 #include "DgUn.h"
 #include "GridPrinterUn.h"
 #include "QbMetadata.h"
+#include "QbSyntax.h"
 
 #include <memory>
 
@@ -103,6 +104,8 @@ protected:
 private:
     QWidget *buildQueryPage();
     QWidget *buildDataPage();
+    // The version panel's control of a family: a list, MySQL's text box, or null.
+    QWidget *versionControl(TQbVersionFamily Family) const;
     void providerChanged();
     void builderSqlChanged();
     void parseEditor();
