@@ -81,18 +81,20 @@ void TDropDownCombo::showPopup()
     QComboBox::showPopup();
 }
 
-void TDropDownCombo::ListDatabases(const QString &Server, const QString &User, const QString &Password)
+bool TDropDownCombo::ListDatabases(const QString &Server, const QString &User, const QString &Password)
 {
     if (FListing)
-        return;
+        return false;
     FListing = true;
     QStringList databases;
     QString msg;
-    if (ListSqlServerDatabases(Server, User, Password, databases, msg))
+    const bool ok = ListSqlServerDatabases(Server, User, Password, databases, msg);
+    if (ok)
         SetComboItems(this, databases, true);
     else
         ShowError(window(), MaskPasswords(msg));
     FListing = false;
+    return ok;
 }
 
 TRadioGroup::TRadioGroup(const QString &Caption, const QStringList &Items, QWidget *Parent, int Columns)

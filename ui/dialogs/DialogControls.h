@@ -46,9 +46,10 @@ public:
     std::function<void()> OnEnter;
     void showPopup() override;
     // The databases of a SQL Server as the items (sorted, the typed text
-    // kept); a failing list shows its message with passwords masked. A call
-    // while one runs (its error box open) does nothing.
-    void ListDatabases(const QString &Server, const QString &User, const QString &Password);
+    // kept); a failing list shows its message with passwords masked and
+    // leaves the items. A call while one runs (its error box open) does
+    // nothing. True when the items were replaced.
+    bool ListDatabases(const QString &Server, const QString &User, const QString &Password);
 
 protected:
     void focusInEvent(QFocusEvent *Event) override;

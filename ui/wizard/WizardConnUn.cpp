@@ -68,8 +68,8 @@ void TWizardFrm::BuildConnectionPages()
         PasswordEdt = PasswordEdit(ts0, "PasswordEdt");
         DatabaseLbl = Named(new QLabel(QStringLiteral("Database:"), ts0), "DatabaseLbl");
         auto *database2 = Named(new TDropDownCombo(ts0), "cbDatabase2");
-        database2->OnEnter = [this] {
-            FillDatabases(cbDatabase2, cbODBC->currentText(), UserEdt->text(), PasswordEdt->text(), nullptr);
+        database2->OnEnter = [this, database2] {
+            FillDatabases(database2, cbODBC->currentText(), UserEdt->text(), PasswordEdt->text(), nullptr);
         };
         cbDatabase2 = database2;
         btnOdbcAdmin = NewButton(ts0, "btnOdbcAdmin", QStringLiteral("ODBC Administrator"),
@@ -103,8 +103,8 @@ void TWizardFrm::BuildConnectionPages()
         PasswordEd = PasswordEdit(ts1, "PasswordEd");
         Label42 = Named(new QLabel(QStringLiteral("Database:"), ts1), "Label42");
         auto *database = Named(new TDropDownCombo(ts1), "cbDatabase");
-        database->OnEnter = [this] {
-            FillDatabases(cbDatabase, cbServer->currentText(), UserEd->text(), PasswordEd->text(), DatabaseEd);
+        database->OnEnter = [this, database] {
+            FillDatabases(database, cbServer->currentText(), UserEd->text(), PasswordEd->text(), DatabaseEd);
         };
         cbDatabase = database;
         cbSqlDelimiter = NewCombo(ts1, "cbSqlDelimiter", {"/", "GO"}, ckText, QString());
@@ -266,8 +266,8 @@ void TWizardFrm::BuildConnectionPages()
         tdPasswordEdt = PasswordEdit(p, "tdPasswordEdt");
         Label18 = Named(new QLabel(QStringLiteral("Database:"), p), "Label18");
         auto *database = Named(new TDropDownCombo(p), "DatabaseEd");
-        database->OnEnter = [this] {
-            FillDatabases(DatabaseEd, cbTdServer->currentText(), tdUserEdt->text(), tdPasswordEdt->text(), cbDatabase);
+        database->OnEnter = [this, database] {
+            FillDatabases(database, cbTdServer->currentText(), tdUserEdt->text(), tdPasswordEdt->text(), cbDatabase);
         };
         DatabaseEd = database;
         auto *tables = Named(new TDropDownCombo(p), "cbtdTables");
@@ -467,21 +467,15 @@ void TWizardFrm::sbTestTargetConnectionClick()
 
 void TWizardFrm::btnOdbcAdminClick() { StartOdbcAdministrator(this); }
 
-void TWizardFrm::FillDatabases(QComboBox *Box, const QString &Server, const QString &User, const QString &Password,
-                               QComboBox *CopyTo)
+void TWizardFrm::FillDatabases(TDropDownCombo *Box, const QString &Server, const QString &User,
+                               const QString &Password, QComboBox *CopyTo)
 {
-    if (FListing)
+    if (!Box->ListDatabases(Server, User, Password) || !CopyTo)
         return;
-    FListing = true;
     QStringList list;
-    QString msg;
-    const bool ok = ListSqlServerDatabases(Server, User, Password, list, msg);
-    SetComboItems(Box, list, true);
-    if (CopyTo)
-        SetComboItems(CopyTo, list, true);
-    FListing = false;
-    if (!ok)
-        ShowError(this, MaskPasswords(msg));
+    for (int i = 0; i < Box->count(); ++i)
+        list << Box->itemText(i);
+    SetComboItems(CopyTo, list, false);
 }
 
 // ---------------------------------------------------------------- database types

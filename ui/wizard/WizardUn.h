@@ -47,6 +47,7 @@ class TPreviewGridView;
 class QTimer;
 class QToolButton;
 class QTreeWidget;
+class TDropDownCombo;
 class TImpEdFrm;
 class TSqlEditorFrm;
 class TimpDM;
@@ -293,7 +294,8 @@ private:
     void sbTestConnectionClick();
     void sbTestTargetConnectionClick();
     void btnOdbcAdminClick();
-    void FillDatabases(QComboBox *Box, const QString &Server, const QString &User, const QString &Password,
+    // Box lists the server's databases; CopyTo, when given, gets the same list.
+    void FillDatabases(TDropDownCombo *Box, const QString &Server, const QString &User, const QString &Password,
                        QComboBox *CopyTo);
     void cbDbType2Change();
     void cbDbTypeChange();

@@ -1,6 +1,7 @@
 // The wizard form without databases: pages, navigation, the Next checks,
 // the mode switch, the settings records and configurations.
 #include "WizardTestSupport.h"
+#include "../dialogs/ConnectionDlgTestSupport.h"
 #include "WizardUn.h"
 
 #include "Registry.h"
@@ -433,4 +434,18 @@ TEST(WizardAdmin, AdministratorButtonsShowOnlyWhenACommandIsSet)
     w.btnOdbcAdmin->click(); // starts the program and does not wait for it
     EXPECT_TRUE(prompts.Messages.isEmpty());
     reg.DeleteValue("ODBCAdministrator");
+}
+
+TEST(WizardDatabases, ListOnEnteringIsGuardedAndMasksThePassword)
+{
+    TRefocusingPrompts prompts;
+    TWizardFrm w;
+    prompts.Target = w.cbDatabase;
+    w.cbServer->setEditText(noServer);
+    w.PasswordEd->setText("s3cr;et");
+    QFocusEvent e(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(w.cbDatabase, &e);
+    ASSERT_EQ(prompts.Messages.size(), 1);
+    EXPECT_EQ(prompts.Messages[0].Type, mtError);
+    EXPECT_FALSE(prompts.Messages[0].Text.contains("s3cr"));
 }
