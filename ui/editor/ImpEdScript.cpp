@@ -9,6 +9,7 @@
 #include "FormStorageUn.h"
 #include "ImpEdFileEdit.h"
 #include "ImpEdInternal.h"
+#include "SqlScriptRun.h"
 #include "ImpEdScriptText.h"
 #include "QELImporter.h"
 #include "SePrintPreviewUn.h"
@@ -143,7 +144,7 @@ void SetPageText(TSqlEditorFrm *Page, const QString &Text)
 
 QStringList PageLines(const TSqlEditorFrm *Page)
 {
-    return SplitLines(Page->smEditor->text());
+    return TextLines(Page->smEditor->text());
 }
 
 QString TImpEdFrm::SqlBeforeText() const { return PageText(seSqlBefore); }
@@ -437,7 +438,7 @@ void TImpEdFrm::ApplyScript(const TImpEdScript &S)
 
 void TImpEdFrm::LoadScriptText(const QString &Text)
 {
-    ParseScript(SplitLines(Text));
+    ParseScript(TextLines(Text));
 }
 
 void TImpEdFrm::OpenScriptFile(const QString &FileName)

@@ -7,6 +7,7 @@
 #include "DMToolsUn.h"
 #include "ImpEdFileEdit.h"
 #include "ImpEdInternal.h"
+#include "SqlScriptRun.h"
 #include "ImpEdScriptText.h"
 #include "UiPrompts.h"
 #include "qelDataReaderUn.h"
@@ -259,7 +260,7 @@ void TImpEdFrm::SetSourceConnection(const TReaderConnection &Rec)
             cbTables->setCurrentIndex(i);
         } else {
             const QString statement = AnsiToWide(Rec.SelectStatement);
-            cbTables->addItems(SplitLines(statement));
+            cbTables->addItems(TextLines(statement));
             cbTables->setCurrentIndex(cbTables->count() && !IsBlankText(statement) ? 0 : -1);
         }
     }
