@@ -698,29 +698,19 @@ QString TImpEdFrm::GetLogFile()
 {
     if (feLog->FileName().isEmpty())
         feLog->SetFileName(DefaultFilePath(QStringLiteral("Tarmo.log")));
-    FLogFileName = feLog->FileName();
-    return FLogFileName;
+    return feLog->FileName();
 }
 
-void TImpEdFrm::SetLogFile(const QString &FileName)
-{
-    FLogFileName = FileName;
-    feLog->SetFileName(FileName);
-}
+void TImpEdFrm::SetLogFile(const QString &FileName) { feLog->SetFileName(FileName); }
 
 QString TImpEdFrm::GetRejectedFile()
 {
     if (feRejected->FileName().isEmpty())
         feRejected->SetFileName(DefaultFilePath(QStringLiteral("Rejected Records.tab")));
-    FRejectedFileName = feRejected->FileName();
-    return FRejectedFileName;
+    return feRejected->FileName();
 }
 
-void TImpEdFrm::SetRejectedFile(const QString &FileName)
-{
-    FRejectedFileName = FileName;
-    feRejected->SetFileName(FileName);
-}
+void TImpEdFrm::SetRejectedFile(const QString &FileName) { feRejected->SetFileName(FileName); }
 
 void TImpEdFrm::tsLogFileShow()
 {

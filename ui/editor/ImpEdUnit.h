@@ -341,8 +341,6 @@ private:
     bool FSettingWidths = false;
     int FControlsOff = 0; // a command is visiting every row of the field list
     int FLogGeneration = 0; // a new log read ends the one in progress
-    QString FLogFileName;
-    QString FRejectedFileName;
     QString FRecent[5]; // the recent files, f1 first
     TScriptPasswords FHiddenPasswords; // what the Template page shows masked
     std::unique_ptr<QPrinter> FPrinter;
