@@ -7,7 +7,7 @@
 
 #include "DMToolsUn.h"
 #include "FormStorageUn.h"
-#include "ImpEdFileEdit.h"
+#include "FileNameEdit.h"
 #include "ImpEdInternal.h"
 #include "SqlScriptRun.h"
 #include "ImpEdScriptText.h"
@@ -236,9 +236,9 @@ void TImpEdFrm::BuildOtherPages()
     for (QAction *a : {tbPrintLog, tbPreview1, tbClearLog, tbEdit})
         tbLog->addAction(a);
     lb->addWidget(tbLog);
-    feLog = new TFileEdit(TFileEdit::fkSaveFile, logBar);
+    feLog = new TFileNameEdit(TFileNameEdit::fkSaveFile, QStringLiteral("Log File"), logBar);
     feLog->setObjectName(QStringLiteral("feLog"));
-    feLog->Filter = QStringLiteral("Log Files (*.log)|*.log|All files (*.*)|*.*");
+    feLog->SetFilter(QStringLiteral("Log Files (*.log)|*.log|All files (*.*)|*.*"));
     lb->addWidget(feLog, 1);
     ll->addWidget(logBar);
     lvLog = new QTreeWidget(tsLogFile);
@@ -265,7 +265,7 @@ void TImpEdFrm::BuildOtherPages()
     lvLog->addActions({preview, clear});
     ll->addWidget(lvLog, 1);
     PCTarget->addWidget(tsLogFile);
-    connect(feLog, &TFileEdit::textChanged, this, [this] {
+    connect(feLog, &TFileNameEdit::changed, this, [this] {
         if (PCTarget->currentWidget() == tsLogFile && isVisible())
             GuardSlot(this, [this] { tsLogFileShow(); });
     });
@@ -279,9 +279,9 @@ void TImpEdFrm::BuildOtherPages()
     auto *rejBar = new QWidget(tsRejected);
     auto *rb = new QHBoxLayout(rejBar);
     rb->setContentsMargins(0, 0, 4, 0);
-    feRejected = new TFileEdit(TFileEdit::fkSaveFile, rejBar);
+    feRejected = new TFileNameEdit(TFileNameEdit::fkSaveFile, QStringLiteral("Rejected Records File"), rejBar);
     feRejected->setObjectName(QStringLiteral("feRejected"));
-    feRejected->Filter = QStringLiteral("All files (*.*)|*.*");
+    feRejected->SetFilter(QStringLiteral("All files (*.*)|*.*"));
     rb->addWidget(feRejected, 1);
     rl->addWidget(rejBar);
     seRejected = new TSqlEditorFrm(tsRejected);
@@ -303,7 +303,7 @@ void TImpEdFrm::BuildOtherPages()
     smLog->setObjectName(QStringLiteral("smLog"));
     smLog->setUtf8(true);
     smLog->hide();
-    connect(feRejected, &TFileEdit::textChanged, this, [this] {
+    connect(feRejected, &TFileNameEdit::changed, this, [this] {
         if (PCTarget->currentWidget() == tsRejected && isVisible())
             GuardSlot(this, [this] { tsRejectedShow(); });
     });

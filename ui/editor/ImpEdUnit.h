@@ -51,7 +51,7 @@ class QPrinter;
 class QsciScintilla;
 class TDataReader;
 class TSqlEditorFrm;
-class TFileEdit;
+class TFileNameEdit;
 class tQELImporter;
 
 class TImpEdFrm : public QWidget {
@@ -228,7 +228,7 @@ public:
         *tbFilter;
     QWidget *sp;
     QSpinBox *rseRecords;
-    TFileEdit *fe, *de;
+    TFileNameEdit *fe, *de;
     QComboBox *cbTables;
     QTableView *gData;
     TSourceGridModel *gDataModel;
@@ -242,7 +242,7 @@ public:
     TSqlEditorFrm *seSqlBefore, *seSqlAfter, *seScript, *seRejected;
     QToolBar *tbLog;
     QAction *tbPrintLog, *tbPreview1, *tbClearLog, *tbEdit;
-    TFileEdit *feLog, *feRejected;
+    TFileNameEdit *feLog, *feRejected;
     QTreeWidget *lvLog;
     QsciScintilla *smLog; // hidden: the log file's text while it prints
     // Prints the log with the program's header and footer.
