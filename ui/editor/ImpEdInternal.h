@@ -13,5 +13,3 @@ void SetPageText(TSqlEditorFrm *Page, const QString &Text);
 // The page's lines, split at CR LF, CR or LF; a final line break adds no line.
 QStringList PageLines(const TSqlEditorFrm *Page);
 
-// Lines of a text, split at CR LF, CR and LF alike; a final line break adds no line.
-QStringList SplitLines(const QString &Text);

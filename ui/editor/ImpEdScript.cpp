@@ -7,8 +7,9 @@
 
 #include "DMToolsUn.h"
 #include "FormStorageUn.h"
-#include "ImpEdFileEdit.h"
+#include "FileNameEdit.h"
 #include "ImpEdInternal.h"
+#include "SqlScriptRun.h"
 #include "ImpEdScriptText.h"
 #include "QELImporter.h"
 #include "SePrintPreviewUn.h"
@@ -143,7 +144,7 @@ void SetPageText(TSqlEditorFrm *Page, const QString &Text)
 
 QStringList PageLines(const TSqlEditorFrm *Page)
 {
-    return SplitLines(Page->smEditor->text());
+    return TextLines(Page->smEditor->text());
 }
 
 QString TImpEdFrm::SqlBeforeText() const { return PageText(seSqlBefore); }
@@ -235,9 +236,9 @@ void TImpEdFrm::BuildOtherPages()
     for (QAction *a : {tbPrintLog, tbPreview1, tbClearLog, tbEdit})
         tbLog->addAction(a);
     lb->addWidget(tbLog);
-    feLog = new TFileEdit(TFileEdit::fkSaveFile, logBar);
+    feLog = new TFileNameEdit(TFileNameEdit::fkSaveFile, QStringLiteral("Log File"), logBar);
     feLog->setObjectName(QStringLiteral("feLog"));
-    feLog->Filter = QStringLiteral("Log Files (*.log)|*.log|All files (*.*)|*.*");
+    feLog->SetFilter(QStringLiteral("Log Files (*.log)|*.log|All files (*.*)|*.*"));
     lb->addWidget(feLog, 1);
     ll->addWidget(logBar);
     lvLog = new QTreeWidget(tsLogFile);
@@ -264,7 +265,7 @@ void TImpEdFrm::BuildOtherPages()
     lvLog->addActions({preview, clear});
     ll->addWidget(lvLog, 1);
     PCTarget->addWidget(tsLogFile);
-    connect(feLog, &TFileEdit::textChanged, this, [this] {
+    connect(feLog, &TFileNameEdit::changed, this, [this] {
         if (PCTarget->currentWidget() == tsLogFile && isVisible())
             GuardSlot(this, [this] { tsLogFileShow(); });
     });
@@ -278,9 +279,9 @@ void TImpEdFrm::BuildOtherPages()
     auto *rejBar = new QWidget(tsRejected);
     auto *rb = new QHBoxLayout(rejBar);
     rb->setContentsMargins(0, 0, 4, 0);
-    feRejected = new TFileEdit(TFileEdit::fkSaveFile, rejBar);
+    feRejected = new TFileNameEdit(TFileNameEdit::fkSaveFile, QStringLiteral("Rejected Records File"), rejBar);
     feRejected->setObjectName(QStringLiteral("feRejected"));
-    feRejected->Filter = QStringLiteral("All files (*.*)|*.*");
+    feRejected->SetFilter(QStringLiteral("All files (*.*)|*.*"));
     rb->addWidget(feRejected, 1);
     rl->addWidget(rejBar);
     seRejected = new TSqlEditorFrm(tsRejected);
@@ -302,7 +303,7 @@ void TImpEdFrm::BuildOtherPages()
     smLog->setObjectName(QStringLiteral("smLog"));
     smLog->setUtf8(true);
     smLog->hide();
-    connect(feRejected, &TFileEdit::textChanged, this, [this] {
+    connect(feRejected, &TFileNameEdit::changed, this, [this] {
         if (PCTarget->currentWidget() == tsRejected && isVisible())
             GuardSlot(this, [this] { tsRejectedShow(); });
     });
@@ -437,7 +438,7 @@ void TImpEdFrm::ApplyScript(const TImpEdScript &S)
 
 void TImpEdFrm::LoadScriptText(const QString &Text)
 {
-    ParseScript(SplitLines(Text));
+    ParseScript(TextLines(Text));
 }
 
 void TImpEdFrm::OpenScriptFile(const QString &FileName)
@@ -697,29 +698,19 @@ QString TImpEdFrm::GetLogFile()
 {
     if (feLog->FileName().isEmpty())
         feLog->SetFileName(DefaultFilePath(QStringLiteral("Tarmo.log")));
-    FLogFileName = feLog->FileName();
-    return FLogFileName;
+    return feLog->FileName();
 }
 
-void TImpEdFrm::SetLogFile(const QString &FileName)
-{
-    FLogFileName = FileName;
-    feLog->SetFileName(FileName);
-}
+void TImpEdFrm::SetLogFile(const QString &FileName) { feLog->SetFileName(FileName); }
 
 QString TImpEdFrm::GetRejectedFile()
 {
     if (feRejected->FileName().isEmpty())
         feRejected->SetFileName(DefaultFilePath(QStringLiteral("Rejected Records.tab")));
-    FRejectedFileName = feRejected->FileName();
-    return FRejectedFileName;
+    return feRejected->FileName();
 }
 
-void TImpEdFrm::SetRejectedFile(const QString &FileName)
-{
-    FRejectedFileName = FileName;
-    feRejected->SetFileName(FileName);
-}
+void TImpEdFrm::SetRejectedFile(const QString &FileName) { feRejected->SetFileName(FileName); }
 
 void TImpEdFrm::tsLogFileShow()
 {

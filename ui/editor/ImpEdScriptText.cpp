@@ -1,6 +1,7 @@
 #include "ImpEdScriptText.h"
 
 #include "ImpEdInternal.h"
+#include "SqlScriptRun.h"
 #include "QELScript.h"
 #include "QelFileReader.h"
 #include "qeltools.h"
@@ -44,26 +45,6 @@ QString TargetTypeWord(TDataTargetType T)
     }
 }
 
-QStringList SplitLines(const QString &Text)
-{
-    if (Text.isEmpty())
-        return {};
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-        const QChar c = Text.at(i);
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        lines << Text.mid(start, i - start);
-        if (c == QLatin1Char('\r') && i + 1 < Text.size() && Text.at(i + 1) == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < Text.size())
-        lines << Text.mid(start);
-    return lines;
-}
-
 namespace {
 
 QString boolText(bool B)
@@ -82,7 +63,7 @@ public:
     void sql(const QStringList &Sql)
     {
         for (const QString &l : Sql)
-            for (const QString &part : SplitLines(l))
+            for (const QString &part : TextLines(l))
                 if (!IsBlankText(part))
                     line(part);
     }
@@ -111,7 +92,7 @@ QStringList WriteImpEdScript(const TImpEdScript &S)
     w.key("DisableBulkFetch=", src.DisableBulkFetch);
     w.key("ExcelVersion=", int(src.ExcelVersion));
     w.key("AccessVersion=", int(src.AccessVersion));
-    for (const QString &l : SplitLines(AnsiToWide(src.SelectStatement)))
+    for (const QString &l : TextLines(AnsiToWide(src.SelectStatement)))
         w.key("SelectStatement=", l);
     w.key("Delimited=", src.Delimited);
     w.key("Delimiter=", src.Delimiter);
@@ -286,7 +267,7 @@ QStringList ScriptFileLines(const QByteArray &Bytes)
     } else {
         DecodeAnsiText(Bytes, text);
     }
-    return SplitLines(text);
+    return TextLines(text);
 }
 
 // ---------------------------------------------------------------- passwords on the page

@@ -5,8 +5,9 @@
 #include "ImpEdUnit.h"
 
 #include "DMToolsUn.h"
-#include "ImpEdFileEdit.h"
+#include "FileNameEdit.h"
 #include "ImpEdInternal.h"
+#include "SqlScriptRun.h"
 #include "ImpEdScriptText.h"
 #include "UiPrompts.h"
 #include "qelDataReaderUn.h"
@@ -99,11 +100,11 @@ void TImpEdFrm::BuildSourcePanel()
     rseRecords->setValue(100);
     rseRecords->setAccelerated(true);
     recordsLabel->setBuddy(rseRecords);
-    fe = new TFileEdit(TFileEdit::fkOpenFile, sp);
+    fe = new TFileNameEdit(TFileNameEdit::fkOpenFile, QStringLiteral("Source File"), sp);
     fe->setObjectName(QStringLiteral("fe"));
     fe->setToolTip(QStringLiteral("Source File"));
-    fe->Edit->setPlaceholderText(QStringLiteral("Source File"));
-    fe->Filter = QStringLiteral("All files (*.*)|*.*");
+    fe->Edit()->setPlaceholderText(QStringLiteral("Source File"));
+    fe->SetFilter(QStringLiteral("All files (*.*)|*.*"));
     cbTables = new QComboBox(sp);
     cbTables->setObjectName(QStringLiteral("cbTables"));
     cbTables->setToolTip(QStringLiteral("Source Table"));
@@ -111,10 +112,10 @@ void TImpEdFrm::BuildSourcePanel()
     cbTables->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cbTables->setMinimumContentsLength(24);
     cbTables->installEventFilter(this);
-    de = new TFileEdit(TFileEdit::fkDirectory, sp);
+    de = new TFileNameEdit(TFileNameEdit::fkDirectory, QStringLiteral("Source Directory"), sp);
     de->setObjectName(QStringLiteral("de"));
     de->setToolTip(QStringLiteral("Source Directory"));
-    de->Edit->setPlaceholderText(QStringLiteral("Source Directory"));
+    de->Edit()->setPlaceholderText(QStringLiteral("Source Directory"));
     pl->addWidget(recordsLabel);
     pl->addWidget(rseRecords);
     pl->addWidget(fe, 3);
@@ -196,13 +197,13 @@ void TImpEdFrm::BuildSourcePanel()
         if (isVisible())
             GuardSlot(this, [this] { RefreshSourceGrid(); });
     });
-    connect(fe, &TFileEdit::afterDialog, this,
+    connect(fe, &TFileNameEdit::afterDialog, this,
             [this](const QString &F) { GuardSlot(this, [this, F] { feAfterDialog(F); }); });
-    connect(fe->Edit, &QLineEdit::editingFinished, this, [this] {
+    connect(fe->Edit(), &QLineEdit::editingFinished, this, [this] {
         if (isVisible() && fe->FileName() != AnsiToWide(FSourceConnection.SourceFile))
             GuardSlot(this, [this] { feAfterDialog(fe->FileName()); });
     });
-    connect(de, &TFileEdit::afterDialog, this,
+    connect(de, &TFileNameEdit::afterDialog, this,
             [this](const QString &F) { GuardSlot(this, [this, F] { deAfterDialog(F); }); });
     connect(cbTables, &QComboBox::activated, this, [this] { GuardSlot(this, [this] { cbTablesChange(); }); });
     AdaptSourcePanel();
@@ -259,7 +260,7 @@ void TImpEdFrm::SetSourceConnection(const TReaderConnection &Rec)
             cbTables->setCurrentIndex(i);
         } else {
             const QString statement = AnsiToWide(Rec.SelectStatement);
-            cbTables->addItems(SplitLines(statement));
+            cbTables->addItems(TextLines(statement));
             cbTables->setCurrentIndex(cbTables->count() && !IsBlankText(statement) ? 0 : -1);
         }
     }
@@ -286,11 +287,11 @@ void TImpEdFrm::AdaptSourcePanel()
                        SetFirstLineAsFiedsNames1, UseFieldNumbers1})
         a->setVisible(text);
     if (t == dsText)
-        fe->Filter = QStringLiteral("All files (*.*)|*.*");
+        fe->SetFilter(QStringLiteral("All files (*.*)|*.*"));
     else if (t == dsExcel)
-        fe->Filter = QStringLiteral("Excel (*.xls)|*.xls");
+        fe->SetFilter(QStringLiteral("Excel (*.xls)|*.xls"));
     else if (t == dsAccess)
-        fe->Filter = QStringLiteral("Access (*.mdb)|*.mdb");
+        fe->SetFilter(QStringLiteral("Access (*.mdb)|*.mdb"));
 }
 
 TReaderConnection TImpEdFrm::GetSourceConnection()

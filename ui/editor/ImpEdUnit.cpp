@@ -7,7 +7,7 @@
 #include "DMToolsUn.h"
 #include "DataPreviewUn.h"
 #include "ExEdUn.h"
-#include "ImpEdFileEdit.h"
+#include "FileNameEdit.h"
 #include "ImpEdInternal.h"
 #include "QELImporter.h"
 #include "QELScript.h"

@@ -51,7 +51,7 @@ class QPrinter;
 class QsciScintilla;
 class TDataReader;
 class TSqlEditorFrm;
-class TFileEdit;
+class TFileNameEdit;
 class tQELImporter;
 
 class TImpEdFrm : public QWidget {
@@ -228,7 +228,7 @@ public:
         *tbFilter;
     QWidget *sp;
     QSpinBox *rseRecords;
-    TFileEdit *fe, *de;
+    TFileNameEdit *fe, *de;
     QComboBox *cbTables;
     QTableView *gData;
     TSourceGridModel *gDataModel;
@@ -242,7 +242,7 @@ public:
     TSqlEditorFrm *seSqlBefore, *seSqlAfter, *seScript, *seRejected;
     QToolBar *tbLog;
     QAction *tbPrintLog, *tbPreview1, *tbClearLog, *tbEdit;
-    TFileEdit *feLog, *feRejected;
+    TFileNameEdit *feLog, *feRejected;
     QTreeWidget *lvLog;
     QsciScintilla *smLog; // hidden: the log file's text while it prints
     // Prints the log with the program's header and footer.
@@ -341,8 +341,6 @@ private:
     bool FSettingWidths = false;
     int FControlsOff = 0; // a command is visiting every row of the field list
     int FLogGeneration = 0; // a new log read ends the one in progress
-    QString FLogFileName;
-    QString FRejectedFileName;
     QString FRecent[5]; // the recent files, f1 first
     TScriptPasswords FHiddenPasswords; // what the Template page shows masked
     std::unique_ptr<QPrinter> FPrinter;

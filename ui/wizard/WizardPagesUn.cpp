@@ -521,14 +521,7 @@ void TWizardFrm::tsSourceDBFShow() { gbFilesMask->setVisible(pcSourceFile->curre
 void TWizardFrm::MappingPEnterPage()
 {
     ise->HideStandaloneParts();
-    // Keeps what was mapped on an earlier visit: the fields are listed again
-    // with the rules of the editor's script.
-    if (ise->FieldsList->Active() && ise->FieldsList->rowCount() > 0)
-        ise->GetScriptLines();
-    PushSettingsToEditor();
-    FListedTarget.clear();
-    ise->RefreshTargetFields();
-    FListedTarget = ListedTargetKey();
+    ListTargetFields(true);
     ise->RefreshSourceGrid();
     ise->AutoFormatGridItmClick();
 }

@@ -240,7 +240,7 @@ bool TWizardFrm::CheckRunnable(QString &Msg)
         return true;
     // The mapping check of the editor's Import, its messages returned instead of shown.
     if (!Guarded(Msg, [this] {
-            EnsureFieldsListed();
+            ListTargetFields(false);
             return true;
         })) {
         Msg = QStringLiteral("Failed to get list of fields:\r\n") + Msg;
@@ -256,19 +256,20 @@ bool TWizardFrm::CheckRunnable(QString &Msg)
     return Msg.isEmpty();
 }
 
-void TWizardFrm::EnsureFieldsListed()
+void TWizardFrm::ListTargetFields(bool Again)
 {
-    // Settings a host changed after loading a configuration reach the editor.
+    // Keeps what was mapped: the fields are listed again with the rules of
+    // the editor's script as mapped now.
     const bool listed = ise->FieldsList->Active() && ise->FieldsList->rowCount() > 0;
     if (listed)
-        ise->GetScriptLines(); // the rules as mapped now are what the fields are listed with
+        ise->GetScriptLines();
+    // Settings a host changed after loading a configuration reach the editor.
     PushSettingsToEditor();
-    const QByteArray target = ListedTargetKey();
-    if (listed && target == FListedTarget)
+    if (!Again && listed && ListedTargetKey() == FListedTarget)
         return;
     FListedTarget.clear();
     ise->RefreshTargetFields();
-    FListedTarget = target;
+    FListedTarget = ListedTargetKey();
 }
 
 bool TWizardFrm::PrepareRun(QString &Msg)

@@ -266,8 +266,9 @@ private:
     void SetPageTitle(TWizardPage Page, const QString &Title);
     void SetPageSubtitle(TWizardPage Page, const QString &Subtitle);
     bool Check(const QString &Message); // shows a failed check; True when it passed
-    // Before a run: the editor's field list is that of the wizard's target.
-    void EnsureFieldsListed();
+    // Makes the editor's field list that of the wizard's target: listed again
+    // when Again, else only when not listed yet or for another target.
+    void ListTargetFields(bool Again);
     QByteArray ListedTargetKey(); // the wizard's target: type, server, database and table
 
     // collecting pages

@@ -3,7 +3,7 @@
 // the operations the wizard calls.
 
 #include "EditorTestSupport.h"
-#include "ImpEdFileEdit.h"
+#include "FileNameEdit.h"
 #include "OdbcTestSupport.h"
 #include "QELImporter.h"
 #include "UiTestSupport.h"
@@ -488,7 +488,7 @@ TEST(EditorFrame, TheSourcePanelFollowsTheSourceType)
     TReaderConnection excel;
     excel.SourceType = dsExcel;
     F.SetSourceConnection(excel);
-    EXPECT_EQ(F.fe->Filter, QStringLiteral("Excel (*.xls)|*.xls"));
+    EXPECT_EQ(F.fe->Filter(), QStringLiteral("Excel (*.xls)|*.xls"));
 
     // Tables: the list and the chosen one; a statement: its lines, the first shown.
     TReaderConnection tables;

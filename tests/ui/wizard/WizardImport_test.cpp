@@ -24,7 +24,6 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <Qsci/qsciscintilla.h>
@@ -277,15 +276,7 @@ TEST_P(WizardImport, AStopKeepsWhatWasCommitted)
     WriteBytes(csv, lines);
     load();
     w->RadioButton1->setChecked(true); // commit every statement
-    QString msg;
-    ASSERT_TRUE(w->StartRun(msg)) << msg.toStdString();
-    QTimer stop;
-    stop.setSingleShot(true);
-    QObject::connect(&stop, &QTimer::timeout, w->BtnCancel, &QPushButton::click);
-    stop.start(0);
-    ASSERT_TRUE(WaitFor([&] { return !w->Timer1->isActive() && !w->IsRunning(); }));
-    EXPECT_EQ(w->BtnCancel->text(), "Stopped");
-    EXPECT_FALSE(w->MStatus->text().contains("Execution Completed"));
+    ASSERT_NO_FATAL_FAILURE(StartAndStopTheRun(*w));
     const int kept = rows("select count(*) from orders").value(0).value(0).toInt();
     EXPECT_LT(kept, 1500);
 }

@@ -140,16 +140,7 @@ TEST_P(WizardRun, AStopEndsTheExportAndLeavesTheRemainingTables)
     exportTables({table("Orders"), table("Lines"), table("Notes")});
     w->SetSqlBeforeText("create table Marks (Id integer)");
     w->SetSqlAfterText("insert into Marks values (7)");
-    QString msg;
-    ASSERT_TRUE(w->StartRun(msg)) << msg.toStdString();
-    // Fires at the run's first look at the event loop, after the SQL before.
-    QTimer stop;
-    stop.setSingleShot(true);
-    QObject::connect(&stop, &QTimer::timeout, w->BtnCancel, &QPushButton::click);
-    stop.start(0);
-    ASSERT_TRUE(WaitFor([&] { return !w->Timer1->isActive() && !w->IsRunning(); }));
-    EXPECT_EQ(w->BtnCancel->text(), "Stopped");
-    EXPECT_FALSE(w->MStatus->text().contains("Execution Completed"));
+    ASSERT_NO_FATAL_FAILURE(StartAndStopTheRun(*w));
     EXPECT_FALSE(QFile::exists(out + "/" + table("Notes") + ".txt"));
     EXPECT_EQ(rows("select count(*) from Marks"), (QList<QStringList>{{"0"}})); // no SQL after
 }

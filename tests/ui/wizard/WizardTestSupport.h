@@ -35,6 +35,21 @@ inline void WriteBytes(const QString &Path, const QByteArray &Bytes)
     f.write(Bytes);
 }
 
+// Starts the run and clicks Stop at the run's first look at the event loop
+// (after the SQL before); the run ends stopped, not as a clean finish.
+inline void StartAndStopTheRun(TWizardFrm &W)
+{
+    QString msg;
+    ASSERT_TRUE(W.StartRun(msg)) << msg.toStdString();
+    QTimer stop;
+    stop.setSingleShot(true);
+    QObject::connect(&stop, &QTimer::timeout, W.BtnCancel, &QPushButton::click);
+    stop.start(0);
+    ASSERT_TRUE(WaitFor([&] { return !W.Timer1->isActive() && !W.IsRunning(); }));
+    EXPECT_EQ(W.BtnCancel->text(), "Stopped");
+    EXPECT_FALSE(W.MStatus->text().contains("Execution Completed"));
+}
+
 // Replaces the host program's arguments while it lives.
 class THostArguments {
 public:
