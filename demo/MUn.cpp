@@ -20,16 +20,13 @@
 #include <stdexcept>
 
 namespace {
-// DISPIDs of the properties the form puts.
-constexpr DISPID DispParseConnection = 211;
-constexpr DISPID DispWizardImage = 236;
-constexpr DISPID DispShowWelcomePage = 267;
-constexpr DISPID DispShowLoadPage = 268;
-constexpr DISPID DispShowSavePage = 269;
-constexpr DISPID DispShowSqlBeforePage = 270;
-constexpr DISPID DispShowSqlAfterPage = 271;
-constexpr DISPID DispShowBanner = 272;
-constexpr DISPID DispVisible = 281;
+// DISPIDs of the properties the form puts, taken from the type library's
+// member list so they cannot drift from it: Disp<name>.
+#define VX_DEMO_NO_DISPID(...)
+#define VX_DEMO_PROP_DISPID(name, id, type) [[maybe_unused]] constexpr DISPID Disp##name = id;
+VX_IVXWIZARDX_MEMBERS(VX_DEMO_NO_DISPID, VX_DEMO_NO_DISPID, VX_DEMO_NO_DISPID, VX_DEMO_PROP_DISPID)
+#undef VX_DEMO_PROP_DISPID
+#undef VX_DEMO_NO_DISPID
 
 const char *const UsageExample = R"(// Host code driving the control through IVxWizardX.
 // S(text) stands for a BSTR holding text.
