@@ -16,6 +16,10 @@ function(vx_add_test name)
   # gtest_discover_tests flattens its property list, so an ENVIRONMENT of
   # several variables would keep only the first: run the tests through env.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${env}")
+  # The same environment, one VAR=value a line beside the program, for
+  # scripts that run it outside ctest (scripts/screenshots).
+  list(JOIN env "\n" env_lines)
+  file(GENERATE OUTPUT "$<TARGET_FILE:${name}>.env" CONTENT "${env_lines}\n")
   set(labels ${ARG_LABELS})
   if(NOT labels)
     set(labels unit)
