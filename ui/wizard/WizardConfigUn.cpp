@@ -292,7 +292,7 @@ bool TWizardFrm::ApplyConfigText(const QString &Text, QString &Msg)
         cbKeepNulls->setChecked(ise->FKeepNulls);
         cbCheckConstraints->setChecked(ise->FCheckConstraints);
         rseBatchSize->setValue(ise->FBatchSize);
-        rseArraySize->setValue(ise->FBatchSize); // the array size stays within 1 to 10000
+        rseArraySize->setValue(ise->FBatchSize);
         SetComboText(cbSeparator, ise->FSqlSeparator);
         SetComboText(cbRDelimiter, ise->FRejectedDelimiter);
         SetComboText(cbRQuote, ise->FRejectedQuote);
