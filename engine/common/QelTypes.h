@@ -106,13 +106,17 @@ struct TWriterConnection {
     bool KeepIdentity = false;
     bool KeepNulls = false;
     bool CheckConstraints = false;
-    int BatchSize = 0;
+    int BatchSize = 0; // rows per batch; 0 or below: the writer chooses
     QByteArray TargetDirectory;
     QByteArray TargetFile;
     QByteArray SqlSeparator;
     uint8_t ExcelVersion = 0;
     uint8_t AccessVersion = 0;
 };
+
+// The most records an array or multi-row insert holds: no statement takes
+// more parameters than this.
+constexpr int kMaxBatchSize = 65535;
 
 struct TDataTargetRec {
     QByteArray Server;

@@ -53,7 +53,7 @@ void TODBCImporterDM::StartBatches()
     FTailRows = 0;
     if (!FBatchInserts || Connection.TransformationType != ttADD)
         return;
-    int rows = Connection.BatchSize;
+    int rows = std::min(Connection.BatchSize, kMaxBatchSize);
     if (rows <= 0)
         rows = OdbcDbmsName(FDbc).startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) ? kDefaultServerBatchRows
                                                                                                 : kDefaultBatchRows;

@@ -303,7 +303,7 @@ bool TOracleImporterDm::Connect(QString &Msg)
             odpl.Prepare();
             FCurrentRow.assign(odpl.Columns.size(), QVariant());
         } else {
-            FBatchRows = std::max(1, Connection.BatchSize);
+            FBatchRows = Connection.BatchSize > 0 ? std::min(Connection.BatchSize, kMaxBatchSize) : kDefaultArrayRows;
             FCurrentRow.assign(size_t(FInsertParamCount), QVariant());
             FInsertArrays.assign(size_t(FInsertParamCount), QVariantList(FBatchRows));
         }

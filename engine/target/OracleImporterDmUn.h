@@ -12,6 +12,10 @@
 #include <memory>
 #include <vector>
 
+// Rows of an array insert when the script leaves the size to the writer:
+// the array size the wizard starts with.
+constexpr int kDefaultArrayRows = 1000;
+
 class TOracleImporterDm : public TImporterDM {
 public:
     // Driver: the Oracle client to talk to; none means the client's default.
@@ -42,6 +46,9 @@ public:
     // texts per call until False (Err set only on an error) or until Stop.
     bool OpenExport(const QString &Sql, TODBCFieldDescs &Fields, QString &Err) override;
     bool FetchExportRow(TODBCFieldDescs &Fields, bool &Stop, QString &Err) override;
+
+    // Rows an array insert holds in this run.
+    int BatchRows() const { return FBatchRows; }
 
     // The client's components.
     TOracleSession os;

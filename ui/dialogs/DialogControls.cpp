@@ -38,6 +38,15 @@ QWidget *NewRowWidget(QWidget *Parent, const char *Name, std::initializer_list<Q
     return row;
 }
 
+QSpinBox *NewArraySizeSpin(QWidget *Parent, const char *Name)
+{
+    auto *s = WithName(new QSpinBox(Parent), Name);
+    s->setRange(0, kMaxBatchSize);
+    s->setSpecialValueText(QStringLiteral("Automatic"));
+    s->setValue(1000);
+    return s;
+}
+
 void SortNames(QStringList &Names)
 {
     std::stable_sort(Names.begin(), Names.end(), [](const QString &a, const QString &b) {

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QList>
+#include <QSpinBox>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -29,6 +30,11 @@ QComboBox *NewDlgCombo(QWidget *Parent, const char *Name, const QStringList &Ite
 // all): Stretching takes the spare width, a null entry stands for a stretch.
 QWidget *NewRowWidget(QWidget *Parent, const char *Name, std::initializer_list<QWidget *> Widgets,
                       QWidget *Stretching);
+
+// The "Array Size:" box of the loading options, starting at 1000: 0 reads
+// "Automatic" (the writer chooses the size), 1 writes every record alone,
+// and no value goes beyond what a writer takes.
+QSpinBox *NewArraySizeSpin(QWidget *Parent, const char *Name);
 
 // Sorts names as the sorted lists and combos show them: without regard to case first.
 void SortNames(QStringList &Names);

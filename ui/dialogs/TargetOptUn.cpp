@@ -100,9 +100,7 @@ void TTargetOptFrm::BuildPages()
                                              oraclePage),
                              "rgOraclePathType");
     auto *conv = WithName(new QGroupBox(QStringLiteral("Convetional path:"), oraclePage), "gbConventional");
-    rseArraySize = WithName(new QSpinBox(conv), "rseArraySize");
-    rseArraySize->setRange(1, 10000);
-    rseArraySize->setValue(1000);
+    rseArraySize = NewArraySizeSpin(conv, "rseArraySize");
     cbCommit = WithName(new QCheckBox(QStringLiteral("Commit every Array"), conv), "cbCommit");
     cbCommit->setToolTip(QStringLiteral("Works only for conventional path"));
     auto *convGrid = new QGridLayout(conv);

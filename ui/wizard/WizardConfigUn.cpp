@@ -16,6 +16,7 @@
 #include "qeltools.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -292,7 +293,7 @@ bool TWizardFrm::ApplyConfigText(const QString &Text, QString &Msg)
         cbKeepNulls->setChecked(ise->FKeepNulls);
         cbCheckConstraints->setChecked(ise->FCheckConstraints);
         rseBatchSize->setValue(ise->FBatchSize);
-        rseArraySize->setValue(ise->FBatchSize); // the array size stays within 1 to 10000
+        rseArraySize->setValue(ise->FBatchSize);
         SetComboText(cbSeparator, ise->FSqlSeparator);
         SetComboText(cbRDelimiter, ise->FRejectedDelimiter);
         SetComboText(cbRQuote, ise->FRejectedQuote);
@@ -339,6 +340,7 @@ bool TWizardFrm::LoadConfigFile(const QString &FileName, QString &Msg)
     if (!ApplyConfigText(text, Msg))
         return false;
     FLoadedConfig = FileName;
+    FOwnConfigFiles << FileName;
     feSave->SetFileName(FileName);
     setWindowTitle(QStringLiteral("Vexmora Wizard [") + FileName + QLatin1Char(']'));
     return true;
@@ -367,6 +369,22 @@ bool TWizardFrm::SaveConfigFile(const QString &FileName, QString &Msg)
         Msg = QStringLiteral("Cannot write file ") + FileName + QStringLiteral(": ") + f.errorString();
         return false;
     }
+    FOwnConfigFiles << FileName;
+    return true;
+}
+
+bool TWizardFrm::MayReplaceConfigFile(const QString &FileName)
+{
+    const QFileInfo file(FileName);
+    if (FileName.isEmpty() || !file.exists())
+        return true;
+    for (const QString &own : std::as_const(FOwnConfigFiles))
+        if (QFileInfo(own) == file)
+            return true;
+    if (MessageDlg(this, FileName + QStringLiteral(" already exists.\nDo you want to replace it?"), mtConfirmation,
+                   QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    FOwnConfigFiles << FileName;
     return true;
 }
 

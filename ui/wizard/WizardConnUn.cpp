@@ -323,7 +323,7 @@ void TWizardFrm::BuildConnectionPages()
         ml->addWidget(rbCP);
         auto *conventional = NewGroup(oracle, QStringLiteral("Convetional path:"));
         auto *cf = new QFormLayout(conventional);
-        rseArraySize = NewSpin(conventional, "rseArraySize", 1, 10000, 1000);
+        rseArraySize = NewArraySizeSpin(conventional, "rseArraySize");
         cbCommit = NewCheck(conventional, "cbCommit", QStringLiteral("Commit every Array"));
         cbCommit->setToolTip(QStringLiteral("Works only for conventional path"));
         cf->addRow(QStringLiteral("Array Size:"), rseArraySize);

@@ -383,6 +383,8 @@ void TWizardFrm::BuildCollectingPages()
         QVBoxLayout *l = PageLayout(p);
         feSave = Named(new TFileNameEdit(TFileNameEdit::fkSaveFile, QStringLiteral("Configuration File"), p), "feSave");
         l->addWidget(FileGroup(p, QStringLiteral("File Name:"), feSave));
+        // The save dialog has asked already before a chosen file is replaced.
+        connect(feSave, &TFileNameEdit::afterDialog, this, [this](const QString &Name) { FOwnConfigFiles << Name; });
         cbSave = NewCheck(p, "cbSave", QStringLiteral("Save Settings to a file"), true);
         l->addWidget(cbSave);
         l->addStretch(1);

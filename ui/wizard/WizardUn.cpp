@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QImageReader>
 #include <QPrinter>
 #include <QPushButton>
@@ -310,6 +311,8 @@ void TWizardFrm::FinishClick()
 {
     GuardSlot(this, [this] {
         if (FActivePage == wpSave && cbSave->isChecked()) {
+            if (!MayReplaceConfigFile(feSave->FileName()))
+                return;
             QString msg;
             if (!SaveConfigFile(feSave->FileName(), msg)) {
                 ShowError(this, msg);
@@ -341,6 +344,14 @@ void TWizardFrm::showEvent(QShowEvent *Event)
     QDialog::showEvent(Event);
     if (!Event->spontaneous())
         GuardSlot(this, [this] { FormShow(); });
+}
+
+void TWizardFrm::hideEvent(QHideEvent *Event)
+{
+    QDialog::hideEvent(Event);
+    // The next showing is another configuration's: the save page asks again.
+    if (!Event->spontaneous())
+        FOwnConfigFiles.clear();
 }
 
 // ---------------------------------------------------------------- route map

@@ -126,6 +126,9 @@ public:
     QString BuildConfigText();
     bool LoadConfigFile(const QString &FileName, QString &Msg);
     bool SaveConfigFile(const QString &FileName, QString &Msg);
+    // Whether Finish on the save page may write FileName: a file this showing
+    // did not open or save is replaced only when the user agrees.
+    bool MayReplaceConfigFile(const QString &FileName);
     // What choosing a file in the load page's dialog does: loads it, then
     // selects "Open configuration", or with "Open Configuration and Run"
     // starts the run on the progress page.
@@ -248,6 +251,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *Event) override;
+    void hideEvent(QHideEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
     void reject() override;
 
@@ -349,6 +353,9 @@ private:
     bool FNavigating = false;
     bool FLoadingLog = false;
     QString FLoadedConfig;          // the configuration file last loaded
+    // Configuration files loaded or saved since the last showing ended, or
+    // that the user agreed to replace: the save page writes them without asking.
+    QStringList FOwnConfigFiles;
     QByteArray FListedTarget;       // the target whose fields the editor listed last
     std::unique_ptr<QPrinter> FPrinter; // kept from one print of the log to the next
 };

@@ -465,15 +465,25 @@ TEST(OracleWriter, CommitsAndRollbacks)
     }
 }
 
-TEST(OracleWriter, BatchSizeBelowOneWritesEveryRowAtOnce)
+TEST(OracleWriter, BatchSizeOneWritesEveryRowAtOnceAndNoneLeavesTheSizeToTheWriter)
 {
-    for (const int batch : {0, -5, 1}) {
-        Writer w(ttADD, false, batch);
+    struct Case {
+        int Given, Rows; // rows of a full array
+    };
+    for (const Case &c : {Case{1, 1}, Case{3, 3}, Case{0, kDefaultArrayRows}, Case{-5, kDefaultArrayRows},
+                          Case{kMaxBatchSize + 1, kMaxBatchSize}}) {
+        SCOPED_TRACE(c.Given);
+        Writer w(ttADD, false, c.Given);
         ASSERT_TRUE(w.start());
+        EXPECT_EQ(w.dm.BatchRows(), c.Rows);
+        // Rows wait until the array is full; Finish writes the rest.
         for (int id = 1; id <= 3; ++id) {
             ASSERT_TRUE(w.write(rec(id)));
-            EXPECT_EQ(w.inserts().size(), size_t(id)) << batch;
+            EXPECT_EQ(w.inserts().size(), size_t(id / c.Rows * c.Rows)) << id;
         }
+        QString msg;
+        ASSERT_TRUE(w.finish(msg)) << msg.toStdString();
+        EXPECT_EQ(w.inserts().size(), 3u);
     }
 }
 

@@ -67,8 +67,8 @@ TEST(TTargetOptFrm, StartsAsThePartSays)
     EXPECT_FALSE(dlg.fs.Active);
     EXPECT_EQ(dlg.cbDbType->ItemIndex(), 0);
     EXPECT_EQ(dlg.rgTransformation->ItemIndex(), 0);
-    EXPECT_EQ(dlg.rseArraySize->minimum(), 1);
-    EXPECT_EQ(dlg.rseArraySize->maximum(), 10000);
+    EXPECT_EQ(dlg.rseArraySize->minimum(), 0);
+    EXPECT_EQ(dlg.rseArraySize->maximum(), kMaxBatchSize);
     EXPECT_EQ(dlg.rseArraySize->value(), 1000);
     EXPECT_EQ(dlg.rseBatchSize->minimum(), 0);
     EXPECT_EQ(dlg.rseBatchSize->value(), 1000);
@@ -180,24 +180,35 @@ TEST(TTargetOptFrm, EditorSettingsPerKind)
 
 TEST(TTargetOptFrm, SizesAndRejectedDelimiter)
 {
+    // The array size 0 is "Automatic" (the writer chooses), 1 one record at a
+    // time; larger sizes go up to what a writer takes.
     struct Case {
         int Given, Batch, Array;
+        const char *Shown;
     };
-    for (const Case &c : {Case{50000, 50000, 10000}, Case{-5, 0, 1}, Case{0, 0, 1}, Case{10000, 10000, 10000}}) {
+    for (const Case &c : {Case{0, 0, 0, "Automatic"}, Case{-5, 0, 0, "Automatic"}, Case{1, 1, 1, "1"},
+                          Case{50000, 50000, 50000, "50000"}, Case{100000, 100000, kMaxBatchSize, "65535"}}) {
         TTargetSettings s = settingsOf(dtOracle);
         s.BatchSize = c.Given;
         TTargetOptFrm dlg;
         dlg.SetEditorSettings(s, false);
         EXPECT_EQ(dlg.rseBatchSize->value(), c.Batch) << c.Given;
         EXPECT_EQ(dlg.rseArraySize->value(), c.Array) << c.Given;
+        EXPECT_EQ(dlg.rseArraySize->text(), c.Shown) << c.Given;
         EXPECT_EQ(dlg.EditorSettings().BatchSize, c.Array);
     }
-    // Typing cannot leave the range either.
+    // Typed, a size stays within the range, and 0 reads as "Automatic".
     TTargetOptFrm dlg;
-    dlg.rseArraySize->selectAll();
-    QTest::keyClicks(dlg.rseArraySize, "99999");
-    dlg.rseArraySize->interpretText();
-    EXPECT_LE(dlg.rseArraySize->value(), 10000);
+    auto type = [&](const char *Text) {
+        dlg.rseArraySize->selectAll();
+        QTest::keyClicks(dlg.rseArraySize, Text);
+        dlg.rseArraySize->interpretText();
+        return dlg.rseArraySize->value();
+    };
+    EXPECT_LE(type("99999"), kMaxBatchSize);
+    EXPECT_EQ(type("0"), 0);
+    EXPECT_EQ(dlg.rseArraySize->text(), "Automatic");
+    EXPECT_EQ(type("7"), 7);
 
     TTargetSettings s = settingsOf(dtODBC);
     s.RejectedDelimiter.clear();

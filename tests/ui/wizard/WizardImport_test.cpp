@@ -87,6 +87,37 @@ protected:
         EXPECT_TRUE(w->StartRun(msg)) << msg.toStdString();
         return WaitFor([&] { return !w->Timer1->isActive() && !w->IsRunning(); });
     }
+    // Counts from now on the statements that insert into orders: the SQLite
+    // driver writes each statement it runs into its trace file (named in the
+    // configuration's connection), a PostgreSQL trigger counts them.
+    void countInsertStatements()
+    {
+        if (isPostgres()) {
+            exec({"create table insert_statements (n integer)",
+                  "create function count_insert() returns trigger language plpgsql as "
+                  "'begin insert into insert_statements values (1); return null; end'",
+                  "create trigger count_inserts after insert on orders for each statement "
+                  "execute function count_insert()"});
+        } else {
+            trace = dir.filePath("sqlite.trace");
+            script.replace("Server=" + cs, "Server=" + cs + "Tracefile=" + trace + ";");
+            WriteBytes(cfg, script.toUtf8());
+        }
+    }
+    // The statements counted since the last call.
+    int takeInsertStatements()
+    {
+        if (isPostgres()) {
+            const int n = rows("select count(*) from insert_statements").value(0).value(0).toInt();
+            exec({"delete from insert_statements"});
+            return n;
+        }
+        int n = 0;
+        for (const QByteArray &l : ReadBytes(trace).split('\n'))
+            n += l.trimmed().toLower().startsWith("insert") ? 1 : 0;
+        QFile::remove(trace);
+        return n;
+    }
     QStringList log() const
     {
         QStringList out;
@@ -98,7 +129,7 @@ protected:
     THostArguments args{{"host"}};
     TFakePrompts prompts;
     QTemporaryDir dir;
-    QString csv, cfg, script;
+    QString csv, cfg, script, trace;
     std::unique_ptr<TWizardFrm> w;
 };
 } // namespace
@@ -147,6 +178,50 @@ TEST_P(WizardImport, TheSampleConfigurationFillsTheControlsAndComesBack)
     EXPECT_EQ(own.feText->FileName(), "");
     EXPECT_TRUE(own.ise->SqlBeforeText().isEmpty());
     EXPECT_TRUE(prompts.Messages.isEmpty()) << prompts.Messages.first().Text.toStdString();
+}
+
+// The sample leaves the batch size to the engine (0, "Automatic"): it stays
+// so through the array size box, the configuration text, saving and loading,
+// and the run writes the records in batches; 1 writes them one at a time.
+TEST_P(WizardImport, TheBatchSizeSurvivesTheWizardAndReachesTheRun)
+{
+    countInsertStatements();
+    const QString sample = script;
+    ASSERT_TRUE(sample.contains("\r\nBatchSize=0\r\n"));
+    struct Case {
+        int Given, Kept;
+        const char *Shown;
+        int Statements; // INSERT statements of a run of the 40 good records; 0: not run
+    };
+    for (const Case &c : {Case{0, 0, "Automatic", 1}, Case{1, 1, "1", 40}, Case{50000, 50000, "50000", 0},
+                          Case{kMaxBatchSize + 1, kMaxBatchSize, "65535", 0}}) {
+        SCOPED_TRACE(c.Given);
+        script = QString(sample).replace("BatchSize=0", "BatchSize=" + QString::number(c.Given));
+        WriteBytes(cfg, script.toUtf8());
+        load();
+        EXPECT_EQ(w->rseArraySize->value(), c.Kept);
+        EXPECT_EQ(w->rseArraySize->text(), c.Shown);
+        const QString kept = "\r\nBatchSize=" + QString::number(c.Kept) + "\r\n";
+        EXPECT_TRUE(w->BuildConfigText().contains(kept)) << w->BuildConfigText().toStdString();
+
+        const QString saved = dir.filePath("saved.trm");
+        QString msg;
+        ASSERT_TRUE(w->SaveConfigFile(saved, msg)) << msg.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(ReadBytes(saved)).contains(kept));
+        TWizardFrm again;
+        again.FParseConnection = true;
+        ASSERT_TRUE(again.LoadConfigFile(saved, msg)) << msg.toStdString();
+        EXPECT_EQ(again.rseArraySize->value(), c.Kept);
+
+        if (c.Statements == 0)
+            continue;
+        exec({"delete from orders"});
+        takeInsertStatements();
+        ASSERT_TRUE(run());
+        EXPECT_EQ(w->BtnCancel->text(), "Finished") << w->MStatus->text().toStdString();
+        EXPECT_EQ(rows("select count(*) from orders"), (QList<QStringList>{{"40"}}));
+        EXPECT_EQ(takeInsertStatements(), c.Statements);
+    }
 }
 
 TEST_P(WizardImport, AUserWalksATextImportIntoTheDatabase)

@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace wiztest;
@@ -391,6 +393,81 @@ TEST_F(WizardForm, ChoosingAFileLoadsItAndSwitchesToOpen)
     w->NextClick();
     EXPECT_EQ(active(*w), "OperationTypeP");
     EXPECT_EQ(w->ODBCMaskEdt->text(), "T*");
+}
+
+// Finish on the save page writes the configuration a showing opened or saved;
+// another existing file is replaced only when the user says Yes.
+TEST_F(WizardForm, FinishAsksBeforeReplacingAFileThisShowingDidNotOpen)
+{
+    const QString file = dir.filePath("job.cfg");
+    WriteBytes(file, "EXPORT\r\nDatasource\r\nMask=Old*\r\n");
+    // Finish on the save page with Mask as the export's mask; true when the wizard closed.
+    auto finish = [&](const QString &Mask) {
+        if (!w->isVisible())
+            w->show();
+        w->SetActivePage(wpSave);
+        w->ODBCMaskEdt->setText(Mask);
+        w->FinishClick();
+        return !w->isVisible();
+    };
+    auto savedMask = [&] {
+        return QString::fromUtf8(ReadBytes(w->feSave->FileName())).section("\r\nMask=", 1).section("\r\n", 0, 0);
+    };
+
+    // Loaded for this showing (as by a host's LoadFromFile before it shows the wizard): replaced at once.
+    QString msg;
+    ASSERT_TRUE(w->LoadConfigFile(file, msg)) << msg.toStdString();
+    EXPECT_EQ(w->feSave->FileName(), file);
+    EXPECT_TRUE(finish("One*"));
+    EXPECT_EQ(savedMask(), "One*");
+    EXPECT_TRUE(prompts.Messages.isEmpty());
+
+    // The next showing still offers that file: No keeps it and the page, Yes replaces it.
+    prompts.Replies = {QMessageBox::No};
+    EXPECT_FALSE(finish("Two*"));
+    ASSERT_EQ(prompts.Messages.size(), 1);
+    EXPECT_EQ(prompts.Messages[0].Type, mtConfirmation);
+    EXPECT_EQ(prompts.Messages[0].Text, file + " already exists.\nDo you want to replace it?");
+    EXPECT_EQ(prompts.Messages[0].Buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(active(*w), "SaveP");
+    EXPECT_EQ(savedMask(), "One*");
+    prompts.Replies = {QMessageBox::Yes};
+    EXPECT_TRUE(finish("Two*"));
+    EXPECT_EQ(prompts.Messages.size(), 2);
+    EXPECT_EQ(savedMask(), "Two*");
+
+    // No question for a new file, for one the save dialog asked about, or for
+    // one this showing saved or opened under another spelling.
+    struct Case {
+        const char *Mask;
+        std::function<void()> Choose;
+    };
+    const Case cases[] = {
+        {"new", [&] { w->feSave->SetFileName(dir.filePath("new.cfg")); }},
+        {"chosen",
+         [&] {
+             prompts.Answers = {file};
+             w->feSave->Browse();
+         }},
+        {"saved",
+         [&] {
+             ASSERT_TRUE(w->SaveConfigFile(dir.path() + "/./job.cfg", msg)) << msg.toStdString();
+             w->feSave->SetFileName(file);
+         }},
+        {"opened",
+         [&] {
+             const QString spelled = dir.path() + "/../" + QFileInfo(dir.path()).fileName() + "/job.cfg";
+             ASSERT_TRUE(w->LoadConfigFile(spelled, msg)) << msg.toStdString();
+             w->feSave->SetFileName(file);
+         }},
+    };
+    for (const Case &c : cases) {
+        w->show();
+        c.Choose();
+        EXPECT_TRUE(finish(c.Mask)) << c.Mask;
+        EXPECT_EQ(savedMask(), c.Mask);
+        EXPECT_EQ(prompts.Messages.size(), 2) << c.Mask;
+    }
 }
 
 TEST_F(WizardForm, ReadyPageSaysWhyAnImportWithoutFieldsCannotStart)
