@@ -1,5 +1,6 @@
 #include "DMToolsUn.h"
 #include "StyleManagerUn.h"
+#include "UiTestSupport.h"
 #include <QDir>
 #include <QFile>
 #include <QIcon>
@@ -177,16 +178,6 @@ TEST(Tools, PlainAndRegexSearchEngines)
 }
 
 namespace {
-bool hasPicture(const QIcon &Icon)
-{
-    const QImage img = Icon.pixmap(16, 16).toImage();
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if (img.pixelColor(x, y).alpha() > 0)
-                return true;
-    return false;
-}
-
 // An icon theme in Dir: its index and, when Picture is valid, a document-open of that colour.
 void writeTheme(const QString &Dir, const QString &Name, const QColor &Picture)
 {
@@ -216,14 +207,23 @@ TEST(ToolImages, EachMeaningHasAPictureOfItsOwnFromTheIconTheme)
             SCOPED_TRACE(i);
             const QIcon icon = list->Icon(i);
             EXPECT_FALSE(icon.name().isEmpty()) << "a drawn badge, not a picture of the theme";
-            EXPECT_TRUE(hasPicture(icon)) << icon.name().toStdString();
+            EXPECT_TRUE(HasPicture(icon)) << icon.name().toStdString();
         }
 }
 
 TEST(ToolImages, AHostsIconThemeIsKeptOnlyABareOneGetsTheFallback)
 {
-    const QString savedTheme = QIcon::themeName(), savedFallback = QIcon::fallbackThemeName();
-    const QStringList savedPaths = QIcon::themeSearchPaths();
+    // The process's icon settings come back however the test ends.
+    struct TSaved {
+        QString Theme = QIcon::themeName(), Fallback = QIcon::fallbackThemeName();
+        QStringList Paths = QIcon::themeSearchPaths();
+        ~TSaved()
+        {
+            QIcon::setThemeName(Theme);
+            QIcon::setFallbackThemeName(Fallback);
+            QIcon::setThemeSearchPaths(Paths);
+        }
+    } saved;
     QTemporaryDir dir;
     writeTheme(dir.path(), "host", Qt::red);
     writeTheme(dir.path(), "bare", QColor());
@@ -247,12 +247,9 @@ TEST(ToolImages, AHostsIconThemeIsKeptOnlyABareOneGetsTheFallback)
         EXPECT_EQ(QIcon::themeName(), c.Named);
         EXPECT_EQ(QIcon::fallbackThemeName(), c.Fallback);
         const QIcon open = QIcon::fromTheme("document-open");
-        ASSERT_TRUE(hasPicture(open));
+        ASSERT_TRUE(HasPicture(open));
         EXPECT_EQ(open.pixmap(16, 16).toImage().pixelColor(8, 8) == QColor(Qt::red), c.HostsPicture);
         if (c.HostsPicture)
             EXPECT_EQ(QIcon::themeSearchPaths(), QStringList{dir.path()});
     }
-    QIcon::setThemeName(savedTheme);
-    QIcon::setFallbackThemeName(savedFallback);
-    QIcon::setThemeSearchPaths(savedPaths);
 }

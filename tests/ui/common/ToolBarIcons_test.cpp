@@ -69,15 +69,6 @@ QString meaning(const TButton &B)
     return caption;
 }
 
-bool hasPicture(const QIcon &Icon)
-{
-    const QImage img = Icon.pixmap(16, 16).toImage();
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if (img.pixelColor(x, y).alpha() > 0)
-                return true;
-    return false;
-}
 } // namespace
 
 TEST(ToolBarIcons, ThemePicturesOneMeaningOneIconToolTipsWithCaptions)
@@ -101,7 +92,7 @@ TEST(ToolBarIcons, ThemePicturesOneMeaningOneIconToolTipsWithCaptions)
     for (const TButton &b : all) {
         SCOPED_TRACE(b.Where.toStdString());
         EXPECT_FALSE(b.Icon.name().isEmpty()) << "not a picture of the icon theme";
-        EXPECT_TRUE(hasPicture(b.Icon)) << "an empty square";
+        EXPECT_TRUE(HasPicture(b.Icon)) << "an empty square";
         EXPECT_FALSE(b.ToolTip.isEmpty());
         EXPECT_TRUE(b.ToolTip.contains(b.Caption, Qt::CaseInsensitive)) << b.ToolTip.toStdString();
         iconsOfMeaning[meaning(b)] << b.Icon.name();
