@@ -108,7 +108,8 @@ TSqlEditorFrm::TSqlEditorFrm(QWidget *Owner) : TDefEditorFrm(Owner)
     tbBuildSql->setVisible(false);
     tb->addSeparator();
     ToolButton1 = NewAction("ToolButton1", QStringLiteral("Run Script"), QStringLiteral("Run Script"), tiRunScript);
-    tbStopOnError = NewAction("tbStopOnError", QStringLiteral("Stop on Error"), QStringLiteral("Stop on Error"), tiStopOnError);
+    tbStopOnError =
+        NewAction("tbStopOnError", QStringLiteral("Stop on Error"), QStringLiteral("Stop on Error"), tiStopOnError);
     tbShowLog = NewAction("tbShowLog", QStringLiteral("Show Log"), QStringLiteral("Show Log"), tiShowLog);
     for (QAction *a : {tbStopOnError, tbShowLog}) {
         a->setCheckable(true);

@@ -11,7 +11,6 @@
 #include "WizardUn.h"
 #include "fuAQBuilder.h"
 
-#include <QImage>
 #include <QMap>
 #include <QSet>
 #include <QToolBar>
@@ -68,7 +67,6 @@ QString meaning(const TButton &B)
             return words.first();
     return caption;
 }
-
 } // namespace
 
 TEST(ToolBarIcons, ThemePicturesOneMeaningOneIconToolTipsWithCaptions)
