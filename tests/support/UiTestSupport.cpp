@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QIcon>
+#include <QImage>
 #include <QPointer>
 #include <QPrinter>
 #include <QTimer>
@@ -166,4 +168,14 @@ void SaveScreenshot(QWidget &Window, const QString &Name)
     const QString dir = qEnvironmentVariable("VX_SCREENSHOT_DIR");
     if (!dir.isEmpty())
         Window.grab().save(screenshotFile(dir, Name));
+}
+
+bool HasPicture(const QIcon &Icon)
+{
+    const QImage img = Icon.pixmap(16, 16).toImage();
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixelColor(x, y).alpha() > 0)
+                return true;
+    return false;
 }

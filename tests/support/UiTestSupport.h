@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <functional>
 
+class QIcon;
 class QWidget;
 
 // Answers every message box, input box and file dialog without a window while
@@ -55,3 +56,6 @@ bool WaitUntil(const std::function<bool()> &Done);
 void InstallScreenshots();
 // Writes a PNG of the window as it is now, when $VX_SCREENSHOT_DIR is set.
 void SaveScreenshot(QWidget &Window, const QString &Name);
+
+// True when the icon draws something at 16 by 16, not an empty square.
+bool HasPicture(const QIcon &Icon);

@@ -4,12 +4,14 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTabBar>
 #include <QToolBar>
 #include <Qsci/qscilexerhtml.h>
 #include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
+#include <iterator>
 
 QFont OriginalFont(const QString &Family, int PointSize)
 {
@@ -55,6 +57,67 @@ bool TEditorSearchEngine::FindFirst(QsciScintilla &Editor, const QString &Text, 
 }
 
 namespace {
+// Each meaning's picture: its name in the freedesktop icon theme, and the
+// letters of a drawn badge for a desktop theme that lacks the name.
+struct TToolImageName {
+    TToolImage Image;
+    const char *Theme;
+    const char *Letters;
+};
+constexpr TToolImageName toolImageNames[] = {
+    {tiOpen, "document-open", "O"},
+    {tiSave, "document-save", "S"},
+    {tiSaveAs, "document-save-as", "SA"},
+    {tiSaveToDb, "document-send", "DB"},
+    {tiEditFile, "document-edit", "E"},
+    {tiPrint, "document-print", "P"},
+    {tiPreview, "document-print-preview", "PV"},
+    {tiPrinterSetup, "document-properties", "PS"},
+    {tiScale, "zoom-fit-best", "Z"},
+    {tiPreviousPage, "go-previous", "<"},
+    {tiNextPage, "go-next", ">"},
+    {tiClose, "window-close", "X"},
+    {tiClear, "edit-clear-all", "CL"},
+    {tiCut, "edit-cut", "CU"},
+    {tiCopy, "edit-copy", "C"},
+    {tiPaste, "edit-paste", "V"},
+    {tiUndo, "edit-undo", "U"},
+    {tiRedo, "edit-redo", "R"},
+    {tiSearch, "edit-find", "F"},
+    {tiFindNext, "go-down-search", "F+"},
+    {tiFindPrevious, "go-up-search", "F-"},
+    {tiReplace, "edit-find-replace", "FR"},
+    {tiRun, "media-playback-start", "\u25B6"},
+    {tiRunScript, "system-run", "RS"},
+    {tiStopOnError, "process-stop", "ST"},
+    {tiRefresh, "view-refresh", "RF"},
+    {tiAdd, "list-add", "+"},
+    {tiDelete, "edit-delete", "-"},
+    {tiReadOnly, "object-locked", "RO"},
+    {tiProperties, "configure", "OP"},
+    {tiBuildSql, "code-block", "QB"},
+    {tiShowSql, "text-x-sql", "SQ"},
+    {tiShowTables, "view-sidetree", "T"},
+    {tiShowLog, "view-list-text", "L"},
+    {tiShowTree, "view-list-tree", "TR"},
+    {tiShowMapping, "view-split-left-right", "M"},
+    {tiDataPreview, "view-preview", "DP"},
+    {tiCheckScript, "dialog-ok-apply", "OK"},
+    {tiAddColumn, "edit-table-insert-column-right", "C+"},
+    {tiDeleteColumn, "edit-table-delete-column", "C-"},
+    {tiClearMapping, "edit-clear", "CM"},
+    {tiAutoMap, "tools-wizard", "AM"},
+    {tiFilter, "view-filter", "FI"},
+};
+constexpr bool inImageOrder()
+{
+    for (int i = 0; i < tiToolImageCount; ++i)
+        if (toolImageNames[i].Image != i)
+            return false;
+    return true;
+}
+static_assert(std::size(toolImageNames) == tiToolImageCount && inImageOrder());
+
 // A small drawn image for the pictures the style does not offer.
 QIcon glyph(const QColor &Back, const QString &Letters, int Size = 16)
 {
@@ -114,30 +177,28 @@ TdmTools::TdmTools() : UserName(ToolsUserName(SystemUserName()))
 {
     QStyle *st = QApplication::style();
     auto icon = [st](QStyle::StandardPixmap sp) { return st->standardIcon(sp); };
-    const QColor blue(40, 90, 170), green(40, 130, 60), red(180, 40, 40), grey(100, 100, 100);
-    for (const QIcon &i :
-         {icon(QStyle::SP_DialogOpenButton), icon(QStyle::SP_DialogSaveButton), icon(QStyle::SP_DriveHDIcon),
-          glyph(grey, QStringLiteral("P")), icon(QStyle::SP_FileDialogContentsView),
-          icon(QStyle::SP_DialogResetButton), glyph(red, QStringLiteral("X")), glyph(blue, QStringLiteral("C")),
-          glyph(blue, QStringLiteral("V")), icon(QStyle::SP_ArrowBack), glyph(blue, QStringLiteral("F")),
-          icon(QStyle::SP_ArrowDown), icon(QStyle::SP_ArrowUp), glyph(blue, QStringLiteral("R")),
-          icon(QStyle::SP_MediaPlay), icon(QStyle::SP_MediaStop), icon(QStyle::SP_BrowserReload),
-          glyph(green, QStringLiteral("+")), icon(QStyle::SP_TrashIcon), icon(QStyle::SP_FileDialogDetailedView),
-          icon(QStyle::SP_DialogCloseButton), icon(QStyle::SP_DialogHelpButton)})
-        Images.Add(i);
+    const QColor blue(40, 90, 170), green(40, 130, 60), grey(100, 100, 100);
+    UseToolIconTheme();
+    auto themed = [](const char *Name, const QIcon &Otherwise) {
+        const QIcon i = QIcon::fromTheme(QLatin1String(Name));
+        return i.isNull() ? Otherwise : i;
+    };
+    for (const TToolImageName &n : toolImageNames)
+        Images.Add(themed(n.Theme, glyph(blue, QString::fromUtf8(n.Letters))));
 
     for (const char *t : {"", "T", "OD", "DB", "AC", "XL", "MS", "OR", "E"})
         ilConnType.Add(*t ? glyph(blue, QString::fromLatin1(t)) : QIcon());
     ilOutlook.Add(glyph(green, QStringLiteral("IN"), 32));
     ilOutlook.Add(glyph(blue, QStringLiteral("EX"), 32));
-    ilLog.Add(icon(QStyle::SP_MessageBoxInformation));
-    ilLog.Add(icon(QStyle::SP_MessageBoxWarning));
-    ilLog.Add(icon(QStyle::SP_MessageBoxCritical));
+    // The theme's coloured status marks: its dialog pictures are line drawings at this size.
+    ilLog.Add(themed("data-information", icon(QStyle::SP_MessageBoxInformation)));
+    ilLog.Add(themed("data-warning", icon(QStyle::SP_MessageBoxWarning)));
+    ilLog.Add(themed("data-error", icon(QStyle::SP_MessageBoxCritical)));
     ilTree.Add(icon(QStyle::SP_DirIcon));
     ilTree.Add(glyph(blue, QStringLiteral("T")));
     ilTree.Add(glyph(grey, QStringLiteral("f")));
-    imgTable.Add(glyph(blue, QStringLiteral("T")));
-    imgTable.Add(glyph(green, QStringLiteral("V")));
+    imgTable.Add(themed("table", glyph(blue, QStringLiteral("T"))));
+    imgTable.Add(themed("view-form", glyph(green, QStringLiteral("V"))));
 }
 
 QsciLexerSQL *TdmTools::NewSqlHighlighter(QObject *Owner) const
@@ -179,6 +240,25 @@ void TdmTools::PaintTabBar(QTabBar *Bar) const
 QString ToolsUserName(const QString &SystemName)
 {
     return SystemName.isEmpty() ? QStringLiteral("UnKnown") : SystemName;
+}
+
+void UseToolIconTheme()
+{
+    for (const TToolImageName &n : toolImageNames)
+        if (QIcon::hasThemeIcon(QLatin1String(n.Theme)))
+            return;
+    if (QIcon::themeName().isEmpty())
+        QIcon::setThemeName(QStringLiteral("hicolor"));
+    QIcon::setFallbackThemeName(QStringLiteral("breeze"));
+    // A platform without a desktop (offscreen) searches no folder on disk. Setting
+    // the paths also forgets the themes already read, which keep the fallback
+    // they were read with.
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString &dir : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                                        QStandardPaths::LocateDirectory))
+        if (!paths.contains(dir))
+            paths << dir;
+    QIcon::setThemeSearchPaths(paths);
 }
 
 static TdmTools *theTools = nullptr;

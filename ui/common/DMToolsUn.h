@@ -37,11 +37,13 @@ private:
     QList<QIcon> FIcons;
 };
 
-// Indexes into TdmTools::Images.
+// Indexes into TdmTools::Images: one picture per meaning, the same in every window.
 enum TToolImage {
-    tiOpen, tiSave, tiSaveToDb, tiPrint, tiPreview, tiClear, tiCut, tiCopy, tiPaste, tiUndo,
-    tiSearch, tiFindNext, tiFindPrevious, tiReplace, tiRun, tiStop, tiRefresh, tiAdd, tiDelete,
-    tiProperties, tiClose, tiHelp
+    tiOpen, tiSave, tiSaveAs, tiSaveToDb, tiEditFile, tiPrint, tiPreview, tiPrinterSetup, tiScale, tiPreviousPage,
+    tiNextPage, tiClose, tiClear, tiCut, tiCopy, tiPaste, tiUndo, tiRedo, tiSearch, tiFindNext, tiFindPrevious,
+    tiReplace, tiRun, tiRunScript, tiStopOnError, tiRefresh, tiAdd, tiDelete, tiReadOnly, tiProperties, tiBuildSql,
+    tiShowSql, tiShowTables, tiShowLog, tiShowTree, tiShowMapping, tiDataPreview, tiCheckScript, tiAddColumn,
+    tiDeleteColumn, tiClearMapping, tiAutoMap, tiFilter, tiToolImageCount
 };
 // Indexes into TdmTools::ilLog.
 enum TLogImage { liInformation, liWarning, liError };
@@ -102,6 +104,12 @@ public:
 // The process-wide tools object, made on first use while a QApplication runs
 // and removed when that application ends.
 TdmTools &dmTools();
+
+// Lets the tool images come from the freedesktop icon theme. A desktop theme
+// that has them is left alone; when none is named, or the named one has none
+// of them, "breeze" becomes the fallback theme (and, with no name at all, the
+// base theme "hicolor" is named, since Qt looks nowhere without one).
+void UseToolIconTheme();
 
 // "UnKnown" for an empty name, else the name in full.
 QString ToolsUserName(const QString &SystemName);

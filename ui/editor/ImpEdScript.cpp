@@ -232,7 +232,7 @@ void TImpEdFrm::BuildOtherPages()
     tbPrintLog = action("tbPrintLog", "Print Log", img.Icon(tiPrint));
     tbPreview1 = action("tbPreview1", "Print Preview", img.Icon(tiPreview));
     tbClearLog = action("tbClearLog", "Clear Log", img.Icon(tiClear));
-    tbEdit = action("tbEdit", "Edit Log File", img.Icon(tiOpen));
+    tbEdit = action("tbEdit", "Edit Log File", img.Icon(tiEditFile));
     for (QAction *a : {tbPrintLog, tbPreview1, tbClearLog, tbEdit})
         tbLog->addAction(a);
     lb->addWidget(tbLog);

@@ -25,7 +25,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSpinBox>
-#include <QStyle>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -60,7 +59,6 @@ void TImpEdFrm::BuildSourcePanel()
     tbSource->setObjectName(QStringLiteral("tbSource"));
     tbSource->setIconSize(QSize(16, 16));
     const TImageList &img = dmTools().Images;
-    QStyle *st = style();
     const auto action = [this](const char *Name, const char *Text, const QIcon &Icon) {
         auto *a = new QAction(Icon, QString::fromLatin1(Text), this);
         a->setObjectName(QString::fromLatin1(Name));
@@ -69,12 +67,12 @@ void TImpEdFrm::BuildSourcePanel()
     };
     tbSourceProperties = action("tbSourceProperties", "Data Source Options", img.Icon(tiProperties));
     tbSourceRefresh = action("tbSourceRefresh", "Refresh", img.Icon(tiRefresh));
-    tbAddColumn = action("tbAddColumn", "Add New Column", img.Icon(tiAdd));
-    tbRemoveColumn = action("tbRemoveColumn", "Delete Last Column", img.Icon(tiDelete));
-    tbClearMapping = action("tbClearMapping", "Clear Mapping", img.Icon(tiClear));
+    tbAddColumn = action("tbAddColumn", "Add New Column", img.Icon(tiAddColumn));
+    tbRemoveColumn = action("tbRemoveColumn", "Delete Last Column", img.Icon(tiDeleteColumn));
+    tbClearMapping = action("tbClearMapping", "Clear Mapping", img.Icon(tiClearMapping));
     tbClearMapping->setCheckable(true);
-    ToolButton10 = action("ToolButton10", "Auto Map Data", st->standardIcon(QStyle::SP_CommandLink));
-    tbFilter = action("tbFilter", "Filter", img.Icon(tiSearch));
+    ToolButton10 = action("ToolButton10", "Auto Map Data", img.Icon(tiAutoMap));
+    tbFilter = action("tbFilter", "Filter", img.Icon(tiFilter));
     tbSource->addAction(tbSourceProperties);
     tbSource->addAction(tbSourceRefresh);
     tbSource->addSeparator();

@@ -227,17 +227,17 @@ void TImpEdFrm::BuildLayout()
                                    img.Icon(tiProperties));
     tbOpen = newAction(this, QStringLiteral("tbOpen"), QStringLiteral("Open"), img.Icon(tiOpen));
     tbSave = newAction(this, QStringLiteral("tbSave"), QStringLiteral("Save"), img.Icon(tiSave));
-    tbSaveAs = newAction(this, QStringLiteral("tbSaveAs"), QStringLiteral("Save As"), stdIcon(QStyle::SP_DialogSaveButton));
+    tbSaveAs = newAction(this, QStringLiteral("tbSaveAs"), QStringLiteral("Save As"), img.Icon(tiSaveAs));
     tbSaveToDB = newAction(this, QStringLiteral("tbSaveToDB"), QStringLiteral("Save to the Repository"),
                            img.Icon(tiSaveToDb));
     ToolButton6 = newAction(this, QStringLiteral("ToolButton6"), QStringLiteral("Refresh Fields List"),
                             img.Icon(tiRefresh));
     tbCheckScript = newAction(this, QStringLiteral("tbCheckScript"), QStringLiteral("Check Script"),
-                              stdIcon(QStyle::SP_DialogApplyButton));
+                              img.Icon(tiCheckScript));
     tbDataPreview = newAction(this, QStringLiteral("tbDataPreview"), QStringLiteral("Data Preview"),
-                              img.Icon(tiPreview));
+                              img.Icon(tiDataPreview));
     tbShowMapping = newAction(this, QStringLiteral("tbShowMapping"), QStringLiteral("Show/Hide Mapping panel"),
-                              stdIcon(QStyle::SP_FileDialogDetailedView));
+                              img.Icon(tiShowMapping));
     tbShowMapping->setCheckable(true);
     tbShowMapping->setChecked(true);
     ToolButton11 = newAction(this, QStringLiteral("ToolButton11"), QStringLiteral("Import"), img.Icon(tiRun));
@@ -416,9 +416,9 @@ void TImpEdFrm::BuildMappingPanel()
     top->addStretch(1);
     JvXPToolButton1 = new QToolButton(pMapping);
     JvXPToolButton1->setObjectName(QStringLiteral("JvXPToolButton1"));
-    JvXPToolButton1->setIcon(stdIcon(QStyle::SP_TitleBarCloseButton));
+    JvXPToolButton1->setIcon(dmTools().Images.Icon(tiClose));
     JvXPToolButton1->setAutoRaise(true);
-    JvXPToolButton1->setIconSize(QSize(10, 10));
+    JvXPToolButton1->setFixedSize(18, 18);
     JvXPToolButton1->setToolTip(QStringLiteral("Hide"));
     top->addWidget(JvXPToolButton1);
     outer->addLayout(top);

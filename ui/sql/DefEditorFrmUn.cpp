@@ -84,7 +84,7 @@ TDefEditorFrm::TDefEditorFrm(QWidget *Owner) : QWidget(Owner)
     pmSe->setObjectName(QStringLiteral("pmSe"));
 
     tbOpen = NewAction("tbOpen", QStringLiteral("Open"), QStringLiteral("Open"), tiOpen);
-    tbSaveAs = NewAction("tbSaveAs", QStringLiteral("Save As"), QStringLiteral("Save As"), tiSave);
+    tbSaveAs = NewAction("tbSaveAs", QStringLiteral("Save As"), QStringLiteral("Save As"), tiSaveAs);
     tbSaveToDb = NewAction("tbSaveToDb", QStringLiteral("Save to the Repository"),
                            QStringLiteral("Save to the Repository"), tiSaveToDb);
     tb->addSeparator();

@@ -11,7 +11,6 @@
 #include <QPrinter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
-#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -39,7 +38,6 @@ TSePrintPreviewFrm::TSePrintPreviewFrm(QWidget *Owner, QPrinter *Printer) : QDia
     FPrinter = Printer;
 
     const TdmTools &t = dmTools();
-    QStyle *st = style();
     tbrMain = new QToolBar(this);
     tbrMain->setObjectName(QStringLiteral("tbrMain"));
     tbrMain->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -59,15 +57,15 @@ TSePrintPreviewFrm::TSePrintPreviewFrm(QWidget *Owner, QPrinter *Printer) : QDia
     bPrint = action("bPrint", QStringLiteral("Print"), QStringLiteral("Print"), t.Images.Icon(tiPrint),
                     QKeySequence(Qt::CTRL | Qt::Key_P));
     tbPrintSetup = action("tbPrintSetup", QStringLiteral("Printer Setup"), QStringLiteral("Printer Setup"),
-                          t.Images.Icon(tiProperties));
+                          t.Images.Icon(tiPrinterSetup));
     tbrMain->addSeparator();
-    tbtScale = action("tbtScale", QStringLiteral("Scale"), QStringLiteral("Scale"), t.Images.Icon(tiPreview),
+    tbtScale = action("tbtScale", QStringLiteral("Scale"), QStringLiteral("Scale"), t.Images.Icon(tiScale),
                       QKeySequence(Qt::ALT | Qt::Key_Z));
     tbrMain->addSeparator();
     bPrevPage = action("bPrevPage", QStringLiteral("Previous"), QStringLiteral("Previous page"),
-                       st->standardIcon(QStyle::SP_ArrowLeft), QKeySequence(Qt::ALT | Qt::Key_P));
+                       t.Images.Icon(tiPreviousPage), QKeySequence(Qt::ALT | Qt::Key_P));
     bNextPage = action("bNextPage", QStringLiteral("Next"), QStringLiteral("Next page"),
-                       st->standardIcon(QStyle::SP_ArrowRight), QKeySequence(Qt::ALT | Qt::Key_N));
+                       t.Images.Icon(tiNextPage), QKeySequence(Qt::ALT | Qt::Key_N));
     tbrMain->addSeparator();
     bClose = action("bClose", QStringLiteral("Close"), QStringLiteral("Close preview"), t.Images.Icon(tiClose),
                     QKeySequence(Qt::ALT | Qt::Key_C));

@@ -104,12 +104,13 @@ TSqlEditorFrm::TSqlEditorFrm(QWidget *Owner) : TDefEditorFrm(Owner)
     tbSaveToDb->setVisible(false);
     od = sd = {QStringLiteral("All Files [*.*]|*.*|SQL Scripts  [*.sql]|*.sql"), QStringLiteral("sql"), QString()};
 
-    tbBuildSql = NewAction("tbBuildSql", QStringLiteral("Build Sql"), QStringLiteral("Build Sql"), tiProperties);
+    tbBuildSql = NewAction("tbBuildSql", QStringLiteral("Build Sql"), QStringLiteral("Build Sql"), tiBuildSql);
     tbBuildSql->setVisible(false);
     tb->addSeparator();
-    ToolButton1 = NewAction("ToolButton1", QStringLiteral("Run Script"), QStringLiteral("Run Script"), tiRun);
-    tbStopOnError = NewAction("tbStopOnError", QStringLiteral("Stop on Error"), QStringLiteral("Stop on Error"), tiStop);
-    tbShowLog = NewAction("tbShowLog", QStringLiteral("Show Log"), QStringLiteral("Show Log"), tiProperties);
+    ToolButton1 = NewAction("ToolButton1", QStringLiteral("Run Script"), QStringLiteral("Run Script"), tiRunScript);
+    tbStopOnError =
+        NewAction("tbStopOnError", QStringLiteral("Stop on Error"), QStringLiteral("Stop on Error"), tiStopOnError);
+    tbShowLog = NewAction("tbShowLog", QStringLiteral("Show Log"), QStringLiteral("Show Log"), tiShowLog);
     for (QAction *a : {tbStopOnError, tbShowLog}) {
         a->setCheckable(true);
         a->setChecked(true);

@@ -122,9 +122,9 @@ TTableBrowserFrm::TTableBrowserFrm(QWidget *Owner) : TDlgFrm(Owner)
     tb1 = newBar("tb1", CB);
     tb2 = newBar("tb2", CB);
     TB3 = newBar("TB3", CB);
-    tbShowSql = toggle(action(tb1, this, "tbShowSql", QStringLiteral("Show Sql Statement"), tiRun), false);
-    tbShowConnections = toggle(action(tb1, this, "tbShowConnections", QStringLiteral("Show Tables"), tiProperties), true);
-    tbShowLog = toggle(action(tb1, this, "tbShowLog", QStringLiteral("Show Log"), tiPreview), false);
+    tbShowSql = toggle(action(tb1, this, "tbShowSql", QStringLiteral("Show Sql Statement"), tiShowSql), false);
+    tbShowConnections = toggle(action(tb1, this, "tbShowConnections", QStringLiteral("Show Tables"), tiShowTables), true);
+    tbShowLog = toggle(action(tb1, this, "tbShowLog", QStringLiteral("Show Log"), tiShowLog), false);
 
     // The SQL box, created first so its commands can be scoped to it.
     SqlPanel = new QWidget;
@@ -147,7 +147,7 @@ TTableBrowserFrm::TTableBrowserFrm(QWidget *Owner) : TDlgFrm(Owner)
     acSelectAll = action(nullptr, SqlPanel, "acSelectAll", QStringLiteral("Select All"), -1,
                          QKeySequence(Qt::CTRL | Qt::Key_A));
     acUndo = action(tb2, SqlPanel, "acUndo", QStringLiteral("Undo"), tiUndo, QKeySequence(Qt::CTRL | Qt::Key_Z));
-    acRedo = action(tb2, SqlPanel, "acRedo", QStringLiteral("Redo"), tiRefresh,
+    acRedo = action(tb2, SqlPanel, "acRedo", QStringLiteral("Redo"), tiRedo,
                     QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_Backspace));
     tb2->addSeparator();
     acSearch = action(tb2, SqlPanel, "acSearch", QStringLiteral("Search"), tiSearch, QKeySequence(Qt::CTRL | Qt::Key_F));
@@ -174,8 +174,8 @@ TTableBrowserFrm::TTableBrowserFrm(QWidget *Owner) : TDlgFrm(Owner)
     seRecords->setFixedHeight(22);
     seRecords->setMinimumWidth(80);
     ToolButton14 = action(TB3, this, "ToolButton14", QStringLiteral("Run Sql"), tiRun);
-    ToolButton15 = action(TB3, this, "ToolButton15", QStringLiteral("Run as script"), tiFindNext);
-    tbSqlBuilder = action(TB3, this, "tbSqlBuilder", QStringLiteral("Sql Builder"), tiProperties);
+    ToolButton15 = action(TB3, this, "ToolButton15", QStringLiteral("Run as script"), tiRunScript);
+    tbSqlBuilder = action(TB3, this, "tbSqlBuilder", QStringLiteral("Sql Builder"), tiBuildSql);
     TB3->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
     // Two rows, as a control bar wraps its bands: the toggles and the SQL box's
@@ -235,7 +235,7 @@ TTableBrowserFrm::TTableBrowserFrm(QWidget *Owner) : TDlgFrm(Owner)
     Panel4->setObjectName(QStringLiteral("Panel4"));
     ToolBar4 = newBar("ToolBar4", Panel4);
     tbRefresh = action(ToolBar4, Panel4, "tbRefresh", QStringLiteral("Refresh"), tiRefresh, QKeySequence(Qt::Key_F5));
-    tbReadOnly = toggle(action(ToolBar4, Panel4, "tbReadOnly", QStringLiteral("Read Only"), tiSaveToDb), false);
+    tbReadOnly = toggle(action(ToolBar4, Panel4, "tbReadOnly", QStringLiteral("Read Only"), tiReadOnly), false);
     tbAdd = action(ToolBar4, Panel4, "tbAdd", QStringLiteral("Add"), tiAdd, QKeySequence(Qt::Key_Insert));
     tbDelete = action(ToolBar4, Panel4, "tbDelete", QStringLiteral("Delete"), tiDelete,
                       QKeySequence(Qt::CTRL | Qt::Key_Delete));

@@ -156,7 +156,7 @@ QWidget *TfmAQBuilder::buildQueryPage()
     sbShowQueryTree->setToolTip(QStringLiteral("Show Query Tree Pane"));
     sbShowQueryTree->setCheckable(true);
     sbShowQueryTree->setAutoRaise(true);
-    sbShowQueryTree->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
+    sbShowQueryTree->setIcon(dmTools().Images.Icon(tiShowTree));
     cbSyntaxProvider = new QComboBox(pnlTop);
     cbSyntaxProvider->setObjectName(QStringLiteral("cbSyntaxProvider"));
     cbSyntaxProvider->addItems(QbSyntaxNames());

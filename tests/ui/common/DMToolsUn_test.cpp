@@ -1,6 +1,12 @@
 #include "DMToolsUn.h"
 #include "StyleManagerUn.h"
+#include "UiTestSupport.h"
+#include <QDir>
+#include <QFile>
+#include <QIcon>
 #include <QImage>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
@@ -80,7 +86,7 @@ TEST(Tools, OneObjectWithItsResources)
         EXPECT_FALSE(t.ilLog.Icon(i).isNull());
     EXPECT_TRUE(t.ilLog.Icon(3).isNull());
     EXPECT_TRUE(t.Images.Icon(-1).isNull());
-    EXPECT_EQ(t.Images.Count(), tiHelp + 1);
+    EXPECT_EQ(t.Images.Count(), tiToolImageCount);
     EXPECT_EQ(t.ilOutlook.Size(), QSize(32, 32));
     EXPECT_FALSE(t.UserName.isEmpty());
 }
@@ -169,4 +175,81 @@ TEST(Tools, PlainAndRegexSearchEngines)
     ed.getSelection(&l1, &i1, &l2, &i2);
     EXPECT_EQ(i1, 4);
     EXPECT_FALSE(t.SynEditSearch.FindFirst(ed, "a.c", {.Backwards = true}));
+}
+
+namespace {
+// An icon theme in Dir: its index and, when Picture is valid, a document-open of that colour.
+void writeTheme(const QString &Dir, const QString &Name, const QColor &Picture)
+{
+    ASSERT_TRUE(QDir().mkpath(Dir + "/" + Name + "/16x16/actions"));
+    QFile index(Dir + "/" + Name + "/index.theme");
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=" + Name.toUtf8() +
+                "\nDirectories=16x16/actions\n\n[16x16/actions]\nSize=16\nContext=Actions\nType=Fixed\n");
+    if (Picture.isValid()) {
+        QImage img(16, 16, QImage::Format_ARGB32);
+        img.fill(Picture);
+        ASSERT_TRUE(img.save(Dir + "/" + Name + "/16x16/actions/document-open.png"));
+    }
+}
+}
+
+TEST(ToolImages, EachMeaningHasAPictureOfItsOwnFromTheIconTheme)
+{
+    const TdmTools &t = dmTools();
+    QSet<QString> names;
+    for (int i = 0; i < tiToolImageCount; ++i)
+        names << t.Images.Icon(i).name();
+    EXPECT_EQ(names.size(), tiToolImageCount) << "two meanings share a picture";
+    // The table lists' and the log's pictures come from the theme as well.
+    for (const TImageList *list : {&t.Images, &t.imgTable, &t.ilLog})
+        for (int i = 0; i < list->Count(); ++i) {
+            SCOPED_TRACE(i);
+            const QIcon icon = list->Icon(i);
+            EXPECT_FALSE(icon.name().isEmpty()) << "a drawn badge, not a picture of the theme";
+            EXPECT_TRUE(HasPicture(icon)) << icon.name().toStdString();
+        }
+}
+
+TEST(ToolImages, AHostsIconThemeIsKeptOnlyABareOneGetsTheFallback)
+{
+    // The process's icon settings come back however the test ends.
+    struct TSaved {
+        QString Theme = QIcon::themeName(), Fallback = QIcon::fallbackThemeName();
+        QStringList Paths = QIcon::themeSearchPaths();
+        ~TSaved()
+        {
+            QIcon::setThemeName(Theme);
+            QIcon::setFallbackThemeName(Fallback);
+            QIcon::setThemeSearchPaths(Paths);
+        }
+    } saved;
+    QTemporaryDir dir;
+    writeTheme(dir.path(), "host", Qt::red);
+    writeTheme(dir.path(), "bare", QColor());
+    struct Case {
+        const char *Theme;     // the host's
+        const char *Named;     // after the tools object's set-up
+        const char *Fallback;  // likewise
+        bool HostsPicture;
+    } cases[] = {
+        {"host", "host", "hostfallback", true},
+        {"bare", "bare", "breeze", false},
+        {"nosuchtheme", "nosuchtheme", "breeze", false},
+        {"", "hicolor", "breeze", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Theme);
+        QIcon::setThemeSearchPaths({dir.path()});
+        QIcon::setThemeName(c.Theme);
+        QIcon::setFallbackThemeName("hostfallback");
+        UseToolIconTheme();
+        EXPECT_EQ(QIcon::themeName(), c.Named);
+        EXPECT_EQ(QIcon::fallbackThemeName(), c.Fallback);
+        const QIcon open = QIcon::fromTheme("document-open");
+        ASSERT_TRUE(HasPicture(open));
+        EXPECT_EQ(open.pixmap(16, 16).toImage().pixelColor(8, 8) == QColor(Qt::red), c.HostsPicture);
+        if (c.HostsPicture)
+            EXPECT_EQ(QIcon::themeSearchPaths(), QStringList{dir.path()});
+    }
 }
