@@ -580,6 +580,14 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
     WriteLogLine(kInformation, QStringLiteral("Target Table: ") + AnsiToWide(DataTarget.TargetTable));
     WriteLogLine(kInformation,
                  QStringLiteral("Trasnformation Type:  ") + TransformationTypeText(DataTarget.TransformationType));
+    // A field mapped to a name that is no source field gets nothing from the
+    // source: said here, while the run goes on as it always did.
+    for (const TQELFieldDef &d : FieldDefs)
+        if (d.MappingType == mtMappedTo && d.SourceIndex < 0) {
+            const QString warning = UnknownSourceFieldText(d.Name, d.MappedTo);
+            WriteLogLine(kWarning, warning);
+            appendMessage(ErrMsg, warning);
+        }
 
     SystemVariables[svComputerName] = LocalComputerName();
     SystemVariables[svOsUserName] = LocalUserName();

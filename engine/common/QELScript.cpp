@@ -265,6 +265,12 @@ bool ReadImportScript(const QStringList &Lines, TImportScript &S, QString &Msg)
     return true;
 }
 
+QString UnknownSourceFieldText(const QString &Field, const QString &MappedTo)
+{
+    return QStringLiteral("Target field: ") + Field + QStringLiteral(" is mapped to \"") + MappedTo +
+           QStringLiteral("\", which is not a source field");
+}
+
 bool ReadFieldBlocks(const QStringList &Lines, TQELFieldDefs &Defs, const TFieldMaps &SourceFields, QString &Msg)
 {
     // Field blocks stand before the SQL sections; SQL text is never read as a block.

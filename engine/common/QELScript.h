@@ -51,3 +51,7 @@ bool ReadImportScript(const QStringList &Lines, TImportScript &S, QString &Msg);
 // A field without a block keeps what it has.
 bool ReadFieldBlocks(const QStringList &Lines, TQELFieldDefs &Defs, const TFieldMaps &SourceFields,
                      QString &Msg);
+
+// What is said of a target field mapped to a name that is no source field:
+// it gets no value from the source.
+QString UnknownSourceFieldText(const QString &Field, const QString &MappedTo);

@@ -942,6 +942,29 @@ TEST_F(EngineRun, AWrongLineTerminatorIsInTheRunsMessage)
                                                  "<dir>/in.csv: its lines end with {CR}")));
 }
 
+TEST_F(EngineRun, FieldsMappedToNoSourceFieldAreWarnedOfOnceAndTheRunGoesOn)
+{
+    Setup = [](TFakeWriter &w) {
+        w.Columns = {FakeColumn("ID", "INTEGER"), FakeColumn("NAME"), FakeColumn("NOTE"), FakeColumn("CODE")};
+    };
+    // Names match in any case, but as a whole: brackets count.
+    Spec.Blocks = {{QStringLiteral("ID"), QStringLiteral("Mapped To"), QStringLiteral("id")},
+                   {QStringLiteral("NAME"), QStringLiteral("Mapped To"), QStringLiteral("[NAME]")},
+                   {QStringLiteral("NOTE"), QStringLiteral("mapped to"), QStringLiteral("NOPE")},
+                   {QStringLiteral("CODE"), QStringLiteral("Calculated"), QStringLiteral("NOPE"), QStringLiteral("'c'")}};
+    Source("1,one\n2,two\n");
+    QString msg;
+    ASSERT_TRUE(Run(msg)) << msg.toStdString();
+    EXPECT_EQ(E->Fake->InsertedRows, QStringList({"1,NULL,NULL,c", "2,NULL,NULL,c"}));
+    const QString name = QStringLiteral("Target field: NAME is mapped to \"[NAME]\", which is not a source field");
+    const QString note = QStringLiteral("Target field: NOTE is mapped to \"NOPE\", which is not a source field");
+    EXPECT_EQ(msg, name + QStringLiteral("\r\n") + note);
+    QStringList expected = kRunHead;
+    expected << QStringLiteral("Warning|") + name << QStringLiteral("Warning|") + note;
+    EXPECT_EQ(Log().mid(0, expected.size()), expected);
+    EXPECT_EQ(Errors().size(), 2);
+}
+
 TEST_F(EngineRun, RowsAWriterCouldNotSaveAreTakenBackFromInserted)
 {
     Source("1,one\n2,two\n3,three\n");
