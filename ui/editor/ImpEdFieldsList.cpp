@@ -1,6 +1,7 @@
 #include "ImpEdFieldsList.h"
 
 #include "ImpEdSourceGrid.h"
+#include "QELScript.h"
 #include "StyleManagerUn.h"
 #include "qeltools.h"
 
@@ -392,9 +393,16 @@ QString NothingMappedText()
                           "You may use drag and drop or auto map feature.");
 }
 
-TMappingCheck CheckMappings(const std::vector<TFieldRow> &Rows, TDataTargetType TargetType,
-                            TTransformationType Transformation, bool UseOracleDirectPath, bool ShowErrors)
+TMappingCheck CheckMappings(const std::vector<TFieldRow> &Rows, const TFieldMaps &SourceFields,
+                            TDataTargetType TargetType, TTransformationType Transformation, bool UseOracleDirectPath,
+                            bool ShowErrors)
 {
+    // A run matches MappedTo to the source field names as the text stands, in any case.
+    const auto isSourceField = [&](const QString &Name) {
+        return std::any_of(SourceFields.begin(), SourceFields.end(), [&](const TFieldMap &S) {
+            return AnsiToWide(S.Name).compare(Name, Qt::CaseInsensitive) == 0;
+        });
+    };
     TMappingCheck result;
     int fields = 0, mappedKeys = 0;
     const auto add = [&](const QString &Message) { result.Errors += Message + QLatin1String("\r\n"); };
@@ -415,6 +423,8 @@ TMappingCheck CheckMappings(const std::vector<TFieldRow> &Rows, TDataTargetType 
             add(QStringLiteral("Sql Functions works only for the conventional path loading. Target field: ") + F);
         if (M == QLatin1String("MAPPED TO") && IsBlankText(r.MappedTo))
             add(QStringLiteral("Target field: ") + F + QStringLiteral(" must be mapped to a source field"));
+        else if (M == QLatin1String("MAPPED TO") && !isSourceField(r.MappedTo))
+            add(UnknownSourceFieldText(F, r.MappedTo));
         if (M == QLatin1String("CALCULATED") && IsBlankText(r.Expression))
             add(QStringLiteral("Target field: ") + F + QStringLiteral(" must have calculation assigned"));
         if (M != QLatin1String("NOT MAPPED") && IsBlankText(r.DateFormat) &&

@@ -133,10 +133,12 @@ struct TMappingCheck {
     bool AnythingMapped = false;
     QString Errors; // each message followed by CR LF
 };
-// Checks the rows in list order. Without ShowErrors it stops at the first
-// mapped field: only AnythingMapped counts then.
-TMappingCheck CheckMappings(const std::vector<TFieldRow> &Rows, TDataTargetType TargetType,
-                            TTransformationType Transformation, bool UseOracleDirectPath, bool ShowErrors);
+// Checks the rows in list order against the source fields a run will have.
+// Without ShowErrors it stops at the first mapped field: only AnythingMapped
+// counts then.
+TMappingCheck CheckMappings(const std::vector<TFieldRow> &Rows, const TFieldMaps &SourceFields,
+                            TDataTargetType TargetType, TTransformationType Transformation, bool UseOracleDirectPath,
+                            bool ShowErrors);
 
 // The box shown when nothing is mapped.
 QString NothingMappedText();

@@ -353,17 +353,14 @@ TImpEdScript TImpEdFrm::ScriptState()
     return s;
 }
 
-void TImpEdFrm::BuildScript(QStringList &Lines)
+TFieldMaps TImpEdFrm::ScriptSourceFields() const
 {
-    CommitFieldEdit();
-    gData->setEnabled(false);
-    TImpEdScript s = ScriptState();
-    // One line per grid column: a fixed-width source keeps its fields'
-    // positions, any other takes them from the column widths.
+    // A fixed-width source keeps its fields' positions, any other takes them
+    // from the column widths.
     const std::vector<int> widths = ColumnWidths();
-    s.SourceFields.resize(widths.size());
+    TFieldMaps fields(widths.size());
     for (size_t i = 0; i < widths.size(); ++i) {
-        TFieldMap &f = s.SourceFields[i];
+        TFieldMap &f = fields[i];
         if (i < FSourceFields.size())
             f.Name = FSourceFields[i].Name;
         const bool kept = FSourceConnection.SourceType == dsText && !FSourceConnection.Delimited &&
@@ -372,6 +369,15 @@ void TImpEdFrm::BuildScript(QStringList &Lines)
         f.StartPos = kept ? FSourceFields[i].StartPos : ColumnStartChar(widths, int(i) + 1);
         f.EndPos = kept ? FSourceFields[i].EndPos : ColumnEndChar(widths, int(i) + 1) - 1;
     }
+    return fields;
+}
+
+void TImpEdFrm::BuildScript(QStringList &Lines)
+{
+    CommitFieldEdit();
+    gData->setEnabled(false);
+    TImpEdScript s = ScriptState();
+    s.SourceFields = ScriptSourceFields();
     Lines = WriteImpEdScript(s);
     SetScriptPage(Lines);
     gData->setEnabled(true);
@@ -406,8 +412,14 @@ void TImpEdFrm::ParseScript(const QStringList &Lines)
     ApplyScript(s);
 }
 
-void TImpEdFrm::ApplyScript(const TImpEdScript &S)
+void TImpEdFrm::ApplyScript(TImpEdScript S)
 {
+    // The editor names its source fields in brackets; the script's mappings
+    // follow, so that it runs as it did before it was read here.
+    const QStringList page = ScriptPageLines();
+    const QStringList bracketed = BracketSourceFieldNames(page, S.SourceFields);
+    if (bracketed != page)
+        SetScriptPage(bracketed);
     FFieldDefs.clear();
     FSourceFields = S.SourceFields;
     SetDataColumnCount(int(FSourceFields.size()));
@@ -607,12 +619,17 @@ void TImpEdFrm::tbSaveToDBClick()
 
 // ---------------------------------------------------------------- check and runs
 
+TMappingCheck TImpEdFrm::MappingCheck(bool ShowErrors) const
+{
+    return CheckMappings(FieldsList->Rows(), ScriptSourceFields(), FTargetType, FTargetRec.TransformationType,
+                         FUseOracleDirectPath, ShowErrors);
+}
+
 bool TImpEdFrm::CheckScript(bool ShowErrors)
 {
     if (!FieldsList->Active())
         return false;
-    const TMappingCheck c = CheckMappings(FieldsList->Rows(), FTargetType, FTargetRec.TransformationType,
-                                          FUseOracleDirectPath, ShowErrors);
+    const TMappingCheck c = MappingCheck(ShowErrors);
     if (!c.AnythingMapped) {
         ShowError(this, NothingMappedText());
         return false;

@@ -1,6 +1,7 @@
 #include "ImpEdScriptText.h"
 
 #include "ImpEdInternal.h"
+#include "ImpEdSourceGrid.h"
 #include "SqlScriptRun.h"
 #include "QELScript.h"
 #include "QelFileReader.h"
@@ -246,6 +247,35 @@ bool ReadImpEdScript(const QStringList &Lines, bool ParseConnection, bool Disabl
     r.SqlAfter = read.SqlAfter;
     S = std::move(r);
     return true;
+}
+
+QStringList BracketSourceFieldNames(const QStringList &Lines, TFieldMaps &Fields)
+{
+    std::vector<std::pair<QString, QString>> renamed; // former name, new name
+    for (size_t i = 0; i < Fields.size(); ++i) {
+        const QByteArray name = BracketFieldName(Fields[i].Name, int(i) + 1);
+        if (!Fields[i].Name.isEmpty() && name != Fields[i].Name)
+            renamed.emplace_back(AnsiToWide(Fields[i].Name), AnsiToWide(name));
+        Fields[i].Name = name;
+    }
+    QStringList lines = Lines;
+    for (QString &line : lines) {
+        if (renamed.empty())
+            break;
+        const QString u = AsciiUpper(TrimCtl(line));
+        if (u == QLatin1String("SQLBEFORE") || u == QLatin1String("SQLAFTER"))
+            break; // SQL text is never a block
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0 || AsciiUpper(TrimCtl(line.left(eq))) != QLatin1String("MAPPEDTO"))
+            continue;
+        const QString value = line.mid(eq + 1);
+        for (const auto &[from, to] : renamed)
+            if (value.compare(from, Qt::CaseInsensitive) == 0) {
+                line = line.left(eq + 1) + to;
+                break;
+            }
+    }
+    return lines;
 }
 
 QByteArray ScriptFileBytes(const QStringList &Lines)

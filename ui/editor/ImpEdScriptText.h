@@ -42,6 +42,12 @@ QStringList WriteImpEdScript(const TImpEdScript &S);
 bool ReadImpEdScript(const QStringList &Lines, bool ParseConnection, bool DisableDataSource, TImpEdScript &S,
                      QString &Msg);
 
+// The editor names source fields in brackets ([CODE]; [F2] for the second
+// when it has no name). Brackets the names of Fields and returns Lines with
+// every MappedTo value that named a field by its former name (as a run
+// matches it: the whole value, in any case) naming it by the new one.
+QStringList BracketSourceFieldNames(const QStringList &Lines, TFieldMaps &Fields);
+
 // A script file's bytes: the UTF-8 byte-order mark, then every line followed by CR LF.
 QByteArray ScriptFileBytes(const QStringList &Lines);
 // A script file's lines: UTF-8 or UTF-16 by their byte-order mark, else

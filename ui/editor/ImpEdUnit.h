@@ -147,6 +147,8 @@ public:
     // shown. False when the list is closed, nothing is mapped (always said)
     // or errors were found.
     bool CheckScript(bool ShowErrors);
+    // What that check finds, against the source fields the script names.
+    TMappingCheck MappingCheck(bool ShowErrors) const;
     void SetPrintHeaderFooter(const QString &Title);
 
     // The texts of the SQL run before and after the import.
@@ -313,7 +315,9 @@ private:
 
     // Script side.
     TImpEdScript ScriptState();
-    void ApplyScript(const TImpEdScript &S);
+    // The source fields a script of the editor names: one per grid column.
+    TFieldMaps ScriptSourceFields() const;
+    void ApplyScript(TImpEdScript S);
     void SaveScriptTo(const QString &FileName);
     void TakeTemplateEdits();
     // The Template page's text, its passwords masked on the page only.

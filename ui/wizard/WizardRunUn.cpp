@@ -246,8 +246,7 @@ bool TWizardFrm::CheckRunnable(QString &Msg)
         Msg = QStringLiteral("Failed to get list of fields:\r\n") + Msg;
         return false;
     }
-    const TMappingCheck c = CheckMappings(ise->FieldsList->Rows(), ise->FTargetType,
-                                          ise->FTargetRec.TransformationType, ise->FUseOracleDirectPath, true);
+    const TMappingCheck c = ise->MappingCheck(true);
     if (!c.AnythingMapped) {
         Msg = NothingMappedText();
         return false;

@@ -309,9 +309,21 @@ TEST(MappingCheck, MessagesInTheirOrder)
          ttDELETE,
          false,
          "Please specify update key \r\n"},
+        // A run matches the whole name in any case: anything else gets no value.
+        {"names that are no source field",
+         {checked("A", "Mapped To", "VARCHAR", false, "[NOPE]"), checked("B", "mapped to", "VARCHAR", false, "[x]"),
+          checked("C", "Mapped To", "VARCHAR", false, "X"), checked("D", "Mapped To", "VARCHAR", false, "[X] "),
+          checked("E", "Calculated", "VARCHAR", false, "[NOPE]")},
+         dtODBC,
+         ttADD,
+         false,
+         "Target field: A is mapped to \"[NOPE]\", which is not a source field\r\n"
+         "Target field: C is mapped to \"X\", which is not a source field\r\n"
+         "Target field: D is mapped to \"[X] \", which is not a source field\r\n"},
     };
+    const TFieldMaps source{sourceField("[Y]"), sourceField("[X]")};
     for (const Case &c : cases) {
-        const TMappingCheck r = CheckMappings(c.Rows, c.Target, c.Transformation, c.DirectPath, true);
+        const TMappingCheck r = CheckMappings(c.Rows, source, c.Target, c.Transformation, c.DirectPath, true);
         EXPECT_TRUE(r.AnythingMapped) << c.Name;
         EXPECT_EQ(r.Errors, QString::fromLatin1(c.Errors)) << c.Name;
     }
@@ -320,11 +332,11 @@ TEST(MappingCheck, MessagesInTheirOrder)
 TEST(MappingCheck, NothingMappedAndTheQuickAnswer)
 {
     const std::vector<TFieldRow> none{checked("A", "Not Mapped"), checked("B", "not mapped")};
-    EXPECT_FALSE(CheckMappings(none, dtODBC, ttADD, false, true).AnythingMapped);
-    EXPECT_FALSE(CheckMappings(none, dtODBC, ttADD, false, false).AnythingMapped);
+    EXPECT_FALSE(CheckMappings(none, {}, dtODBC, ttADD, false, true).AnythingMapped);
+    EXPECT_FALSE(CheckMappings(none, {}, dtODBC, ttADD, false, false).AnythingMapped);
     // Without messages the walk ends at the first mapped field.
     const std::vector<TFieldRow> some{checked("A", "Mapped To", "DATE"), checked("B", "Mapped To", "DATE")};
-    const TMappingCheck quick = CheckMappings(some, dtODBC, ttADD, false, false);
+    const TMappingCheck quick = CheckMappings(some, {}, dtODBC, ttADD, false, false);
     EXPECT_TRUE(quick.AnythingMapped);
     EXPECT_FALSE(quick.Errors.contains(QLatin1String("Target field: A")));
     EXPECT_TRUE(NothingMappedText().startsWith(QLatin1String("You have not mapped anything.\r\n")));

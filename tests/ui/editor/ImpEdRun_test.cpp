@@ -212,6 +212,52 @@ TEST_F(EditorRun, CheckScriptSaysWhatIsWrongOrThatAllIsWell)
     EXPECT_EQ(DialogRuns, 0);
 }
 
+// A hand-written fixed-width script names its source fields without
+// brackets. The editor brackets them and the mappings follow, so the script
+// runs as it did before the editor read it; a mapping to a name that is no
+// source field is what the check reports, and the import does not start.
+TEST_F(EditorRun, HandWrittenSourceFieldNamesKeepTheirMappingsAndUnknownOnesAreReported)
+{
+    QString msg;
+    ASSERT_TRUE(vxtest::ExecSql(Db.ConnectionString(),
+                                {QStringLiteral("create table items (CODE varchar(10), QTY integer, NOTE varchar(10))")},
+                                msg))
+        << msg.toStdString();
+    const QString file = WriteFile(path("items.txt"), "A1        5         first     \r\n"
+                                                      "B2        7         second    \r\n");
+    const QString head = QStringLiteral("Datasource\r\nDataSourceType=TEXT\r\nDelimited=False\r\nSourceFile=%1\r\n\r\n"
+                                        "SourceFields\r\n:CODE=[1,10]\r\n:QTY=[11,20]\r\n:NOTE=[21,30]\r\n\r\n"
+                                        "DataTarget\r\nDataTargetType=ODBC\r\nServer=%2\r\nTargetTable=items\r\n\r\n")
+                             .arg(file, Db.ConnectionString());
+    F.ParseConnection = true;
+    F.LoadScriptText(head + Block(QStringLiteral("CODE"), QStringLiteral("Mapped To"), QStringLiteral("CODE")) +
+                     Block(QStringLiteral("QTY"), QStringLiteral("Mapped To"), QStringLiteral("qty")) +
+                     Block(QStringLiteral("NOTE"), QStringLiteral("Mapped To"), QStringLiteral("NOTE")));
+    const QStringList lines = F.GetScriptLines();
+    for (const char *line : {":[CODE]=[1,10]", "MappedTo=[CODE]", "MappedTo=[QTY]", "MappedTo=[NOTE]"})
+        EXPECT_TRUE(lines.contains(QLatin1String(line))) << line;
+    F.tbCheckScriptClick();
+    ASSERT_EQ(Prompts.Messages.size(), 1);
+    EXPECT_EQ(Prompts.Messages[0].Text, QStringLiteral("No errors have been found"));
+    F.ToolButton11Click();
+    EXPECT_TRUE(RunOk) << RunMsg.toStdString();
+    EXPECT_EQ(vxtest::QueryRows(Db.ConnectionString(),
+                                QStringLiteral("select trim(CODE), QTY, trim(NOTE) from items order by CODE")),
+              (QList<QStringList>{{"A1", "5", "first"}, {"B2", "7", "second"}}));
+
+    F.LoadScriptText(head + Block(QStringLiteral("CODE"), QStringLiteral("Mapped To"), QStringLiteral("[CODE]")) +
+                     Block(QStringLiteral("QTY"), QStringLiteral("Mapped To"), QStringLiteral("[NOPE]")) +
+                     Block(QStringLiteral("NOTE"), QStringLiteral("Mapped To"), QStringLiteral("[NOTE] ")));
+    F.tbCheckScriptClick();
+    ASSERT_EQ(Prompts.Messages.size(), 2);
+    EXPECT_EQ(Prompts.Messages[1].Type, mtError);
+    EXPECT_EQ(Prompts.Messages[1].Text,
+              QStringLiteral("Target field: QTY is mapped to \"[NOPE]\", which is not a source field\r\n"
+                             "Target field: NOTE is mapped to \"[NOTE] \", which is not a source field\r\n"));
+    F.ToolButton11Click();
+    EXPECT_EQ(DialogRuns, 1);
+}
+
 // ---------------------------------------------------------------- option dialogs
 
 TEST_F(EditorRun, TargetOptionsTakeTheListAfterTypeAndTableAndTheRestAfterIt)

@@ -437,3 +437,27 @@ TEST(EditorScript, ThePagesPasswordsAreMaskedAndComeBack)
     EXPECT_EQ(UnmaskScriptPasswords({"Datasource", "Password=********"}, none),
               QStringList({"Datasource", "Password=********"}));
 }
+
+TEST(EditorScript, BracketedSourceFieldsTakeTheMappingsThatNamedThemAlong)
+{
+    TFieldMaps fields{sourceField("CODE", 1, 10), sourceField("", 11, 20), sourceField("[QTY]", 21, 30),
+                      sourceField("NOTE", 31, 40)};
+    const QStringList script = {"SourceFields", ":CODE=[1,10]", "DataTarget",
+                                "Field=A", "Mapping=Mapped To", "MappedTo=code",   // any case, as a run matches
+                                "Field=B", "Mapping=Mapped To", "MappedTo=[QTY]",  // bracketed already
+                                "Field=C", "Mapping=Mapped To", "MappedTo=NOTE ",  // a run never matched it
+                                "Field=D", "Mapping=Mapped To", "MappedTo=CODEX",
+                                "Field=E", "Mapping=Mapped To", " MappedTo =NOTE",
+                                "SqlBefore", "MappedTo=CODE"};                    // SQL text
+    QStringList want = script;
+    want[5] = "MappedTo=[CODE]";
+    want[17] = " MappedTo =[NOTE]";
+    EXPECT_EQ(BracketSourceFieldNames(script, fields), want);
+    QStringList names;
+    for (const TFieldMap &f : fields)
+        names << AnsiToWide(f.Name);
+    EXPECT_EQ(names, QStringList({"[CODE]", "[F2]", "[QTY]", "[NOTE]"}));
+    EXPECT_EQ(fields[3].StartPos, 31);
+    // Names bracketed already change nothing.
+    EXPECT_EQ(BracketSourceFieldNames(want, fields), want);
+}

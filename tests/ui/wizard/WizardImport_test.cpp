@@ -343,6 +343,22 @@ TEST_P(WizardImport, KeylessUpdatesAndDeletesNeverStart)
     EXPECT_EQ(rows("select count(*) from orders"), (QList<QStringList>{{"40"}}));
 }
 
+TEST_P(WizardImport, AFieldMappedToNoSourceFieldIsNamedAndTheRunNeverStarts)
+{
+    script.replace("MappedTo=[AMOUNT]", "MappedTo=[NOPE]");
+    WriteBytes(cfg, script.toUtf8());
+    load();
+    QString msg;
+    EXPECT_FALSE(w->StartRun(msg));
+    // PostgreSQL names its columns in lower case.
+    EXPECT_EQ(msg.compare("Target field: AMOUNT is mapped to \"[NOPE]\", which is not a source field\r\n",
+                          Qt::CaseInsensitive),
+              0)
+        << msg.toStdString();
+    EXPECT_FALSE(w->Timer1->isActive());
+    EXPECT_EQ(rows("select count(*) from orders"), (QList<QStringList>{{"0"}}));
+}
+
 TEST_P(WizardImport, AStopKeepsWhatWasCommitted)
 {
     QByteArray lines = "CUSTOMERID,ORDERNO,ORDERDATE,AMOUNT\r\n";
