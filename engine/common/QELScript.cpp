@@ -200,6 +200,17 @@ bool isSectionLine(const QString &line)
     return !line.contains(QLatin1Char('=')) && !IsBlankText(line);
 }
 
+// Field blocks stand before the SQL sections; SQL text is never read as a block.
+qsizetype fieldBlocksEnd(const QStringList &Lines)
+{
+    for (qsizetype i = 0; i < Lines.size(); ++i) {
+        const QString u = AsciiUpper(TrimCtl(stripCR(Lines.at(i))));
+        if (u == QLatin1String("SQLBEFORE") || u == QLatin1String("SQLAFTER"))
+            return i;
+    }
+    return Lines.size();
+}
+
 } // namespace
 
 bool ReadImportScript(const QStringList &Lines, TImportScript &S, QString &Msg)
@@ -265,6 +276,19 @@ bool ReadImportScript(const QStringList &Lines, TImportScript &S, QString &Msg)
     return true;
 }
 
+QStringList FieldBlockNames(const QStringList &Lines)
+{
+    QStringList names;
+    const qsizetype limit = fieldBlocksEnd(Lines);
+    for (qsizetype i = 0; i < limit; ++i) {
+        const KeyLine k = splitKey(stripCR(Lines.at(i)));
+        const QString name = TrimCtl(k.Value);
+        if (k.Key == QLatin1String("FIELD") && !name.isEmpty() && !names.contains(name, Qt::CaseInsensitive))
+            names << name;
+    }
+    return names;
+}
+
 QString UnknownSourceFieldText(const QString &Field, const QString &MappedTo)
 {
     return QStringLiteral("Target field: ") + Field + QStringLiteral(" is mapped to \"") + MappedTo +
@@ -273,15 +297,7 @@ QString UnknownSourceFieldText(const QString &Field, const QString &MappedTo)
 
 bool ReadFieldBlocks(const QStringList &Lines, TQELFieldDefs &Defs, const TFieldMaps &SourceFields, QString &Msg)
 {
-    // Field blocks stand before the SQL sections; SQL text is never read as a block.
-    qsizetype limit = Lines.size();
-    for (qsizetype i = 0; i < Lines.size(); ++i) {
-        const QString u = AsciiUpper(TrimCtl(stripCR(Lines.at(i))));
-        if (u == QLatin1String("SQLBEFORE") || u == QLatin1String("SQLAFTER")) {
-            limit = i;
-            break;
-        }
-    }
+    const qsizetype limit = fieldBlocksEnd(Lines);
     static const char *const keys[] = {"MAPPING", "MAPPEDTO", "CALCULATED", "FORMAT",
                                        "DEFAULT", "IFNULL",   "IFERROR",    "KEY"};
     for (TQELFieldDef &D : Defs) {

@@ -52,6 +52,10 @@ bool ReadImportScript(const QStringList &Lines, TImportScript &S, QString &Msg);
 bool ReadFieldBlocks(const QStringList &Lines, TQELFieldDefs &Defs, const TFieldMaps &SourceFields,
                      QString &Msg);
 
+// The target field names of a script's blocks, in the order of their first
+// blocks, each once (names compared without regard to case).
+QStringList FieldBlockNames(const QStringList &Lines);
+
 // What is said of a target field mapped to a name that is no source field:
 // it gets no value from the source.
 QString UnknownSourceFieldText(const QString &Field, const QString &MappedTo);

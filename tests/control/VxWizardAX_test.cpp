@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 #include <QDir>
@@ -137,7 +138,10 @@ HRESULT ExecuteToTheEnd(IVxWizardX *x, QString &status)
 {
     WhenModal([&](QWidget *wizard) {
         auto *button = wizard->findChild<QPushButton *>(QStringLiteral("BtnCancel"));
-        EXPECT_TRUE(WaitUntil([&] { return button->text() == QLatin1String("Finished"); }));
+        // The run starts at the timer's tick; until then the page shows the run before.
+        auto *timer = wizard->findChild<QTimer *>(QStringLiteral("Timer1"));
+        ASSERT_NE(timer, nullptr);
+        EXPECT_TRUE(WaitUntil([&] { return !timer->isActive() && button->text() == QLatin1String("Finished"); }));
         status = wizard->findChild<QLabel *>(QStringLiteral("MStatus"))->text();
         wizard->close();
     });
@@ -961,3 +965,114 @@ TEST_P(VxWizardAXImport, AHostImportsTheSampleThroughTheInterfaceAlone)
     EXPECT_EQ(target, TxDataTargetType::dtODBC);
 }
 VX_INSTANTIATE_DB_TEST_SUITE(VxWizardAXImport);
+
+// One control handed one configuration after another: every run writes the
+// field rules of the configuration handed over last, whether the
+// configuration brings its connections or the host's properties give them,
+// into the same table or another one, with the same or other source field
+// names, as text or as a file.
+TEST_P(VxWizardAXImport, EachConfigurationRunsWithItsOwnFieldRules)
+{
+    exec({"create table orders (CUSTOMERID varchar(10), ORDERNO integer primary key, ORDERDATE date, "
+          "AMOUNT numeric(10,2))",
+          "create table orders2 (CUSTOMERID varchar(10), ORDERNO integer primary key, ORDERDATE date, "
+          "AMOUNT numeric(10,2), NOTE varchar(20))"});
+    const QString samples = qEnvironmentVariable("VX_SOURCE_DIR") + QStringLiteral("/samples/");
+    QFile sample(samples + QStringLiteral("Orders.trm"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const QString first = QString::fromUtf8(sample.readAll())
+                              .replace(u'\n', QStringLiteral("\r\n"))
+                              .replace(QStringLiteral("SourceFile=Orders.csv"),
+                                       QStringLiteral("SourceFile=") + samples + QStringLiteral("Orders.csv"))
+                              .replace(QStringLiteral("Server=ODBC_FOXPRO_TARMOX"), QStringLiteral("Server=") + cs)
+                              .replace(QStringLiteral("TargetTable=Orders"), QStringLiteral("TargetTable=orders"));
+    // The second: the customer calculated, the amount taken from the order number.
+    const QString second =
+        QString(first)
+            .replace(QStringLiteral("Mapping=Mapped To\r\nMappedTo=[CUSTOMERID]\r\nCalculated="),
+                     QStringLiteral("Mapping=Calculated\r\nMappedTo=\r\nCalculated='BROW'"))
+            .replace(QStringLiteral("MappedTo=[AMOUNT]"), QStringLiteral("MappedTo=[ORDERNO]"));
+    ASSERT_NE(second.indexOf(QStringLiteral("Calculated='BROW'")), -1);
+
+    struct Variant {
+        const char *What;
+        const char *Table;
+        bool OtherNames, AsFile;
+    } const variants[] = {
+        {"the same table", "orders", false, false},
+        {"another table with one field more", "orders2", false, false},
+        {"other source field names, from a file", "orders", true, true},
+    };
+    // The first row a run left in Table: customer, order number, amount and, in orders2, the note.
+    const auto firstRow = [&](const QString &Table) {
+        const bool note = Table == QLatin1String("orders2");
+        const QList<QStringList> r = rows(QStringLiteral("select CUSTOMERID, ORDERNO, AMOUNT%1 from %2 order by ORDERNO")
+                                              .arg(note ? QStringLiteral(", NOTE") : QString(), Table));
+        if (r.size() != 40)
+            return QStringLiteral("%1 rows").arg(r.size());
+        QStringList row = r.first();
+        row[2] = QString::number(row[2].toDouble());
+        return row.join(u'|');
+    };
+    for (const bool parse : {false, true})
+        for (const Variant &v : variants) {
+            SCOPED_TRACE(std::string(v.What) + (parse ? ", connections from the configuration" : ", from the host"));
+            const QString table = QLatin1String(v.Table);
+            QString next = second;
+            if (table == QLatin1String("orders2"))
+                next.replace(QStringLiteral("TargetTable=orders"), QStringLiteral("TargetTable=orders2"))
+                    .replace(QStringLiteral("\r\n\r\nSqlBefore"),
+                             QStringLiteral("\r\nField=NOTE\r\nMapping=Calculated\r\nMappedTo=\r\nCalculated='second'\r\n"
+                                            "Format=\r\nDefault=\r\nIfNull=Ignore\r\nIfError=Reject\r\nKey=False\r\n"
+                                            "\r\n\r\nSqlBefore"));
+            if (v.OtherNames)
+                for (const char *name : {"CUSTOMERID", "ORDERNO", "ORDERDATE", "AMOUNT"})
+                    next.replace(QStringLiteral("[%1]").arg(QLatin1String(name)),
+                                 QStringLiteral("[S_%1]").arg(QLatin1String(name)));
+            exec({"delete from orders", "delete from orders2"});
+
+            TComPtr<IVxWizardX> x;
+            ASSERT_EQ(CoCreateInstance(CLSID_VxWizardX, nullptr, CLSCTX_INPROC_SERVER, IID_IVxWizardX, x.OutVoid()),
+                      S_OK)
+                << TakeErrorDescription().toStdString();
+            ASSERT_EQ(x->put_ParseConnection(parse ? VARIANT_TRUE : VARIANT_FALSE), S_OK);
+            ASSERT_EQ(x->put_ImportTargetType(TxDataTargetType::dtODBC), S_OK);
+            ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_TargetServerName, cs), S_OK);
+            ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_TargetTable, QStringLiteral("orders")), S_OK);
+            ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_SourceFile, samples + QStringLiteral("Orders.csv")), S_OK);
+            ASSERT_EQ(x->put_SourceFileIsDelimited(VARIANT_TRUE), S_OK);
+            ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_SourceFileDelimiter, QStringLiteral(",")), S_OK);
+            ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_SourceFileQuote, QStringLiteral("\"")), S_OK);
+            ASSERT_EQ(x->put_SourceFileHeaderLines(1), S_OK);
+            ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_LogFile, dir.filePath(QStringLiteral("import.log"))), S_OK);
+
+            QString status;
+            ASSERT_EQ(PutText(x.Get(), &IVxWizardX::SetScript, first), S_OK) << TakeErrorDescription().toStdString();
+            ASSERT_EQ(ExecuteToTheEnd(x.Get(), status), S_OK) << TakeErrorDescription().toStdString();
+            EXPECT_EQ(firstRow(QStringLiteral("orders")), QStringLiteral("ALFKI|10248|1980.17")) << status.toStdString();
+            exec({"delete from orders"});
+
+            ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_TargetTable, table), S_OK);
+            if (v.AsFile) {
+                const QString file = dir.filePath(QStringLiteral("next.trm"));
+                QFile f(file);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                f.write(next.toUtf8());
+                f.close();
+                ASSERT_EQ(PutText(x.Get(), &IVxWizardX::LoadFromFile, file), S_OK) << TakeErrorDescription().toStdString();
+            } else {
+                ASSERT_EQ(PutText(x.Get(), &IVxWizardX::SetScript, next), S_OK) << TakeErrorDescription().toStdString();
+            }
+            // PostgreSQL lists its fields in lower case.
+            const QString handedBack = GetText(x.Get(), &IVxWizardX::GetScript);
+            EXPECT_TRUE(handedBack.contains(QStringLiteral("Field=CUSTOMERID\r\nMapping=Calculated\r\nMappedTo=\r\n"
+                                                           "Calculated='BROW'\r\n"),
+                                            Qt::CaseInsensitive))
+                << handedBack.toStdString();
+            EXPECT_EQ(handedBack.contains(QStringLiteral("Calculated='second'")), table == QLatin1String("orders2"));
+            ASSERT_EQ(ExecuteToTheEnd(x.Get(), status), S_OK) << TakeErrorDescription().toStdString();
+            EXPECT_EQ(firstRow(table), table == QLatin1String("orders2") ? QStringLiteral("BROW|10248|10248|second")
+                                                                         : QStringLiteral("BROW|10248|10248"))
+                << status.toStdString();
+        }
+}

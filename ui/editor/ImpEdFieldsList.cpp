@@ -393,6 +393,29 @@ QString NothingMappedText()
                           "You may use drag and drop or auto map feature.");
 }
 
+TFieldRow FieldRowOf(const TQELFieldDef &D)
+{
+    TFieldRow r = TFieldsListModel::NewRecord();
+    r.No = D.No;
+    r.PK = D.PK;
+    r.Field = D.Name;
+    r.Length = D.Length;
+    r.DataType = D.DataType;
+    r.Mandatory = D.Mandatory;
+    r.Scale = D.Scale;
+    r.DBDefault = D.DBDefault;
+    r.Default = D.Default;
+    r.Expression = D.Expression;
+    r.MappedTo = D.MappedTo;
+    r.MappingType = MappingKindText(D.MappingType);
+    r.IfError = ErrorActionText(D.IfError);
+    r.DateFormat = D.Format;
+    r.IfNull = NullActionText(D.IfNull);
+    r.Comments = D.Comments;
+    r.Key = D.Key;
+    return r;
+}
+
 TMappingCheck CheckMappings(const std::vector<TFieldRow> &Rows, const TFieldMaps &SourceFields,
                             TDataTargetType TargetType, TTransformationType Transformation, bool UseOracleDirectPath,
                             bool ShowErrors)

@@ -123,6 +123,9 @@ private:
     bool FActive = false;
 };
 
+// The row of a field definition: its database properties and its rules as captions.
+TFieldRow FieldRowOf(const TQELFieldDef &D);
+
 // The upper-cased names, each followed by one blank, of the definitions
 // mapped (Mapped To) to source field Index; empty for an index without a
 // source field.

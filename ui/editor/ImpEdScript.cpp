@@ -378,6 +378,10 @@ void TImpEdFrm::BuildScript(QStringList &Lines)
     gData->setEnabled(false);
     TImpEdScript s = ScriptState();
     s.SourceFields = ScriptSourceFields();
+    if (FBlocksOnPage) {
+        s.FieldsListOpen = true;
+        s.Rows = ReadFieldBlockRows(ScriptPageLines());
+    }
     Lines = WriteImpEdScript(s);
     SetScriptPage(Lines);
     gData->setEnabled(true);
@@ -420,6 +424,10 @@ void TImpEdFrm::ApplyScript(TImpEdScript S)
     const QStringList bracketed = BracketSourceFieldNames(page, S.SourceFields);
     if (bracketed != page)
         SetScriptPage(bracketed);
+    // The previous script's rows go: this script's blocks are the rules until
+    // its target is listed.
+    FieldsList->Close();
+    FBlocksOnPage = true;
     FFieldDefs.clear();
     FSourceFields = S.SourceFields;
     SetDataColumnCount(int(FSourceFields.size()));

@@ -249,6 +249,20 @@ bool ReadImpEdScript(const QStringList &Lines, bool ParseConnection, bool Disabl
     return true;
 }
 
+std::vector<TFieldRow> ReadFieldBlockRows(const QStringList &Lines)
+{
+    std::vector<TFieldRow> rows;
+    for (const QString &name : FieldBlockNames(Lines)) {
+        // Field by field, so that a value that cannot be read costs only its own field's rules.
+        TQELFieldDefs def(1);
+        def[0].Name = name;
+        QString msg;
+        ReadFieldBlocks(Lines, def, {}, msg);
+        rows.push_back(FieldRowOf(def[0]));
+    }
+    return rows;
+}
+
 QStringList BracketSourceFieldNames(const QStringList &Lines, TFieldMaps &Fields)
 {
     std::vector<std::pair<QString, QString>> renamed; // former name, new name

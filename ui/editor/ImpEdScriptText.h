@@ -42,6 +42,11 @@ QStringList WriteImpEdScript(const TImpEdScript &S);
 bool ReadImpEdScript(const QStringList &Lines, bool ParseConnection, bool DisableDataSource, TImpEdScript &S,
                      QString &Msg);
 
+// The field blocks of a script as rows of the field list, one per target
+// field in the order of its first block, each read as a listing of the
+// target's fields reads it.
+std::vector<TFieldRow> ReadFieldBlockRows(const QStringList &Lines);
+
 // The editor names source fields in brackets ([CODE]; [F2] for the second
 // when it has no name). Brackets the names of Fields and returns Lines with
 // every MappedTo value that named a field by its former name (as a run

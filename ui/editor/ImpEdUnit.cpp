@@ -671,6 +671,8 @@ void TImpEdFrm::RefreshTargetFields()
     FieldsList->Close();
     FieldsList->Open();
     FFieldDefs.clear();
+    // Until the fields are listed, the blocks of the Template text are the rules.
+    FBlocksOnPage = true;
 
     TQELFieldDefs defs;
     {
@@ -686,6 +688,7 @@ void TImpEdFrm::RefreshTargetFields()
     QString msg;
     const bool blocksRead = ReadFieldBlocks(ScriptPageLines(), defs, FSourceFields, msg);
     ListFields(defs);
+    FBlocksOnPage = false;
     if (!blocksRead)
         ShowError(this, msg);
 }
@@ -694,25 +697,7 @@ void TImpEdFrm::ListFields(const TQELFieldDefs &Defs)
 {
     FFieldDefs = Defs;
     for (size_t i = 0; i < Defs.size(); ++i) {
-        const TQELFieldDef &d = Defs[i];
-        TFieldRow r = TFieldsListModel::NewRecord();
-        r.No = d.No;
-        r.PK = d.PK;
-        r.Field = d.Name;
-        r.Length = d.Length;
-        r.DataType = d.DataType;
-        r.Mandatory = d.Mandatory;
-        r.Scale = d.Scale;
-        r.DBDefault = d.DBDefault;
-        r.Default = d.Default;
-        r.Expression = d.Expression;
-        r.MappedTo = d.MappedTo;
-        r.MappingType = MappingKindText(d.MappingType);
-        r.IfError = ErrorActionText(d.IfError);
-        r.DateFormat = d.Format;
-        r.IfNull = NullActionText(d.IfNull);
-        r.Comments = d.Comments;
-        r.Key = d.Key;
+        TFieldRow r = FieldRowOf(Defs[i]);
         r.DefIndex = int(i);
         FieldsList->Append(r);
     }

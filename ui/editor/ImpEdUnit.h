@@ -347,5 +347,9 @@ private:
     int FLogGeneration = 0; // a new log read ends the one in progress
     QString FRecent[5]; // the recent files, f1 first
     TScriptPasswords FHiddenPasswords; // what the Template page shows masked
+    // The field list does not hold the rules of the script read last (its
+    // target is not listed yet, or could not be): the field blocks of the
+    // Template text are the rules, and a script written meanwhile keeps them.
+    bool FBlocksOnPage = false;
     std::unique_ptr<QPrinter> FPrinter;
 };

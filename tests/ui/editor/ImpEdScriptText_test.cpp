@@ -461,3 +461,28 @@ TEST(EditorScript, BracketedSourceFieldsTakeTheMappingsThatNamedThemAlong)
     // Names bracketed already change nothing.
     EXPECT_EQ(BracketSourceFieldNames(want, fields), want);
 }
+
+TEST(EditorScript, FieldBlocksReadAsRowsOnePerField)
+{
+    const QStringList script = {"DataTarget", "TargetTable=T", "",
+                                "Field=A", "Mapping=Calculated", "MappedTo=", "Calculated='x'", "Format=",
+                                "Default=d", "IfNull=Set To Default", "IfError=Set To Null", "Key=True", "",
+                                "Field=B", "Mapping=Sideways", "MappedTo=[B]", "",      // a caption that cannot be read
+                                "Field=a", "Mapping=Mapped To", "MappedTo=[Z]", "",      // the first block wins
+                                "Field=C", "Mapping=mapped to", "MappedTo=[C]", "",
+                                "SqlBefore", "Field=SQL"};
+    const std::vector<TFieldRow> rows = ReadFieldBlockRows(script);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].Field, QStringLiteral("A"));
+    EXPECT_EQ(rows[0].MappingType, QStringLiteral("Calculated"));
+    EXPECT_EQ(rows[0].Expression, QStringLiteral("'x'"));
+    EXPECT_EQ(rows[0].Default, QStringLiteral("d"));
+    EXPECT_EQ(rows[0].IfNull, QStringLiteral("Set To Default"));
+    EXPECT_EQ(rows[0].IfError, QStringLiteral("Set To Null"));
+    EXPECT_TRUE(rows[0].Key);
+    EXPECT_EQ(rows[1].Field, QStringLiteral("B"));
+    EXPECT_EQ(rows[1].MappingType, QStringLiteral("Not Mapped"));
+    EXPECT_EQ(rows[2].Field, QStringLiteral("C"));
+    EXPECT_EQ(rows[2].MappingType, QStringLiteral("Mapped To"));
+    EXPECT_EQ(rows[2].MappedTo, QStringLiteral("[C]"));
+}

@@ -401,6 +401,43 @@ TEST(EditorFrame, ABadCaptionInABlockIsShownAndTheFieldsStay)
     EXPECT_TRUE(prompts.Messages[0].Text.contains(QLatin1String("Mapping=Sideways")));
 }
 
+// A script whose target is not listed keeps its own field blocks: the rows
+// of the script read before are not its rules, and the script written back
+// holds the blocks read.
+TEST(EditorFrame, AScriptWhoseTargetIsNotListedKeepsItsOwnFieldBlocks)
+{
+    TSqliteDb db;
+    QString msg;
+    ASSERT_TRUE(ExecSql(db.ConnectionString(), {QStringLiteral("create table t (A integer, B integer)")}, msg));
+    TFakePrompts prompts;
+    TImpEdFrm F;
+    F.ParseConnection = true;
+    const QString target = QStringLiteral("DataTarget\r\nDataTargetType=ODBC\r\nServer=%1\r\nTargetTable=%2\r\n\r\n");
+    const QString first = target.arg(db.ConnectionString(), QStringLiteral("t")) +
+                          Block(QStringLiteral("A"), QStringLiteral("Mapped To"), QStringLiteral("[X]"));
+    struct Case {
+        const char *What;
+        QString Target;
+    } const cases[] = {
+        {"no target type", QStringLiteral("DataTarget\r\nTargetTable=t\r\n\r\n")},
+        {"a table that cannot be listed", target.arg(db.ConnectionString(), QStringLiteral("missing"))},
+    };
+    for (const Case &c : cases) {
+        F.LoadScriptText(first);
+        ASSERT_EQ(FieldRow(F, QStringLiteral("A")).MappedTo, QStringLiteral("[X]")) << c.What;
+        F.LoadScriptText(c.Target + Block(QStringLiteral("B"), QStringLiteral("Mapped To"), QStringLiteral("[Y]")));
+        EXPECT_EQ(F.FieldsList->Count(), 0) << c.What;
+        const QStringList lines = F.GetScriptLines();
+        EXPECT_FALSE(lines.contains(QStringLiteral("Field=A"))) << c.What;
+        const qsizetype b = lines.indexOf(QStringLiteral("Field=B"));
+        ASSERT_GE(b, 0) << c.What;
+        EXPECT_EQ(lines.mid(b + 1, 2), QStringList({"Mapping=Mapped To", "MappedTo=[Y]"})) << c.What;
+        // Written back, the blocks stay the rules until the target is listed.
+        EXPECT_EQ(F.GetScriptLines(), lines) << c.What;
+    }
+    EXPECT_EQ(prompts.Messages.size(), 1); // the table that cannot be listed
+}
+
 TEST(EditorFrame, SqlServerTablesAreQualifiedOnceByTheEnginesRule)
 {
     TImpEdFrm F;
