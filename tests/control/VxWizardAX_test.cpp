@@ -906,7 +906,32 @@ protected:
         vxtest::TDbTest::TearDown();
     }
 
+    // The sample configuration, its source file named with its folder.
+    QString sampleScript() const
+    {
+        QFile sample(samples + QStringLiteral("Orders.trm"));
+        if (!sample.open(QIODevice::ReadOnly))
+            return QString();
+        return QString::fromUtf8(sample.readAll())
+            .replace(u'\n', QStringLiteral("\r\n"))
+            .replace(QStringLiteral("SourceFile=Orders.csv"),
+                     QStringLiteral("SourceFile=") + samples + QStringLiteral("Orders.csv"));
+    }
+    // The host's properties for the sample: its text file and this database's orders.
+    void hostSetsTheSample(IVxWizardX *x)
+    {
+        ASSERT_EQ(x->put_ImportTargetType(TxDataTargetType::dtODBC), S_OK);
+        ASSERT_EQ(PutText(x, &IVxWizardX::put_TargetServerName, cs), S_OK);
+        ASSERT_EQ(PutText(x, &IVxWizardX::put_TargetTable, QStringLiteral("orders")), S_OK);
+        ASSERT_EQ(PutText(x, &IVxWizardX::put_SourceFile, samples + QStringLiteral("Orders.csv")), S_OK);
+        ASSERT_EQ(x->put_SourceFileIsDelimited(VARIANT_TRUE), S_OK);
+        ASSERT_EQ(PutText(x, &IVxWizardX::put_SourceFileDelimiter, QStringLiteral(",")), S_OK);
+        ASSERT_EQ(PutText(x, &IVxWizardX::put_SourceFileQuote, QStringLiteral("\"")), S_OK);
+        ASSERT_EQ(x->put_SourceFileHeaderLines(1), S_OK);
+    }
+
     const QByteArray previousRegistryFile = qgetenv("VX_REGISTRY_FILE");
+    const QString samples = qEnvironmentVariable("VX_SOURCE_DIR") + QStringLiteral("/samples/");
     QTemporaryDir dir;
     bool initialized = false;
 };
@@ -921,23 +946,11 @@ TEST_P(VxWizardAXImport, AHostImportsTheSampleThroughTheInterfaceAlone)
     TComPtr<IVxWizardX> x;
     ASSERT_EQ(CoCreateInstance(CLSID_VxWizardX, nullptr, CLSCTX_INPROC_SERVER, IID_IVxWizardX, x.OutVoid()), S_OK)
         << TakeErrorDescription().toStdString();
-    const QString samples = qEnvironmentVariable("VX_SOURCE_DIR") + QStringLiteral("/samples/");
-    QFile sample(samples + QStringLiteral("Orders.trm"));
-    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
-    const QString script = QString::fromUtf8(sample.readAll())
-                               .replace(u'\n', QStringLiteral("\r\n"))
-                               .replace(QStringLiteral("SourceFile=Orders.csv"), QStringLiteral("SourceFile=") + samples +
-                                                                                    QStringLiteral("Orders.csv"));
+    const QString script = sampleScript();
+    ASSERT_FALSE(script.isEmpty());
 
     ASSERT_EQ(x->put_ParseConnection(VARIANT_FALSE), S_OK);
-    ASSERT_EQ(x->put_ImportTargetType(TxDataTargetType::dtODBC), S_OK);
-    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_TargetServerName, cs), S_OK);
-    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_TargetTable, QStringLiteral("orders")), S_OK);
-    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_SourceFile, samples + QStringLiteral("Orders.csv")), S_OK);
-    ASSERT_EQ(x->put_SourceFileIsDelimited(VARIANT_TRUE), S_OK);
-    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_SourceFileDelimiter, QStringLiteral(",")), S_OK);
-    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_SourceFileQuote, QStringLiteral("\"")), S_OK);
-    ASSERT_EQ(x->put_SourceFileHeaderLines(1), S_OK);
+    ASSERT_NO_FATAL_FAILURE(hostSetsTheSample(x.Get()));
     ASSERT_EQ(PutText(x.Get(), &IVxWizardX::SetScript, script), S_OK) << TakeErrorDescription().toStdString();
     EXPECT_EQ(GetText(x.Get(), &IVxWizardX::get_TargetServerName), cs);
     EXPECT_EQ(GetText(x.Get(), &IVxWizardX::get_SourceFile), samples + QStringLiteral("Orders.csv"));
@@ -977,13 +990,7 @@ TEST_P(VxWizardAXImport, EachConfigurationRunsWithItsOwnFieldRules)
           "AMOUNT numeric(10,2))",
           "create table orders2 (CUSTOMERID varchar(10), ORDERNO integer primary key, ORDERDATE date, "
           "AMOUNT numeric(10,2), NOTE varchar(20))"});
-    const QString samples = qEnvironmentVariable("VX_SOURCE_DIR") + QStringLiteral("/samples/");
-    QFile sample(samples + QStringLiteral("Orders.trm"));
-    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
-    const QString first = QString::fromUtf8(sample.readAll())
-                              .replace(u'\n', QStringLiteral("\r\n"))
-                              .replace(QStringLiteral("SourceFile=Orders.csv"),
-                                       QStringLiteral("SourceFile=") + samples + QStringLiteral("Orders.csv"))
+    const QString first = sampleScript()
                               .replace(QStringLiteral("Server=ODBC_FOXPRO_TARMOX"), QStringLiteral("Server=") + cs)
                               .replace(QStringLiteral("TargetTable=Orders"), QStringLiteral("TargetTable=orders"));
     // The second: the customer calculated, the amount taken from the order number.
@@ -1036,15 +1043,7 @@ TEST_P(VxWizardAXImport, EachConfigurationRunsWithItsOwnFieldRules)
                       S_OK)
                 << TakeErrorDescription().toStdString();
             ASSERT_EQ(x->put_ParseConnection(parse ? VARIANT_TRUE : VARIANT_FALSE), S_OK);
-            ASSERT_EQ(x->put_ImportTargetType(TxDataTargetType::dtODBC), S_OK);
-            ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_TargetServerName, cs), S_OK);
-            ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_TargetTable, QStringLiteral("orders")), S_OK);
-            ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_SourceFile, samples + QStringLiteral("Orders.csv")), S_OK);
-            ASSERT_EQ(x->put_SourceFileIsDelimited(VARIANT_TRUE), S_OK);
-            ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_SourceFileDelimiter, QStringLiteral(",")), S_OK);
-            ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_SourceFileQuote, QStringLiteral("\"")), S_OK);
-            ASSERT_EQ(x->put_SourceFileHeaderLines(1), S_OK);
-            ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_LogFile, dir.filePath(QStringLiteral("import.log"))), S_OK);
+            ASSERT_NO_FATAL_FAILURE(hostSetsTheSample(x.Get()));
 
             QString status;
             ASSERT_EQ(PutText(x.Get(), &IVxWizardX::SetScript, first), S_OK) << TakeErrorDescription().toStdString();
