@@ -200,17 +200,6 @@ bool isSectionLine(const QString &line)
     return !line.contains(QLatin1Char('=')) && !IsBlankText(line);
 }
 
-// Field blocks stand before the SQL sections; SQL text is never read as a block.
-qsizetype fieldBlocksEnd(const QStringList &Lines)
-{
-    for (qsizetype i = 0; i < Lines.size(); ++i) {
-        const QString u = AsciiUpper(TrimCtl(stripCR(Lines.at(i))));
-        if (u == QLatin1String("SQLBEFORE") || u == QLatin1String("SQLAFTER"))
-            return i;
-    }
-    return Lines.size();
-}
-
 } // namespace
 
 bool ReadImportScript(const QStringList &Lines, TImportScript &S, QString &Msg)
@@ -276,10 +265,20 @@ bool ReadImportScript(const QStringList &Lines, TImportScript &S, QString &Msg)
     return true;
 }
 
+qsizetype FieldBlocksEnd(const QStringList &Lines)
+{
+    for (qsizetype i = 0; i < Lines.size(); ++i) {
+        const QString u = AsciiUpper(TrimCtl(stripCR(Lines.at(i))));
+        if (u == QLatin1String("SQLBEFORE") || u == QLatin1String("SQLAFTER"))
+            return i;
+    }
+    return Lines.size();
+}
+
 QStringList FieldBlockNames(const QStringList &Lines)
 {
     QStringList names;
-    const qsizetype limit = fieldBlocksEnd(Lines);
+    const qsizetype limit = FieldBlocksEnd(Lines);
     for (qsizetype i = 0; i < limit; ++i) {
         const KeyLine k = splitKey(stripCR(Lines.at(i)));
         const QString name = TrimCtl(k.Value);
@@ -297,7 +296,7 @@ QString UnknownSourceFieldText(const QString &Field, const QString &MappedTo)
 
 bool ReadFieldBlocks(const QStringList &Lines, TQELFieldDefs &Defs, const TFieldMaps &SourceFields, QString &Msg)
 {
-    const qsizetype limit = fieldBlocksEnd(Lines);
+    const qsizetype limit = FieldBlocksEnd(Lines);
     static const char *const keys[] = {"MAPPING", "MAPPEDTO", "CALCULATED", "FORMAT",
                                        "DEFAULT", "IFNULL",   "IFERROR",    "KEY"};
     for (TQELFieldDef &D : Defs) {

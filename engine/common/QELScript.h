@@ -52,6 +52,10 @@ bool ReadImportScript(const QStringList &Lines, TImportScript &S, QString &Msg);
 bool ReadFieldBlocks(const QStringList &Lines, TQELFieldDefs &Defs, const TFieldMaps &SourceFields,
                      QString &Msg);
 
+// Field blocks stand before the SQL sections: the index of the first SQL
+// section line (the number of lines when there is none).
+qsizetype FieldBlocksEnd(const QStringList &Lines);
+
 // The target field names of a script's blocks, in the order of their first
 // blocks, each once (names compared without regard to case).
 QStringList FieldBlockNames(const QStringList &Lines);

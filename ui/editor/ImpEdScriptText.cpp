@@ -273,12 +273,11 @@ QStringList BracketSourceFieldNames(const QStringList &Lines, TFieldMaps &Fields
         Fields[i].Name = name;
     }
     QStringList lines = Lines;
-    for (QString &line : lines) {
-        if (renamed.empty())
-            break;
-        const QString u = AsciiUpper(TrimCtl(line));
-        if (u == QLatin1String("SQLBEFORE") || u == QLatin1String("SQLAFTER"))
-            break; // SQL text is never a block
+    if (renamed.empty())
+        return lines;
+    const qsizetype end = FieldBlocksEnd(lines);
+    for (qsizetype i = 0; i < end; ++i) {
+        QString &line = lines[i];
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq < 0 || AsciiUpper(TrimCtl(line.left(eq))) != QLatin1String("MAPPEDTO"))
             continue;

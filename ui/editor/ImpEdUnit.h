@@ -103,7 +103,8 @@ public:
     // --- target ---
     // Lists the target table's fields, each with the rules of its block in the
     // Template text. Nothing happens without a target type. Raises when the
-    // table cannot be listed (the list stays usable, empty).
+    // table cannot be listed (the list stays usable, empty, and the blocks of
+    // the Template text stay the rules).
     void RefreshTargetFields();
     void SetTargetType(TDataTargetType Value);
     void SetTargetRec(const TDataTargetRec &Value);
@@ -129,7 +130,8 @@ public:
     // Clears Lines and writes the editor's state into them as a configuration script.
     void BuildScript(QStringList &Lines);
     // Reads a script into the editor (nothing changes when a line cannot be
-    // read: raises naming it), then lists the target fields and previews the source.
+    // read: raises naming it), then lists the target fields and previews the
+    // source. The rows of the script before go, listed or not.
     void ParseScript(const QStringList &Lines);
     // The script of the editor's present state (also shown on the Template page).
     QStringList GetScriptLines();
