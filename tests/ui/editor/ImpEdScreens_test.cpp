@@ -241,13 +241,7 @@ TEST_F(EditorScreens, DatabaseTableSource)
     F.SetTargetType(dtODBC);
     F.SetTargetRec(Target(Db.ConnectionString(), QStringLiteral("orders")));
     F.RefreshTargetFields();
-    TReaderConnection c;
-    c.SourceType = dsODBC;
-    c.ServerName = WideToAnsi(Db.ConnectionString());
-    c.SourceIsTable = true;
-    c.SourceTables = "customers;orders";
-    c.SourceTable = "customers";
-    F.SetSourceConnection(c);
+    F.SetSourceConnection(TableSource(Db.ConnectionString(), "customers;orders", "customers"));
     F.RefreshSourceGrid();
     F.AutoFormatGridItmClick();
     SelectField(F, QStringLiteral("CUSTOMERID"));
@@ -268,7 +262,8 @@ TEST_F(EditorScreens, LongSourceAndTargetNames)
         Db.ConnectionString(),
         {QStringLiteral("create table shipment_lines (CUSTOMER_REFERENCE_NUMBER varchar(20), "
                         "ORDER_CONFIRMATION_DATE date, EXPECTED_SHIPPING_DATE date, "
-                        "TOTAL_AMOUNT_INCLUDING_TAX numeric(12,2), CURRENCY char(3), REMARKS_FOR_THE_CARRIER varchar(200))"),
+                        "TOTAL_AMOUNT_INCLUDING_TAX numeric(12,2), CURRENCY char(3), "
+                        "REMARKS_FOR_THE_CARRIER varchar(200))"),
          QStringLiteral("create table customer_master_data (CUSTOMER_REFERENCE_NUMBER varchar(20), "
                         "REGISTERED_COMPANY_NAME varchar(40), CITY varchar(20))"),
          QStringLiteral("insert into customer_master_data values ('C-1001', 'Alfreds Futterkiste', 'Berlin')"),
@@ -318,13 +313,7 @@ TEST_F(EditorScreens, LongSourceAndTargetNames)
     G.SetTargetType(dtODBC);
     G.SetTargetRec(Target(Db.ConnectionString(), QStringLiteral("shipment_lines")));
     G.RefreshTargetFields();
-    TReaderConnection c;
-    c.SourceType = dsODBC;
-    c.ServerName = WideToAnsi(Db.ConnectionString());
-    c.SourceIsTable = true;
-    c.SourceTables = "customer_master_data";
-    c.SourceTable = "customer_master_data";
-    G.SetSourceConnection(c);
+    G.SetSourceConnection(TableSource(Db.ConnectionString(), "customer_master_data", "customer_master_data"));
     G.RefreshSourceGrid();
     G.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&G));

@@ -21,6 +21,20 @@ TFieldMap field(int Start, int End, const char *Name = "")
     return f;
 }
 
+// The preview's header on a table view over Columns empty columns.
+struct THeaderOnView {
+    QTableView View;
+    TSourceHeaderView *Header = new TSourceHeaderView(&View);
+    TSourceGridModel Model;
+
+    explicit THeaderOnView(int Columns)
+    {
+        View.setHorizontalHeader(Header);
+        Model.SetColumnCount(Columns);
+        View.setModel(&Model);
+    }
+};
+
 std::vector<std::pair<int, int>> positions(const TFieldMaps &F)
 {
     std::vector<std::pair<int, int>> p;
@@ -140,12 +154,9 @@ TEST(PreviewModel, ValuesNullsAndMissingValuesAndTheBands)
 
 TEST(PreviewHeader, DropsReportTheirBandAndColumn)
 {
-    QTableView view;
-    auto *header = new TSourceHeaderView(&view);
-    view.setHorizontalHeader(header);
-    TSourceGridModel m;
-    m.SetColumnCount(3);
-    view.setModel(&m);
+    THeaderOnView on(3);
+    QTableView &view = on.View;
+    TSourceHeaderView *header = on.Header;
     view.resize(400, 300);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -176,12 +187,10 @@ TEST(PreviewHeader, DropsReportTheirBandAndColumn)
 // bands are drawn in; a band its section cuts shows whole as a tool tip.
 TEST(PreviewHeader, SectionsFitTheirWidestBandAndACutBandIsATip)
 {
-    QTableView view;
-    auto *header = new TSourceHeaderView(&view);
-    view.setHorizontalHeader(header);
-    TSourceGridModel m;
-    m.SetColumnCount(2);
-    view.setModel(&m);
+    THeaderOnView on(2);
+    QTableView &view = on.View;
+    TSourceHeaderView *header = on.Header;
+    TSourceGridModel &m = on.Model;
     const QString targets = QStringLiteral("ORDER_CONFIRMATION_DATE EXPECTED_SHIPPING_DATE ");
     const QString name = QStringLiteral("[CUSTOMERREFERENCENUMBER]");
     m.SetBand(0, 0, targets);

@@ -250,13 +250,7 @@ TEST_F(EditorSource, ADatabaseTableIsPreviewedWithItsColumnNames)
                                  QStringLiteral("insert into pets values (7)")},
                                 msg))
         << msg.toStdString();
-    TReaderConnection c;
-    c.SourceType = dsODBC;
-    c.ServerName = WideToAnsi(db.ConnectionString());
-    c.SourceIsTable = true;
-    c.SourceTables = "people;pets";
-    c.SourceTable = "people";
-    F.SetSourceConnection(c);
+    F.SetSourceConnection(TableSource(db.ConnectionString(), "people;pets", "people"));
     EXPECT_EQ(F.cbTables->currentText(), QStringLiteral("people"));
     F.RefreshSourceGrid();
     // Only the chosen table of the list is read.
@@ -320,7 +314,8 @@ TEST_F(EditorSource, EveryHeaderBandShowsWholeUnlessTheUserNarrowedItsColumn)
 
     // Widths a configuration stores are kept when it is read.
     TImpEdFrm G;
-    G.LoadScriptText(QStringLiteral("Datasource\r\nDataSourceType=TEXT\r\nDelimited=True\r\nDelimiter=;\r\nSourceFile=") +
+    G.LoadScriptText(QStringLiteral("Datasource\r\nDataSourceType=TEXT\r\nDelimited=True\r\nDelimiter=;\r\n"
+                                    "SourceFile=") +
                      file("kept.csv", "CustomerReferenceNumber;B\r\n") +
                      QStringLiteral("\r\n\r\nSourceFields\r\n\r\n:[A]=[1,3]\r\n:[B]=[4,6]\r\n"));
     EXPECT_EQ(G.gDataHeader->sectionSize(0), ColumnWidthForChars(1, 3));
@@ -339,13 +334,8 @@ TEST_F(EditorSource, ADatabaseTableIsFittedAtItsFirstReading)
          QStringLiteral("insert into shipping_addresses values ('Obere Str. 57', 1)")},
         msg))
         << msg.toStdString();
-    TReaderConnection c;
-    c.SourceType = dsODBC;
-    c.ServerName = WideToAnsi(db.ConnectionString());
-    c.SourceIsTable = true;
-    c.SourceTables = "customer_master_data;shipping_addresses";
-    c.SourceTable = "customer_master_data";
-    F.SetSourceConnection(c);
+    F.SetSourceConnection(
+        TableSource(db.ConnectionString(), "customer_master_data;shipping_addresses", "customer_master_data"));
     F.RefreshSourceGrid();
     EXPECT_EQ(cutBands(), QStringList());
 
