@@ -179,7 +179,10 @@ void TImpEdFrm::BuildSourcePanel()
             [this](int S) { GuardSlot(this, [this, S] { gDataCaptionClick(S + 1); }); });
     connect(gDataHeader, &TSourceHeaderView::fieldDropped, this,
             [this](int Band, int S) { GuardSlot(this, [this, Band, S] { HandleDrop(Band, S < 0 ? -1 : S + 1); }); });
-    connect(gDataHeader, &QHeaderView::sectionResized, this, [this] {
+    connect(gDataHeader, &QHeaderView::sectionResized, this, [this](int Column) {
+        // A width the user gave stays through later readings.
+        if (!FSettingWidths && size_t(Column) < FColumnSized.size())
+            FColumnSized[size_t(Column)] = true;
         // A delimited or database source follows the widths at once; a
         // fixed-width one is read again once the user lets go.
         if (FGridReady && !FSettingWidths && !isFixedWidthText(FSourceConnection)) {
@@ -334,11 +337,49 @@ void TImpEdFrm::SetColumnWidth(int Column, int Width)
     FSettingWidths = true;
     gDataHeader->resizeSection(Column, std::max(gDataHeader->minimumSectionSize(), Width));
     FSettingWidths = false;
+    if (size_t(Column) < FColumnSized.size())
+        FColumnSized[size_t(Column)] = true;
 }
 
 void TImpEdFrm::SetDataColumnCount(int Count)
 {
     gDataModel->SetColumnCount(std::max(1, Count));
+    FColumnSized.resize(size_t(gDataModel->ColumnCount()), false);
+}
+
+int TImpEdFrm::ColumnFitWidth(int Column) const
+{
+    // 7 pixels a character of the longest value or name, or what the cells'
+    // font and the header's bands need when that is more.
+    const QString name = size_t(Column) < FSourceFields.size() ? AnsiToWide(FSourceFields[size_t(Column)].Name)
+                                                               : QString();
+    const QFontMetrics cells(gData->font());
+    qsizetype chars = name.size();
+    int pixels = gDataHeader->sectionSizeHint(Column);
+    for (const TTrValues &r : FPreviewRows)
+        if (size_t(Column) < r.size()) {
+            chars = std::max(chars, r[size_t(Column)].Value.size());
+            pixels = std::max(pixels, cells.horizontalAdvance(r[size_t(Column)].Value) + 8);
+        }
+    return std::max(int(7 * chars + 5), pixels);
+}
+
+void TImpEdFrm::SetFittedWidth(int Column, int Width)
+{
+    SetColumnWidth(Column, Width);
+    FColumnSized[size_t(Column)] = false;
+}
+
+void TImpEdFrm::FitColumns(bool All)
+{
+    // A fixed-width source's widths are its fields.
+    if (isFixedWidthText(FSourceConnection))
+        return;
+    for (int c = 0; c < gDataModel->ColumnCount(); ++c)
+        if (All || !FColumnSized[size_t(c)])
+            SetFittedWidth(c, ColumnFitWidth(c));
+    UpdateFieldPositions();
+    FillRulerGrid();
 }
 
 // A fixed-width source keeps its fields' positions; columns added since
@@ -379,6 +420,22 @@ void TImpEdFrm::UpdateGridHeaders()
         gDataModel->SetBand(0, c, MappedTargetsOfColumn(c));
         gDataModel->SetBand(1, c, size_t(c) < FSourceFields.size() ? AnsiToWide(FSourceFields[size_t(c)].Name)
                                                                     : QString());
+    }
+    // Once the grid is filled, a column whose width no one gave widens to
+    // show its bands whole (a reading fits it anyway).
+    if (!FGridReady || isFixedWidthText(FSourceConnection))
+        return;
+    bool widened = false;
+    for (int c = 0; c < gDataModel->ColumnCount(); ++c) {
+        const int hint = gDataHeader->sectionSizeHint(c);
+        if (!FColumnSized[size_t(c)] && hint > gDataHeader->sectionSize(c)) {
+            SetFittedWidth(c, hint);
+            widened = true;
+        }
+    }
+    if (widened) {
+        UpdateFieldPositions();
+        FillRulerGrid();
     }
 }
 
@@ -445,14 +502,19 @@ void TImpEdFrm::ReadPreview()
     const bool ok = FReader->Run();
 
     rseRecords->setValue(int(FPreviewRows.size()));
+    const TFieldMaps shown = FSourceFields;
     if (text) {
         SizeSourceFields(FSourceFields, gDataModel->ColumnCount());
     } else {
         FSourceFields = FReader->SourceFields();
         SetDataColumnCount(int(FSourceFields.size()));
     }
-    for (size_t i = 0; i < FSourceFields.size(); ++i)
+    for (size_t i = 0; i < FSourceFields.size(); ++i) {
         FSourceFields[i].Name = BracketFieldName(FSourceFields[i].Name, int(i) + 1);
+        // A column that shows another field now (another table) is fitted anew.
+        if (i >= shown.size() || shown[i].Name != FSourceFields[i].Name)
+            FColumnSized[i] = false;
+    }
     if (fixed)
         for (size_t i = 0; i < FSourceFields.size(); ++i)
             SetColumnWidth(int(i), ColumnWidthForChars(FSourceFields[i].StartPos, FSourceFields[i].EndPos));
@@ -461,6 +523,7 @@ void TImpEdFrm::ReadPreview()
     gDataModel->SetRowCount(std::max(1, int(FPreviewRows.size())));
     FillRulerGrid();
     UpdateGridHeaders();
+    FitColumns(false);
     FGridReady = true;
     if (!ok && !FReader->FirstError().isEmpty())
         throw EQelError(FReader->FirstError());
@@ -572,23 +635,7 @@ void TImpEdFrm::AutoFormatGridItmClick()
     } else {
         SetDataColumnCount(int(FPreviewRows.front().size()));
     }
-    // 7 pixels a character, or what the grid's fonts need when that is more.
-    QFont bold = gDataHeader->font();
-    bold.setBold(true);
-    const QFontMetrics cells(gData->font()), names(bold);
-    for (int c = 0; c < gDataModel->ColumnCount(); ++c) {
-        const QString name = size_t(c) < FSourceFields.size() ? AnsiToWide(FSourceFields[size_t(c)].Name) : QString();
-        qsizetype w = name.size();
-        int pixels = names.horizontalAdvance(name) + 8;
-        for (const TTrValues &r : FPreviewRows)
-            if (size_t(c) < r.size()) {
-                w = std::max(w, r[size_t(c)].Value.size());
-                pixels = std::max(pixels, cells.horizontalAdvance(r[size_t(c)].Value) + 8);
-            }
-        SetColumnWidth(c, std::max(int(7 * w + 5), pixels));
-    }
-    UpdateFieldPositions();
-    FillRulerGrid();
+    FitColumns(true);
 }
 
 void TImpEdFrm::tbSourcePropertiesClick()

@@ -7,8 +7,11 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 
 const char *const kTargetFieldMime = "application/x-vxwizard-target-field";
 
@@ -243,16 +246,54 @@ TSourceHeaderView::TSourceHeaderView(QWidget *Parent) : QHeaderView(Qt::Horizont
     });
 }
 
-int TSourceHeaderView::BandHeight() const
+QFont TSourceHeaderView::BandFont() const
 {
     QFont f = font();
     f.setBold(true);
-    return QFontMetrics(f).height() + 4;
+    return f;
+}
+
+int TSourceHeaderView::BandHeight() const
+{
+    return QFontMetrics(BandFont()).height() + 4;
 }
 
 int TSourceHeaderView::BandAt(int Y) const
 {
     return std::clamp(Y / std::max(1, BandHeight()), 0, int(TSourceGridModel::BandCount) - 1);
+}
+
+QString TSourceHeaderView::BandText(int Band, int LogicalIndex) const
+{
+    return model() ? model()->headerData(LogicalIndex, Qt::Horizontal, TSourceGridModel::BandRole + Band).toString()
+                   : QString();
+}
+
+// The last band takes what is left of the section's height.
+QRect TSourceHeaderView::BandRect(const QRect &Section, int Band) const
+{
+    const int h = BandHeight();
+    const int top = Section.top() + Band * h;
+    return QRect(Section.left(), top, Section.width(),
+                 Band == TSourceGridModel::BandCount - 1 ? Section.bottom() + 1 - top : h);
+}
+
+int TSourceHeaderView::BandMargin() const
+{
+    return style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+}
+
+int TSourceHeaderView::BandTextWidth(const QString &Text) const
+{
+    // Eliding compares the unrounded advance; then a margin either side of
+    // the text, and the cell's right-hand line.
+    return int(std::ceil(QFontMetricsF(BandFont()).horizontalAdvance(Text))) + 2 * BandMargin() + 1;
+}
+
+QString TSourceHeaderView::CutBandText(int Band, int LogicalIndex) const
+{
+    const QString text = BandText(Band, LogicalIndex);
+    return BandTextWidth(text) > sectionSize(LogicalIndex) ? text : QString();
 }
 
 QSize TSourceHeaderView::sizeHint() const
@@ -262,34 +303,56 @@ QSize TSourceHeaderView::sizeHint() const
     return s;
 }
 
+QSize TSourceHeaderView::sectionSizeFromContents(int LogicalIndex) const
+{
+    int width = 0;
+    for (int b = 0; b < TSourceGridModel::BandCount; ++b)
+        width = std::max(width, BandTextWidth(BandText(b, LogicalIndex)));
+    return {width, BandHeight() * TSourceGridModel::BandCount};
+}
+
 void TSourceHeaderView::paintSection(QPainter *Painter, const QRect &Rect, int LogicalIndex) const
 {
     if (!Rect.isValid())
         return;
     Painter->save();
-    QFont f = font();
-    f.setBold(true);
-    Painter->setFont(f);
-    const int h = BandHeight();
+    Painter->setFont(BandFont());
+    const int margin = BandMargin();
     const QColor face = palette().color(QPalette::Button);
     const QColor line = palette().color(QPalette::Mid);
     for (int b = 0; b < TSourceGridModel::BandCount; ++b) {
-        const QRect cell(Rect.left(), Rect.top() + b * h, Rect.width(), b == TSourceGridModel::BandCount - 1
-                                                                           ? Rect.height() - b * h
-                                                                           : h);
+        const QRect cell = BandRect(Rect, b);
         // The mapped targets band stands out: it is what a drop changes.
         Painter->fillRect(cell, b == 0 ? face.lighter(106) : face);
         Painter->setPen(line);
         Painter->drawLine(cell.topRight(), cell.bottomRight());
         Painter->drawLine(cell.bottomLeft(), cell.bottomRight());
-        const QString text = model() ? model()->headerData(LogicalIndex, Qt::Horizontal,
-                                                           TSourceGridModel::BandRole + b).toString()
-                                     : QString();
         Painter->setPen(b == 0 ? QColor(0x0000FF) : palette().color(QPalette::ButtonText));
-        Painter->drawText(cell.adjusted(2, 0, -2, 0), Qt::AlignCenter,
-                          Painter->fontMetrics().elidedText(text, Qt::ElideRight, cell.width() - 4));
+        const QRect text = cell.adjusted(margin, 0, -margin - 1, 0);
+        Painter->drawText(text, Qt::AlignCenter,
+                          Painter->fontMetrics().elidedText(BandText(b, LogicalIndex), Qt::ElideRight, text.width()));
     }
     Painter->restore();
+}
+
+bool TSourceHeaderView::viewportEvent(QEvent *Event)
+{
+    if (Event->type() != QEvent::ToolTip)
+        return QHeaderView::viewportEvent(Event);
+    auto *e = static_cast<QHelpEvent *>(Event);
+    const int section = logicalIndexAt(e->pos());
+    const int band = BandAt(e->pos().y());
+    const QString text = section < 0 ? QString() : CutBandText(band, section);
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        e->ignore();
+    } else {
+        // Gone again once the pointer leaves the band's cell.
+        const QRect cell = BandRect(
+            QRect(sectionViewportPosition(section), 0, sectionSize(section), viewport()->height()), band);
+        QToolTip::showText(e->globalPos(), text, viewport(), cell);
+    }
+    return true;
 }
 
 void TSourceHeaderView::mousePressEvent(QMouseEvent *Event)

@@ -83,7 +83,9 @@ extern const char *const kTargetFieldMime;
 
 // The preview's column header: four bands, bold and centred, each cell
 // framed. A drop of a target field reports the band and the section under
-// the pointer; clicks arrive as the header's sectionClicked.
+// the pointer; clicks arrive as the header's sectionClicked. A section's
+// size hint shows all four bands whole; a band cut by a narrower section
+// shows its text as a tool tip.
 class TSourceHeaderView : public QHeaderView {
     Q_OBJECT
 public:
@@ -91,6 +93,8 @@ public:
 
     int BandHeight() const;
     int BandAt(int Y) const; // 0 to 3
+    // The band's text when its section is too narrow to show it whole, else empty.
+    QString CutBandText(int Band, int LogicalIndex) const;
 
     QSize sizeHint() const override;
 
@@ -100,7 +104,9 @@ signals:
     void resizeFinished();
 
 protected:
+    QSize sectionSizeFromContents(int LogicalIndex) const override;
     void paintSection(QPainter *Painter, const QRect &Rect, int LogicalIndex) const override;
+    bool viewportEvent(QEvent *Event) override;
     void mousePressEvent(QMouseEvent *Event) override;
     void mouseReleaseEvent(QMouseEvent *Event) override;
     void dragEnterEvent(QDragEnterEvent *Event) override;
@@ -108,6 +114,13 @@ protected:
     void dropEvent(QDropEvent *Event) override;
 
 private:
+    QFont BandFont() const;
+    QString BandText(int Band, int LogicalIndex) const;
+    QRect BandRect(const QRect &Section, int Band) const;
+    int BandMargin() const; // either side of a band's text
+    // The width a section needs to show Text whole in a band.
+    int BandTextWidth(const QString &Text) const;
+
     bool FPressed = false;
     bool FResizing = false;
 };

@@ -305,8 +305,17 @@ private:
 
     // Source side.
     std::vector<int> ColumnWidths() const;
+    // A width given (a configuration's, a fixed-width field's): readings keep it.
     void SetColumnWidth(int Column, int Width);
     void SetDataColumnCount(int Count);
+    // The width that shows the column's values read and its four header bands whole.
+    int ColumnFitWidth(int Column) const;
+    // A width that follows the column's contents: later readings fit it again.
+    void SetFittedWidth(int Column, int Width);
+    // Fits the columns to the values read and their header bands (All:
+    // every column; else those whose width no one gave). A fixed-width
+    // source keeps its widths.
+    void FitColumns(bool All);
     void ReadPreview();
     void FillRulerGrid();
     void AdaptSourcePanel();
@@ -345,6 +354,9 @@ private:
     bool FStopReading = false;
     bool FPanelFilling = false;
     bool FSettingWidths = false;
+    // Per data column: the user or a configuration gave its width, which
+    // readings keep; other columns follow their contents.
+    std::vector<bool> FColumnSized;
     int FControlsOff = 0; // a command is visiting every row of the field list
     int FLogGeneration = 0; // a new log read ends the one in progress
     QString FRecent[5]; // the recent files, f1 first

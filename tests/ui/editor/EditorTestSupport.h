@@ -44,6 +44,18 @@ inline TReaderConnection TextSource(const QString &File, bool Delimited = true, 
     return c;
 }
 
+// A table of an ODBC data source; Tables is the list the table combo offers.
+inline TReaderConnection TableSource(const QString &Server, const QByteArray &Tables, const QByteArray &Table)
+{
+    TReaderConnection c;
+    c.SourceType = dsODBC;
+    c.ServerName = WideToAnsi(Server);
+    c.SourceIsTable = true;
+    c.SourceTables = Tables;
+    c.SourceTable = Table;
+    return c;
+}
+
 inline TDataTargetRec Target(const QString &Server, const QString &Table)
 {
     TDataTargetRec t;

@@ -241,13 +241,7 @@ TEST_F(EditorScreens, DatabaseTableSource)
     F.SetTargetType(dtODBC);
     F.SetTargetRec(Target(Db.ConnectionString(), QStringLiteral("orders")));
     F.RefreshTargetFields();
-    TReaderConnection c;
-    c.SourceType = dsODBC;
-    c.ServerName = WideToAnsi(Db.ConnectionString());
-    c.SourceIsTable = true;
-    c.SourceTables = "customers;orders";
-    c.SourceTable = "customers";
-    F.SetSourceConnection(c);
+    F.SetSourceConnection(TableSource(Db.ConnectionString(), "customers;orders", "customers"));
     F.RefreshSourceGrid();
     F.AutoFormatGridItmClick();
     SelectField(F, QStringLiteral("CUSTOMERID"));
@@ -256,4 +250,72 @@ TEST_F(EditorScreens, DatabaseTableSource)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
     QCoreApplication::processEvents();
     EXPECT_EQ(F.gDataModel->Band(0, 0), QStringLiteral("CUSTOMERID "));
+}
+
+// Long source and target names: the header bands are the one place that
+// shows which column feeds which target, so Auto Format and the first fill
+// make room for all of them.
+TEST_F(EditorScreens, LongSourceAndTargetNames)
+{
+    QString msg;
+    ASSERT_TRUE(vxtest::ExecSql(
+        Db.ConnectionString(),
+        {QStringLiteral("create table shipment_lines (CUSTOMER_REFERENCE_NUMBER varchar(20), "
+                        "ORDER_CONFIRMATION_DATE date, EXPECTED_SHIPPING_DATE date, "
+                        "TOTAL_AMOUNT_INCLUDING_TAX numeric(12,2), CURRENCY char(3), "
+                        "REMARKS_FOR_THE_CARRIER varchar(200))"),
+         QStringLiteral("create table customer_master_data (CUSTOMER_REFERENCE_NUMBER varchar(20), "
+                        "REGISTERED_COMPANY_NAME varchar(40), CITY varchar(20))"),
+         QStringLiteral("insert into customer_master_data values ('C-1001', 'Alfreds Futterkiste', 'Berlin')"),
+         QStringLiteral("insert into customer_master_data values ('C-1002', 'Ana Trujillo', null)")},
+        msg))
+        << msg.toStdString();
+    QByteArray csv = "CustomerReferenceNumber;OrderConfirmationDate;TotalAmountInclTax;Cur;Remarks\r\n";
+    for (int i = 0; i < 20; ++i)
+        csv += "C-" + QByteArray::number(1001 + i) + ";1" + QByteArray::number(i % 9) + "/03/2024;" +
+               QByteArray::number(100 + i * 17.25, 'f', 2) + ";EUR;" + (i % 3 ? "" : "fragile") + "\r\n";
+    TImpEdFrm F;
+    F.resize(1100, 640);
+    F.SetTargetType(dtODBC);
+    F.SetTargetRec(Target(Db.ConnectionString(), QStringLiteral("shipment_lines")));
+    F.RefreshTargetFields();
+    TReaderConnection src = TextSource(WriteFile(Dir.filePath(QStringLiteral("Shipments.csv")), csv), true, ";");
+    src.HeaderLines = 1;
+    F.SetSourceConnection(src);
+    F.RefreshSourceGrid();
+    F.AutoFormatGridItmClick();
+    F.SetFirstLineAsFiedsNames1Click();
+    const auto drop = [&](const char *Field, int Column) {
+        SelectField(F, QString::fromLatin1(Field));
+        F.HandleDrop(0, Column);
+    };
+    for (const auto &[field, column] : {std::pair{"CUSTOMER_REFERENCE_NUMBER", 1}, {"ORDER_CONFIRMATION_DATE", 2},
+                                        {"TOTAL_AMOUNT_INCLUDING_TAX", 3}, {"CURRENCY", 4},
+                                        {"REMARKS_FOR_THE_CARRIER", 5}})
+        drop(field, column);
+    // Names and mappings made after Auto Format widen their columns.
+    F.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+    QCoreApplication::processEvents();
+
+    // A column the user narrowed keeps its width; its bands are cut.
+    F.gDataHeader->resizeSection(1, 60);
+    drop("EXPECTED_SHIPPING_DATE", 2);
+    showAgain(F);
+    EXPECT_EQ(F.gDataModel->Band(0, 1), QStringLiteral("ORDER_CONFIRMATION_DATE EXPECTED_SHIPPING_DATE "));
+
+    F.AutoFormatGridItmClick();
+    showAgain(F);
+
+    // A database table at its first reading, before any Auto Format.
+    TImpEdFrm G;
+    G.resize(1100, 640);
+    G.SetTargetType(dtODBC);
+    G.SetTargetRec(Target(Db.ConnectionString(), QStringLiteral("shipment_lines")));
+    G.RefreshTargetFields();
+    G.SetSourceConnection(TableSource(Db.ConnectionString(), "customer_master_data", "customer_master_data"));
+    G.RefreshSourceGrid();
+    G.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&G));
+    QCoreApplication::processEvents();
 }

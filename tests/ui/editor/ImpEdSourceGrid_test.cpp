@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,20 @@ TFieldMap field(int Start, int End, const char *Name = "")
     f.EndPos = End;
     return f;
 }
+
+// The preview's header on a table view over Columns empty columns.
+struct THeaderOnView {
+    QTableView View;
+    TSourceHeaderView *Header = new TSourceHeaderView(&View);
+    TSourceGridModel Model;
+
+    explicit THeaderOnView(int Columns)
+    {
+        View.setHorizontalHeader(Header);
+        Model.SetColumnCount(Columns);
+        View.setModel(&Model);
+    }
+};
 
 std::vector<std::pair<int, int>> positions(const TFieldMaps &F)
 {
@@ -139,12 +154,9 @@ TEST(PreviewModel, ValuesNullsAndMissingValuesAndTheBands)
 
 TEST(PreviewHeader, DropsReportTheirBandAndColumn)
 {
-    QTableView view;
-    auto *header = new TSourceHeaderView(&view);
-    view.setHorizontalHeader(header);
-    TSourceGridModel m;
-    m.SetColumnCount(3);
-    view.setModel(&m);
+    THeaderOnView on(3);
+    QTableView &view = on.View;
+    TSourceHeaderView *header = on.Header;
     view.resize(400, 300);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -169,4 +181,43 @@ TEST(PreviewHeader, DropsReportTheirBandAndColumn)
     dropAt(QPoint(x, header->BandHeight() * 2 + 2));
     ASSERT_EQ(dropped.size(), 2);
     EXPECT_EQ(dropped[1][0].toInt(), 2);
+}
+
+// A section's size hint shows its widest band whole in the bold font the
+// bands are drawn in; a band its section cuts shows whole as a tool tip.
+TEST(PreviewHeader, SectionsFitTheirWidestBandAndACutBandIsATip)
+{
+    THeaderOnView on(2);
+    QTableView &view = on.View;
+    TSourceHeaderView *header = on.Header;
+    TSourceGridModel &m = on.Model;
+    const QString targets = QStringLiteral("ORDER_CONFIRMATION_DATE EXPECTED_SHIPPING_DATE ");
+    const QString name = QStringLiteral("[CUSTOMERREFERENCENUMBER]");
+    m.SetBand(0, 0, targets);
+    m.SetBand(1, 0, QStringLiteral("[F1]"));
+    m.SetBand(1, 1, name);
+    m.SetBand(2, 1, QStringLiteral("2"));
+    QFont bold = header->font();
+    bold.setBold(true);
+    EXPECT_GT(header->sectionSizeHint(0), QFontMetrics(bold).horizontalAdvance(targets));
+    EXPECT_GT(header->sectionSizeHint(1), QFontMetrics(bold).horizontalAdvance(name));
+    EXPECT_LT(header->sectionSizeHint(1), header->sectionSizeHint(0));
+
+    view.resize(600, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    header->resizeSection(0, header->sectionSizeHint(0));
+    header->resizeSection(1, 40);
+    const auto tipAt = [&](int Section, int Band) {
+        const QPoint at(header->sectionViewportPosition(Section) + 3, Band * header->BandHeight() + 2);
+        QHelpEvent e(QEvent::ToolTip, at, header->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(header->viewport(), &e);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    // Whole bands give no tip (asked first: a tip hides only after a delay).
+    EXPECT_EQ(tipAt(0, 0), QString());
+    EXPECT_EQ(tipAt(1, 2), QString());
+    EXPECT_EQ(header->CutBandText(0, 0), QString());
+    EXPECT_EQ(tipAt(1, 1), name);
+    EXPECT_EQ(header->CutBandText(1, 1), name);
 }

@@ -40,6 +40,21 @@ protected:
     }
     QString cell(int Row, int Column) const { return F.gDataModel->index(Row, Column - 1).data().toString(); }
     int width(int Column) const { return F.gDataHeader->sectionSize(Column - 1); }
+    // "column:band:text" of every header band its column does not show whole.
+    QStringList cutBands() const
+    {
+        QFont bold = F.gDataHeader->font();
+        bold.setBold(true);
+        QStringList cut;
+        for (int c = 0; c < F.gDataModel->ColumnCount(); ++c)
+            for (int b = 0; b < TSourceGridModel::BandCount; ++b) {
+                const QString text = F.gDataModel->Band(b, c);
+                if (QFontMetrics(bold).horizontalAdvance(text) >= F.gDataHeader->sectionSize(c) ||
+                    !F.gDataHeader->CutBandText(b, c).isEmpty())
+                    cut << QStringLiteral("%1:%2:%3").arg(c + 1).arg(b).arg(text);
+            }
+        return cut;
+    }
     QStringList sourceFieldLines()
     {
         const QStringList lines = F.GetScriptLines();
@@ -235,13 +250,7 @@ TEST_F(EditorSource, ADatabaseTableIsPreviewedWithItsColumnNames)
                                  QStringLiteral("insert into pets values (7)")},
                                 msg))
         << msg.toStdString();
-    TReaderConnection c;
-    c.SourceType = dsODBC;
-    c.ServerName = WideToAnsi(db.ConnectionString());
-    c.SourceIsTable = true;
-    c.SourceTables = "people;pets";
-    c.SourceTable = "people";
-    F.SetSourceConnection(c);
+    F.SetSourceConnection(TableSource(db.ConnectionString(), "people;pets", "people"));
     EXPECT_EQ(F.cbTables->currentText(), QStringLiteral("people"));
     F.RefreshSourceGrid();
     // Only the chosen table of the list is read.
@@ -258,4 +267,86 @@ TEST_F(EditorSource, ADatabaseTableIsPreviewedWithItsColumnNames)
     EXPECT_EQ(F.GetSourceConnection().SourceTable, QByteArray("pets"));
     EXPECT_EQ(names(), QStringList({"[PETNO]"}));
     EXPECT_EQ(F.FPreviewRows.size(), 1u);
+}
+
+// The header bands say which column feeds which target: the first reading
+// and Auto Format fit a column to all four (in the bold header font), and it
+// widens as names and mappings change, unless the user gave its width.
+TEST_F(EditorSource, EveryHeaderBandShowsWholeUnlessTheUserNarrowedItsColumn)
+{
+    F.SetSourceConnection(TextSource(file("long.csv", "CustomerReferenceNumber;OrderConfirmationDate;Cur\r\n"
+                                                      "C-1;01/03/2024;EUR\r\nC-2;02/03/2024;USD\r\n"),
+                                     true, ";"));
+    F.RefreshSourceGrid();
+    EXPECT_EQ(cutBands(), QStringList());
+    F.AutoFormatGridItmClick();
+    EXPECT_EQ(cutBands(), QStringList());
+    F.SetFirstLineAsFiedsNames1Click();
+    vxtest::TSqliteDb db;
+    QString msg;
+    ASSERT_TRUE(vxtest::ExecSql(db.ConnectionString(),
+                                {QStringLiteral("create table shipments (CUSTOMER_REFERENCE_NUMBER varchar(20), "
+                                                "ORDER_CONFIRMATION_DATE date, EXPECTED_SHIPPING_DATE date, "
+                                                "CURRENCY_OF_THE_INVOICE char(3))")},
+                                msg))
+        << msg.toStdString();
+    F.SetTargetType(dtODBC);
+    F.SetTargetRec(Target(db.ConnectionString(), QStringLiteral("shipments")));
+    F.RefreshTargetFields();
+    const auto drop = [&](const char *Field, int Column) {
+        SelectField(F, QString::fromLatin1(Field));
+        F.HandleDrop(0, Column);
+    };
+    drop("CUSTOMER_REFERENCE_NUMBER", 1);
+    drop("ORDER_CONFIRMATION_DATE", 2);
+    drop("CURRENCY_OF_THE_INVOICE", 3);
+    EXPECT_EQ(cutBands(), QStringList());
+
+    // A width the user gave stays through a refresh and a drop; the cut band is a tip.
+    F.gDataHeader->resizeSection(1, 40);
+    F.RefreshSourceGrid();
+    drop("EXPECTED_SHIPPING_DATE", 2);
+    EXPECT_EQ(width(2), 40);
+    EXPECT_EQ(F.gDataHeader->CutBandText(0, 1), QStringLiteral("ORDER_CONFIRMATION_DATE EXPECTED_SHIPPING_DATE "));
+    EXPECT_EQ(F.gDataHeader->CutBandText(1, 1), QStringLiteral("[ORDERCONFIRMATIONDATE]"));
+    F.AutoFormatGridItmClick();
+    EXPECT_EQ(cutBands(), QStringList());
+
+    // Widths a configuration stores are kept when it is read.
+    TImpEdFrm G;
+    G.LoadScriptText(QStringLiteral("Datasource\r\nDataSourceType=TEXT\r\nDelimited=True\r\nDelimiter=;\r\n"
+                                    "SourceFile=") +
+                     file("kept.csv", "CustomerReferenceNumber;B\r\n") +
+                     QStringLiteral("\r\n\r\nSourceFields\r\n\r\n:[A]=[1,3]\r\n:[B]=[4,6]\r\n"));
+    EXPECT_EQ(G.gDataHeader->sectionSize(0), ColumnWidthForChars(1, 3));
+}
+
+TEST_F(EditorSource, ADatabaseTableIsFittedAtItsFirstReading)
+{
+    vxtest::TSqliteDb db;
+    QString msg;
+    ASSERT_TRUE(vxtest::ExecSql(
+        db.ConnectionString(),
+        {QStringLiteral("create table customer_master_data (CUSTOMER_REFERENCE_NUMBER varchar(20), "
+                        "REGISTERED_COMPANY_NAME varchar(40))"),
+         QStringLiteral("insert into customer_master_data values ('C-1001', 'Alfreds Futterkiste')"),
+         QStringLiteral("create table shipping_addresses (DELIVERY_ADDRESS_LINE_ONE varchar(40), N integer)"),
+         QStringLiteral("insert into shipping_addresses values ('Obere Str. 57', 1)")},
+        msg))
+        << msg.toStdString();
+    F.SetSourceConnection(
+        TableSource(db.ConnectionString(), "customer_master_data;shipping_addresses", "customer_master_data"));
+    F.RefreshSourceGrid();
+    EXPECT_EQ(cutBands(), QStringList());
+
+    F.gDataHeader->resizeSection(0, 40);
+    F.RefreshSourceGrid();
+    EXPECT_EQ(width(1), 40);
+    EXPECT_EQ(F.gDataHeader->CutBandText(1, 0), QStringLiteral("[CUSTOMER_REFERENCE_NUMBER]"));
+
+    // Another table's columns are fitted anew.
+    F.cbTables->setCurrentIndex(1);
+    emit F.cbTables->activated(1);
+    ASSERT_EQ(F.gDataModel->Band(1, 0), QStringLiteral("[DELIVERY_ADDRESS_LINE_ONE]"));
+    EXPECT_EQ(cutBands(), QStringList());
 }
