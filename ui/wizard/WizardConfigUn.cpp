@@ -258,6 +258,9 @@ private:
 bool TWizardFrm::ApplyConfigText(const QString &Text, QString &Msg)
 {
     TQuietPrompts quiet(!isVisible());
+    // Another configuration is in force: no file holds it until it is loaded
+    // from or saved to one, so the save page asks before replacing any.
+    FOwnConfigFiles.clear();
     const bool ok = Guarded(Msg, [&] {
         MScript = TextLines(Text);
         if (MScript.value(0) == QLatin1String("EXPORT")) {

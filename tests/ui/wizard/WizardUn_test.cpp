@@ -468,6 +468,16 @@ TEST_F(WizardForm, FinishAsksBeforeReplacingAFileThisShowingDidNotOpen)
         EXPECT_EQ(savedMask(), c.Mask);
         EXPECT_EQ(prompts.Messages.size(), 2) << c.Mask;
     }
+
+    // Loaded, then another configuration handed over as text (a host's
+    // SetScript): the file no longer holds what is in force, so Finish asks.
+    ASSERT_TRUE(w->LoadConfigFile(file, msg)) << msg.toStdString();
+    ASSERT_TRUE(w->ApplyConfigText("EXPORT\r\nDatasource\r\nMask=Other*\r\n", msg)) << msg.toStdString();
+    w->show();
+    prompts.Replies = {QMessageBox::No};
+    EXPECT_FALSE(finish("Three*"));
+    EXPECT_EQ(prompts.Messages.size(), 3);
+    EXPECT_EQ(savedMask(), "opened");
 }
 
 TEST_F(WizardForm, ReadyPageSaysWhyAnImportWithoutFieldsCannotStart)
