@@ -797,6 +797,7 @@ void tQELImporter::ProcessRecord()
     for (size_t i = 0; i < FieldDefs.size(); ++i)
         if (!ProcessField(FieldDefs[i], FExpressions[i], abort)) {
             rejected = true;
+            ShowUnreadFields(i + 1);
             break;
         }
     if (!rejected && !CheckOnly)
@@ -816,6 +817,27 @@ void tQELImporter::ProcessRecord()
     if (abort || (AbortOnError && (Failed > 0 || Rejected > 0))) {
         WriteLogLine(kError, QStringLiteral("Execution Aborted"));
         StopRun();
+    }
+}
+
+void tQELImporter::ShowUnreadFields(size_t From)
+{
+    // The fields after the one that rejected the record were not worked on:
+    // what the preview shows of them is the source's text or nothing, never
+    // the last record's values.
+    for (size_t i = From; i < FieldDefs.size(); ++i) {
+        TQELFieldDef &F = FieldDefs[i];
+        SetFieldNull(F);
+        if (F.MappingType == mtMappedTo)
+            TakeSourceValue(F);
+    }
+}
+
+void tQELImporter::TakeSourceValue(TQELFieldDef &F)
+{
+    if (F.SourceIndex >= 0 && size_t(F.SourceIndex) < SourceFields.size()) {
+        copyText(F.Value, SourceFields[size_t(F.SourceIndex)].Value);
+        SyncAnsi(F);
     }
 }
 
@@ -923,10 +945,7 @@ bool tQELImporter::ProcessField(TQELFieldDef &F, const TExprProgram &Expression,
     case mtSqlFunction:
         return true; // a Sql Function is part of the writer's statement
     case mtMappedTo:
-        if (F.SourceIndex >= 0 && size_t(F.SourceIndex) < SourceFields.size()) {
-            copyText(F.Value, SourceFields[size_t(F.SourceIndex)].Value);
-            SyncAnsi(F);
-        }
+        TakeSourceValue(F); // without a source field it keeps its value
         break;
     default:
         try {
@@ -937,6 +956,7 @@ bool tQELImporter::ProcessField(TQELFieldDef &F, const TExprProgram &Expression,
             case eaSetToNull: SetFieldNull(F); break;
             case eaSetToDefault: SetFieldDefault(F); break;
             default:
+                SetFieldNull(F); // it holds the last record's result
                 RejectField(QStringLiteral("Can't calculate expression") + F.Expression + forField() +
                             QLatin1Char(' ') + F.DataType);
                 Abort = F.IfError != eaReject;

@@ -146,6 +146,10 @@ private:
     void RejectField(const QString &Message);
     void SetFieldDefault(TQELFieldDef &F);
     void SetFieldNull(TQELFieldDef &F);
+    // A rejected record's fields from From on, never reached.
+    void ShowUnreadFields(size_t From);
+    // A "Mapped To" field's source text, when it has a source field.
+    void TakeSourceValue(TQELFieldDef &F);
     void SyncAnsi(TQELFieldDef &F);
     void StopRun();
 

@@ -273,6 +273,58 @@ TEST_F(EngineRun, CheckOnlyWritesNothingButStillChecksEveryValue)
     EXPECT_EQ(Log().mid(0, 2), QStringList({"Information|Starting...", "Information|Checking Data..."}));
 }
 
+// A rejected record's preview holds what was read for it: the failing
+// field's source text, the source's text for mapped fields never reached,
+// nothing for a calculation that failed or was never reached; never the
+// previous record's values.
+TEST_F(EngineRun, ARejectedRecordsPreviewHoldsOnlyWhatWasReadForIt)
+{
+    Setup = [](TFakeWriter &w) {
+        w.Columns = {FakeColumn("ID", "INTEGER"), FakeColumn("D", "DATE"), FakeColumn("AMT"), FakeColumn("Q"),
+                     FakeColumn("R")};
+    };
+    Spec.SourceFields = {QStringLiteral("ID"), QStringLiteral("D"), QStringLiteral("AMT"), QStringLiteral("N")};
+    FieldBlock date{QStringLiteral("D"), QStringLiteral("Mapped To"), QStringLiteral("D")};
+    date.Format = QStringLiteral("DD/MM/YYYY");
+    FieldBlock quotient{QStringLiteral("Q"), QStringLiteral("Calculated")};
+    quotient.Calculated = QStringLiteral("10 / N");
+    Spec.Blocks = {{QStringLiteral("ID"), QStringLiteral("Mapped To"), QStringLiteral("ID")},
+                   date,
+                   {QStringLiteral("AMT"), QStringLiteral("Mapped To"), QStringLiteral("AMT")},
+                   quotient,
+                   {QStringLiteral("R"), QStringLiteral("Mapped To"), QStringLiteral("AMT")}};
+    Source("1,11/03/2024,1234.56,2\n"
+           "2,99/99/2024,7.00,2\n"   // a bad date: AMT, Q and R never reached
+           "3,12/03/2024,8.00,0\n"   // Q fails: R never reached
+           "4,13/03/2024,9.00,5\n");
+    QList<QStringList> previewed;
+    QList<bool> rejectedFlags;
+    for (bool checkOnly : {true, false}) {
+        SCOPED_TRACE(checkOnly ? "preview" : "run");
+        previewed.clear();
+        rejectedFlags.clear();
+        E.reset();
+        Make();
+        E->CheckOnly = checkOnly;
+        E->onPreview = [&](const TQELFieldDefs &defs, bool &, bool rejected, int, int) {
+            QStringList values;
+            for (const TQELFieldDef &f : defs)
+                values << f.Value;
+            previewed << values;
+            rejectedFlags << rejected;
+        };
+        QString msg;
+        EXPECT_TRUE(E->RunImport(msg)) << msg.toStdString();
+        EXPECT_EQ(rejectedFlags, QList<bool>({false, true, true, false}));
+        ASSERT_EQ(previewed.size(), 4);
+        EXPECT_EQ(previewed[0], QStringList({"1", "11/03/2024", "1234.56", "5", "1234.56"}));
+        EXPECT_EQ(previewed[1], QStringList({"2", "99/99/2024", "7.00", "", "7.00"}));
+        EXPECT_EQ(previewed[2], QStringList({"3", "12/03/2024", "8.00", "", "8.00"}));
+        EXPECT_EQ(previewed[3], QStringList({"4", "13/03/2024", "9.00", "2", "9.00"}));
+    }
+    EXPECT_EQ(Rows(), QStringList({"1,2024-03-11,1234.56,5,1234.56", "4,2024-03-13,9.00,2,9.00"}));
+}
+
 // ---------------------------------------------------------------- field rules
 
 TEST_F(EngineRun, FieldRulesGiveTheValueOrRejectTheRecord)

@@ -163,6 +163,10 @@ TEST_F(DataPreview, TenRecordsTwoRejected)
                   QStringList({"[   ]", "[   ]", "[   ]", "[ x ]", "[   ]", "[   ]", "[ x ]", "[   ]", "[   ]", "[   ]"}));
         EXPECT_EQ(row(*d.Rows, 1).mid(4), QStringList({"CUSTOMERID", "ORDERNO", "ORDERDATE", "AMOUNT"}));
         EXPECT_EQ(d.Rows->Cell(9 + 1, 5), "10002");
+        // A rejected record's fields after the bad date were never read: its
+        // own amount from the source, not the record before's.
+        EXPECT_EQ(row(*d.Rows, 9 + 3).mid(4), QStringList({"C4", "10004", "99/99/2024", "4.25"}));
+        EXPECT_EQ(row(*d.Rows, 9 + 6).mid(4), QStringList({"C7", "10007", "99/99/2024", "7.25"}));
         EXPECT_EQ(d.rseRecords->value(), 10);
         EXPECT_EQ(orders.TableRows(), 0);
         d.sg->setCurrentIndex(d.Rows->index(12, 5));

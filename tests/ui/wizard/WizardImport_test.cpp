@@ -253,6 +253,10 @@ TEST_P(WizardImport, AUserWalksATextImportIntoTheDatabase)
     EXPECT_EQ(grid.Cell(8, 3), "Rejected");
     EXPECT_EQ(grid.Cell(9, 3), "[   ]");
     EXPECT_EQ(grid.Cell(9 + 40, 3), "[ x ]");
+    // Its order number was refused: the fields after it were never read and
+    // show the source's text, not the record before's values.
+    EXPECT_EQ(grid.Cell(9 + 40, 6), "01/02/2024");
+    EXPECT_EQ(grid.Cell(9 + 40, 7), "1.00");
     EXPECT_TRUE(QStringList({grid.Cell(1, 4), grid.Cell(1, 5), grid.Cell(1, 6), grid.Cell(1, 7)})
                     .contains("ORDERNO", Qt::CaseInsensitive));
 
