@@ -977,6 +977,72 @@ TEST_P(VxWizardAXImport, AHostImportsTheSampleThroughTheInterfaceAlone)
     ASSERT_EQ(x->get_ImportTargetType(&target), S_OK);
     EXPECT_EQ(target, TxDataTargetType::dtODBC);
 }
+// A run whose target cannot be reached before the engine starts (its fields
+// cannot be listed) still answers S_OK, as every Execute does, but tells an
+// unattended host why: an error line in the run's log, and on the page this
+// run's text only, not the last run's end.
+TEST_P(VxWizardAXImport, ARunThatCannotStartSaysWhyInItsLog)
+{
+    exec({"create table orders (CUSTOMERID varchar(10), ORDERNO integer primary key, ORDERDATE date, "
+          "AMOUNT numeric(10,2))"});
+    TComPtr<IVxWizardX> x;
+    ASSERT_EQ(CoCreateInstance(CLSID_VxWizardX, nullptr, CLSCTX_INPROC_SERVER, IID_IVxWizardX, x.OutVoid()), S_OK)
+        << TakeErrorDescription().toStdString();
+    ASSERT_EQ(x->put_ParseConnection(VARIANT_FALSE), S_OK);
+    ASSERT_NO_FATAL_FAILURE(hostSetsTheSample(x.Get()));
+    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::SetScript, sampleScript()), S_OK) << TakeErrorDescription().toStdString();
+    const QString log = dir.filePath(QStringLiteral("import.log"));
+    ASSERT_EQ(x->put_LoggingEnabled(VARIANT_TRUE), S_OK);
+    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_LogFile, log), S_OK);
+    QString status;
+    ASSERT_EQ(ExecuteToTheEnd(x.Get(), status), S_OK) << TakeErrorDescription().toStdString();
+    ASSERT_TRUE(status.contains(QStringLiteral("Execution Completed"))) << status.toStdString();
+
+    struct Case {
+        QString target, reason;
+    };
+    std::vector<Case> cases{{QStringLiteral("VxNoSuchSource"), QStringLiteral("Data source name not found")}};
+    const QString password = qEnvironmentVariable("VX_PG_PASSWORD");
+    if (isPostgres() && !password.isEmpty()) {
+        ASSERT_TRUE(cs.contains(QStringLiteral("PWD=") + password));
+        cases.push_back({QString(cs).replace(QStringLiteral("PWD=") + password, QStringLiteral("PWD=NotThe0ne")),
+                         QStringLiteral("password authentication failed")});
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reason.toStdString());
+        ASSERT_TRUE(!QFile::exists(log) || QFile::remove(log));
+        ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_TargetServerName, c.target), S_OK);
+        ASSERT_EQ(ExecuteToTheEnd(x.Get(), status), S_OK) << TakeErrorDescription().toStdString();
+        EXPECT_TRUE(status.startsWith(QStringLiteral("Failed to get list of fields:"))) << status.toStdString();
+        EXPECT_TRUE(status.contains(c.reason, Qt::CaseInsensitive)) << status.toStdString();
+        EXPECT_FALSE(status.contains(QStringLiteral("Execution Completed"))) << status.toStdString();
+
+        // The log is created as a run's log is: a byte-order mark, then
+        // status, time and message separated by tabs.
+        QFile logged(log);
+        if (!logged.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "no log written";
+            continue;
+        }
+        const QByteArray bytes = logged.readAll();
+        EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF")) << bytes.toStdString();
+        EXPECT_TRUE(bytes.endsWith("\r\n"));
+        const QString text = QString::fromUtf8(bytes.mid(3));
+        const QStringList parts = text.split(QLatin1Char('\t'));
+        if (parts.size() != 3) {
+            ADD_FAILURE() << "not one line of status, time and message: " << text.toStdString();
+            continue;
+        }
+        EXPECT_EQ(parts[0], QStringLiteral("Error"));
+        EXPECT_FALSE(parts[1].trimmed().isEmpty());
+        EXPECT_TRUE(parts[2].startsWith(QStringLiteral("Failed to get list of fields:"))) << text.toStdString();
+        EXPECT_TRUE(parts[2].contains(c.reason, Qt::CaseInsensitive)) << text.toStdString();
+        if (!password.isEmpty())
+            EXPECT_FALSE(text.contains(password));
+        EXPECT_FALSE(text.contains(QStringLiteral("NotThe0ne")));
+    }
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from orders")), (QList<QStringList>{{QStringLiteral("40")}}));
+}
 VX_INSTANTIATE_DB_TEST_SUITE(VxWizardAXImport);
 
 // One control handed one configuration after another: every run writes the

@@ -275,12 +275,20 @@ bool TWizardFrm::PrepareRun(QString &Msg)
 {
     if (!CheckRunnable(Msg))
         return false;
+    ClearProgressPage();
+    Timer1->start();
+    return true;
+}
+
+void TWizardFrm::ClearProgressPage()
+{
+    if (FRunning)
+        return;
+    FExportErrors.clear();
     ShowStatus({});
     pb->setRange(0, 1000);
     pb->setValue(0);
     BtnCancel->setText(QStringLiteral("Stop"));
-    Timer1->start();
-    return true;
 }
 
 bool TWizardFrm::StartRun(QString &Msg)
@@ -309,27 +317,32 @@ void TWizardFrm::AddStatus(const QStringList &Lines)
 void TWizardFrm::Timer1Timer()
 {
     Timer1->stop();
+    if (FRunning)
+        return; // the running transfer keeps its page
+    // Nothing of an earlier run stays on the page.
+    ClearProgressPage();
+    SetDefaultLogNames();
+    // The run's engine writes its log, also the reason a run could not start.
+    tQELImporter engine;
+    engine.SetLogFileName(feLog->FileName());
+    engine.LoggingEnabled = cbLogFile->isChecked();
+    auto failed = [&](const QString &Msg) {
+        engine.WriteLogLine(QStringLiteral("Error"), Msg);
+        engine.CloseLog();
+        BtnCancel->setText(QStringLiteral("Finished"));
+    };
     QString msg;
     if (!CheckRunnable(msg)) {
-        // Whatever started the timer, a run that must not start says why.
-        if (!FRunning) {
-            ShowStatus({msg});
-            BtnCancel->setText(QStringLiteral("Finished"));
-        }
+        ShowStatus({msg});
+        failed(msg);
         return;
     }
     FRunning = true;
     FStopRequested = false;
-    FExportErrors.clear();
-    BtnCancel->setText(QStringLiteral("Stop"));
-    SetDefaultLogNames();
     bool completed = false;
     const bool ok = Guarded(msg, [&] {
-        tQELImporter engine;
         engine.CheckOnly = false;
-        engine.SetLogFileName(feLog->FileName());
         engine.RejectedFileName = feRejected->FileName();
-        engine.LoggingEnabled = cbLogFile->isChecked();
         engine.WriteRejected = cbRejectedRecords->isChecked();
         engine.onProgress = [this](TStatusInfo &Value, bool &StopLoad) { tQELImporter1Progress(Value, StopLoad); };
         engine.onProcessMessages = [] { QCoreApplication::processEvents(); };
@@ -344,7 +357,7 @@ void TWizardFrm::Timer1Timer()
     FRunning = false;
     if (!ok) {
         AddStatus({QString(), msg});
-        BtnCancel->setText(QStringLiteral("Finished"));
+        failed(msg);
         return;
     }
     if (!completed)

@@ -156,6 +156,8 @@ public:
     // the reason when there is nothing to run or a run is going on (the
     // reason is empty when the mapping check showed its own messages).
     bool StartRun(QString &Msg);
+    // Empties the progress page for a run about to start (not during one).
+    void ClearProgressPage();
     bool IsRunning() const { return FRunning; }
     void RefreshDataPreview();
 
