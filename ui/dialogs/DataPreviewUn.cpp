@@ -28,12 +28,8 @@ TDataPreviewFrm::TDataPreviewFrm(QWidget *Owner) : TDlgFrm(Owner)
     sg = new TPreviewGridView(Panel2);
     sg->setObjectName(QStringLiteral("sg"));
     sg->setModel(Rows);
-    lbError = new QLabel(Panel2);
+    lbError = new TPreviewMessage(Panel2);
     lbError->setObjectName(QStringLiteral("lbError"));
-    lbError->setWordWrap(true);
-    lbError->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    lbError->setStyleSheet(QStringLiteral("color: #b00000;"));
-    lbError->hide();
     auto *l = new QVBoxLayout(Panel2);
     l->setContentsMargins(8, 8, 8, 0);
     l->setSpacing(4);
@@ -96,12 +92,9 @@ void TDataPreviewFrm::FormShow()
     // undoing it is no failure of the preview.
     const bool ok = QELImp.RunImport(msg) || FStopAsked;
     FRunning = false;
-    if (ok) {
+    if (ok)
         rseRecords->setValue(Rows->RecordCount());
-    } else {
-        lbError->setText(msg.isEmpty() ? QStringLiteral("The preview failed.") : msg);
-        lbError->show();
-    }
+    lbError->ShowRun(ok, msg, QELImp.Reader->Warnings());
     if (FCloseResult != mrNone)
         done(FCloseResult);
 }

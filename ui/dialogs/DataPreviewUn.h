@@ -13,13 +13,13 @@
 //
 // Kept under "DTPRV\": the window placement and "Records to Show", which
 // after a run is the number of records it showed (a failed run keeps the
-// number and shows its error under the grid).
+// number and shows its error under the grid, where a run that succeeded
+// shows what the source reader warned of).
 
 #include "DgUn.h"
 #include "PreviewGrid.h"
 #include "QELImporter.h"
 
-class QLabel;
 class QSpinBox;
 
 class TDataPreviewFrm : public TDlgFrm {
@@ -31,7 +31,7 @@ public:
     TPreviewGridModel *Rows;
     TPreviewGridView *sg;
     QSpinBox *rseRecords; // "Records to Show"
-    QLabel *lbError;      // a failed run's message
+    TPreviewMessage *lbError; // a failed run's message, or the reader's warning
 
     // The preview run; once per showing.
     void FormShow();

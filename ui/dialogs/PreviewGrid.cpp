@@ -342,3 +342,25 @@ bool TPreviewGridView::eventFilter(QObject *Watched, QEvent *Event)
     default: return false;
     }
 }
+
+// ---------------------------------------------------------------- message line
+
+TPreviewMessage::TPreviewMessage(QWidget *Parent) : QLabel(Parent)
+{
+    setWordWrap(true);
+    setTextFormat(Qt::PlainText);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setStyleSheet(QStringLiteral("color: #b00000;"));
+    hide();
+}
+
+void TPreviewMessage::ShowRun(bool Ok, const QString &Msg, const QStringList &Warnings)
+{
+    QString text;
+    if (!Ok)
+        text = Msg.trimmed().isEmpty() ? QStringLiteral("The preview failed.") : Msg;
+    else
+        text = Warnings.join(QLatin1Char('\n'));
+    setText(text);
+    setVisible(!text.isEmpty());
+}

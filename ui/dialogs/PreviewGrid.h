@@ -27,6 +27,7 @@
 #include "QelTypes.h"
 
 #include <QAbstractTableModel>
+#include <QLabel>
 #include <QTableView>
 
 #include <array>
@@ -94,4 +95,17 @@ private:
     QTableView *FLeft = nullptr, *FTop = nullptr, *FCorner = nullptr;
     int FSizing = -1; // the column being sized by a drag, or -1
     int FSizingFrom = 0, FSizingWidth = 0;
+};
+
+// The line under a preview grid that says why the grid shows what it shows:
+// a failed run's message, or what the source reader warned of (a file whose
+// lines end otherwise than configured reads as one line). Hidden when there
+// is nothing to say.
+class TPreviewMessage : public QLabel {
+    Q_OBJECT
+public:
+    explicit TPreviewMessage(QWidget *Parent = nullptr);
+    // After a preview run: Ok is its result (a stop the preview asked for
+    // counts as success), Msg its message, Warnings the reader's.
+    void ShowRun(bool Ok, const QString &Msg, const QStringList &Warnings);
 };

@@ -122,8 +122,15 @@ void TProgresFrm::Timer1Timer()
             LB->addItem(after);
             QCoreApplication::processEvents();
         }
+        // A run that succeeded may still say something the user must see (a
+        // line terminator the file does not use): the dialog stays open for it.
+        if (!msg.isEmpty()) {
+            LB->addItem(QString());
+            LB->addItem(msg);
+            LB->scrollToBottom();
+        }
         BtnCancel->setText(QStringLiteral("Close"));
-        if (cbClosed->isChecked() && FCloseResult < 0)
+        if (cbClosed->isChecked() && FCloseResult < 0 && msg.isEmpty())
             FCloseResult = QDialog::Accepted;
     }
     if (FCloseResult >= 0)

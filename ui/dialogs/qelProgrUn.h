@@ -11,9 +11,11 @@
 //
 // "Cancel", Esc or closing the window during the run stop it; the dialog
 // closes once the run has returned. After the run the button says "Close".
-// A failed run leaves its message as the only line. With "Close once
-// finished" ticked (kept under "Transformation Progress\", restored when the
-// dialog is made) a successful run closes the dialog by itself.
+// A failed run leaves its message as the only line; a successful run's
+// message (a warning of the reader) follows the status lines. With "Close
+// once finished" ticked (kept under "Transformation Progress\", restored when
+// the dialog is made) a successful run without a message closes the dialog
+// by itself.
 
 #include "FormStorageUn.h"
 #include "QELImporter.h"

@@ -69,6 +69,8 @@ void TWizardFrm::BuildRunPages()
         sg = Named(new TPreviewGridView(p), "sg");
         sg->setModel(PreviewRows);
         l->addWidget(sg, 1);
+        lbPreviewMessage = Named(new TPreviewMessage(p), "lbPreviewMessage");
+        l->addWidget(lbPreviewMessage);
         connect(rseRecords, &QSpinBox::editingFinished, this, [this] { GuardSlot(this, [this] { RefreshDataPreview(); }); });
     }
     // ---- 19 ready
@@ -389,6 +391,10 @@ bool TWizardFrm::RunImportSteps(tQELImporter &Engine)
         BtnCancel->setText(QStringLiteral("Finished"));
         return false;
     }
+    // A run that succeeded may still say something the user must see (a
+    // line terminator the file does not use: nothing was imported).
+    if (!msg.isEmpty())
+        AddStatus({QString(), msg});
     if (FStopRequested) {
         BtnCancel->setText(QStringLiteral("Stopped"));
         return false;
@@ -477,6 +483,7 @@ void TWizardFrm::RefreshDataPreview()
 {
     FPreviewCount = 9;
     PreviewRows->Clear();
+    lbPreviewMessage->hide();
     if (!ise->FieldsList->Active())
         return;
     tQELImporter engine;
@@ -493,7 +500,9 @@ void TWizardFrm::RefreshDataPreview()
     engine.SqlAfter.clear();
     engine.SqlBefore.clear();
     QString msg;
-    engine.RunImport(msg);
+    // A preview ends by stopping the engine: what it reports of that is no failure.
+    const bool ok = engine.RunImport(msg) || engine.StopLoad;
+    lbPreviewMessage->ShowRun(ok, msg, engine.Reader->Warnings());
     rseRecords->setValue(FPreviewCount - 9);
 }
 

@@ -44,6 +44,7 @@ class QStackedWidget;
 class QTableView;
 class TPreviewGridModel;
 class TPreviewGridView;
+class TPreviewMessage;
 class QTimer;
 class QToolButton;
 class QTreeWidget;
@@ -224,6 +225,7 @@ public:
     QSpinBox *rseRecords;
     TPreviewGridView *sg;
     TPreviewGridModel *PreviewRows;
+    TPreviewMessage *lbPreviewMessage; // why the preview shows nothing, or what the reader warned of
     // SqlBeforeP, SqlAfterP
     TSqlEditorFrm *SqlEditorBefore, *SqlEditorAfter;
     // TargetFileP

@@ -205,6 +205,31 @@ TEST_F(DataPreview, EmptySourceShowsTheHeaderRowsOnly)
     EXPECT_EQ(d.rseRecords->value(), 0);
 }
 
+// A file whose lines end otherwise than configured reads as one line, the
+// header: no record, and the reader's warning says why under the grid.
+TEST_F(DataPreview, AWrongLineTerminatorIsShownUnderTheGrid)
+{
+    TOrdersFixture orders(10);
+    orders.UseLineFeeds();
+    TDataPreviewFrm d;
+    orders.SetUp(d.QELImp);
+    Run(d);
+    EXPECT_EQ(d.Rows->RecordCount(), 0);
+    EXPECT_EQ(d.rseRecords->value(), 0);
+    EXPECT_TRUE(d.lbError->isVisible());
+    EXPECT_EQ(d.lbError->text(), QStringLiteral("The line terminator {CR}+{LF} does not occur in file ") + orders.Csv +
+                                     QStringLiteral(": its lines end with {LF}"));
+    SaveScreenshot(d, QStringLiteral("warning"));
+
+    // The next preview, with the right terminator, says nothing.
+    TOrdersFixture right(10);
+    TDataPreviewFrm again;
+    right.SetUp(again.QELImp);
+    Run(again);
+    EXPECT_EQ(again.Rows->RecordCount(), 10);
+    EXPECT_FALSE(again.lbError->isVisible());
+}
+
 // A failed preview says why under the grid and keeps the number asked for.
 TEST_F(DataPreview, FailedPreviewShowsItsMessage)
 {

@@ -70,6 +70,17 @@ public:
         E.SetLogFileName(Dir.filePath(QStringLiteral("Orders.log")));
     }
 
+    // The file with a Linux text file's line ends, which the sample
+    // configuration ({CR}+{LF}) reads as one line.
+    void UseLineFeeds() const
+    {
+        QFile f(Csv);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray lf = f.readAll().replace("\r\n", "\n");
+        f.close();
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(lf) == lf.size());
+    }
+
     int TableRows() const
     {
         const QList<QStringList> r = vxtest::QueryRows(Db.ConnectionString(), QStringLiteral("select count(*) from Orders"));

@@ -240,6 +240,32 @@ TEST_F(ProgressDialog, SqlAfterReplacesTheLinesOnSuccess)
               "0");
 }
 
+// A run that succeeds with a warning (a file read as one line: nothing
+// imported) shows it after the status lines and stays open for it, though
+// "Close once finished" is ticked.
+TEST_F(ProgressDialog, AWarningOfASuccessfulRunStaysInView)
+{
+    TOrdersFixture orders(20);
+    orders.UseLineFeeds();
+    TProgresFrm d;
+    orders.SetUp(d.QELImp);
+    d.cbClosed->setChecked(true);
+    d.show();
+    d.Timer1Timer();
+    ASSERT_TRUE(d.Succeeded());
+    EXPECT_EQ(d.QELImp.Inserted, 0);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.BtnCancel->text(), "Close");
+    const QStringList l = lines(d);
+    ASSERT_GE(l.size(), 2);
+    EXPECT_EQ(l.mid(l.size() - 2), QStringList({QString(), QStringLiteral("The line terminator {CR}+{LF} does not occur "
+                                                                          "in file ") +
+                                                               orders.Csv + QStringLiteral(": its lines end with {LF}")}));
+    SaveScreenshot(d, QStringLiteral("warning"));
+    d.BtnCancel->click();
+    EXPECT_FALSE(d.isVisible());
+}
+
 // For people: the window after a run that leaves it open.
 TEST_F(ProgressDialog, AfterTheRun)
 {

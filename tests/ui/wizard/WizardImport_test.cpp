@@ -257,6 +257,7 @@ TEST_P(WizardImport, AUserWalksATextImportIntoTheDatabase)
     // show the source's text, not the record before's values.
     EXPECT_EQ(grid.Cell(9 + 40, 6), "01/02/2024");
     EXPECT_EQ(grid.Cell(9 + 40, 7), "1.00");
+    EXPECT_FALSE(w->lbPreviewMessage->isVisible());
     EXPECT_TRUE(QStringList({grid.Cell(1, 4), grid.Cell(1, 5), grid.Cell(1, 6), grid.Cell(1, 7)})
                     .contains("ORDERNO", Qt::CaseInsensitive));
 
@@ -374,6 +375,43 @@ TEST_P(WizardImport, AStopKeepsWhatWasCommitted)
     ASSERT_NO_FATAL_FAILURE(StartAndStopTheRun(*w));
     const int kept = rows("select count(*) from orders").value(0).value(0).toInt();
     EXPECT_LT(kept, 1500);
+}
+
+// A Linux text file read with the default line terminator {CR}+{LF} is one
+// line, the header: the preview and the run find no record, and both say why
+// (the run still completes, as it imported all there was).
+TEST_P(WizardImport, AWrongLineTerminatorIsShownByThePreviewAndTheRun)
+{
+    WriteBytes(csv, ReadBytes(csv).replace("\r\n", "\n"));
+    load();
+    const QString warning = "The line terminator {CR}+{LF} does not occur in file " + csv + ": its lines end with {LF}";
+    w->show();
+    w->SetActivePage(wpDataPreview);
+    w->RefreshDataPreview();
+    EXPECT_EQ(w->PreviewRows->RecordCount(), 0);
+    EXPECT_EQ(w->rseRecords->value(), 0);
+    EXPECT_TRUE(w->lbPreviewMessage->isVisible());
+    EXPECT_EQ(w->lbPreviewMessage->text(), warning) << w->lbPreviewMessage->text().toStdString();
+    SaveScreenshot(*w, "preview-warning");
+
+    ASSERT_TRUE(run());
+    EXPECT_EQ(w->BtnCancel->text(), "Finished");
+    const QString status = w->MStatus->text();
+    EXPECT_TRUE(status.endsWith("Inserted:  0\nDeleted:  0\nUpdated:  0\nRejected:  0\nFiltered:  0\nErrors:   0\n\n" +
+                                warning + "\n\nExecution Completed\nClick next to check the log file"))
+        << status.toStdString();
+    SaveScreenshot(*w, "run-warning");
+    EXPECT_EQ(rows("select count(*) from orders"), (QList<QStringList>{{"0"}}));
+
+    // The right terminator: the preview shows the records and nothing under them.
+    w->cbLineTerminator->setCurrentText("{LF}");
+    w->rseRecords->setValue(100);
+    w->SetActivePage(wpMapping);
+    w->NextClick();
+    ASSERT_EQ(w->ActivePage(), wpDataPreview);
+    EXPECT_EQ(w->PreviewRows->RecordCount(), 41);
+    EXPECT_FALSE(w->lbPreviewMessage->isVisible());
+    w->hide();
 }
 
 VX_INSTANTIATE_DB_TEST_SUITE(WizardImport);
