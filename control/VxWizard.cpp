@@ -418,9 +418,7 @@ void TVxWizard::Execute()
 {
     TWizardFrm &w = ApplyToWizard();
     // The run starts at the timer's first tick, inside the modal loop.
-    w.SetActivePage(wpProgress);
-    w.ClearProgressPage(); // not the last run's end while this one waits for the tick
-    w.Timer1->start();
+    w.ScheduleRun();
     w.exec();
     ReadFromWizard();
 }

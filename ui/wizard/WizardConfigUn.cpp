@@ -486,6 +486,5 @@ void TWizardFrm::FormShow()
     feOpen->SetFileName(config);
     feLog->SetFileName(ChangeFileExt(config, QStringLiteral(".log")));
     feRejected->SetFileName(ChangeFileExt(config, QStringLiteral(".tab")));
-    if (!StartRun(msg) && !msg.isEmpty())
-        ShowError(this, msg);
+    ScheduleRun();
 }

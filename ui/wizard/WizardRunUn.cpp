@@ -301,6 +301,13 @@ bool TWizardFrm::StartRun(QString &Msg)
     return true;
 }
 
+void TWizardFrm::ScheduleRun()
+{
+    SetActivePage(wpProgress);
+    ClearProgressPage(); // not the last run's end while this one waits for the tick
+    Timer1->start();
+}
+
 // ---------------------------------------------------------------- the run
 
 void TWizardFrm::ShowStatus(const QStringList &Lines)

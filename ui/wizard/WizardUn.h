@@ -157,8 +157,11 @@ public:
     // the reason when there is nothing to run or a run is going on (the
     // reason is empty when the mapping check showed its own messages).
     bool StartRun(QString &Msg);
-    // Empties the progress page for a run about to start (not during one).
-    void ClearProgressPage();
+    // Goes to the progress page and runs at the timer's next tick without a
+    // check first: the tick's check shows and logs why a run cannot start.
+    // For runs nobody may be watching (a host's Execute, a configuration on
+    // the command line).
+    void ScheduleRun();
     bool IsRunning() const { return FRunning; }
     void RefreshDataPreview();
 
@@ -331,6 +334,7 @@ private:
     bool MappingPNextButtonClick();
     bool CheckRunnable(QString &Msg);
     bool PrepareRun(QString &Msg);
+    void ClearProgressPage(); // for a run about to start (not during one)
     void Timer1Timer();
     void QELImpPreviewData(const TQELFieldDefs &Data, bool &StopLoad, bool Rejected, int RecNo, int Step);
     // False when the run failed or was stopped (the page then says so).

@@ -425,6 +425,29 @@ TEST_P(WizardImport, AnImportConfigurationOnTheCommandLineRunsAtShowingAndCloses
     EXPECT_TRUE(log().contains("Inserted : 40 Record(s)"));
 }
 
+// A configuration on the command line whose target cannot be reached: the
+// run's tick says why on the page and in the run's log, and the wizard stays
+// open as after any failed run.
+TEST_P(WizardImport, ACommandLineRunThatCannotStartSaysWhyInItsLog)
+{
+    WriteBytes(cfg, QString(script).replace("Server=" + cs, "Server=VxNoSuchSource").toUtf8());
+    TWizardFrm host;
+    host.FParseConnection = true;
+    host.Timer1->setInterval(0);
+    THostArguments withFile{{"host", cfg}};
+    host.show();
+    EXPECT_EQ(host.ActivePage(), wpProgress);
+    ASSERT_TRUE(WaitFor([&] { return !host.Timer1->isActive() && host.BtnCancel->text() == "Finished"; }));
+    EXPECT_TRUE(host.isVisible());
+    const QString status = host.MStatus->text();
+    EXPECT_TRUE(status.startsWith("Failed to get list of fields:")) << status.toStdString();
+    EXPECT_TRUE(status.contains("Data source name not found")) << status.toStdString();
+    const QByteArray logged = ReadBytes(dir.filePath("orders.log"));
+    EXPECT_TRUE(logged.startsWith("\xEF\xBB\xBF" "Error\t")) << logged.toStdString();
+    EXPECT_EQ(QString::fromUtf8(logged).section('\t', 2), status + "\r\n") << logged.toStdString();
+    host.close();
+}
+
 TEST_P(WizardImport, OpenAndRunLoadsTheTypedFileNotTheOneLoadedBefore)
 {
     exec({"create table orders2 (CUSTOMERID varchar(10), ORDERNO integer primary key, ORDERDATE date, "
