@@ -277,9 +277,17 @@ bool TWizardFrm::PrepareRun(QString &Msg)
 {
     if (!CheckRunnable(Msg))
         return false;
-    ClearProgressPage();
-    Timer1->start();
+    ArmRun();
     return true;
+}
+
+void TWizardFrm::ArmRun()
+{
+    ClearProgressPage();
+    // From here a stop, leaving the page or closing the wizard cancels the
+    // run, also before its tick.
+    FStopRequested = false;
+    Timer1->start();
 }
 
 void TWizardFrm::ClearProgressPage()
@@ -304,8 +312,7 @@ bool TWizardFrm::StartRun(QString &Msg)
 void TWizardFrm::ScheduleRun()
 {
     SetActivePage(wpProgress);
-    ClearProgressPage(); // not the last run's end while this one waits for the tick
-    Timer1->start();
+    ArmRun(); // not the last run's end while this one waits for the tick
 }
 
 // ---------------------------------------------------------------- the run
@@ -328,6 +335,10 @@ void TWizardFrm::Timer1Timer()
     Timer1->stop();
     if (FRunning)
         return; // the running transfer keeps its page
+    if (FStopRequested) {
+        BtnCancel->setText(QStringLiteral("Stopped"));
+        return; // stopped, left or closed while waiting for the tick
+    }
     // Nothing of an earlier run stays on the page.
     ClearProgressPage();
     SetDefaultLogNames();
@@ -347,7 +358,6 @@ void TWizardFrm::Timer1Timer()
         return;
     }
     FRunning = true;
-    FStopRequested = false;
     bool completed = false;
     const bool ok = Guarded(msg, [&] {
         engine.CheckOnly = false;

@@ -349,9 +349,12 @@ void TWizardFrm::showEvent(QShowEvent *Event)
 void TWizardFrm::hideEvent(QHideEvent *Event)
 {
     QDialog::hideEvent(Event);
-    // The next showing is another configuration's: the save page asks again.
-    if (!Event->spontaneous())
+    if (!Event->spontaneous()) {
+        // A run still waiting for its tick never starts in a hidden wizard.
+        Timer1->stop();
+        // The next showing is another configuration's: the save page asks again.
         FOwnConfigFiles.clear();
+    }
 }
 
 // ---------------------------------------------------------------- route map

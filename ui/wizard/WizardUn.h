@@ -335,6 +335,7 @@ private:
     bool CheckRunnable(QString &Msg);
     bool PrepareRun(QString &Msg);
     void ClearProgressPage(); // for a run about to start (not during one)
+    void ArmRun();            // empties the page and starts the timer for a new run
     void Timer1Timer();
     void QELImpPreviewData(const TQELFieldDefs &Data, bool &StopLoad, bool Rejected, int RecNo, int Step);
     // False when the run failed or was stopped (the page then says so).

@@ -192,6 +192,33 @@ TEST_P(WizardRun, ARunCannotStartInsideARun)
     EXPECT_EQ(w->BtnCancel->text(), "Finished");
 }
 
+TEST_P(WizardRun, AStopBeforeTheTickCancelsTheRunAndTheNextStartRuns)
+{
+    exportTables({table("Orders")});
+    const QString file = out + "/" + table("Orders") + ".txt";
+    // Each way out of the progress page while the run waits for its tick.
+    const std::pair<const char *, std::function<void()>> ways[] = {
+        {"Stop", [&] { w->BtnCancel->click(); }},
+        {"Back", [&] { w->BackClick(); }},
+        {"Close", [&] { w->close(); }},
+    };
+    for (const auto &[name, leave] : ways) {
+        SCOPED_TRACE(name);
+        w->show();
+        QString msg;
+        ASSERT_TRUE(w->StartRun(msg)) << msg.toStdString();
+        leave();
+        ASSERT_TRUE(WaitFor([&] { return !w->Timer1->isActive() && !w->IsRunning(); }));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(QFile::exists(file));
+    }
+    // A stop asked for in an earlier showing does not cancel the next run.
+    w->show();
+    ASSERT_TRUE(runToTheEnd());
+    EXPECT_EQ(w->BtnCancel->text(), "Finished");
+    EXPECT_TRUE(QFile::exists(file));
+}
+
 TEST(WizardRejected, RejectedPageShowsAndClearsTheFile)
 {
     THostArguments args{{"host"}};
