@@ -422,7 +422,9 @@ TEST_F(DemoOnTheSample, ExecuteImportsTheSampleAndASecondRunRejectsEveryDuplicat
     SysFreeString(logName);
 
     // The same rows again: each one breaks the key and is rejected.
-    Execute(form, 2);
+    const QString again = Execute(form, 2);
+    // The reason stands first on the page, not under an empty line.
+    EXPECT_TRUE(again.startsWith("Transformation rolled back")) << again.toStdString();
     EXPECT_EQ(Orders(), rows);
     const QByteArray both = ReadFile(log);
     const QByteArray second = both.mid(both.indexOf("Transformation is finished"));

@@ -404,7 +404,8 @@ bool TWizardFrm::RunImportSteps(tQELImporter &Engine)
     QString msg;
     if (!Engine.RunImport(msg)) {
         const QString after = trimmedJoin(Engine.SqlAfter);
-        ShowStatus({after, msg.isEmpty() ? QStringLiteral("The import failed") : msg});
+        const QString reason = msg.isEmpty() ? QStringLiteral("The import failed") : msg;
+        ShowStatus(after.isEmpty() ? QStringList{reason} : QStringList{after, reason});
         BtnCancel->setText(QStringLiteral("Finished"));
         return false;
     }
