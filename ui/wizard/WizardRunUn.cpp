@@ -283,22 +283,18 @@ bool TWizardFrm::PrepareRun(QString &Msg)
 
 void TWizardFrm::ArmRun()
 {
-    ClearProgressPage();
-    // From here a stop, leaving the page or closing the wizard cancels the
-    // run, also before its tick.
-    FStopRequested = false;
-    Timer1->start();
-}
-
-void TWizardFrm::ClearProgressPage()
-{
     if (FRunning)
-        return;
+        return; // the running transfer keeps its page
+    // Nothing of an earlier run stays on the page while this one waits.
     FExportErrors.clear();
     ShowStatus({});
     pb->setRange(0, 1000);
     pb->setValue(0);
     BtnCancel->setText(QStringLiteral("Stop"));
+    // From here a stop, leaving the page or closing the wizard cancels the
+    // run, also before its tick.
+    FStopRequested = false;
+    Timer1->start();
 }
 
 bool TWizardFrm::StartRun(QString &Msg)
@@ -312,7 +308,7 @@ bool TWizardFrm::StartRun(QString &Msg)
 void TWizardFrm::ScheduleRun()
 {
     SetActivePage(wpProgress);
-    ArmRun(); // not the last run's end while this one waits for the tick
+    ArmRun();
 }
 
 // ---------------------------------------------------------------- the run
@@ -339,8 +335,6 @@ void TWizardFrm::Timer1Timer()
         BtnCancel->setText(QStringLiteral("Stopped"));
         return; // stopped, left or closed while waiting for the tick
     }
-    // Nothing of an earlier run stays on the page.
-    ClearProgressPage();
     SetDefaultLogNames();
     // The run's engine writes its log, also the reason a run could not start.
     tQELImporter engine;

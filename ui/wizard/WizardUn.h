@@ -334,8 +334,8 @@ private:
     bool MappingPNextButtonClick();
     bool CheckRunnable(QString &Msg);
     bool PrepareRun(QString &Msg);
-    void ClearProgressPage(); // for a run about to start (not during one)
-    void ArmRun();            // empties the page and starts the timer for a new run
+    // Empties the progress page and starts the timer for a new run (not during one).
+    void ArmRun();
     void Timer1Timer();
     void QELImpPreviewData(const TQELFieldDefs &Data, bool &StopLoad, bool Rejected, int RecNo, int Step);
     // False when the run failed or was stopped (the page then says so).
