@@ -929,6 +929,19 @@ protected:
         ASSERT_EQ(PutText(x, &IVxWizardX::put_SourceFileQuote, QStringLiteral("\"")), S_OK);
         ASSERT_EQ(x->put_SourceFileHeaderLines(1), S_OK);
     }
+    // A control made by class id, with the host's properties for the sample.
+    void newSampleControl(TComPtr<IVxWizardX> &x, bool ParseConnection)
+    {
+        ASSERT_EQ(CoCreateInstance(CLSID_VxWizardX, nullptr, CLSCTX_INPROC_SERVER, IID_IVxWizardX, x.OutVoid()), S_OK)
+            << TakeErrorDescription().toStdString();
+        ASSERT_EQ(x->put_ParseConnection(ParseConnection ? VARIANT_TRUE : VARIANT_FALSE), S_OK);
+        ASSERT_NO_FATAL_FAILURE(hostSetsTheSample(x.Get()));
+    }
+
+    // The sample's target table.
+    static constexpr const char *kOrdersTable =
+        "create table orders (CUSTOMERID varchar(10), ORDERNO integer primary key, ORDERDATE date, "
+        "AMOUNT numeric(10,2))";
 
     const QByteArray previousRegistryFile = qgetenv("VX_REGISTRY_FILE");
     const QString samples = qEnvironmentVariable("VX_SOURCE_DIR") + QStringLiteral("/samples/");
@@ -941,16 +954,11 @@ protected:
 // file must still exist to be read).
 TEST_P(VxWizardAXImport, AHostImportsTheSampleThroughTheInterfaceAlone)
 {
-    exec({"create table orders (CUSTOMERID varchar(10), ORDERNO integer primary key, ORDERDATE date, "
-          "AMOUNT numeric(10,2))"});
+    exec({kOrdersTable});
     TComPtr<IVxWizardX> x;
-    ASSERT_EQ(CoCreateInstance(CLSID_VxWizardX, nullptr, CLSCTX_INPROC_SERVER, IID_IVxWizardX, x.OutVoid()), S_OK)
-        << TakeErrorDescription().toStdString();
+    ASSERT_NO_FATAL_FAILURE(newSampleControl(x, false));
     const QString script = sampleScript();
     ASSERT_FALSE(script.isEmpty());
-
-    ASSERT_EQ(x->put_ParseConnection(VARIANT_FALSE), S_OK);
-    ASSERT_NO_FATAL_FAILURE(hostSetsTheSample(x.Get()));
     ASSERT_EQ(PutText(x.Get(), &IVxWizardX::SetScript, script), S_OK) << TakeErrorDescription().toStdString();
     EXPECT_EQ(GetText(x.Get(), &IVxWizardX::get_TargetServerName), cs);
     EXPECT_EQ(GetText(x.Get(), &IVxWizardX::get_SourceFile), samples + QStringLiteral("Orders.csv"));
@@ -983,13 +991,9 @@ TEST_P(VxWizardAXImport, AHostImportsTheSampleThroughTheInterfaceAlone)
 // run's text only, not the last run's end.
 TEST_P(VxWizardAXImport, ARunThatCannotStartSaysWhyInItsLog)
 {
-    exec({"create table orders (CUSTOMERID varchar(10), ORDERNO integer primary key, ORDERDATE date, "
-          "AMOUNT numeric(10,2))"});
+    exec({kOrdersTable});
     TComPtr<IVxWizardX> x;
-    ASSERT_EQ(CoCreateInstance(CLSID_VxWizardX, nullptr, CLSCTX_INPROC_SERVER, IID_IVxWizardX, x.OutVoid()), S_OK)
-        << TakeErrorDescription().toStdString();
-    ASSERT_EQ(x->put_ParseConnection(VARIANT_FALSE), S_OK);
-    ASSERT_NO_FATAL_FAILURE(hostSetsTheSample(x.Get()));
+    ASSERT_NO_FATAL_FAILURE(newSampleControl(x, false));
     ASSERT_EQ(PutText(x.Get(), &IVxWizardX::SetScript, sampleScript()), S_OK) << TakeErrorDescription().toStdString();
     const QString log = dir.filePath(QStringLiteral("import.log"));
     ASSERT_EQ(x->put_LoggingEnabled(VARIANT_TRUE), S_OK);
@@ -1037,8 +1041,9 @@ TEST_P(VxWizardAXImport, ARunThatCannotStartSaysWhyInItsLog)
         EXPECT_FALSE(parts[1].trimmed().isEmpty());
         EXPECT_TRUE(parts[2].startsWith(QStringLiteral("Failed to get list of fields:"))) << text.toStdString();
         EXPECT_TRUE(parts[2].contains(c.reason, Qt::CaseInsensitive)) << text.toStdString();
-        if (!password.isEmpty())
+        if (!password.isEmpty()) {
             EXPECT_FALSE(text.contains(password));
+        }
         EXPECT_FALSE(text.contains(QStringLiteral("NotThe0ne")));
     }
     EXPECT_EQ(rows(QStringLiteral("select count(*) from orders")), (QList<QStringList>{{QStringLiteral("40")}}));
@@ -1052,8 +1057,7 @@ VX_INSTANTIATE_DB_TEST_SUITE(VxWizardAXImport);
 // names, as text or as a file.
 TEST_P(VxWizardAXImport, EachConfigurationRunsWithItsOwnFieldRules)
 {
-    exec({"create table orders (CUSTOMERID varchar(10), ORDERNO integer primary key, ORDERDATE date, "
-          "AMOUNT numeric(10,2))",
+    exec({kOrdersTable,
           "create table orders2 (CUSTOMERID varchar(10), ORDERNO integer primary key, ORDERDATE date, "
           "AMOUNT numeric(10,2), NOTE varchar(20))"});
     const QString first = sampleScript()
@@ -1105,11 +1109,7 @@ TEST_P(VxWizardAXImport, EachConfigurationRunsWithItsOwnFieldRules)
             exec({"delete from orders", "delete from orders2"});
 
             TComPtr<IVxWizardX> x;
-            ASSERT_EQ(CoCreateInstance(CLSID_VxWizardX, nullptr, CLSCTX_INPROC_SERVER, IID_IVxWizardX, x.OutVoid()),
-                      S_OK)
-                << TakeErrorDescription().toStdString();
-            ASSERT_EQ(x->put_ParseConnection(parse ? VARIANT_TRUE : VARIANT_FALSE), S_OK);
-            ASSERT_NO_FATAL_FAILURE(hostSetsTheSample(x.Get()));
+            ASSERT_NO_FATAL_FAILURE(newSampleControl(x, parse));
 
             QString status;
             ASSERT_EQ(PutText(x.Get(), &IVxWizardX::SetScript, first), S_OK) << TakeErrorDescription().toStdString();

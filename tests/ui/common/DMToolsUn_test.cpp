@@ -249,7 +249,8 @@ TEST(ToolImages, AHostsIconThemeIsKeptOnlyABareOneGetsTheFallback)
         const QIcon open = QIcon::fromTheme("document-open");
         ASSERT_TRUE(HasPicture(open));
         EXPECT_EQ(open.pixmap(16, 16).toImage().pixelColor(8, 8) == QColor(Qt::red), c.HostsPicture);
-        if (c.HostsPicture)
+        if (c.HostsPicture) {
             EXPECT_EQ(QIcon::themeSearchPaths(), QStringList{dir.path()});
+        }
     }
 }
