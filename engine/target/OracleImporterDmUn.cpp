@@ -290,7 +290,6 @@ bool TOracleImporterDm::Connect(QString &Msg)
     }
     FWriteFailed = false;
     FLoaderErrors = 0;
-    FRowsLost = 0;
     try {
         FRowIndex = 0;
         os.LogOn();
@@ -298,15 +297,22 @@ bool TOracleImporterDm::Connect(QString &Msg)
             RollbackAndLogOff();
             return false;
         }
+        // A row refused after its record was handed on could no longer be
+        // rejected as that record: rows wait only where the engine takes
+        // their outcome later.
+        FQueueing = FBatchInserts && Connection.TransformationType == ttADD;
         if (LoaderMode()) {
             os.Commit();
             odpl.Prepare();
             FCurrentRow.assign(odpl.Columns.size(), QVariant());
         } else {
-            FBatchRows = Connection.BatchSize > 0 ? std::min(Connection.BatchSize, kMaxBatchSize) : kDefaultArrayRows;
+            FBatchRows = !FQueueing              ? 1
+                         : Connection.BatchSize > 0 ? std::min(Connection.BatchSize, kMaxBatchSize)
+                                                    : kDefaultArrayRows;
             FCurrentRow.assign(size_t(FInsertParamCount), QVariant());
             FInsertArrays.assign(size_t(FInsertParamCount), QVariantList(FBatchRows));
         }
+        FRowErrors.assign(size_t(std::max(Capacity(), 1)), QString());
     } catch (const EQelError &e) {
         Msg = e.Message;
         RollbackAndLogOff();
@@ -377,19 +383,37 @@ bool TOracleImporterDm::SetValue(TQELFieldDef &F)
 
 void TOracleImporterDm::RowFailed(int Row, const EOracleError &Error)
 {
-    FFailedRows.push_back(Row);
     ++FLoaderErrors;
     FWriteFailed = true;
-    Log(kError, QString::number(Error.ErrorCode) + QLatin1Char(' ') + Error.Message);
+    const QString text = QString::number(Error.ErrorCode) + QLatin1Char(' ') + Error.Message;
+    Log(kError, text);
+    if (Row >= 0 && size_t(Row) < FRowErrors.size())
+        FRowErrors[size_t(Row)] = text;
 }
 
-bool TOracleImporterDm::Flush(int OwnRow)
+int TOracleImporterDm::Capacity() const { return LoaderMode() ? odpl.MaxRows : FBatchRows; }
+
+void TOracleImporterDm::TakeRow()
 {
-    const int rows = FRowIndex;
+    const int row = FRowIndex;
+    const bool loader = LoaderMode();
+    for (size_t c = 0; c < FCurrentRow.size(); ++c) {
+        if (loader)
+            odpl.SetData(int(c), row, FCurrentRow[c]);
+        else
+            FInsertArrays[c][row] = FCurrentRow[c];
+        FCurrentRow[c] = QVariant();
+    }
+    ++FRowIndex;
+}
+
+void TOracleImporterDm::WriteRows()
+{
+    const int rows = std::min(FRowIndex, int(FRowErrors.size()));
     FRowIndex = 0;
-    FFailedRows.clear();
+    std::fill_n(FRowErrors.begin(), rows, QString());
     if (rows == 0)
-        return true;
+        return;
     try {
         if (LoaderMode()) {
             odpl.Load(rows);
@@ -397,30 +421,39 @@ bool TOracleImporterDm::Flush(int OwnRow)
             for (size_t i = 0; i < FInsertArrays.size(); ++i)
                 odsInsert.SetVariable(int(i), FInsertArrays[i]);
             odsInsert.ExecuteArray(rows);
+            if (Connection.CommitData)
+                os.Commit();
         }
     } catch (const EQelError &e) {
-        // The execution as a whole failed: no row of it counts as written.
-        const int unreported = rows - int(FFailedRows.size());
-        FLoaderErrors += std::max(0, unreported);
+        // The execution as a whole failed: no row of it is written.
         FWriteFailed = true;
-        // Every row of the batch but the caller's own was already reported written.
-        FRowsLost += rows - (OwnRow >= 0 ? 1 : 0);
         Log(kError, e.Message);
-        return false;
+        for (int r = 0; r < rows; ++r)
+            if (FRowErrors[size_t(r)].isEmpty()) {
+                FRowErrors[size_t(r)] = e.Message;
+                ++FLoaderErrors;
+            }
     }
-    const bool ownFailed = OwnRow >= 0 && std::find(FFailedRows.begin(), FFailedRows.end(), OwnRow) != FFailedRows.end();
-    FRowsLost += int64_t(FFailedRows.size()) - (ownFailed ? 1 : 0);
-    return !ownFailed;
+}
+
+void TOracleImporterDm::FlushInserts()
+{
+    const int rows = std::min(FRowIndex, int(FRowErrors.size()));
+    WriteRows();
+    for (int r = 0; r < rows; ++r) {
+        const QString &error = FRowErrors[size_t(r)];
+        const bool written = error.isEmpty();
+        if (!written)
+            FLastError = error; // why this record is rejected, as it was logged
+        if (onRowWritten)
+            onRowWritten(written);
+    }
 }
 
 TExistsResult TOracleImporterDm::RecordExists()
 {
+    FlushInserts();
     try {
-        if (FRowIndex > 0) {
-            Flush(-1);
-            if (Connection.CommitData)
-                os.Commit();
-        }
         os.LogOn();
         odsGetCountUpdateKey.Execute();
         return odsGetCountUpdateKey.FieldAsInteger(0) != 0 ? erFound : erNotFound;
@@ -434,28 +467,32 @@ bool TOracleImporterDm::InsertRecord()
 {
     if (!AddsRows())
         return false;
+    FlushInserts(); // rows that wait go first
     try {
-        const int row = FRowIndex;
-        const bool loader = LoaderMode();
-        for (size_t c = 0; c < FCurrentRow.size(); ++c) {
-            if (loader)
-                odpl.SetData(int(c), row, FCurrentRow[c]);
-            else
-                FInsertArrays[c][row] = FCurrentRow[c];
-            FCurrentRow[c] = QVariant();
-        }
-        ++FRowIndex;
-        if (FRowIndex < (loader ? odpl.MaxRows : FBatchRows))
-            return true;
-        const bool ok = Flush(row);
-        if (!loader && Connection.CommitData)
-            os.Commit();
-        return ok;
+        TakeRow();
     } catch (const EQelError &e) {
         FWriteFailed = true;
         Log(kError, e.Message);
         return false;
     }
+    WriteRows();
+    return FRowErrors[0].isEmpty();
+}
+
+TInsertOutcome TOracleImporterDm::QueueInsert()
+{
+    if (!FQueueing || Capacity() <= 1)
+        return TImporterDM::QueueInsert();
+    try {
+        TakeRow();
+    } catch (const EQelError &e) {
+        FWriteFailed = true;
+        Log(kError, e.Message);
+        return ioFailed;
+    }
+    if (FRowIndex >= Capacity())
+        FlushInserts();
+    return ioQueued;
 }
 
 void TOracleImporterDm::StatementFailed(const TOracleQuery &Query, const EQelError &Error)
@@ -488,8 +525,7 @@ bool TOracleImporterDm::Finish(QString &Msg)
 {
     bool ok = false;
     try {
-        if (AddsRows() && FRowIndex > 0)
-            Flush(-1);
+        FlushInserts();
         if (LoaderMode()) {
             // A direct-path load saves its rows here; nothing rolls them back.
             if (odpl.Prepared())
@@ -504,7 +540,11 @@ bool TOracleImporterDm::Finish(QString &Msg)
         const bool failed = FWriteFailed && !Connection.CommitData && !LoaderMode();
         if (FCancelled || failed) {
             os.Rollback();
-            FRolledBack = !LoaderMode(); // a direct-path load saved its rows at once
+            // Nothing the engine counted is undone where the loader saved its
+            // rows, or where each insert was committed as it was written
+            // and the run did nothing else.
+            const TTransformationType T = Connection.TransformationType;
+            FRolledBack = !LoaderMode() && !(Connection.CommitData && (T == ttADD || T == ttADDONLY));
             Msg = kRolledBack;
         } else if (ExecuteScript(FSqlAfter, Msg)) {
             os.Commit();

@@ -1,8 +1,12 @@
 #pragma once
-// Writer for Oracle tables through the Oracle client. New rows are collected
-// and sent as one array insert per batch, or handed to the direct-path loader
-// when the connection asks for it and the run only adds rows; existence
-// checks, updates and deletes are single statements with named variables.
+// Writer for Oracle tables through the Oracle client. New rows are sent as
+// array inserts, or handed to the direct-path loader when the connection asks
+// for it and the run only adds rows; existence checks, updates and deletes
+// are single statements with named variables. Rows wait for a full array
+// only when the engine lets records be written later than they are read
+// (FBatchInserts): each row's outcome then reaches it through onRowWritten,
+// so a row the database refuses is rejected as its own record. Otherwise
+// every record's row is written at once.
 
 #include "ImporterDMUn.h"
 #include "OracleClient.h"
@@ -28,12 +32,12 @@ public:
     void Prepare(TQELFieldDefs &FieldDefs, const QString &Table) override;
     bool Connect(QString &Msg) override;
     bool SetValue(TQELFieldDef &FieldDef) override;
-    // Rows still waiting in the batch are written first, so a key repeated
-    // within one batch is found.
+    // Rows still waiting are written first, so a key repeated among them is found.
     TExistsResult RecordExists() override;
-    // True when the record's row is accepted; on the call that writes the
-    // batch, whether this record's own row was written.
+    // Writes the record's row at once; whether it was written.
     bool InsertRecord() override;
+    TInsertOutcome QueueInsert() override;
+    void FlushInserts() override;
     bool UpdateRecord() override;
     bool DeleteRecord() override;
     bool Finish(QString &Msg) override;
@@ -47,7 +51,7 @@ public:
     bool OpenExport(const QString &Sql, TODBCFieldDescs &Fields, QString &Err) override;
     bool FetchExportRow(TODBCFieldDescs &Fields, bool &Stop, QString &Err) override;
 
-    // Rows an array insert holds in this run.
+    // Rows an array insert holds in this run: 1 when rows cannot wait.
     int BatchRows() const { return FBatchRows; }
 
     // The client's components.
@@ -68,9 +72,13 @@ private:
     bool LoaderMode() const;
     bool AddsRows() const;
     void DeclareVariables(TOracleQuery &Query, const TQELFieldDefs &FieldDefs, int Slot);
-    // Writes the collected rows. OwnRow: the row whose record is being
-    // inserted (-1: none); the result is whether that row was written.
-    bool Flush(int OwnRow);
+    // Rows a full array or loader call holds.
+    int Capacity() const;
+    // Moves the record's values into the next row of the array or loader.
+    void TakeRow();
+    // Writes the collected rows and, with CommitData, commits them; after it
+    // FRowErrors holds why each refused row was refused (empty: written).
+    void WriteRows();
     void PrepareLoader(TQELFieldDefs &FieldDefs, const QString &Table);
     void osBeforeLogOn(TOracleSession &Session);
     void RowFailed(int Row, const EOracleError &Error);
@@ -79,10 +87,11 @@ private:
     bool RunStatement(TOracleQuery &Query);
     void RollbackAndLogOff();
 
-    int FRowIndex = 0;                     // rows collected for the next flush
+    int FRowIndex = 0;                     // rows collected for the next write
     int FInsertParamCount = 0;
     int FBatchRows = 1;                    // rows per array insert, fixed at Connect
+    bool FQueueing = false;                // rows wait for a full array, fixed at Connect
     std::vector<QVariant> FCurrentRow;     // the record being set, one value per insert column
     std::vector<QVariantList> FInsertArrays; // array mode: one value list per insert column
-    std::vector<int> FFailedRows;          // rows of the running flush that failed
+    std::vector<QString> FRowErrors;       // per row of the last write: why it failed
 };

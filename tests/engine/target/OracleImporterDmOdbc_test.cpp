@@ -50,9 +50,10 @@ protected:
         return defs;
     }
 
-    // One run of the writer over the records, the way the engine drives it.
+    // One run of the writer over the records, the way the engine drives it:
+    // new records may wait for a full array, their outcomes coming later.
     struct Run {
-        std::vector<bool> results;
+        std::vector<bool> results; // each record's, in order
         bool finished = false;
         QString msg;
         int loaderErrors = 0;
@@ -69,6 +70,8 @@ protected:
         dm.Connection.CommitData = true;
         dm.Connection.BatchSize = 10;
         dm.WriteToLog = [&](const QString &status, const QString &text) { r.log << status + QLatin1Char('|') + text; };
+        dm.FBatchInserts = true;
+        dm.onRowWritten = [&](bool written) { r.results.push_back(written); };
         TQELFieldDefs defs = fields(dm);
         EXPECT_EQ(defs.size(), 5u);
         if (defs.size() != 5)
@@ -96,7 +99,10 @@ protected:
                 const TExistsResult e = dm.RecordExists();
                 ok = e == erFound ? dm.UpdateRecord() : e == erNotFound && dm.InsertRecord();
             } else if (ok) {
-                ok = dm.InsertRecord();
+                const TInsertOutcome o = dm.QueueInsert();
+                if (o == ioQueued)
+                    continue;
+                ok = o == ioWritten;
             }
             r.results.push_back(ok);
         }
@@ -136,7 +142,8 @@ protected:
 } // namespace
 
 // Rows, nulls, dates with fractions and non-ASCII text land in both modes; a
-// duplicate key fails alone and the rows around it are written.
+// duplicate key fails alone, as its own record, and the rows around it are
+// written.
 TEST_P(OracleWriterOdbc, RowsLandInBothModes)
 {
     for (const bool directPath : {false, true}) {
@@ -147,7 +154,7 @@ TEST_P(OracleWriterOdbc, RowsLandInBothModes)
                            {"2", "", "", "", ""},
                            {"1", "Twin", "", "", ""},
                            {"3", "Bob", "ß€", "2024-02-29 23:59:59.999", "-0.25"}});
-        EXPECT_EQ(r.results, (std::vector<bool>{true, true, true, true})); // written together at the end
+        EXPECT_EQ(r.results, (std::vector<bool>{true, true, false, true})); // written together at the end
         EXPECT_TRUE(r.finished) << r.msg.toStdString();
         EXPECT_EQ(r.loaderErrors, 1);
         ASSERT_EQ(r.log.size(), 1);

@@ -65,9 +65,17 @@ struct Writer {
     TOracleImporterDm dm{fake};
     TQELFieldDefs defs = orderFields();
     QStringList log;
+    // Each inserted record's outcome in order, and the reason of each refused one.
+    std::vector<bool> outcomes;
+    QStringList reasons;
 
-    explicit Writer(TTransformationType type = ttADD, bool directPath = false, int batchSize = 100)
+    // queued: rows may wait for a full array, their outcomes coming later,
+    // as when the engine lets records be written after they are read.
+    explicit Writer(TTransformationType type = ttADD, bool directPath = false, int batchSize = 100,
+                    bool queued = false)
     {
+        dm.FBatchInserts = queued;
+        dm.onRowWritten = [this](bool written) { outcome(written); };
         dm.Connection.UserName = "scott";
         dm.Connection.Password = "tiger";
         dm.Connection.Server = "ORCL";
@@ -82,6 +90,21 @@ struct Writer {
     }
 
     int existing = 0; // what the count statement answers
+
+    void outcome(bool written)
+    {
+        outcomes.push_back(written);
+        if (!written)
+            reasons << dm.FLastError;
+    }
+    bool insert()
+    {
+        switch (dm.QueueInsert()) {
+        case ioQueued: return true;
+        case ioWritten: outcome(true); return true;
+        default: outcome(false); return false;
+        }
+    }
 
     bool start()
     {
@@ -109,16 +132,16 @@ struct Writer {
         if (!setValues(r))
             return false;
         switch (dm.Connection.TransformationType) {
-        case ttADD: return dm.InsertRecord();
+        case ttADD: return insert();
         case ttADDONLY: {
             const TExistsResult e = dm.RecordExists();
-            return e == erNotFound ? dm.InsertRecord() : e == erFound;
+            return e == erNotFound ? insert() : e == erFound;
         }
         case ttUPDATE: return dm.UpdateRecord();
         case ttDELETE: return dm.DeleteRecord();
         default: {
             const TExistsResult e = dm.RecordExists();
-            return e == erFound ? dm.UpdateRecord() : e == erNotFound && dm.InsertRecord();
+            return e == erFound ? dm.UpdateRecord() : e == erNotFound && insert();
         }
         }
     }
@@ -238,64 +261,115 @@ TEST(OracleWriter, TableWithoutColumnsRaisesAndLogsOff)
     EXPECT_THROW(down.dm.GetFieldDefs(QStringLiteral("HR.T"), defs), EOracleError);
 }
 
-// Rows reach the table one batch at a time; a row that fails is reported by
-// the call that inserted it when that call wrote the batch, and is never
-// blamed on another record.
+// Rows reach the table one array at a time. Each record's outcome is its
+// own row's, reported in order once its array is written, with the
+// database's reason for a refused row, whichever record filled the array.
 TEST(OracleWriter, ArrayBatchWithFailingRows)
 {
     struct Case {
-        std::vector<int> failing;       // IDs whose insert fails
-        std::vector<bool> results;      // InsertRecord for IDs 1..7
-        std::vector<int> landed;        // IDs in the table at the end
+        std::vector<int> failing; // IDs whose insert fails
+        std::vector<int> landed;  // IDs in the table at the end
     };
     const Case cases[] = {
-        {{5}, {true, true, true, true, true, true, true}, {1, 2, 3, 4, 6, 7}},   // middle of the second batch
-        {{6}, {true, true, true, true, true, false, true}, {1, 2, 3, 4, 5, 7}},  // the row of the call that writes
-        {{7}, {true, true, true, true, true, true, true}, {1, 2, 3, 4, 5, 6}},   // written by Finish
-        {{2, 6}, {true, true, true, true, true, false, true}, {1, 3, 4, 5, 7}},
+        {{5}, {1, 2, 3, 4, 6, 7}},    // middle of the second array
+        {{6}, {1, 2, 3, 4, 5, 7}},    // the row of the record that fills the array
+        {{7}, {1, 2, 3, 4, 5, 6}},    // written by Finish
+        {{2, 6}, {1, 3, 4, 5, 7}},
     };
+    const QString duplicate = QStringLiteral("1 ORA-00001: unique constraint (HR.ORDERS_PK) violated");
     for (const Case &c : cases) {
         for (const bool commitData : {false, true}) {
             SCOPED_TRACE(testing::Message() << "first failing " << c.failing[0] << " commit " << commitData);
-            Writer w(ttADD, false, 3);
+            Writer w(ttADD, false, 3, true);
             w.dm.Connection.CommitData = commitData;
             failInsertsOf(*w.fake, c.failing);
             ASSERT_TRUE(w.start());
-            const size_t pendingAfter[] = {0, 0, 3, 3, 3, 6, 6}; // executions seen after each record
+            EXPECT_EQ(w.dm.BatchRows(), 3);
+            const size_t writtenAfter[] = {0, 0, 3, 3, 3, 6, 6}; // rows whose array ran, after each record
             for (int id = 1; id <= 7; ++id) {
-                EXPECT_EQ(w.write(rec(id)), c.results[size_t(id - 1)]) << id;
-                const size_t failedSoFar =
-                    size_t(std::count_if(c.failing.begin(), c.failing.end(),
-                                         [&](int f) { return size_t(f) <= pendingAfter[size_t(id - 1)]; }));
-                EXPECT_EQ(w.inserts().size(), pendingAfter[size_t(id - 1)] - failedSoFar) << id;
+                EXPECT_TRUE(w.write(rec(id))) << id;
+                const size_t seen = writtenAfter[size_t(id - 1)];
+                const size_t failedSoFar = size_t(
+                    std::count_if(c.failing.begin(), c.failing.end(), [&](int f) { return size_t(f) <= seen; }));
+                EXPECT_EQ(w.inserts().size(), seen - failedSoFar) << id;
+                EXPECT_EQ(w.outcomes.size(), seen) << id;
             }
             QString msg;
             const bool finished = w.finish(msg);
+            std::vector<bool> expected;
+            for (int id = 1; id <= 7; ++id)
+                expected.push_back(std::find(c.failing.begin(), c.failing.end(), id) == c.failing.end());
+            EXPECT_EQ(w.outcomes, expected);
+            EXPECT_EQ(w.reasons, QStringList(qsizetype(c.failing.size()), duplicate));
             EXPECT_EQ(w.insertedIds(), c.landed);
             EXPECT_EQ(w.dm.FLoaderErrors, int(c.failing.size()));
-            // failing rows whose record was already reported written are lost
-            const auto lost = std::count_if(c.failing.begin(), c.failing.end(),
-                                            [&](int f) { return c.results[size_t(f - 1)]; });
-            EXPECT_EQ(w.dm.FRowsLost, lost);
-            EXPECT_EQ(w.log.size(), qsizetype(c.failing.size()));
-            for (const QString &line : w.log)
-                EXPECT_EQ(line, QStringLiteral("Error|1 ORA-00001: unique constraint (HR.ORDERS_PK) violated"));
+            EXPECT_EQ(w.dm.FRowsLost, 0); // every row's record hears of it
+            EXPECT_EQ(w.log, QStringList(qsizetype(c.failing.size()), QStringLiteral("Error|") + duplicate));
             if (commitData) {
-                // every batch kept, each committed on its own
+                // every array kept, each committed as it was written
                 EXPECT_TRUE(finished) << msg.toStdString();
                 EXPECT_EQ(w.insertedIds(TFakeOracleDriver::fsCommitted), c.landed);
-                EXPECT_EQ(w.count("COMMIT"), 3);
+                EXPECT_EQ(w.count("COMMIT"), 4);
+                EXPECT_FALSE(w.dm.FRolledBack);
             } else {
                 // one transaction: a failed row rolls the run back
                 EXPECT_FALSE(finished);
                 EXPECT_EQ(msg, QStringLiteral("Transaction was rolled back"));
                 EXPECT_TRUE(w.insertedIds(TFakeOracleDriver::fsCommitted).empty());
                 EXPECT_EQ(w.count("COMMIT"), 0);
+                EXPECT_TRUE(w.dm.FRolledBack);
             }
             EXPECT_EQ(w.fake->Events.last(), QStringLiteral("LOGOFF"));
             EXPECT_EQ(w.fake->OpenLinks, 0);
         }
     }
+}
+
+// Where rows cannot wait, each record's row is written by its own call, in
+// both modes, whatever the array size: a refused row refuses its record.
+TEST(OracleWriter, RowsThatCannotWaitAreWrittenByTheirOwnCall)
+{
+    for (const bool directPath : {false, true}) {
+        SCOPED_TRACE(directPath);
+        Writer w(ttADD, directPath, 100);
+        failInsertsOf(*w.fake, {2});
+        ASSERT_TRUE(w.start());
+        if (!directPath) {
+            EXPECT_EQ(w.dm.BatchRows(), 1);
+        }
+        for (int id = 1; id <= 3; ++id) {
+            EXPECT_EQ(w.write(rec(id)), id != 2) << id;
+            EXPECT_EQ(w.log.size(), id >= 2 ? 1 : 0) << id;
+            EXPECT_EQ(w.inserts().size(), size_t(id >= 2 ? id - 1 : id)) << id;
+        }
+        EXPECT_EQ(w.dm.FLastError, QStringLiteral("1 ORA-00001: unique constraint (HR.ORDERS_PK) violated"));
+        QString msg;
+        w.finish(msg);
+        EXPECT_EQ(w.insertedIds(), (std::vector<int>{1, 3}));
+        EXPECT_EQ(w.dm.FRowsLost, 0);
+    }
+}
+
+// An array whose execution fails as a whole (here the session is gone)
+// refuses every one of its rows with that reason, logged once.
+TEST(OracleWriter, AnArrayThatFailsAsAWholeRefusesEachOfItsRows)
+{
+    Writer w(ttADD, false, 3, true);
+    w.dm.Connection.CommitData = true;
+    ASSERT_TRUE(w.start());
+    for (int id = 1; id <= 3; ++id)
+        ASSERT_TRUE(w.write(rec(id)));
+    w.dm.os.LogOff();
+    for (int id = 4; id <= 6; ++id)
+        ASSERT_TRUE(w.write(rec(id)));
+    EXPECT_EQ(w.outcomes, (std::vector<bool>{true, true, true, false, false, false}));
+    ASSERT_EQ(w.log.size(), 1);
+    ASSERT_TRUE(w.log[0].startsWith(QStringLiteral("Error|"))) << w.log[0].toStdString();
+    EXPECT_EQ(w.reasons, QStringList(3, w.log[0].mid(6)));
+    EXPECT_EQ(w.dm.FLoaderErrors, 3);
+    EXPECT_EQ(w.insertedIds(TFakeOracleDriver::fsCommitted), (std::vector<int>{1, 2, 3}));
+    QString msg;
+    EXPECT_FALSE(w.finish(msg));
 }
 
 TEST(OracleWriter, RepeatedKeyInOneBatchIsCheckedAfterTheEarlierRowIsWritten)
@@ -433,15 +507,15 @@ TEST(OracleWriter, CommitsAndRollbacks)
     };
     const Case cases[] = {
         {false, false, false, 1, 250, true},  // one commit at the end
-        {false, true, false, 3, 250, true},   // after each batch of 100, and at the end
-        {false, true, true, 2, 200, false},   // a stop keeps the batches committed
+        {false, true, false, 4, 250, true},   // after each array of 100 (the last at Finish), and at the end
+        {false, true, true, 3, 250, false},   // a stop keeps every array, each committed as written
         {false, false, true, 0, 0, false},
         {true, false, false, 3, 250, true},   // after the SQL before, at the loader's finish, at the end
         {true, true, true, 2, 250, false},    // the loader's finish saves its rows before the roll-back
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.directPath << c.commitData << c.cancelled);
-        Writer w(ttADD, c.directPath, 100);
+        Writer w(ttADD, c.directPath, 100, true);
         w.dm.Connection.CommitData = c.commitData;
         w.dm.Prepare(w.defs, QStringLiteral("ORDERS"));
         w.dm.odpl.MaxRows = 100;
@@ -461,6 +535,8 @@ TEST(OracleWriter, CommitsAndRollbacks)
         EXPECT_EQ(w.inserts().size(), 250u);
         EXPECT_EQ(w.inserts(TFakeOracleDriver::fsCommitted).size(), size_t(c.committedRows));
         EXPECT_EQ(w.count("COMMIT"), c.commits);
+        // the engine takes back its counts only when nothing it counted stays
+        EXPECT_EQ(w.dm.FRolledBack, !c.directPath && c.cancelled && !c.commitData);
         EXPECT_EQ(w.fake->Events.last(), QStringLiteral("LOGOFF"));
     }
 }
@@ -473,7 +549,7 @@ TEST(OracleWriter, BatchSizeOneWritesEveryRowAtOnceAndNoneLeavesTheSizeToTheWrit
     for (const Case &c : {Case{1, 1}, Case{3, 3}, Case{0, kDefaultArrayRows}, Case{-5, kDefaultArrayRows},
                           Case{kMaxBatchSize + 1, kMaxBatchSize}}) {
         SCOPED_TRACE(c.Given);
-        Writer w(ttADD, false, c.Given);
+        Writer w(ttADD, false, c.Given, true);
         ASSERT_TRUE(w.start());
         EXPECT_EQ(w.dm.BatchRows(), c.Rows);
         // Rows wait until the array is full; Finish writes the rest.
@@ -484,12 +560,13 @@ TEST(OracleWriter, BatchSizeOneWritesEveryRowAtOnceAndNoneLeavesTheSizeToTheWrit
         QString msg;
         ASSERT_TRUE(w.finish(msg)) << msg.toStdString();
         EXPECT_EQ(w.inserts().size(), 3u);
+        EXPECT_EQ(w.outcomes, std::vector<bool>(3, true));
     }
 }
 
 TEST(OracleWriter, LoaderRowErrorsAreLoggedAndCounted)
 {
-    Writer w(ttADD, true);
+    Writer w(ttADD, true, 100, true);
     // a column with a blank in its name goes quoted into the load
     w.fake->AddAnswer(QStringLiteral("^select \\* from \"MY ORDERS\" where 1=0$"),
                       {column("ID", 2, 22, 10, 0), column("ORDER NAME", 1, 20)});
@@ -503,10 +580,10 @@ TEST(OracleWriter, LoaderRowErrorsAreLoggedAndCounted)
     QString msg;
     ASSERT_TRUE(w.dm.Connect(msg)) << msg.toStdString();
     // rows 2 and 4 are each the last of a load of two
-    const bool want[] = {true, false, true, false, true};
     for (int id = 1; id <= 5; ++id)
-        EXPECT_EQ(w.write({QString::number(id), QStringLiteral("x")}), want[id - 1]) << id;
+        EXPECT_TRUE(w.write({QString::number(id), QStringLiteral("x")})) << id;
     ASSERT_TRUE(w.finish(msg)) << msg.toStdString();
+    EXPECT_EQ(w.outcomes, (std::vector<bool>{true, false, true, false, true}));
 
     const auto rows = w.fake->CallsMatching(QStringLiteral("^insert into \"MY ORDERS\" \\(ID, \"ORDER NAME\"\\)"),
                                             TFakeOracleDriver::fsCommitted);
@@ -515,8 +592,9 @@ TEST(OracleWriter, LoaderRowErrorsAreLoggedAndCounted)
         ids.push_back(c.Values.at("V1").toInt());
     EXPECT_EQ(ids, (std::vector<int>{1, 3, 5}));
     EXPECT_EQ(w.dm.FLoaderErrors, 2);
-    EXPECT_EQ(w.dm.FRowsLost, 0); // each failing row was its own call's
+    EXPECT_EQ(w.dm.FRowsLost, 0);
     EXPECT_EQ(w.log, QStringList(2, QStringLiteral("Error|1 ORA-00001: unique constraint (HR.ORDERS_PK) violated")));
+    EXPECT_EQ(w.reasons, QStringList(2, QStringLiteral("1 ORA-00001: unique constraint (HR.ORDERS_PK) violated")));
 }
 
 TEST(OracleWriter, FailedStatementsAreLoggedWithTheirValues)

@@ -1,0 +1,206 @@
+// The engine end to end into an Oracle table through the Oracle writer over
+// the in-memory client: rows the database refuses inside an array or a load.
+
+#include "EngineTestSupport.h"
+#include "OracleFake.h"
+#include "OracleImporterDmUn.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace vxtest;
+
+namespace {
+
+TOracleFieldInfo column(const char *Name, int Type, int Size = 0, int Precision = 0)
+{
+    return {QString::fromLatin1(Name), Type, Size, Precision, 0, true};
+}
+
+// Table T (ID NUMBER(10) primary key, NAME VARCHAR2(20)); inserting any ID
+// listed in Refused fails with a duplicate key.
+class TOracleEngine : public tQELImporter {
+public:
+    std::shared_ptr<TFakeOracleDriver> Fake = std::make_shared<TFakeOracleDriver>();
+    std::vector<int> Refused;
+
+    TOracleImporterDm &Oracle() { return dynamic_cast<TOracleImporterDm &>(*Writer); }
+    // The IDs inserted and committed, in order.
+    std::vector<int> CommittedIds() const
+    {
+        std::vector<int> ids;
+        for (const TFakeOracleDriver::TCall &c : Fake->CallsMatching(QStringLiteral("^insert into T"),
+                                                                     TFakeOracleDriver::fsCommitted))
+            ids.push_back((c.Values.count("F1") ? c.Values.at("F1") : c.Values.at("V1")).toInt());
+        return ids;
+    }
+
+protected:
+    std::unique_ptr<TImporterDM> CreateWriter(TDataTargetType Type) override
+    {
+        if (Type != dtOracle)
+            return nullptr;
+        Fake->AddAnswer(QStringLiteral("all_constraints"), {column("COLUMN_NAME", 1)}, {{QStringLiteral("ID")}});
+        Fake->AddAnswer(QStringLiteral("all_Tab_Columns"),
+                        {column("TABLE_NAME", 1), column("COLUMN_NAME", 1), column("DATA_TYPE", 1),
+                         column("DATA_LENGTH", 2), column("DATA_SCALE", 2), column("COLUMN_ID", 2),
+                         column("NULLABLE", 1), column("DATA_DEFAULT", 1), column("COMMENTS", 1)},
+                        {{"T", "ID", "NUMBER", 10, 0, 1, "N", QVariant(), QVariant()},
+                         {"T", "NAME", "VARCHAR2", 20, 0, 2, "Y", QVariant(), QVariant()}});
+        Fake->AddAnswer(QStringLiteral("^select \\* from T where 1=0$"),
+                        {column("ID", 2, 22, 10), column("NAME", 1, 20)});
+        Fake->AddAnswer(QStringLiteral("^select count"), {column("REC_COUNT", 2)}, {{0}});
+        Fake->ErrorHook = [this](const TFakeOracleDriver::TCall &c) -> std::optional<EOracleError> {
+            if (!c.Sql.startsWith(QLatin1String("insert")))
+                return std::nullopt;
+            const int id = (c.Values.count("F1") ? c.Values.at("F1") : c.Values.at("V1")).toInt();
+            if (std::find(Refused.begin(), Refused.end(), id) == Refused.end())
+                return std::nullopt;
+            return EOracleError(1, QStringLiteral("ORA-00001: unique constraint (SALES.T_PK) violated"));
+        };
+        return std::make_unique<TOracleImporterDm>(Fake);
+    }
+};
+
+// What a run leaves for its user to see.
+struct Outcome {
+    bool Ok = false;
+    QString Msg;
+    std::vector<int64_t> Counters; // processed, inserted, rejected
+    QStringList Log;
+    QByteArray RejectedFile;
+    std::vector<int> Committed;
+    int ArrayRows = 0;
+};
+
+class OracleEngine : public ::testing::Test {
+protected:
+    TInvariantSettings Fixed{FixedEngineClock};
+    QTemporaryDir Dir;
+
+    QString Path(const QString &Name) const { return Dir.path() + QLatin1Char('/') + Name; }
+
+    Outcome Run(const QByteArray &Lines, const std::vector<int> &Refused,
+                const std::function<void(TOracleEngine &)> &Adjust, const QString &Transformation = "ADD",
+                const QStringList &Extra = {})
+    {
+        ScriptSpec spec;
+        spec.SourceFile = Path(QStringLiteral("in.csv"));
+        spec.SourceFields = {QStringLiteral("ID"), QStringLiteral("NAME")};
+        spec.Blocks = {{QStringLiteral("ID"), QStringLiteral("Mapped To"), QStringLiteral("ID")},
+                       {QStringLiteral("NAME"), QStringLiteral("Mapped To"), QStringLiteral("NAME")}};
+        spec.Blocks[0].Key = true;
+        spec.Transformation = Transformation;
+        spec.ExtraSource = QStringList{QStringLiteral("WriteRejected=True")} + Extra;
+        WriteFile(spec.SourceFile, Lines);
+        QFile::remove(Path(QStringLiteral("run.log")));
+        QFile::remove(Path(QStringLiteral("rejected.txt")));
+
+        TOracleEngine e;
+        e.Refused = Refused;
+        e.SetLogFileName(Path(QStringLiteral("run.log")));
+        e.LoggingEnabled = true;
+        e.RejectedFileName = Path(QStringLiteral("rejected.txt"));
+        e.ReaderConnection.SourceType = dsText;
+        e.SetTargetType(dtOracle);
+        TDataTargetRec t;
+        t.Server = "ORCL";
+        t.UserName = "sales";
+        e.SetDataTarget(t);
+        e.Script = BuildScript(spec);
+        e.LoadScript(e.Script);
+        EXPECT_TRUE(e.ScriptParsed);
+        if (Adjust)
+            Adjust(e);
+        Outcome o;
+        o.Ok = e.RunImport(o.Msg);
+        o.Counters = {e.Processed, e.Inserted, e.Rejected};
+        o.Log = ReadLog(Path(QStringLiteral("run.log")), Dir.path());
+        o.RejectedFile = ReadFile(Path(QStringLiteral("rejected.txt")));
+        o.Committed = e.CommittedIds();
+        o.ArrayRows = e.Oracle().BatchRows();
+        return o;
+    }
+};
+
+const QString kDuplicate = QStringLiteral("1 ORA-00001: unique constraint (SALES.T_PK) violated");
+
+} // namespace
+
+// Record 2 of three is refused inside an array or a load: at every array
+// size, with every array committed or one transaction, the record reaches
+// the rejected-records file, the log says why, the counters and the table
+// agree, and a rolled-back run's message names the record and the reason:
+// exactly as when every record is written alone.
+TEST_F(OracleEngine, ARecordRefusedInsideAnArrayIsRejectedAsItself)
+{
+    const QByteArray lines = "1,one\n2,two\n3,three\n";
+    for (const bool directPath : {false, true})
+        for (const bool commit : {true, false}) {
+            auto run = [&](int BatchSize) {
+                return Run(lines, {2}, [&](TOracleEngine &e) {
+                    e.UseOracleDirectPath = directPath;
+                    e.CommitData = commit;
+                    e.BatchSize = BatchSize;
+                });
+            };
+            SCOPED_TRACE(testing::Message() << "direct path " << directPath << " commit " << commit);
+            const Outcome alone = run(1);
+            // The loader saves its rows whatever the commit setting.
+            const bool rolledBack = !commit && !directPath;
+            EXPECT_EQ(alone.Ok, !rolledBack);
+            EXPECT_EQ(alone.Msg, rolledBack ? QStringLiteral("Transaction was rolled back\r\nRecord/Line:2 ") + kDuplicate
+                                            : QString());
+            EXPECT_EQ(alone.Counters, (std::vector<int64_t>{3, rolledBack ? 0 : 2, 1}));
+            EXPECT_EQ(alone.RejectedFile, QByteArray("\xEF\xBB\xBF" "2,two\r\n"));
+            EXPECT_EQ(alone.Log.filter(QStringLiteral("Error|")),
+                      QStringList(QStringLiteral("Error|") + kDuplicate) +
+                          (rolledBack ? QStringList{QStringLiteral("Error|Transaction was rolled back")} : QStringList()));
+            EXPECT_EQ(alone.Log.contains(QStringLiteral("Information|Rolled Back : 2 Record(s)")), rolledBack);
+            EXPECT_EQ(alone.Committed, (rolledBack ? std::vector<int>{} : std::vector<int>{1, 3}));
+
+            for (const int batch : {0, 100}) {
+                SCOPED_TRACE(batch);
+                const Outcome batched = run(batch);
+                if (!directPath) {
+                    EXPECT_EQ(batched.ArrayRows, batch == 0 ? kDefaultArrayRows : batch);
+                }
+                EXPECT_EQ(batched.Ok, alone.Ok);
+                EXPECT_EQ(batched.Msg, alone.Msg);
+                EXPECT_EQ(batched.Counters, alone.Counters);
+                EXPECT_EQ(batched.Log, alone.Log);
+                EXPECT_EQ(batched.RejectedFile, alone.RejectedFile);
+                EXPECT_EQ(batched.Committed, alone.Committed);
+            }
+        }
+}
+
+// Where the engine needs each record's outcome at once (a stop at the first
+// error, or a type that looks rows up first) the row is written by its own
+// record, whatever the array size.
+TEST_F(OracleEngine, ARecordWhoseOutcomeIsNeededAtOnceIsWrittenAtOnce)
+{
+    const QByteArray lines = "1,one\n2,two\n3,three\n";
+    for (const bool directPath : {false, true}) {
+        SCOPED_TRACE(directPath);
+        auto adjust = [&](TOracleEngine &e) {
+            e.UseOracleDirectPath = directPath;
+            e.CommitData = true;
+            e.BatchSize = 100;
+        };
+        const Outcome aborted = Run(lines, {2}, adjust, QStringLiteral("ADD"), {QStringLiteral("AbortOnError=True")});
+        EXPECT_EQ(aborted.Counters, (std::vector<int64_t>{2, 1, 1}));
+        EXPECT_EQ(aborted.RejectedFile, QByteArray("\xEF\xBB\xBF" "2,two\r\n"));
+        EXPECT_EQ(aborted.Log.filter(QStringLiteral("Error|")),
+                  QStringList({QStringLiteral("Error|") + kDuplicate, QStringLiteral("Error|Execution Aborted"),
+                               QStringLiteral("Error|Transaction was rolled back")}));
+        EXPECT_EQ(aborted.Committed, std::vector<int>{1});
+
+        const Outcome addOnly = Run(lines, {2}, adjust, QStringLiteral("ADDONLY"));
+        EXPECT_TRUE(addOnly.Ok) << addOnly.Msg.toStdString();
+        EXPECT_EQ(addOnly.Counters, (std::vector<int64_t>{3, 2, 1}));
+        EXPECT_EQ(addOnly.RejectedFile, QByteArray("\xEF\xBB\xBF" "2,two\r\n"));
+        EXPECT_EQ(addOnly.Log.filter(QStringLiteral("Error|")), QStringList(QStringLiteral("Error|") + kDuplicate));
+        EXPECT_EQ(addOnly.Committed, (std::vector<int>{1, 3}));
+    }
+}
