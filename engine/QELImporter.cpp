@@ -1055,6 +1055,7 @@ bool tQELImporter::BatchAllowed() const
 
 bool tQELImporter::InsertRecord()
 {
+    Writer->FRecordNo = Processed;
     if (!FBatching) {
         if (!Writer->InsertRecord())
             return false;

@@ -12,9 +12,11 @@ const QString kError = QStringLiteral("Error");
 // Largest buffer: the indicator and 65,555 bytes of data.
 constexpr int kLargestBuffer = 65559;
 
-QString RowsText(int First, int Last)
+// The records a batch's rows were sent from, as the engine numbers records.
+QString RecordsText(int64_t First, int64_t Last)
 {
-    return First == Last ? QStringLiteral("row %1").arg(First) : QStringLiteral("rows %1 to %2").arg(First).arg(Last);
+    return First == Last ? QStringLiteral("record %1").arg(First)
+                         : QStringLiteral("records %1 to %2").arg(First).arg(Last);
 }
 
 // The value of a date field as the server reads it whatever the locale:
@@ -94,7 +96,7 @@ bool TSQLImporterDM::Connect(QString &Msg)
 {
     FRowsSent = 0;
     FRowsInBatch = 0;
-    FBatchFirstRow = 1;
+    FBatchFirstRecord = -1;
     FRowsLost = 0;
     FLossReports.clear();
     FCopyBroken = false;
@@ -204,17 +206,17 @@ void TSQLImporterDM::BatchSaved(int Saved)
 {
     const int lost = FRowsInBatch - qMax(Saved, 0);
     if (lost > 0) {
-        const QString report = QStringLiteral("%1 of the %2 rows sent as %3 were not saved by the server")
+        const QString report = QStringLiteral("%1 of the %2 rows sent from %3 were not saved by the server")
                                    .arg(lost)
                                    .arg(FRowsInBatch)
-                                   .arg(RowsText(FBatchFirstRow, FRowsSent)) +
+                                   .arg(RecordsText(FBatchFirstRecord, FBatchLastRecord)) +
                                (FLoaderLogFile.isEmpty() ? QString() : QStringLiteral("; see the loader log"));
         Log(kError, report);
         FRowsLost += lost;
         FLossReports << report;
     }
     FRowsInBatch = 0;
-    FBatchFirstRow = FRowsSent + 1;
+    FBatchFirstRecord = -1;
 }
 
 bool TSQLImporterDM::InsertRecord()
@@ -222,6 +224,9 @@ bool TSQLImporterDM::InsertRecord()
     if (!BulkCopy())
         return TImporterDM::InsertRecord();
     ++FRowsSent;
+    if (FBatchFirstRecord < 0)
+        FBatchFirstRecord = FRecordNo;
+    FBatchLastRecord = FRecordNo;
     const bool sent = Bcp.bcp_sendrow(FDbc) == SUCCEED;
     if (sent)
         ++FRowsInBatch;
@@ -236,12 +241,13 @@ bool TSQLImporterDM::InsertRecord()
             // Every row of the batch is gone. The rows before this one were
             // reported written; this record fails with the run.
             FRowsLost += FRowsInBatch - (sent ? 1 : 0);
-            const QString report = QStringLiteral("The batch of ") + RowsText(FBatchFirstRow, FRowsSent) +
+            const QString report = QStringLiteral("The batch sent from ") +
+                                   RecordsText(FBatchFirstRecord, FBatchLastRecord) +
                                    QStringLiteral(" was not saved: bcp_batch failed:") + diag;
             FLossReports << report;
             FCopyBroken = true;
             FRowsInBatch = 0;
-            FBatchFirstRow = FRowsSent + 1;
+            FBatchFirstRecord = -1;
             throw EQelError(report);
         }
         BatchSaved(saved);
@@ -270,7 +276,7 @@ bool TSQLImporterDM::EndBulkCopy(QString &Msg)
         } else {
             FRowsLost += FRowsInBatch;
             if (FRowsInBatch > 0)
-                doneMsg += QStringLiteral(" The last ") + RowsText(FBatchFirstRow, FRowsSent) +
+                doneMsg += QStringLiteral(" The rows sent from ") + RecordsText(FBatchFirstRecord, FBatchLastRecord) +
                            QStringLiteral(" were not saved.");
             FLossReports << doneMsg;
             FRowsInBatch = 0;

@@ -63,7 +63,8 @@ private:
     std::vector<TBcpBuffer> FBcpBuffers; // by column number - 1
     TQELFieldDefs *FFieldDefs = nullptr; // the engine's definitions, not a copy
     int FRowsInBatch = 0;                // rows sent since the last batch
-    int FBatchFirstRow = 1;              // number of the batch's first send
+    int64_t FBatchFirstRecord = -1;      // record of the batch's first send; -1: none sent yet
+    int64_t FBatchLastRecord = 0;        // record of the batch's last send
     bool FBcpHeld = false;               // the bulk-copy library count is ours to release
     QStringList FLossReports;            // why rows were lost, in order
     bool FCopyBroken = false;            // a batch or the completion failed

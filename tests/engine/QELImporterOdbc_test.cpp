@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <map>
 
@@ -150,6 +151,57 @@ TEST(SqlServerImport, NewRecordsGoThroughTheBulkCopyWithTheLoaderLog)
     EXPECT_TRUE(bcp.Log().contains(dir.filePath(QStringLiteral("runLD.log")))) << bcp.Log().toStdString();
     EXPECT_TRUE(ReadLog(E.LogFileName).contains(QStringLiteral("Information|Target Table: [") + db.Path() +
                                                 QStringLiteral("]..[orders]")));
+}
+
+// The server saves one row fewer than a batch held and cannot say which: the
+// log names the records the batch was sent from, and none of them is
+// counted inserted beyond what was saved.
+TEST(SqlServerImport, RowsABatchDidNotSaveAreNamedAndNotCountedInserted)
+{
+    TInvariantSettings fixed(FixedEngineClock);
+    TFakeBcp bcp;
+    ASSERT_TRUE(bcp.Loaded());
+    TSqliteDb db;
+    exec(db.ConnectionString(), {QStringLiteral("create table orders (CUSTOMERID varchar(5), ORDERNO integer)")});
+    QTemporaryDir dir;
+    ScriptSpec layout;
+    layout.SourceFile = dir.filePath(QStringLiteral("in.csv"));
+    layout.Table = QStringLiteral("orders");
+    layout.SourceFields = {"CUSTOMERID", "ORDERNO"};
+    layout.ExtraSource = {QStringLiteral("WriteRejected=True")};
+    for (const QString &f : layout.SourceFields)
+        layout.Blocks.push_back({f, QStringLiteral("Mapped To"), f});
+    // Record 2 is refused before it is sent; records 1, 3 and 4 make the
+    // first batch, record 5 the completion's.
+    WriteFile(layout.SourceFile, "ALFKI,1\nTOO LONG,2\nANATR,3\nBONAP,4\nCACTU,5\n");
+
+    tQELImporter E;
+    E.SetLogFileName(dir.filePath(QStringLiteral("run.log")));
+    E.LoggingEnabled = true;
+    E.RejectedFileName = dir.filePath(QStringLiteral("rejected.csv"));
+    E.ReaderConnection.SourceType = dsText;
+    E.SetTargetType(dtSqlServer);
+    TDataTargetRec target;
+    target.Server = "localhost";
+    target.Database = WideToAnsi(db.Path());
+    E.SetDataTarget(target);
+    E.Script = BuildScript(layout);
+    E.LoadScript(E.Script);
+    E.BatchSize = 3;
+    bcp.Unsaved(1);
+    QString msg;
+    EXPECT_FALSE(E.RunImport(msg));
+    const QString lost = QStringLiteral("1 of the 3 rows sent from records 1 to 4 were not saved by the server; "
+                                        "see the loader log");
+    EXPECT_EQ(msg, lost);
+    EXPECT_EQ(E.Processed, 5);
+    EXPECT_EQ(E.Inserted, 3);
+    EXPECT_EQ(E.Rejected, 2);
+    const QStringList errors = ReadLog(E.LogFileName).filter(QRegularExpression(QStringLiteral("^Error\\|")));
+    EXPECT_EQ(errors, QStringList({QStringLiteral("Error|Value 'TOO LONG' is too long for field CUSTOMERID"),
+                                   QStringLiteral("Error|") + lost, QStringLiteral("Error|") + lost}));
+    // Only the record known to be refused can go to the rejected-records file.
+    EXPECT_EQ(ReadFile(E.RejectedFileName), QByteArray("\xEF\xBB\xBF" "TOO LONG,2\r\n"));
 }
 
 // ---------------------------------------------------------------- both databases

@@ -186,9 +186,11 @@ protected:
     {
         return QueryRows(Db.ConnectionString(), Q("select id, name, code, amount, shipped, booked from orders order by id"));
     }
-    // Sets the values of one record (id, name, code, amount) and sends it.
+    // Sets the values of one record (id, name, code, amount) and sends it
+    // as record Id.
     bool Send(int Id, const QString &Name = Q("n"), const QString &Code = Q("c"))
     {
+        Dm.FRecordNo = Id;
         Defs[0].Value = QString::number(Id);
         Defs[1].Value = Name;
         Defs[2].Value = Code;
@@ -361,13 +363,13 @@ TEST_F(BulkCopyRun, AFailedBatchFailsTheRunAndTakesBackItsRows)
         Send(6);
         ADD_FAILURE() << "a lost batch must end the run";
     } catch (const EQelError &e) {
-        EXPECT_EQ(e.Message, Q("The batch of rows 4 to 6 was not saved: bcp_batch failed:"));
+        EXPECT_EQ(e.Message, Q("The batch sent from records 4 to 6 was not saved: bcp_batch failed:"));
     }
     EXPECT_EQ(Logged, QStringList{Q("Error|bcp_batch failed: ")});
     // Rows 4 and 5 were reported written; row 6 fails with the run.
     EXPECT_EQ(Dm.FRowsLost, 2);
     EXPECT_FALSE(Dm.Finish(Msg));
-    EXPECT_EQ(Msg, Q("The batch of rows 4 to 6 was not saved: bcp_batch failed:"));
+    EXPECT_EQ(Msg, Q("The batch sent from records 4 to 6 was not saved: bcp_batch failed:"));
     EXPECT_TRUE(QueryRows(Db.ConnectionString(), Q("select what from audit")).isEmpty());
     EXPECT_EQ(BcpRefCount(), 0);
 }
@@ -381,7 +383,7 @@ TEST_F(BulkCopyRun, AFailedCompletionLosesTheLastBatchAndFailsFinish)
         ASSERT_TRUE(Send(id));
     Fake.Fail("bcp_done");
     EXPECT_FALSE(Dm.Finish(Msg));
-    EXPECT_EQ(Msg, Q("bcp_done Failed: The last rows 4 to 5 were not saved."));
+    EXPECT_EQ(Msg, Q("bcp_done Failed: The rows sent from records 4 to 5 were not saved."));
     EXPECT_EQ(Dm.FRowsLost, 2);
     EXPECT_TRUE(QueryRows(Db.ConnectionString(), Q("select what from audit")).isEmpty());
     EXPECT_EQ(BcpRefCount(), 0);
@@ -395,14 +397,14 @@ TEST_F(BulkCopyRun, RowsTheServerDidNotSaveAreCountedAndReported)
         ASSERT_TRUE(Send(id));
     Fake.Unsaved(1);
     ASSERT_TRUE(Send(3));
-    EXPECT_EQ(Logged, QStringList{Q("Error|1 of the 3 rows sent as rows 1 to 3 were not saved by the server; "
+    EXPECT_EQ(Logged, QStringList{Q("Error|1 of the 3 rows sent from records 1 to 3 were not saved by the server; "
                                     "see the loader log")});
     ASSERT_TRUE(Send(4));
     Fake.Unsaved(1);
     EXPECT_FALSE(Dm.Finish(Msg));
     EXPECT_EQ(Dm.FRowsLost, 2);
-    EXPECT_EQ(Msg, Q("1 of the 3 rows sent as rows 1 to 3 were not saved by the server; see the loader log "
-                     "1 of the 1 rows sent as row 4 were not saved by the server; see the loader log"));
+    EXPECT_EQ(Msg, Q("1 of the 3 rows sent from records 1 to 3 were not saved by the server; see the loader log "
+                     "1 of the 1 rows sent from record 4 were not saved by the server; see the loader log"));
 }
 
 TEST(SqlBulkCopyRoute, DriversWithoutEntryPointsAreReachedThroughConnectionAttributes)
