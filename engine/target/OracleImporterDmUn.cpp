@@ -476,7 +476,7 @@ bool TOracleImporterDm::InsertRecord()
         return false;
     }
     WriteRows();
-    return FRowErrors[0].isEmpty();
+    return !FRowErrors.empty() && FRowErrors[0].isEmpty(); // none before Connect: nothing written
 }
 
 TInsertOutcome TOracleImporterDm::QueueInsert()

@@ -204,3 +204,40 @@ TEST_F(OracleEngine, ARecordWhoseOutcomeIsNeededAtOnceIsWrittenAtOnce)
         EXPECT_EQ(addOnly.Committed, (std::vector<int>{1, 3}));
     }
 }
+
+// Thousands of records with refused rows at the edges of arrays and of the
+// progress reports: the batched run ends as the run of single rows does.
+TEST_F(OracleEngine, RefusedRowsAtTheEdgesOfArraysOfAManyRecordRun)
+{
+    QByteArray lines;
+    for (int i = 1; i <= 2500; ++i)
+        lines += QByteArray::number(i) + ",name " + QByteArray::number(i) + "\n";
+    const std::vector<int> refused = {1, 100, 101, 600, 601, 1000, 1001, 2500};
+    QByteArray rejected = "\xEF\xBB\xBF";
+    for (const int id : refused)
+        rejected += QByteArray::number(id) + ",name " + QByteArray::number(id) + "\r\n";
+    for (const bool directPath : {false, true}) {
+        auto run = [&](int BatchSize) {
+            return Run(lines, refused, [&](TOracleEngine &e) {
+                e.UseOracleDirectPath = directPath;
+                e.CommitData = true;
+                e.BatchSize = BatchSize;
+            });
+        };
+        SCOPED_TRACE(directPath);
+        const Outcome alone = run(1);
+        EXPECT_TRUE(alone.Ok) << alone.Msg.toStdString();
+        EXPECT_EQ(alone.Counters, (std::vector<int64_t>{2500, 2500 - int64_t(refused.size()), int64_t(refused.size())}));
+        EXPECT_EQ(alone.RejectedFile, rejected);
+        EXPECT_EQ(alone.Committed.size(), 2500 - refused.size());
+        for (const int batch : {0, 100, 1000}) {
+            SCOPED_TRACE(batch);
+            const Outcome batched = run(batch);
+            EXPECT_EQ(batched.Ok, alone.Ok);
+            EXPECT_EQ(batched.Counters, alone.Counters);
+            EXPECT_EQ(batched.Log, alone.Log);
+            EXPECT_EQ(batched.RejectedFile, alone.RejectedFile);
+            EXPECT_EQ(batched.Committed, alone.Committed);
+        }
+    }
+}
