@@ -393,18 +393,25 @@ void TOracleImporterDm::RowFailed(int Row, const EOracleError &Error)
 
 int TOracleImporterDm::Capacity() const { return LoaderMode() ? odpl.MaxRows : FBatchRows; }
 
-void TOracleImporterDm::TakeRow()
+bool TOracleImporterDm::TakeRow()
 {
     const int row = FRowIndex;
     const bool loader = LoaderMode();
-    for (size_t c = 0; c < FCurrentRow.size(); ++c) {
-        if (loader)
-            odpl.SetData(int(c), row, FCurrentRow[c]);
-        else
-            FInsertArrays[c][row] = FCurrentRow[c];
-        FCurrentRow[c] = QVariant();
+    try {
+        for (size_t c = 0; c < FCurrentRow.size(); ++c) {
+            if (loader)
+                odpl.SetData(int(c), row, FCurrentRow[c]);
+            else
+                FInsertArrays[c][row] = FCurrentRow[c];
+            FCurrentRow[c] = QVariant();
+        }
+    } catch (const EQelError &e) {
+        FWriteFailed = true;
+        Log(kError, e.Message);
+        return false;
     }
     ++FRowIndex;
+    return true;
 }
 
 void TOracleImporterDm::WriteRows()
@@ -468,13 +475,8 @@ bool TOracleImporterDm::InsertRecord()
     if (!AddsRows())
         return false;
     FlushInserts(); // rows that wait go first
-    try {
-        TakeRow();
-    } catch (const EQelError &e) {
-        FWriteFailed = true;
-        Log(kError, e.Message);
+    if (!TakeRow())
         return false;
-    }
     WriteRows();
     return !FRowErrors.empty() && FRowErrors[0].isEmpty(); // none before Connect: nothing written
 }
@@ -483,13 +485,8 @@ TInsertOutcome TOracleImporterDm::QueueInsert()
 {
     if (!FQueueing || Capacity() <= 1)
         return TImporterDM::QueueInsert();
-    try {
-        TakeRow();
-    } catch (const EQelError &e) {
-        FWriteFailed = true;
-        Log(kError, e.Message);
+    if (!TakeRow())
         return ioFailed;
-    }
     if (FRowIndex >= Capacity())
         FlushInserts();
     return ioQueued;

@@ -74,8 +74,9 @@ private:
     void DeclareVariables(TOracleQuery &Query, const TQELFieldDefs &FieldDefs, int Slot);
     // Rows a full array or loader call holds.
     int Capacity() const;
-    // Moves the record's values into the next row of the array or loader.
-    void TakeRow();
+    // Moves the record's values into the next row of the array or loader;
+    // False, logged, when the client refuses them.
+    bool TakeRow();
     // Writes the collected rows and, with CommitData, commits them; after it
     // FRowErrors holds why each refused row was refused (empty: written).
     void WriteRows();

@@ -114,81 +114,72 @@ TEST(SampleImport, SampleConfigurationLoadsOrdersIntoSqlite)
     EXPECT_EQ(log, expected);
 }
 
-// A SQL Server target adds through the bulk copy (the stand-in library puts
-// the rows into SQLite), which is handed the loader log next to the log.
-TEST(SqlServerImport, NewRecordsGoThroughTheBulkCopyWithTheLoaderLog)
-{
-    TInvariantSettings fixed(FixedEngineClock);
-    TFakeBcp bcp;
-    ASSERT_TRUE(bcp.Loaded());
-    TSqliteDb db;
-    exec(db.ConnectionString(), {QStringLiteral("create table orders (CUSTOMERID varchar(10), ORDERNO integer)")});
-    QTemporaryDir dir;
-    ScriptSpec layout;
-    layout.SourceFile = dir.filePath(QStringLiteral("in.csv"));
-    layout.Table = QStringLiteral("orders");
-    layout.SourceFields = {"CUSTOMERID", "ORDERNO"};
-    for (const QString &f : layout.SourceFields)
-        layout.Blocks.push_back({f, QStringLiteral("Mapped To"), f});
-    WriteFile(layout.SourceFile, "ALFKI,1\nANATR,2\n");
-
+namespace {
+// An import into a SQL Server target: the stand-in bulk-copy library puts
+// the rows into a SQLite file.
+class SqlServerImport : public ::testing::Test {
+protected:
+    TInvariantSettings Fixed{FixedEngineClock};
+    TFakeBcp Bcp;
+    TSqliteDb Db;
+    QTemporaryDir Dir;
+    ScriptSpec Layout;
     tQELImporter E;
-    E.SetLogFileName(dir.filePath(QStringLiteral("run.log")));
-    E.LoggingEnabled = true;
-    E.ReaderConnection.SourceType = dsText;
-    E.SetTargetType(dtSqlServer);
-    TDataTargetRec target;
-    target.Server = "localhost";
-    target.Database = WideToAnsi(db.Path());
-    E.SetDataTarget(target);
-    E.Script = BuildScript(layout);
-    E.LoadScript(E.Script);
+
+    // Table orders with the columns CUSTOMERID (the given type) and ORDERNO;
+    // Lines the source file.
+    void Make(const char *CustomerIdType, const QByteArray &Lines)
+    {
+        ASSERT_TRUE(Bcp.Loaded());
+        exec(Db.ConnectionString(), {QStringLiteral("create table orders (CUSTOMERID %1, ORDERNO integer)")
+                                         .arg(QLatin1String(CustomerIdType))});
+        Layout.SourceFile = Dir.filePath(QStringLiteral("in.csv"));
+        Layout.Table = QStringLiteral("orders");
+        Layout.SourceFields = {"CUSTOMERID", "ORDERNO"};
+        for (const QString &f : Layout.SourceFields)
+            Layout.Blocks.push_back({f, QStringLiteral("Mapped To"), f});
+        WriteFile(Layout.SourceFile, Lines);
+        E.SetLogFileName(Dir.filePath(QStringLiteral("run.log")));
+        E.LoggingEnabled = true;
+        E.ReaderConnection.SourceType = dsText;
+        E.SetTargetType(dtSqlServer);
+        TDataTargetRec target;
+        target.Server = "localhost";
+        target.Database = WideToAnsi(Db.Path());
+        E.SetDataTarget(target);
+        E.Script = BuildScript(Layout);
+        E.LoadScript(E.Script);
+    }
+};
+} // namespace
+
+// New records go through the bulk copy, which is handed the loader log next
+// to the log.
+TEST_F(SqlServerImport, NewRecordsGoThroughTheBulkCopyWithTheLoaderLog)
+{
+    Make("varchar(10)", "ALFKI,1\nANATR,2\n");
     QString msg;
     ASSERT_TRUE(E.RunImport(msg)) << msg.toStdString();
     EXPECT_EQ(E.Inserted, 2);
-    EXPECT_EQ(joinedRows(db.ConnectionString(), QStringLiteral("select * from orders order by ORDERNO")),
+    EXPECT_EQ(joinedRows(Db.ConnectionString(), QStringLiteral("select * from orders order by ORDERNO")),
               QStringList({"ALFKI|1", "ANATR|2"}));
-    EXPECT_TRUE(bcp.Log().contains(dir.filePath(QStringLiteral("runLD.log")))) << bcp.Log().toStdString();
-    EXPECT_TRUE(ReadLog(E.LogFileName).contains(QStringLiteral("Information|Target Table: [") + db.Path() +
+    EXPECT_TRUE(Bcp.Log().contains(Dir.filePath(QStringLiteral("runLD.log")))) << Bcp.Log().toStdString();
+    EXPECT_TRUE(ReadLog(E.LogFileName).contains(QStringLiteral("Information|Target Table: [") + Db.Path() +
                                                 QStringLiteral("]..[orders]")));
 }
 
 // The server saves one row fewer than a batch held and cannot say which: the
 // log names the records the batch was sent from, and none of them is
 // counted inserted beyond what was saved.
-TEST(SqlServerImport, RowsABatchDidNotSaveAreNamedAndNotCountedInserted)
+TEST_F(SqlServerImport, RowsABatchDidNotSaveAreNamedAndNotCountedInserted)
 {
-    TInvariantSettings fixed(FixedEngineClock);
-    TFakeBcp bcp;
-    ASSERT_TRUE(bcp.Loaded());
-    TSqliteDb db;
-    exec(db.ConnectionString(), {QStringLiteral("create table orders (CUSTOMERID varchar(5), ORDERNO integer)")});
-    QTemporaryDir dir;
-    ScriptSpec layout;
-    layout.SourceFile = dir.filePath(QStringLiteral("in.csv"));
-    layout.Table = QStringLiteral("orders");
-    layout.SourceFields = {"CUSTOMERID", "ORDERNO"};
-    layout.ExtraSource = {QStringLiteral("WriteRejected=True")};
-    for (const QString &f : layout.SourceFields)
-        layout.Blocks.push_back({f, QStringLiteral("Mapped To"), f});
     // Record 2 is refused before it is sent; records 1, 3 and 4 make the
     // first batch, record 5 the completion's.
-    WriteFile(layout.SourceFile, "ALFKI,1\nTOO LONG,2\nANATR,3\nBONAP,4\nCACTU,5\n");
-
-    tQELImporter E;
-    E.SetLogFileName(dir.filePath(QStringLiteral("run.log")));
-    E.LoggingEnabled = true;
-    E.RejectedFileName = dir.filePath(QStringLiteral("rejected.csv"));
-    E.ReaderConnection.SourceType = dsText;
-    E.SetTargetType(dtSqlServer);
-    TDataTargetRec target;
-    target.Server = "localhost";
-    target.Database = WideToAnsi(db.Path());
-    E.SetDataTarget(target);
-    E.Script = BuildScript(layout);
-    E.LoadScript(E.Script);
+    Layout.ExtraSource = {QStringLiteral("WriteRejected=True")};
+    Make("varchar(5)", "ALFKI,1\nTOO LONG,2\nANATR,3\nBONAP,4\nCACTU,5\n");
+    E.RejectedFileName = Dir.filePath(QStringLiteral("rejected.csv"));
     E.BatchSize = 3;
-    bcp.Unsaved(1);
+    Bcp.Unsaved(1);
     QString msg;
     EXPECT_FALSE(E.RunImport(msg));
     const QString lost = QStringLiteral("1 of the 3 rows sent from records 1 to 4 were not saved by the server; "

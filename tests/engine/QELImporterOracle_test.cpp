@@ -125,6 +125,18 @@ protected:
 
 const QString kDuplicate = QStringLiteral("1 ORA-00001: unique constraint (SALES.T_PK) violated");
 
+// A user sees the same of both runs: result, message, counters, log,
+// rejected-records file and table.
+void ExpectSameRun(const Outcome &Batched, const Outcome &Alone)
+{
+    EXPECT_EQ(Batched.Ok, Alone.Ok);
+    EXPECT_EQ(Batched.Msg, Alone.Msg);
+    EXPECT_EQ(Batched.Counters, Alone.Counters);
+    EXPECT_EQ(Batched.Log, Alone.Log);
+    EXPECT_EQ(Batched.RejectedFile, Alone.RejectedFile);
+    EXPECT_EQ(Batched.Committed, Alone.Committed);
+}
+
 } // namespace
 
 // Record 2 of three is refused inside an array or a load: at every array
@@ -165,12 +177,7 @@ TEST_F(OracleEngine, ARecordRefusedInsideAnArrayIsRejectedAsItself)
                 if (!directPath) {
                     EXPECT_EQ(batched.ArrayRows, batch == 0 ? kDefaultArrayRows : batch);
                 }
-                EXPECT_EQ(batched.Ok, alone.Ok);
-                EXPECT_EQ(batched.Msg, alone.Msg);
-                EXPECT_EQ(batched.Counters, alone.Counters);
-                EXPECT_EQ(batched.Log, alone.Log);
-                EXPECT_EQ(batched.RejectedFile, alone.RejectedFile);
-                EXPECT_EQ(batched.Committed, alone.Committed);
+                ExpectSameRun(batched, alone);
             }
         }
 }
@@ -232,12 +239,7 @@ TEST_F(OracleEngine, RefusedRowsAtTheEdgesOfArraysOfAManyRecordRun)
         EXPECT_EQ(alone.Committed.size(), 2500 - refused.size());
         for (const int batch : {0, 100, 1000}) {
             SCOPED_TRACE(batch);
-            const Outcome batched = run(batch);
-            EXPECT_EQ(batched.Ok, alone.Ok);
-            EXPECT_EQ(batched.Counters, alone.Counters);
-            EXPECT_EQ(batched.Log, alone.Log);
-            EXPECT_EQ(batched.RejectedFile, alone.RejectedFile);
-            EXPECT_EQ(batched.Committed, alone.Committed);
+            ExpectSameRun(run(batch), alone);
         }
     }
 }
