@@ -418,12 +418,13 @@ void TImpEdFrm::ParseScript(const QStringList &Lines)
 
 void TImpEdFrm::ApplyScript(TImpEdScript S)
 {
-    // The editor names its source fields in brackets; the script's mappings
-    // follow, so that it runs as it did before it was read here.
-    const QStringList page = ScriptPageLines();
-    const QStringList bracketed = BracketSourceFieldNames(page, S.SourceFields);
-    if (bracketed != page)
-        SetScriptPage(bracketed);
+    // The editor names its source fields in brackets; the script's mappings,
+    // expressions and filter follow, so that it runs as it did before it was
+    // read here. A script they cannot follow keeps its own names.
+    const QStringList read = ScriptPageLines();
+    QStringList page = read;
+    if (BracketSourceFieldNames(page, S) && page != read)
+        SetScriptPage(page);
     // The previous script's rows go: this script's blocks are the rules until
     // its target is listed.
     FieldsList->Close();
@@ -629,7 +630,7 @@ void TImpEdFrm::tbSaveToDBClick()
 
 TMappingCheck TImpEdFrm::MappingCheck(bool ShowErrors) const
 {
-    return CheckMappings(FieldsList->Rows(), ScriptSourceFields(), FTargetType, FTargetRec.TransformationType,
+    return CheckMappings(FieldsList->Rows(), ScriptSourceFields(), FFilter, FTargetType, FTargetRec.TransformationType,
                          FUseOracleDirectPath, ShowErrors);
 }
 

@@ -216,6 +216,8 @@ TEST_F(EditorRun, CheckScriptSaysWhatIsWrongOrThatAllIsWell)
 // brackets. The editor brackets them and the mappings follow, so the script
 // runs as it did before the editor read it; a mapping to a name that is no
 // source field is what the check reports, and the import does not start.
+// A mapping to [CODE] names no field of a script whose field is CODE: it
+// would name one once bracketed, so that script keeps its names.
 TEST_F(EditorRun, HandWrittenSourceFieldNamesKeepTheirMappingsAndUnknownOnesAreReported)
 {
     QString msg;
@@ -248,11 +250,13 @@ TEST_F(EditorRun, HandWrittenSourceFieldNamesKeepTheirMappingsAndUnknownOnesAreR
     F.LoadScriptText(head + Block(QStringLiteral("CODE"), QStringLiteral("Mapped To"), QStringLiteral("[CODE]")) +
                      Block(QStringLiteral("QTY"), QStringLiteral("Mapped To"), QStringLiteral("[NOPE]")) +
                      Block(QStringLiteral("NOTE"), QStringLiteral("Mapped To"), QStringLiteral("[NOTE] ")));
+    EXPECT_TRUE(F.GetScriptLines().contains(QStringLiteral(":CODE=[1,10]")));
     F.tbCheckScriptClick();
     ASSERT_EQ(Prompts.Messages.size(), 2);
     EXPECT_EQ(Prompts.Messages[1].Type, mtError);
     EXPECT_EQ(Prompts.Messages[1].Text,
-              QStringLiteral("Target field: QTY is mapped to \"[NOPE]\", which is not a source field\r\n"
+              QStringLiteral("Target field: CODE is mapped to \"[CODE]\", which is not a source field\r\n"
+                             "Target field: QTY is mapped to \"[NOPE]\", which is not a source field\r\n"
                              "Target field: NOTE is mapped to \"[NOTE] \", which is not a source field\r\n"));
     F.ToolButton11Click();
     EXPECT_EQ(DialogRuns, 1);
