@@ -3,6 +3,7 @@
 // IDispatch.
 
 #include "OdbcTestSupport.h"
+#include "QELImporter.h"
 #include "Registry.h"
 #include "UiTestSupport.h"
 #include "VxComHosting.h"
@@ -19,9 +20,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <dlfcn.h>
 #include <thread>
 #include <vector>
@@ -1139,5 +1142,102 @@ TEST_P(VxWizardAXImport, EachConfigurationRunsWithItsOwnFieldRules)
             EXPECT_EQ(firstRow(table), table == QLatin1String("orders2") ? QStringLiteral("BROW|10248|10248|second")
                                                                          : QStringLiteral("BROW|10248|10248"))
                 << status.toStdString();
+        }
+}
+
+// A hand-written configuration names its source fields without brackets and
+// refers to them in a calculation ("CODE", the field's text) and in the
+// filter (QTY, its number). Handed to the control, whether it brings its own
+// connections or the host's properties give them, it writes the rows the
+// engine alone writes; so do the texts GetScript and SaveToFile hand back,
+// run again by the engine alone.
+TEST_P(VxWizardAXImport, ExpressionsKeepNamingTheSourceFieldsOfAHandWrittenConfiguration)
+{
+    exec({"create table items (CODE varchar(10), QTY integer, NOTE varchar(10))"});
+    const QString source = dir.filePath(QStringLiteral("items.csv"));
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("CODE,QTY,NOTE\r\nA1,1,x\r\nA2,2,y\r\nA3,3,z\r\n");
+    }
+    const auto script = [&](const QString &Filter) {
+        QString text = QStringLiteral("Datasource\r\nDataSourceType=TEXT\r\nDelimited=True\r\nDelimiter=,\r\n"
+                                      "Quote=\"\r\nHeaderLines=1\r\nSourceFile=%1\r\nFilter=%2\r\n\r\n"
+                                      "SourceFields\r\n:CODE=[1,10]\r\n:QTY=[11,20]\r\n:NOTE=[21,30]\r\n\r\n"
+                                      "DataTarget\r\nDataTargetType=ODBC\r\nServer=%3\r\nTargetTable=items\r\n"
+                                      "TransformationType=ADD\r\n\r\n")
+                           .arg(source, Filter, cs);
+        for (const auto &[field, mapping, mappedTo, calculated] :
+             {std::array<const char *, 4>{"CODE", "Mapped To", "CODE", ""}, {"QTY", "Mapped To", "QTY", ""},
+              {"NOTE", "Calculated", "", "\"CODE\""}})
+            text += QStringLiteral("Field=%1\r\nMapping=%2\r\nMappedTo=%3\r\nCalculated=%4\r\nFormat=\r\nDefault=\r\n"
+                                   "IfNull=Ignore\r\nIfError=Reject\r\nKey=False\r\n\r\n")
+                        .arg(QLatin1String(field), QLatin1String(mapping), QLatin1String(mappedTo),
+                             QString::fromUtf8(calculated));
+        return text;
+    };
+    // The rows written, emptying the table for the next run.
+    const auto items = [&] {
+        QStringList joined;
+        for (const QStringList &r : rows(QStringLiteral("select CODE, QTY, NOTE from items order by CODE")))
+            joined << r.join(u'|');
+        exec({"delete from items"});
+        return joined.join(u' ').toStdString();
+    };
+    const auto engineAlone = [&](const QString &Text) {
+        tQELImporter e;
+        e.ReaderConnection.SourceType = dsText;
+        e.SetTargetType(dtODBC);
+        TDataTargetRec target;
+        target.Server = WideToAnsi(cs);
+        e.SetDataTarget(target);
+        e.Script = Text.split(QRegularExpression(QStringLiteral("\r\n|\n")));
+        e.LoadScript(e.Script);
+        QString msg;
+        EXPECT_TRUE(e.RunImport(msg)) << msg.toStdString();
+        return items();
+    };
+    const struct {
+        QString Filter;
+        std::string Rows;
+    } cases[] = {
+        {QString(), "A1|1|A1 A2|2|A2 A3|3|A3"},
+        {QStringLiteral("QTY > 1"), "A2|2|A2 A3|3|A3"},
+    };
+    for (const auto &c : cases)
+        for (const bool parse : {false, true}) {
+            SCOPED_TRACE((c.Filter.isEmpty() ? QStringLiteral("no filter") : c.Filter).toStdString() +
+                         (parse ? ", connections from the configuration" : ", from the host"));
+            const QString text = script(c.Filter);
+            ASSERT_EQ(engineAlone(text), c.Rows);
+
+            TComPtr<IVxWizardX> x;
+            ASSERT_EQ(CoCreateInstance(CLSID_VxWizardX, nullptr, CLSCTX_INPROC_SERVER, IID_IVxWizardX, x.OutVoid()),
+                      S_OK)
+                << TakeErrorDescription().toStdString();
+            ASSERT_EQ(x->put_ParseConnection(parse ? VARIANT_TRUE : VARIANT_FALSE), S_OK);
+            ASSERT_EQ(x->put_ImportTargetType(TxDataTargetType::dtODBC), S_OK);
+            ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_TargetServerName, cs), S_OK);
+            ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_TargetTable, QStringLiteral("items")), S_OK);
+            ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_SourceFile, source), S_OK);
+            ASSERT_EQ(x->put_SourceFileIsDelimited(VARIANT_TRUE), S_OK);
+            ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_SourceFileDelimiter, QStringLiteral(",")), S_OK);
+            ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_SourceFileQuote, QStringLiteral("\"")), S_OK);
+            ASSERT_EQ(x->put_SourceFileHeaderLines(1), S_OK);
+
+            ASSERT_EQ(PutText(x.Get(), &IVxWizardX::SetScript, text), S_OK) << TakeErrorDescription().toStdString();
+            QString status;
+            ASSERT_EQ(ExecuteToTheEnd(x.Get(), status), S_OK) << TakeErrorDescription().toStdString();
+            EXPECT_TRUE(status.contains(QStringLiteral("Execution Completed"))) << status.toStdString();
+            EXPECT_EQ(items(), c.Rows) << status.toStdString();
+
+            const QString saved = dir.filePath(QStringLiteral("saved.trm"));
+            ASSERT_EQ(PutText(x.Get(), &IVxWizardX::SaveToFile, saved), S_OK) << TakeErrorDescription().toStdString();
+            QFile file(saved);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QString handedBack[] = {GetText(x.Get(), &IVxWizardX::GetScript),
+                                          QString::fromLocal8Bit(file.readAll())};
+            for (const QString &back : handedBack)
+                EXPECT_EQ(engineAlone(back), c.Rows) << back.toStdString();
         }
 }
