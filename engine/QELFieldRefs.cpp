@@ -197,6 +197,26 @@ bool RenameFieldRefs(QString &Expression, const TFieldMaps &Fields, const TField
     return true;
 }
 
+bool RenameFieldRule(TMappingType Mapping, QString &MappedTo, QString &Expression, const TFieldMaps &Fields,
+                     const TFieldMaps &Renamed)
+{
+    QString mappedTo = MappedTo, expression = Expression;
+    if (Mapping == mtMappedTo) {
+        if (!renameMappedTo(mappedTo, Fields, Renamed))
+            return false;
+    } else if (!mappedTo.isEmpty()) {
+        // Another kind's source field only shows where the field was mapped
+        // (an empty one none, even where a source field has no name).
+        renameMappedTo(mappedTo, Fields, Renamed);
+    }
+    // Only a Calculated field's names are references; other kinds are read as written.
+    if (Mapping == mtCalculated && !RenameFieldRefs(expression, Fields, Renamed))
+        return false;
+    MappedTo = mappedTo;
+    Expression = expression;
+    return true;
+}
+
 bool RenameScriptSourceFields(QStringList &Lines, const TFieldMaps &Fields, const TFieldMaps &Renamed)
 {
     if (Renamed.size() != Fields.size())
@@ -206,30 +226,25 @@ bool RenameScriptSourceFields(QStringList &Lines, const TFieldMaps &Fields, cons
     for (size_t n = 0; n < refs.SourceFields.size() && n < Renamed.size(); ++n)
         lines[refs.SourceFields[n]] = QLatin1Char(':') + AnsiToWide(Renamed[n].Name) +
                                       QStringLiteral("=[%1,%2]").arg(Fields[n].StartPos).arg(Fields[n].EndPos);
-    const auto renameExpression = [&](qsizetype At) {
-        QString value = lineValue(lines[At]);
-        if (!RenameFieldRefs(value, Fields, Renamed))
+    for (const qsizetype at : refs.Filters) {
+        QString filter = lineValue(lines[at]);
+        if (!RenameFieldRefs(filter, Fields, Renamed))
             return false;
-        setLineValue(lines[At], value);
-        return true;
-    };
-    for (const qsizetype at : refs.Filters)
-        if (!renameExpression(at))
-            return false;
+        setLineValue(lines[at], filter);
+    }
     for (const TFieldBlockLines &b : refs.Blocks) {
-        // Another kind's source field only shows where the field was mapped
-        // (an empty one none, even where a source field has no name).
-        const bool mapped = b.Mapping == mtMappedTo;
-        if (b.MappedTo >= 0 && (mapped || !lineValue(lines[b.MappedTo]).isEmpty())) {
-            QString value = lineValue(lines[b.MappedTo]);
-            if (renameMappedTo(value, Fields, Renamed))
-                setLineValue(lines[b.MappedTo], value);
-            else if (mapped)
-                return false;
-        }
-        // Only a Calculated field's names are references; other kinds are read as written.
-        if (b.Calculated >= 0 && b.Mapping == mtCalculated && !renameExpression(b.Calculated))
+        const QString mappedTo = b.MappedTo >= 0 ? lineValue(lines[b.MappedTo]) : QString();
+        const QString expression = b.Calculated >= 0 ? lineValue(lines[b.Calculated]) : QString();
+        QString newMappedTo = mappedTo, newExpression = expression;
+        if (!RenameFieldRule(b.Mapping, newMappedTo, newExpression, Fields, Renamed))
             return false;
+        // A value the block does not write cannot change.
+        if ((b.MappedTo < 0 && newMappedTo != mappedTo) || (b.Calculated < 0 && newExpression != expression))
+            return false;
+        if (b.MappedTo >= 0)
+            setLineValue(lines[b.MappedTo], newMappedTo);
+        if (b.Calculated >= 0)
+            setLineValue(lines[b.Calculated], newExpression);
     }
     Lines = lines;
     return true;

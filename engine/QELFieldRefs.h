@@ -22,10 +22,17 @@ QString CompileFieldRefs(const QString &Expression, const TFieldMaps &Fields);
 // cannot be done (two fields given one name, a field left without one).
 bool RenameFieldRefs(QString &Expression, const TFieldMaps &Fields, const TFieldMaps &Renamed);
 
+// The references of one field rule, its mapping kind given: the MappedTo
+// value of a "Mapped To" field, and where it can of any other; the
+// expression of a "Calculated" field. False, with both unchanged, when a
+// reference a run reads cannot follow.
+bool RenameFieldRule(TMappingType Mapping, QString &MappedTo, QString &Expression, const TFieldMaps &Fields,
+                     const TFieldMaps &Renamed);
+
 // Gives the source fields of a script (Fields, as read from Lines) the names
 // of Renamed: rewrites the SourceFields lines, and every MappedTo value, the
 // Calculated expression of every Calculated field and the Filter, so that a
-// run of the new lines resolves them to the same fields. MappedTo values of
-// other kinds follow where they can. False, with Lines unchanged, when some
+// run of the new lines resolves them to the same fields (each block as
+// RenameFieldRule renames a rule). False, with Lines unchanged, when some
 // reference a run reads could not keep naming its field.
 bool RenameScriptSourceFields(QStringList &Lines, const TFieldMaps &Fields, const TFieldMaps &Renamed);

@@ -269,15 +269,11 @@ bool BracketSourceFieldNames(QStringList &Lines, TImpEdScript &S)
     TFieldMaps named = S.SourceFields;
     for (size_t i = 0; i < named.size(); ++i)
         named[i].Name = BracketFieldName(named[i].Name, int(i) + 1);
-    QStringList lines = Lines;
-    if (!RenameScriptSourceFields(lines, S.SourceFields, named))
+    if (!RenameScriptSourceFields(Lines, S.SourceFields, named))
         return false;
-    // A filter the script does not set is the editor's own: it follows where it can.
-    QString filter = S.Filter;
-    if (!RenameFieldRefs(filter, S.SourceFields, named) && !SourceFieldRefLines(Lines).Filters.empty())
-        return false;
-    Lines = lines;
-    S.Filter = filter;
+    // The script's own filter followed with its lines; one the script does
+    // not set is the editor's and follows where it can.
+    RenameFieldRefs(S.Filter, S.SourceFields, named);
     S.SourceFields = named;
     return true;
 }

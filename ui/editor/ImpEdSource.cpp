@@ -29,6 +29,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 bool isFixedWidthText(const TReaderConnection &C)
@@ -518,6 +520,8 @@ void TImpEdFrm::ReadPreview()
         if (i >= shown.size() || shown[i].Name != FSourceFields[i].Name)
             FColumnSized[i] = false;
     }
+    if (ok && !FScriptNames.empty())
+        FollowSourceFieldNames(std::exchange(FScriptNames, {}));
     if (fixed)
         for (size_t i = 0; i < FSourceFields.size(); ++i)
             SetColumnWidth(int(i), ColumnWidthForChars(FSourceFields[i].StartPos, FSourceFields[i].EndPos));
