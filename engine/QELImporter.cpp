@@ -45,8 +45,6 @@ QStringList trimmedLines(const QStringList &Lines)
     return text.isEmpty() ? QStringList() : text.split(QStringLiteral("\r\n"));
 }
 
-bool isWordChar(QChar C) { return C.isLetterOrNumber() || C == QLatin1Char('_'); }
-
 bool isDateKind(uint8_t Kind) { return Kind == fkDate || Kind == fkSmallDateTime || Kind == fkTimeStamp; }
 
 // A date column's value without a format: ISO 8601 first, then the locale's
@@ -184,101 +182,6 @@ QString QualifySqlServerTable(const QString &Database, const QString &Table)
     for (const QString &p : parts)
         quoted << bracketed(p);
     return quoted.join(QLatin1Char('.'));
-}
-
-QString CompileFieldRefs(const QString &Expression, const TFieldMaps &Fields)
-{
-    struct Name {
-        QString Text;
-        int Index;
-    };
-    std::vector<Name> names;
-    for (size_t i = 0; i < Fields.size(); ++i) {
-        const QString n = AnsiToWide(Fields[i].Name);
-        if (!n.isEmpty())
-            names.push_back({n, int(i)});
-    }
-    // Longest first; among equal names the first field wins.
-    std::stable_sort(names.begin(), names.end(),
-                     [](const Name &a, const Name &b) { return a.Text.size() > b.Text.size(); });
-
-    const QString &E = Expression;
-    const qsizetype len = E.size();
-    auto matchesAt = [&](qsizetype at, const QString &n) {
-        return at + n.size() <= len && QStringView(E).mid(at, n.size()).compare(n, Qt::CaseInsensitive) == 0;
-    };
-    QString out;
-    out.reserve(len + 16);
-    qsizetype i = 0;
-    while (i < len) {
-        const QChar c = E.at(i);
-        if (c == QLatin1Char('"')) {
-            bool done = false;
-            for (const Name &n : names)
-                if (matchesAt(i + 1, n.Text) && i + 1 + n.Text.size() < len
-                    && E.at(i + 1 + n.Text.size()) == QLatin1Char('"')) {
-                    out += QStringLiteral("GetSFS(") + QString::number(n.Index) + QLatin1Char(')');
-                    i += n.Text.size() + 2;
-                    done = true;
-                    break;
-                }
-            if (done)
-                continue;
-        }
-        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            // Literal text is copied as written, its doubled quotes included.
-            qsizetype j = i + 1;
-            while (j < len) {
-                if (E.at(j) == c) {
-                    if (j + 1 < len && E.at(j + 1) == c) {
-                        j += 2;
-                        continue;
-                    }
-                    ++j;
-                    break;
-                }
-                ++j;
-            }
-            out += QStringView(E).mid(i, j - i);
-            i = j;
-            continue;
-        }
-        bool done = false;
-        if (i == 0 || !isWordChar(E.at(i - 1)) || !isWordChar(c)) {
-            for (const Name &n : names) {
-                if (!matchesAt(i, n.Text))
-                    continue;
-                const qsizetype end = i + n.Text.size();
-                if (isWordChar(n.Text.back()) && end < len && isWordChar(E.at(end)))
-                    continue;
-                if (std::all_of(n.Text.begin(), n.Text.end(), isWordChar)) {
-                    // A name followed by "(" is a function call.
-                    qsizetype k = end;
-                    while (k < len && E.at(k) == QLatin1Char(' '))
-                        ++k;
-                    if (k < len && E.at(k) == QLatin1Char('('))
-                        continue;
-                }
-                out += QStringLiteral("GetSFF(") + QString::number(n.Index) + QLatin1Char(')');
-                i = end;
-                done = true;
-                break;
-            }
-        }
-        if (done)
-            continue;
-        if (isWordChar(c)) {
-            // The rest of a word can start no name.
-            const qsizetype start = i;
-            while (i < len && isWordChar(E.at(i)))
-                ++i;
-            out += QStringView(E).mid(start, i - start);
-        } else {
-            out += c;
-            ++i;
-        }
-    }
-    return out;
 }
 
 QString LoaderLogName(const QString &LogFileName)

@@ -6,6 +6,7 @@
 // events, which it calls at every progress report and between script lines.
 
 #include "ImporterDMUn.h"
+#include "QELFieldRefs.h"
 #include "Parser.h"
 #include "qelDataReaderUn.h"
 
@@ -30,13 +31,6 @@ constexpr int kSqlScriptNotRun = -1;
 // brackets ("]" doubled), the database put in front of a name that has none
 // ("[db]..[table]" when the name has no schema).
 QString QualifySqlServerTable(const QString &Database, const QString &Table);
-
-// Rewrites the source field names in an expression into field accessors:
-// "NAME" in double quotes becomes GetSFS(i) (the value as text), the bare
-// name GetSFF(i) (the value as a number). Whole names only, without regard
-// to case, the longest name first; text in quotes, function names and the
-// accessors written are never rewritten; empty names are skipped.
-QString CompileFieldRefs(const QString &Expression, const TFieldMaps &Fields);
 
 // The loader's error file next to a log: the log name without its extension
 // followed by "LD.log".

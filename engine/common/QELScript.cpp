@@ -1,6 +1,8 @@
 #include "QELScript.h"
 #include "qeltools.h"
 
+#include <algorithm>
+
 namespace {
 
 // One line split as the reader sees it: the key is the text before the first
@@ -202,21 +204,15 @@ bool isSectionLine(const QString &line)
 
 } // namespace
 
-bool ReadImportScript(const QStringList &Lines, TImportScript &S, QString &Msg)
-{
-    S.SourceFields.clear();
-    S.Editor = {};
-    S.SqlBefore.clear();
-    S.SqlAfter.clear();
-    S.SqlSeparator.clear();
-    S.UseOracleDirectPath = S.FireTriggers = S.KeepIdentity = S.KeepNulls = S.CheckConstraints = false;
-    S.BatchSize = 0;
-    S.DataTarget.TargetTable.clear();
-    S.Source.SourceTable.clear();
-    S.Source.SourceFile.clear();
-    S.Source.CrossTable = false;
+namespace {
 
-    QStringList select;
+// Walks a script as the reader reads it: Key(section, index, line) for every
+// line holding "=" outside the SQL sections (the section upper-cased, any
+// text), stopping when it returns false; Sql(after, line) for every
+// non-empty SQL line, taken as written.
+template <class KeyFn, class SqlFn>
+bool walkScript(const QStringList &Lines, KeyFn Key, SqlFn Sql)
+{
     QString section;
     for (int i = 0; i < Lines.size(); ++i) {
         const QString line = stripCR(Lines.at(i));
@@ -233,31 +229,59 @@ bool ReadImportScript(const QStringList &Lines, TImportScript &S, QString &Msg)
                     if (AsciiUpper(TrimCtl(sql)) == QLatin1String("SQLAFTER"))
                         break;
                     if (!sql.isEmpty())
-                        S.SqlBefore << sql;
+                        Sql(false, sql);
                 }
                 i = j - 1; // the SqlAfter line, if any, is read next
             } else if (section == QLatin1String("SQLAFTER")) {
                 for (int j = i + 1; j < Lines.size(); ++j) {
                     const QString sql = stripCR(Lines.at(j));
                     if (!sql.isEmpty())
-                        S.SqlAfter << sql;
+                        Sql(true, sql);
                 }
                 break;
             }
             continue;
         }
-        bool ok = true;
-        if (section == QLatin1String("DATASOURCE"))
-            ok = readSourceKey(splitKey(line), S, select);
-        else if (section == QLatin1String("DATATARGET"))
-            ok = readTargetKey(splitKey(line), S);
-        else if (section == QLatin1String("SOURCEFIELDS"))
-            ok = readSourceField(trimmed.toUpper(), S.SourceFields);
-        if (!ok) {
-            Msg = badLine(i, line);
+        if (!Key(section, i, line))
             return false;
-        }
     }
+    return true;
+}
+
+} // namespace
+
+bool ReadImportScript(const QStringList &Lines, TImportScript &S, QString &Msg)
+{
+    S.SourceFields.clear();
+    S.Editor = {};
+    S.SqlBefore.clear();
+    S.SqlAfter.clear();
+    S.SqlSeparator.clear();
+    S.UseOracleDirectPath = S.FireTriggers = S.KeepIdentity = S.KeepNulls = S.CheckConstraints = false;
+    S.BatchSize = 0;
+    S.DataTarget.TargetTable.clear();
+    S.Source.SourceTable.clear();
+    S.Source.SourceFile.clear();
+    S.Source.CrossTable = false;
+
+    QStringList select;
+    const bool read = walkScript(
+        Lines,
+        [&](const QString &section, int i, const QString &line) {
+            bool ok = true;
+            if (section == QLatin1String("DATASOURCE"))
+                ok = readSourceKey(splitKey(line), S, select);
+            else if (section == QLatin1String("DATATARGET"))
+                ok = readTargetKey(splitKey(line), S);
+            else if (section == QLatin1String("SOURCEFIELDS"))
+                ok = readSourceField(TrimCtl(line).toUpper(), S.SourceFields);
+            if (!ok)
+                Msg = badLine(i, line);
+            return ok;
+        },
+        [&](bool after, const QString &sql) { (after ? S.SqlAfter : S.SqlBefore) << sql; });
+    if (!read)
+        return false;
     QString statement;
     for (const QString &l : select)
         statement += l + QLatin1String("\r\n");
@@ -294,69 +318,113 @@ QString UnknownSourceFieldText(const QString &Field, const QString &MappedTo)
            QStringLiteral("\", which is not a source field");
 }
 
+namespace {
+
+// Reads the block whose "Field=" line is Lines[Start] into D: the eight
+// lines after it, each key once, up to a section line or the next block.
+// At[n] is the line of the n-th key (MAPPING, MAPPEDTO, CALCULATED, FORMAT,
+// DEFAULT, IFNULL, IFERROR, KEY), -1 when the block has none.
+bool readFieldBlock(const QStringList &Lines, qsizetype Start, qsizetype Limit, TQELFieldDef &D, qsizetype (&At)[8],
+                    QString &Msg)
+{
+    static const char *const keys[] = {"MAPPING", "MAPPEDTO", "CALCULATED", "FORMAT",
+                                       "DEFAULT", "IFNULL",   "IFERROR",    "KEY"};
+    std::fill(std::begin(At), std::end(At), qsizetype(-1));
+    for (qsizetype i = Start + 1; i < Limit && i <= Start + 8; ++i) {
+        const QString line = stripCR(Lines.at(i));
+        if (isSectionLine(line))
+            break;
+        const KeyLine k = splitKey(line);
+        if (k.Key == QLatin1String("FIELD"))
+            break; // the block was cut short: the next one starts here
+        int which = -1;
+        for (int n = 0; n < 8; ++n)
+            if (k.Key == QLatin1String(keys[n]))
+                which = n;
+        if (which < 0 || At[which] >= 0)
+            continue;
+        At[which] = i;
+        bool ok = true;
+        switch (which) {
+        case 0: D.MappingType = MappingKindFromText(TrimCtl(k.Value), &ok); break;
+        case 1: D.MappedTo = k.Value; break;
+        case 2: D.Expression = k.Value; break;
+        case 3: D.Format = k.Value; break;
+        case 4: D.Default = k.Value; break;
+        case 5: D.IfNull = NullActionFromText(TrimCtl(k.Value), &ok); break;
+        case 6: D.IfError = ErrorActionFromText(TrimCtl(k.Value), &ok); break;
+        case 7: {
+            const QString u = upperValue(k.Value);
+            if (u == QLatin1String("TRUE"))
+                D.Key = true;
+            else if (u == QLatin1String("FALSE"))
+                D.Key = false;
+            else
+                ok = false;
+            break;
+        }
+        }
+        if (!ok) {
+            Msg = badLine(int(i), line);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int SourceFieldIndex(const TFieldMaps &SourceFields, const QString &Name)
+{
+    for (size_t n = SourceFields.size(); n-- > 0;)
+        if (AnsiToWide(SourceFields[n].Name).compare(Name, Qt::CaseInsensitive) == 0)
+            return int(n);
+    return -1;
+}
+
 bool ReadFieldBlocks(const QStringList &Lines, TQELFieldDefs &Defs, const TFieldMaps &SourceFields, QString &Msg)
 {
     const qsizetype limit = FieldBlocksEnd(Lines);
-    static const char *const keys[] = {"MAPPING", "MAPPEDTO", "CALCULATED", "FORMAT",
-                                       "DEFAULT", "IFNULL",   "IFERROR",    "KEY"};
     for (TQELFieldDef &D : Defs) {
-        qsizetype start = -1;
         for (qsizetype i = 0; i < limit; ++i) {
             const KeyLine k = splitKey(stripCR(Lines.at(i)));
             if (k.Key == QLatin1String("FIELD") && TrimCtl(k.Value).compare(D.Name, Qt::CaseInsensitive) == 0) {
-                start = i;
+                qsizetype at[8];
+                if (!readFieldBlock(Lines, i, limit, D, at, Msg))
+                    return false;
                 break;
             }
         }
-        if (start >= 0) {
-            bool seen[8] = {};
-            for (qsizetype i = start + 1; i < limit && i <= start + 8; ++i) {
-                const QString line = stripCR(Lines.at(i));
-                if (isSectionLine(line))
-                    break;
-                const KeyLine k = splitKey(line);
-                if (k.Key == QLatin1String("FIELD"))
-                    break; // the block was cut short: the next one starts here
-                int which = -1;
-                for (int n = 0; n < 8; ++n)
-                    if (k.Key == QLatin1String(keys[n]))
-                        which = n;
-                if (which < 0 || seen[which])
-                    continue;
-                seen[which] = true;
-                bool ok = true;
-                switch (which) {
-                case 0: D.MappingType = MappingKindFromText(TrimCtl(k.Value), &ok); break;
-                case 1: D.MappedTo = k.Value; break;
-                case 2: D.Expression = k.Value; break;
-                case 3: D.Format = k.Value; break;
-                case 4: D.Default = k.Value; break;
-                case 5: D.IfNull = NullActionFromText(TrimCtl(k.Value), &ok); break;
-                case 6: D.IfError = ErrorActionFromText(TrimCtl(k.Value), &ok); break;
-                case 7: {
-                    const QString u = upperValue(k.Value);
-                    if (u == QLatin1String("TRUE"))
-                        D.Key = true;
-                    else if (u == QLatin1String("FALSE"))
-                        D.Key = false;
-                    else
-                        ok = false;
-                    break;
-                }
-                }
-                if (!ok) {
-                    Msg = badLine(int(i), line);
-                    return false;
-                }
-            }
-        }
-        D.SourceIndex = -1;
-        for (size_t n = 0; n < SourceFields.size(); ++n)
-            if (AnsiToWide(SourceFields[n].Name).compare(D.MappedTo, Qt::CaseInsensitive) == 0)
-                D.SourceIndex = int(n);
+        D.SourceIndex = SourceFieldIndex(SourceFields, D.MappedTo);
         D.Value.clear();
         D.AnsiValue.clear();
         D.ErrorMessage.clear();
     }
     return true;
+}
+
+TSourceFieldRefLines SourceFieldRefLines(const QStringList &Lines)
+{
+    TSourceFieldRefLines r;
+    walkScript(
+        Lines,
+        [&](const QString &section, int i, const QString &line) {
+            if (section == QLatin1String("SOURCEFIELDS"))
+                r.SourceFields.push_back(i);
+            else if (section == QLatin1String("DATASOURCE") && splitKey(line).Key == QLatin1String("FILTER"))
+                r.Filters.push_back(i);
+            return true;
+        },
+        [](bool, const QString &) {});
+    const qsizetype limit = FieldBlocksEnd(Lines);
+    for (qsizetype i = 0; i < limit; ++i) {
+        if (splitKey(stripCR(Lines.at(i))).Key != QLatin1String("FIELD"))
+            continue;
+        TQELFieldDef d;
+        qsizetype at[8];
+        QString msg;
+        readFieldBlock(Lines, i, limit, d, at, msg);
+        r.Blocks.push_back({at[1], at[2], d.MappingType});
+    }
+    return r;
 }

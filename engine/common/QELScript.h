@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 // Keys only the mapping editor reads; the engine never copies them. Each is
 // unset when the script lacks it.
@@ -51,6 +52,25 @@ bool ReadImportScript(const QStringList &Lines, TImportScript &S, QString &Msg);
 // A field without a block keeps what it has.
 bool ReadFieldBlocks(const QStringList &Lines, TQELFieldDefs &Defs, const TFieldMaps &SourceFields,
                      QString &Msg);
+
+// The source field a MappedTo value names: the last whose name equals it
+// without regard to case; -1 when none does.
+int SourceFieldIndex(const TFieldMaps &SourceFields, const QString &Name);
+
+// The lines where a script names its source fields, found as the readers
+// above find them: the SourceFields lines (the n-th names source field n),
+// the Filter lines of the Datasource section (the last one counts), and for
+// every "Field=" line its block's MappedTo and Calculated lines (-1 when it
+// has none) and mapping kind.
+struct TFieldBlockLines {
+    qsizetype MappedTo = -1, Calculated = -1;
+    TMappingType Mapping = mtNotMapped;
+};
+struct TSourceFieldRefLines {
+    std::vector<qsizetype> SourceFields, Filters;
+    std::vector<TFieldBlockLines> Blocks;
+};
+TSourceFieldRefLines SourceFieldRefLines(const QStringList &Lines);
 
 // Field blocks stand before the SQL sections: the index of the first SQL
 // section line (the number of lines when there is none).

@@ -287,6 +287,20 @@ void TExprParser::ParseFunctionCall(TExpr &Result)
 // what each step computes; the checks that depend on values wait for the run.
 bool TExprParser::Compile(const QString &Text, TExprProgram &Program)
 {
+    QString error;
+    return CompileText(Text, Program, error);
+}
+
+QString TExprParser::SyntaxError(const QString &Text)
+{
+    TExprProgram program;
+    QString error;
+    CompileText(Text, program, error);
+    return error;
+}
+
+bool TExprParser::CompileText(const QString &Text, TExprProgram &Program, QString &SyntaxError)
+{
     const QString text = Text; // Text may be Program's own
     Program = TExprProgram();
     Program.FText = text;
@@ -297,7 +311,8 @@ bool TExprParser::Compile(const QString &Text, TExprProgram &Program)
         if (!AtEnd())
             Error(QStringLiteral("Unexpected text after expression"), Pos);
         Program.FCompiled = true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        SyntaxError = ExceptionText(e);
         Program.FNodes.clear();
         Program.FChildren.clear();
     }
@@ -375,8 +390,10 @@ int32_t TExprParser::CompileCall(TExprProgram &P)
     // Errors that every evaluation reaches, after its arguments' own: the
     // text is then read each time, which gives them in that order.
     const TFunctionDef *def = FindFunction(name);
-    if (!def || args.size() + (def->Hidden != haNone ? 1 : 0) > size_t(MaxFunctionArgs))
-        Error(QStringLiteral("Unknown function or too many arguments"), nameStart);
+    if (!def)
+        Error(QStringLiteral("Unknown function: ") + AsciiUpper(name.toString()), nameStart);
+    if (args.size() + (def->Hidden != haNone ? 1 : 0) > size_t(MaxFunctionArgs))
+        Error(QStringLiteral("Error in function: ") + AsciiUpper(name.toString()), nameStart);
 
     TExprProgram::TNode node;
     node.Kind = TExprProgram::nkCall;

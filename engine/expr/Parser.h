@@ -51,6 +51,9 @@ public:
     // Reads Text into Program; false when it has a syntax error (Program
     // then evaluates the text itself). Never raises.
     bool Compile(const QString &Text, TExprProgram &Program);
+    // The error every evaluation of Text meets whatever the values (a syntax
+    // error, an unknown function), as an evaluation words it; empty when none.
+    QString SyntaxError(const QString &Text);
     // The same outcome as Evaluate(Program.Text(), Result).
     void Evaluate(const TExprProgram &Program, TExpr &Result);
 
@@ -74,6 +77,7 @@ private:
     void ParseNumber(TExpr &Result);
     const TOperation *ReadOperation();
     void Begin(const QString &Text);
+    bool CompileText(const QString &Text, TExprProgram &Program, QString &SyntaxError);
     int32_t CompileLevel(int MinPriority, TExprProgram &P);
     int32_t CompileCall(TExprProgram &P);
     int32_t AddNode(TExprProgram &P, TExprProgram::TNode Node, const std::vector<int32_t> &Children);

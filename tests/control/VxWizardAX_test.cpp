@@ -3,6 +3,7 @@
 // IDispatch.
 
 #include "OdbcTestSupport.h"
+#include "QELImporter.h"
 #include "Registry.h"
 #include "UiTestSupport.h"
 #include "VxComHosting.h"
@@ -19,9 +20,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <dlfcn.h>
 #include <thread>
 #include <vector>
@@ -1140,4 +1143,124 @@ TEST_P(VxWizardAXImport, EachConfigurationRunsWithItsOwnFieldRules)
                                                                          : QStringLiteral("BROW|10248|10248"))
                 << status.toStdString();
         }
+}
+
+// A hand-written configuration names its source fields without brackets and
+// refers to them in a calculation ("CODE", the field's text) and in the
+// filter (QTY, its number). Handed to the control, whether it brings its own
+// connections or the host's properties give them, it writes the rows the
+// engine alone writes; so do the texts GetScript and SaveToFile hand back,
+// run again by the engine alone. The source is a file with a header line, or
+// a statement whose columns are named otherwise (C1, C2, C3), as the wizard
+// then names the fields; the host's properties do not choose a database
+// source, so that one comes from the configuration.
+TEST_P(VxWizardAXImport, ExpressionsKeepNamingTheSourceFieldsOfAHandWrittenConfiguration)
+{
+    exec({"create table items (CODE varchar(10), QTY integer, NOTE varchar(10))",
+          "create table src (CODE varchar(10), QTY integer, NOTE varchar(10))",
+          "insert into src values ('A1', 1, 'x')", "insert into src values ('A2', 2, 'y')",
+          "insert into src values ('A3', 3, 'z')"});
+    const QString file = dir.filePath(QStringLiteral("items.csv"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("CODE,QTY,NOTE\r\nA1,1,x\r\nA2,2,y\r\nA3,3,z\r\n");
+    }
+    const QString select = QStringLiteral("select CODE as C1, QTY as C2, NOTE as C3 from src");
+    const auto script = [&](bool Database, const QString &Filter) {
+        QString text = QStringLiteral("Datasource\r\n");
+        text += Database ? QStringLiteral("DataSourceType=ODBC\r\nOdbcDsnName=%1\r\nSourceIsTable=False\r\n"
+                                          "SelectStatement=%2\r\n")
+                               .arg(cs, select)
+                         : QStringLiteral("DataSourceType=TEXT\r\nDelimited=True\r\nDelimiter=,\r\nQuote=\"\r\n"
+                                          "HeaderLines=1\r\nSourceFile=%1\r\n")
+                               .arg(file);
+        text += QStringLiteral("Filter=%1\r\n\r\nSourceFields\r\n:CODE=[1,10]\r\n:QTY=[11,20]\r\n:NOTE=[21,30]\r\n\r\n"
+                               "DataTarget\r\nDataTargetType=ODBC\r\nServer=%2\r\nTargetTable=items\r\n"
+                               "TransformationType=ADD\r\n\r\n")
+                    .arg(Filter, cs);
+        for (const auto &[field, mapping, mappedTo, calculated] :
+             {std::array<const char *, 4>{"CODE", "Mapped To", "CODE", ""}, {"QTY", "Mapped To", "QTY", ""},
+              {"NOTE", "Calculated", "", "\"CODE\""}})
+            text += QStringLiteral("Field=%1\r\nMapping=%2\r\nMappedTo=%3\r\nCalculated=%4\r\nFormat=\r\nDefault=\r\n"
+                                   "IfNull=Ignore\r\nIfError=Reject\r\nKey=False\r\n\r\n")
+                        .arg(QLatin1String(field), QLatin1String(mapping), QLatin1String(mappedTo),
+                             QString::fromUtf8(calculated));
+        return text;
+    };
+    // The rows written, emptying the table for the next run.
+    const auto items = [&] {
+        QStringList joined;
+        for (const QStringList &r : rows(QStringLiteral("select CODE, QTY, NOTE from items order by CODE")))
+            joined << r.join(u'|');
+        exec({"delete from items"});
+        return joined.join(u' ').toStdString();
+    };
+    const auto engineAlone = [&](const QString &Text, bool Database) {
+        tQELImporter e;
+        e.ReaderConnection.SourceType = dsText;
+        if (Database)
+            e.ReaderConnection.ServerName = WideToAnsi(cs); // the engine takes no connection from a script
+        e.SetTargetType(dtODBC);
+        TDataTargetRec target;
+        target.Server = WideToAnsi(cs);
+        e.SetDataTarget(target);
+        e.Script = Text.split(QRegularExpression(QStringLiteral("\r\n|\n")));
+        e.LoadScript(e.Script);
+        QString msg;
+        EXPECT_TRUE(e.RunImport(msg)) << msg.toStdString();
+        return items();
+    };
+    const struct {
+        QString Filter;
+        std::string Rows;
+    } cases[] = {
+        {QString(), "A1|1|A1 A2|2|A2 A3|3|A3"},
+        {QStringLiteral("QTY > 1"), "A2|2|A2 A3|3|A3"},
+    };
+    for (const bool database : {false, true})
+        for (const auto &c : cases)
+            for (const bool parse : {false, true}) {
+                if (database && !parse)
+                    continue;
+                SCOPED_TRACE((database ? QStringLiteral("a statement, ") : QStringLiteral("a file, ")).toStdString() +
+                             (c.Filter.isEmpty() ? QStringLiteral("no filter") : c.Filter).toStdString() +
+                             (parse ? ", connections from the configuration" : ", from the host"));
+                const QString text = script(database, c.Filter);
+                ASSERT_EQ(engineAlone(text, database), c.Rows);
+
+                TComPtr<IVxWizardX> x;
+                ASSERT_EQ(
+                    CoCreateInstance(CLSID_VxWizardX, nullptr, CLSCTX_INPROC_SERVER, IID_IVxWizardX, x.OutVoid()),
+                    S_OK)
+                    << TakeErrorDescription().toStdString();
+                ASSERT_EQ(x->put_ParseConnection(parse ? VARIANT_TRUE : VARIANT_FALSE), S_OK);
+                ASSERT_EQ(x->put_ImportTargetType(TxDataTargetType::dtODBC), S_OK);
+                ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_TargetServerName, cs), S_OK);
+                ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_TargetTable, QStringLiteral("items")), S_OK);
+                if (!database) {
+                    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_SourceFile, file), S_OK);
+                    ASSERT_EQ(x->put_SourceFileIsDelimited(VARIANT_TRUE), S_OK);
+                    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_SourceFileDelimiter, QStringLiteral(",")), S_OK);
+                    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_SourceFileQuote, QStringLiteral("\"")), S_OK);
+                    ASSERT_EQ(x->put_SourceFileHeaderLines(1), S_OK);
+                }
+
+                ASSERT_EQ(PutText(x.Get(), &IVxWizardX::SetScript, text), S_OK)
+                    << TakeErrorDescription().toStdString();
+                QString status;
+                ASSERT_EQ(ExecuteToTheEnd(x.Get(), status), S_OK) << TakeErrorDescription().toStdString();
+                EXPECT_TRUE(status.contains(QStringLiteral("Execution Completed"))) << status.toStdString();
+                EXPECT_EQ(items(), c.Rows) << status.toStdString();
+
+                const QString saved = dir.filePath(QStringLiteral("saved.trm"));
+                ASSERT_EQ(PutText(x.Get(), &IVxWizardX::SaveToFile, saved), S_OK)
+                    << TakeErrorDescription().toStdString();
+                QFile savedFile(saved);
+                ASSERT_TRUE(savedFile.open(QIODevice::ReadOnly));
+                const QString handedBack[] = {GetText(x.Get(), &IVxWizardX::GetScript),
+                                              QString::fromLocal8Bit(savedFile.readAll())};
+                for (const QString &back : handedBack)
+                    EXPECT_EQ(engineAlone(back, database), c.Rows) << back.toStdString();
+            }
 }

@@ -869,6 +869,49 @@ TEST(CompileFieldRefs, RewritesWholeNamesOnly)
     }
 }
 
+// Renamed references read as the old ones did: the run sees the same
+// accessors, and a quoted text that would name a renamed field stays text.
+TEST(RenameFieldRefs, ReferencesFollowTheirFieldsAndNothingElseChanges)
+{
+    const struct {
+        std::vector<const char *> fields, renamed;
+        const char *expression, *expected; // nullptr: it cannot follow
+    } cases[] = {
+        {{"CODE", "QTY"}, {"[CODE]", "[QTY]"}, "\"CODE\" + QTY > 1", "\"[CODE]\" + [QTY] > 1"},
+        {{"CODE", "QTY"}, {"[CODE]", "[QTY]"}, "'CODE' + \"code is\" + \"[QTY]\" + \"[qty]\"\"\"",
+         "'CODE' + \"code is\" + '[QTY]' + '[qty]\"'"},
+        {{"CODE"}, {"[CODE]"}, "\"[CODE]\" + 'it''s'", "'[CODE]' + 'it''s'"},
+        {{"TRIM"}, {"[TRIM]"}, "Trim(TRIM)", "Trim([TRIM])"},
+        {{"ID", "PID"}, {"[ID]", "[PID]"}, "PID + ID + IDX", "[PID] + [ID] + IDX"},
+        {{"CODE"}, {"[CODE]"}, "[CODE]", "[[CODE]]"},
+        {{"CODE"}, {"[CODE]"}, "'open CODE", "'open CODE"},
+        {{"A", "B"}, {"X", "Y"}, "A + B", "X + Y"},
+        {{"A", "[A]"}, {"[A]", "[A]"}, "A", "[A]"},    // the first of equal names is the one read
+        {{"A", "[A]"}, {"[A]", "[A]"}, "[A]", nullptr}, // the second cannot be named
+        {{"A"}, {""}, "A + 1", nullptr},
+        {{"CODE"}, {"[CODE]"}, "\"[CODE]\"\"", nullptr}, // an open quote that would start with a name
+    };
+    const auto maps = [](const std::vector<const char *> &Names) {
+        TFieldMaps fields;
+        for (const char *n : Names) {
+            TFieldMap f;
+            f.Name = n;
+            fields.push_back(f);
+        }
+        return fields;
+    };
+    for (const auto &c : cases) {
+        const TFieldMaps fields = maps(c.fields), renamed = maps(c.renamed);
+        const QString written = QString::fromUtf8(c.expression);
+        QString text = written;
+        EXPECT_EQ(RenameFieldRefs(text, fields, renamed), c.expected != nullptr) << c.expression;
+        EXPECT_EQ(text.toStdString(), c.expected ? c.expected : c.expression) << c.expression;
+        // Where no quoted text was requoted, the run reads the very same text.
+        if (c.expected && text.count(QLatin1Char('\'')) == written.count(QLatin1Char('\'')))
+            EXPECT_EQ(CompileFieldRefs(text, renamed), CompileFieldRefs(written, fields)) << c.expression;
+    }
+}
+
 // ---------------------------------------------------------------- SQL scripts
 
 TEST_F(EngineRun, SqlScriptsRunStatementByStatement)

@@ -1,6 +1,8 @@
 #include "ImpEdFieldsList.h"
 
 #include "ImpEdSourceGrid.h"
+#include "Parser.h"
+#include "QELFieldRefs.h"
 #include "QELScript.h"
 #include "StyleManagerUn.h"
 #include "qeltools.h"
@@ -416,15 +418,16 @@ TFieldRow FieldRowOf(const TQELFieldDef &D)
     return r;
 }
 
-TMappingCheck CheckMappings(const std::vector<TFieldRow> &Rows, const TFieldMaps &SourceFields,
+TMappingCheck CheckMappings(const std::vector<TFieldRow> &Rows, const TFieldMaps &SourceFields, const QString &Filter,
                             TDataTargetType TargetType, TTransformationType Transformation, bool UseOracleDirectPath,
                             bool ShowErrors)
 {
     // A run matches MappedTo to the source field names as the text stands, in any case.
-    const auto isSourceField = [&](const QString &Name) {
-        return std::any_of(SourceFields.begin(), SourceFields.end(), [&](const TFieldMap &S) {
-            return AnsiToWide(S.Name).compare(Name, Qt::CaseInsensitive) == 0;
-        });
+    const auto isSourceField = [&](const QString &Name) { return SourceFieldIndex(SourceFields, Name) >= 0; };
+    // What every evaluation of an expression meets, its source fields named as a run names them.
+    TExprParser parser;
+    const auto expressionError = [&](const QString &Expression, bool FieldRefs) {
+        return parser.SyntaxError(FieldRefs ? CompileFieldRefs(Expression, SourceFields) : Expression);
     };
     TMappingCheck result;
     int fields = 0, mappedKeys = 0;
@@ -448,8 +451,13 @@ TMappingCheck CheckMappings(const std::vector<TFieldRow> &Rows, const TFieldMaps
             add(QStringLiteral("Target field: ") + F + QStringLiteral(" must be mapped to a source field"));
         else if (M == QLatin1String("MAPPED TO") && !isSourceField(r.MappedTo))
             add(UnknownSourceFieldText(F, r.MappedTo));
+        const TMappingType kind = MappingKindFromText(TrimCtl(r.MappingType));
         if (M == QLatin1String("CALCULATED") && IsBlankText(r.Expression))
             add(QStringLiteral("Target field: ") + F + QStringLiteral(" must have calculation assigned"));
+        else if (kind == mtCalculated || kind == mtScript)
+            if (const QString e = expressionError(r.Expression, kind == mtCalculated); !e.isEmpty())
+                add(QStringLiteral("Target field: ") + F + QStringLiteral(" can't calculate expression ") +
+                    r.Expression + QStringLiteral(": ") + e);
         if (M != QLatin1String("NOT MAPPED") && IsBlankText(r.DateFormat) &&
             (r.DataType.contains(QLatin1String("DATE")) || r.DataType.contains(QLatin1String("TIME"))))
             add(QStringLiteral("Target field: ") + F + QStringLiteral(" must have format assigned"));
@@ -460,6 +468,10 @@ TMappingCheck CheckMappings(const std::vector<TFieldRow> &Rows, const TFieldMaps
             add(QStringLiteral("Target field: ") + F +
                 QStringLiteral(" which is a part of Update Key can not be mapped to a SQL FUNCTION"));
     }
+    // A filter that cannot be evaluated ends the run at its first record.
+    if (ShowErrors && !IsBlankText(Filter))
+        if (const QString e = expressionError(Filter, true); !e.isEmpty())
+            add(QStringLiteral("Cannot execute filter ") + Filter + QLatin1Char(' ') + e);
     if ((Transformation == ttADDONLY || Transformation == ttADDUPDATE || Transformation == ttUPDATE) &&
         fields == mappedKeys)
         add(QStringLiteral("Can't use all fields for Update/Add New "));

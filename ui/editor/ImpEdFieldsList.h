@@ -136,10 +136,10 @@ struct TMappingCheck {
     bool AnythingMapped = false;
     QString Errors; // each message followed by CR LF
 };
-// Checks the rows in list order against the source fields a run will have.
-// Without ShowErrors it stops at the first mapped field: only AnythingMapped
-// counts then.
-TMappingCheck CheckMappings(const std::vector<TFieldRow> &Rows, const TFieldMaps &SourceFields,
+// Checks the rows in list order, and the filter, against the source fields
+// a run will have. Without ShowErrors it stops at the first mapped field:
+// only AnythingMapped counts then.
+TMappingCheck CheckMappings(const std::vector<TFieldRow> &Rows, const TFieldMaps &SourceFields, const QString &Filter,
                             TDataTargetType TargetType, TTransformationType Transformation, bool UseOracleDirectPath,
                             bool ShowErrors);
 

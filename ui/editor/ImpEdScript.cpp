@@ -418,12 +418,13 @@ void TImpEdFrm::ParseScript(const QStringList &Lines)
 
 void TImpEdFrm::ApplyScript(TImpEdScript S)
 {
-    // The editor names its source fields in brackets; the script's mappings
-    // follow, so that it runs as it did before it was read here.
-    const QStringList page = ScriptPageLines();
-    const QStringList bracketed = BracketSourceFieldNames(page, S.SourceFields);
-    if (bracketed != page)
-        SetScriptPage(bracketed);
+    // The editor names its source fields in brackets; the script's mappings,
+    // expressions and filter follow, so that it runs as it did before it was
+    // read here. A script they cannot follow keeps its own names.
+    const QStringList read = ScriptPageLines();
+    QStringList page = read;
+    if (BracketSourceFieldNames(page, S) && page != read)
+        SetScriptPage(page);
     // The previous script's rows go: this script's blocks are the rules until
     // its target is listed.
     FieldsList->Close();
@@ -451,9 +452,39 @@ void TImpEdFrm::ApplyScript(TImpEdScript S)
     }
     RefreshSourceFieldPicklists();
     SetSourceConnection(GetSourceConnection());
+    FScriptNames = S.SourceFields;
     RefreshSourceGrid();
     gData->viewport()->update();
     FieldsListAfterScroll();
+}
+
+void TImpEdFrm::FollowSourceFieldNames(const TFieldMaps &Named)
+{
+    // A database source names its fields after its columns when it is read.
+    // The script read last follows those names where all its references can;
+    // else its fields keep the names it gave them. The caller shows them.
+    const bool renamed = FSourceFields.size() == Named.size() &&
+                         !std::equal(Named.begin(), Named.end(), FSourceFields.begin(),
+                                     [](const TFieldMap &a, const TFieldMap &b) { return a.Name == b.Name; });
+    if (!renamed)
+        return;
+    QStringList page = ScriptPageLines();
+    std::vector<TFieldRow> rows = FieldsList->Rows();
+    bool follows = RenameScriptSourceFields(page, Named, FSourceFields);
+    for (TFieldRow &r : rows)
+        follows = follows && RenameFieldRule(MappingKindFromText(TrimCtl(r.MappingType)), r.MappedTo, r.Expression,
+                                             Named, FSourceFields);
+    if (!follows) {
+        for (size_t i = 0; i < Named.size(); ++i)
+            FSourceFields[i].Name = Named[i].Name;
+        return;
+    }
+    SetScriptPage(page);
+    RenameFieldRefs(FFilter, Named, FSourceFields);
+    ++FControlsOff;
+    for (int i = 0; i < FieldsList->Count(); ++i)
+        FieldsList->Post(i, rows[size_t(i)]);
+    --FControlsOff;
 }
 
 void TImpEdFrm::LoadScriptText(const QString &Text)
@@ -629,7 +660,7 @@ void TImpEdFrm::tbSaveToDBClick()
 
 TMappingCheck TImpEdFrm::MappingCheck(bool ShowErrors) const
 {
-    return CheckMappings(FieldsList->Rows(), ScriptSourceFields(), FTargetType, FTargetRec.TransformationType,
+    return CheckMappings(FieldsList->Rows(), ScriptSourceFields(), FFilter, FTargetType, FTargetRec.TransformationType,
                          FUseOracleDirectPath, ShowErrors);
 }
 

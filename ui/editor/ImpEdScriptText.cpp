@@ -3,6 +3,7 @@
 #include "ImpEdInternal.h"
 #include "ImpEdSourceGrid.h"
 #include "SqlScriptRun.h"
+#include "QELFieldRefs.h"
 #include "QELScript.h"
 #include "QelFileReader.h"
 #include "qeltools.h"
@@ -263,32 +264,18 @@ std::vector<TFieldRow> ReadFieldBlockRows(const QStringList &Lines)
     return rows;
 }
 
-QStringList BracketSourceFieldNames(const QStringList &Lines, TFieldMaps &Fields)
+bool BracketSourceFieldNames(QStringList &Lines, TImpEdScript &S)
 {
-    std::vector<std::pair<QString, QString>> renamed; // former name, new name
-    for (size_t i = 0; i < Fields.size(); ++i) {
-        const QByteArray name = BracketFieldName(Fields[i].Name, int(i) + 1);
-        if (!Fields[i].Name.isEmpty() && name != Fields[i].Name)
-            renamed.emplace_back(AnsiToWide(Fields[i].Name), AnsiToWide(name));
-        Fields[i].Name = name;
-    }
-    QStringList lines = Lines;
-    if (renamed.empty())
-        return lines;
-    const qsizetype end = FieldBlocksEnd(lines);
-    for (qsizetype i = 0; i < end; ++i) {
-        QString &line = lines[i];
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0 || AsciiUpper(TrimCtl(line.left(eq))) != QLatin1String("MAPPEDTO"))
-            continue;
-        const QString value = line.mid(eq + 1);
-        for (const auto &[from, to] : renamed)
-            if (value.compare(from, Qt::CaseInsensitive) == 0) {
-                line = line.left(eq + 1) + to;
-                break;
-            }
-    }
-    return lines;
+    TFieldMaps named = S.SourceFields;
+    for (size_t i = 0; i < named.size(); ++i)
+        named[i].Name = BracketFieldName(named[i].Name, int(i) + 1);
+    if (!RenameScriptSourceFields(Lines, S.SourceFields, named))
+        return false;
+    // The script's own filter followed with its lines; one the script does
+    // not set is the editor's and follows where it can.
+    RenameFieldRefs(S.Filter, S.SourceFields, named);
+    S.SourceFields = named;
+    return true;
 }
 
 QByteArray ScriptFileBytes(const QStringList &Lines)

@@ -48,10 +48,12 @@ bool ReadImpEdScript(const QStringList &Lines, bool ParseConnection, bool Disabl
 std::vector<TFieldRow> ReadFieldBlockRows(const QStringList &Lines);
 
 // The editor names source fields in brackets ([CODE]; [F2] for the second
-// when it has no name). Brackets the names of Fields and returns Lines with
-// every MappedTo value that named a field by its former name (as a run
-// matches it: the whole value, in any case) naming it by the new one.
-QStringList BracketSourceFieldNames(const QStringList &Lines, TFieldMaps &Fields);
+// when it has no name). Gives the source fields of S, read from Lines, those
+// names, and rewrites Lines and S's filter so that every mapping, Calculated
+// expression and filter names the same fields as before, as a run resolves
+// them. False, with nothing changed, when some of them could not follow: the
+// script then keeps its own names.
+bool BracketSourceFieldNames(QStringList &Lines, TImpEdScript &S);
 
 // A script file's bytes: the UTF-8 byte-order mark, then every line followed by CR LF.
 QByteArray ScriptFileBytes(const QStringList &Lines);

@@ -29,6 +29,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 bool isFixedWidthText(const TReaderConnection &C)
@@ -510,11 +512,16 @@ void TImpEdFrm::ReadPreview()
         SetDataColumnCount(int(FSourceFields.size()));
     }
     for (size_t i = 0; i < FSourceFields.size(); ++i) {
-        FSourceFields[i].Name = BracketFieldName(FSourceFields[i].Name, int(i) + 1);
+        // Names are bracketed where they are given; a script whose
+        // expressions could not follow its names keeps them as written.
+        if (FSourceFields[i].Name.isEmpty())
+            FSourceFields[i].Name = BracketFieldName(QByteArray(), int(i) + 1);
         // A column that shows another field now (another table) is fitted anew.
         if (i >= shown.size() || shown[i].Name != FSourceFields[i].Name)
             FColumnSized[i] = false;
     }
+    if (ok && !FScriptNames.empty())
+        FollowSourceFieldNames(std::exchange(FScriptNames, {}));
     if (fixed)
         for (size_t i = 0; i < FSourceFields.size(); ++i)
             SetColumnWidth(int(i), ColumnWidthForChars(FSourceFields[i].StartPos, FSourceFields[i].EndPos));

@@ -329,6 +329,7 @@ private:
     // The source fields a script of the editor names: one per grid column.
     TFieldMaps ScriptSourceFields() const;
     void ApplyScript(TImpEdScript S);
+    void FollowSourceFieldNames(const TFieldMaps &Named);
     void SaveScriptTo(const QString &FileName);
     void TakeTemplateEdits();
     // The Template page's text, its passwords masked on the page only.
@@ -365,5 +366,8 @@ private:
     // target is not listed yet, or could not be): the field blocks of the
     // Template text are the rules, and a script written meanwhile keeps them.
     bool FBlocksOnPage = false;
+    // The source field names of the script read last, until its source is
+    // read: the names the source gives its fields then are followed.
+    TFieldMaps FScriptNames;
     std::unique_ptr<QPrinter> FPrinter;
 };

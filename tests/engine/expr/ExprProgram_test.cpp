@@ -103,3 +103,25 @@ TEST(ExprProgram, TextsWithSyntaxErrorsKeepTheirOrderOfErrors)
     EXPECT_FALSE(h.Parser.Compile(QStringLiteral("Trim(").repeated(300), p));
     EXPECT_TRUE(RunProgram(h, p).startsWith(QLatin1String("error:Expression nested too deeply. Position ")));
 }
+
+// What every evaluation of a text meets whatever the values, worded as an
+// evaluation words it; errors that depend on values are no syntax errors.
+TEST(ExprProgram, SyntaxErrorsAreThoseEveryEvaluationMeets)
+{
+    ExprHarness h;
+    const struct {
+        const char *text, *error;
+    } cases[] = {
+        {"", ""},
+        {"1 / 0", ""},
+        {"(1) 'abc'", ""}, // two operands: an error only while the first is not null
+        {"nosuch(1 / 0)", "Unknown function: NOSUCH. Position 1"},
+        {"QTY > 1", "Unknown function: QTY. Position 1"},
+        {"(1 / 0) 'abc", "Unterminated string. Position 9"},
+        {"Trim('a'))", "Unexpected text after expression. Position 10"},
+        {"Iif(1,2,3,4,5,6,7,8,9)", "Error in function: IIF. Position 1"},
+        {"1 + 2147483648", "'2147483648' is not a valid integer value"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(h.Parser.SyntaxError(QString::fromUtf8(c.text)).toStdString(), c.error) << c.text;
+}

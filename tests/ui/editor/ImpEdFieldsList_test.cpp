@@ -262,6 +262,7 @@ TEST(MappingCheck, MessagesInTheirOrder)
         TTransformationType Transformation;
         bool DirectPath;
         const char *Errors;
+        const char *Filter = "";
     } cases[] = {
         {"clean", {checked("A", "Mapped To")}, dtODBC, ttADD, false, ""},
         {"sql function on SQL Server",
@@ -320,23 +321,53 @@ TEST(MappingCheck, MessagesInTheirOrder)
          "Target field: A is mapped to \"[NOPE]\", which is not a source field\r\n"
          "Target field: C is mapped to \"X\", which is not a source field\r\n"
          "Target field: D is mapped to \"[X] \", which is not a source field\r\n"},
+        // What no evaluation gets through, source fields named as a run names
+        // them (a Script field's text is read as written).
+        {"calculations that cannot be evaluated",
+         {checked("A", "Calculated", "VARCHAR", false, "", "\"[x]\" + LeftString([Y], 1)"),
+          checked("B", "calculated", "VARCHAR", false, "", "QTY + 1"),
+          checked("C", "Script", "VARCHAR", false, "", "[X]"),
+          checked("D", "Calculated", "VARCHAR", false, "", "[X] + (1"),
+          checked("E", "Mapped To", "VARCHAR", false, "[X]", "QTY")},
+         dtODBC,
+         ttADD,
+         false,
+         "Target field: B can't calculate expression QTY + 1: Unknown function: QTY. Position 1\r\n"
+         "Target field: C can't calculate expression [X]: Illegal character. Position 1\r\n"
+         "Target field: D can't calculate expression [X] + (1: Unclosed brace. Position 15\r\n",
+         "[Y] > 1"},
+        {"a filter that cannot be evaluated",
+         {checked("A", "Mapped To")},
+         dtODBC,
+         ttADD,
+         false,
+         "Cannot execute filter QTY > 1) Unknown function: QTY. Position 1\r\n",
+         "QTY > 1)"},
+        {"a filter with text after it",
+         {checked("A", "Mapped To")},
+         dtODBC,
+         ttADD,
+         false,
+         "Cannot execute filter [Y] > 1) Unexpected text after expression. Position 14\r\n",
+         "[Y] > 1)"},
     };
     const TFieldMaps source{sourceField("[Y]"), sourceField("[X]")};
     for (const Case &c : cases) {
-        const TMappingCheck r = CheckMappings(c.Rows, source, c.Target, c.Transformation, c.DirectPath, true);
+        const TMappingCheck r = CheckMappings(c.Rows, source, QString::fromLatin1(c.Filter), c.Target, c.Transformation,
+                                              c.DirectPath, true);
         EXPECT_TRUE(r.AnythingMapped) << c.Name;
-        EXPECT_EQ(r.Errors, QString::fromLatin1(c.Errors)) << c.Name;
+        EXPECT_EQ(r.Errors.toStdString(), c.Errors) << c.Name;
     }
 }
 
 TEST(MappingCheck, NothingMappedAndTheQuickAnswer)
 {
     const std::vector<TFieldRow> none{checked("A", "Not Mapped"), checked("B", "not mapped")};
-    EXPECT_FALSE(CheckMappings(none, {}, dtODBC, ttADD, false, true).AnythingMapped);
-    EXPECT_FALSE(CheckMappings(none, {}, dtODBC, ttADD, false, false).AnythingMapped);
+    EXPECT_FALSE(CheckMappings(none, {}, {}, dtODBC, ttADD, false, true).AnythingMapped);
+    EXPECT_FALSE(CheckMappings(none, {}, {}, dtODBC, ttADD, false, false).AnythingMapped);
     // Without messages the walk ends at the first mapped field.
     const std::vector<TFieldRow> some{checked("A", "Mapped To", "DATE"), checked("B", "Mapped To", "DATE")};
-    const TMappingCheck quick = CheckMappings(some, {}, dtODBC, ttADD, false, false);
+    const TMappingCheck quick = CheckMappings(some, {}, {}, dtODBC, ttADD, false, false);
     EXPECT_TRUE(quick.AnythingMapped);
     EXPECT_FALSE(quick.Errors.contains(QLatin1String("Target field: A")));
     EXPECT_TRUE(NothingMappedText().startsWith(QLatin1String("You have not mapped anything.\r\n")));

@@ -216,6 +216,8 @@ TEST_F(EditorRun, CheckScriptSaysWhatIsWrongOrThatAllIsWell)
 // brackets. The editor brackets them and the mappings follow, so the script
 // runs as it did before the editor read it; a mapping to a name that is no
 // source field is what the check reports, and the import does not start.
+// A mapping to [CODE] names no field of a script whose field is CODE: it
+// would name one once bracketed, so that script keeps its names.
 TEST_F(EditorRun, HandWrittenSourceFieldNamesKeepTheirMappingsAndUnknownOnesAreReported)
 {
     QString msg;
@@ -248,14 +250,74 @@ TEST_F(EditorRun, HandWrittenSourceFieldNamesKeepTheirMappingsAndUnknownOnesAreR
     F.LoadScriptText(head + Block(QStringLiteral("CODE"), QStringLiteral("Mapped To"), QStringLiteral("[CODE]")) +
                      Block(QStringLiteral("QTY"), QStringLiteral("Mapped To"), QStringLiteral("[NOPE]")) +
                      Block(QStringLiteral("NOTE"), QStringLiteral("Mapped To"), QStringLiteral("[NOTE] ")));
+    EXPECT_TRUE(F.GetScriptLines().contains(QStringLiteral(":CODE=[1,10]")));
     F.tbCheckScriptClick();
     ASSERT_EQ(Prompts.Messages.size(), 2);
     EXPECT_EQ(Prompts.Messages[1].Type, mtError);
     EXPECT_EQ(Prompts.Messages[1].Text,
-              QStringLiteral("Target field: QTY is mapped to \"[NOPE]\", which is not a source field\r\n"
+              QStringLiteral("Target field: CODE is mapped to \"[CODE]\", which is not a source field\r\n"
+                             "Target field: QTY is mapped to \"[NOPE]\", which is not a source field\r\n"
                              "Target field: NOTE is mapped to \"[NOTE] \", which is not a source field\r\n"));
     F.ToolButton11Click();
     EXPECT_EQ(DialogRuns, 1);
+}
+
+// A database source names its fields after its columns when the editor
+// reads it. A hand-written script that named them otherwise (C and Q for
+// the columns CODE and QTY) has its mappings, calculation and filter follow
+// those names, so the editor writes the rows the engine writes from the
+// script itself.
+TEST_F(EditorRun, ADatabaseSourceNamesItsFieldsAndTheScriptFollows)
+{
+    QString msg;
+    ASSERT_TRUE(vxtest::ExecSql(Db.ConnectionString(),
+                                {QStringLiteral("create table src (CODE varchar(10), QTY integer)"),
+                                 QStringLiteral("insert into src values ('A1', 1), ('A2', 2), ('A3', 3)"),
+                                 QStringLiteral("create table items (CODE varchar(10), QTY integer, NOTE varchar(10))")},
+                                msg))
+        << msg.toStdString();
+    const QString script =
+        QStringLiteral("Datasource\r\nDataSourceType=ODBC\r\nOdbcDsnName=%1\r\nSourceIsTable=False\r\n"
+                       "SelectStatement=select CODE, QTY from src\r\nFilter=Q > 1\r\n\r\n"
+                       "SourceFields\r\n:C=[1,10]\r\n:Q=[11,20]\r\n\r\n"
+                       "DataTarget\r\nDataTargetType=ODBC\r\nServer=%1\r\nTargetTable=items\r\n\r\n")
+            .arg(Db.ConnectionString()) +
+        Block(QStringLiteral("CODE"), QStringLiteral("Mapped To"), QStringLiteral("C")) +
+        Block(QStringLiteral("QTY"), QStringLiteral("Mapped To"), QStringLiteral("q")) +
+        Block(QStringLiteral("NOTE"), QStringLiteral("Calculated")).replace(QStringLiteral("Calculated=\r\n"),
+                                                                            QStringLiteral("Calculated=\"C\"\r\n"));
+    const auto items = [&] {
+        QStringList r;
+        for (const QStringList &row : vxtest::QueryRows(
+                 Db.ConnectionString(), QStringLiteral("select CODE, QTY, NOTE from items order by CODE")))
+            r << row.join(u'|');
+        vxtest::ExecSql(Db.ConnectionString(), {QStringLiteral("delete from items")}, msg);
+        return r.join(u' ').toStdString();
+    };
+
+    tQELImporter alone;
+    alone.ReaderConnection.SourceType = dsODBC;
+    alone.ReaderConnection.ServerName = WideToAnsi(Db.ConnectionString());
+    alone.SetTargetType(dtODBC);
+    alone.SetDataTarget(Target(Db.ConnectionString(), QStringLiteral("items")));
+    alone.Script = script.split(QStringLiteral("\r\n"));
+    alone.LoadScript(alone.Script);
+    ASSERT_TRUE(alone.RunImport(msg)) << msg.toStdString();
+    ASSERT_EQ(items(), "A2|2|A2 A3|3|A3");
+
+    F.ParseConnection = true;
+    F.LoadScriptText(script);
+    // The positions of a database source's fields are its grid's.
+    const QString text = F.GetScriptLines().join(u'\n');
+    for (const char *line : {"\n:[CODE]=[", "\n:[QTY]=[", "\nFilter=[QTY] > 1\n", "\nMappedTo=[CODE]\n",
+                             "\nMappedTo=[QTY]\n", "\nCalculated=\"[CODE]\"\n"})
+        EXPECT_TRUE(text.contains(QLatin1String(line))) << line << "\n" << text.toStdString();
+    F.tbCheckScriptClick();
+    ASSERT_EQ(Prompts.Messages.size(), 1);
+    EXPECT_EQ(Prompts.Messages[0].Text, QStringLiteral("No errors have been found"));
+    F.ToolButton11Click();
+    EXPECT_TRUE(RunOk) << RunMsg.toStdString();
+    EXPECT_EQ(items(), "A2|2|A2 A3|3|A3");
 }
 
 // ---------------------------------------------------------------- option dialogs

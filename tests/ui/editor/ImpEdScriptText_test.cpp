@@ -438,28 +438,87 @@ TEST(EditorScript, ThePagesPasswordsAreMaskedAndComeBack)
               QStringList({"Datasource", "Password=********"}));
 }
 
+// Reads Lines as the editor does and brackets their source field names.
+bool bracketed(QStringList &Lines, TImpEdScript &S)
+{
+    QString msg;
+    EXPECT_TRUE(ReadImpEdScript(Lines, false, false, S, msg)) << msg.toStdString();
+    return BracketSourceFieldNames(Lines, S);
+}
+
+std::string namesOf(const TFieldMaps &Fields)
+{
+    QStringList names;
+    for (const TFieldMap &f : Fields)
+        names << AnsiToWide(f.Name);
+    return names.join(u' ').toStdString();
+}
+
+std::string text(const QStringList &Lines) { return Lines.join(u'\n').toStdString(); }
+
 TEST(EditorScript, BracketedSourceFieldsTakeTheMappingsThatNamedThemAlong)
 {
-    TFieldMaps fields{sourceField("CODE", 1, 10), sourceField("", 11, 20), sourceField("[QTY]", 21, 30),
-                      sourceField("NOTE", 31, 40)};
-    const QStringList script = {"SourceFields", ":CODE=[1,10]", "DataTarget",
+    const QStringList script = {"Datasource", "Filter=CODE <> 'CODE' AND \"code\" > ''",
+                                "SourceFields", ":CODE=[1,10]", ":=[11,20]", ":[QTY]=[21,30]", ":NOTE=[31,40]",
+                                "DataTarget",
                                 "Field=A", "Mapping=Mapped To", "MappedTo=code",   // any case, as a run matches
                                 "Field=B", "Mapping=Mapped To", "MappedTo=[QTY]",  // bracketed already
                                 "Field=C", "Mapping=Mapped To", "MappedTo=NOTE ",  // a run never matched it
                                 "Field=D", "Mapping=Mapped To", "MappedTo=CODEX",
                                 "Field=E", "Mapping=Mapped To", " MappedTo =NOTE",
-                                "SqlBefore", "MappedTo=CODE"};                    // SQL text
+                                "Field=F", "Mapping=Calculated", "MappedTo=",
+                                "Calculated=\"CODE\" + NOTE + LEFT(\"NOTE\", 1) + \"[NOTE]\" + 'NOTE'",
+                                "Field=G", "Mapping=Script", "MappedTo=", "Calculated=NOTE", // read as written
+                                "Field=H", "Mapping=Not Mapped", "MappedTo=NOTE", "Calculated=NOTE",
+                                "SqlBefore", "MappedTo=CODE", "Filter=CODE"};       // SQL text
     QStringList want = script;
-    want[5] = "MappedTo=[CODE]";
-    want[17] = " MappedTo =[NOTE]";
-    EXPECT_EQ(BracketSourceFieldNames(script, fields), want);
-    QStringList names;
-    for (const TFieldMap &f : fields)
-        names << AnsiToWide(f.Name);
-    EXPECT_EQ(names, QStringList({"[CODE]", "[F2]", "[QTY]", "[NOTE]"}));
-    EXPECT_EQ(fields[3].StartPos, 31);
+    want[1] = "Filter=[CODE] <> 'CODE' AND \"[CODE]\" > ''";
+    want[3] = ":[CODE]=[1,10]";
+    want[4] = ":[F2]=[11,20]";
+    want[6] = ":[NOTE]=[31,40]";
+    want[10] = "MappedTo=[CODE]";
+    want[22] = " MappedTo =[NOTE]";
+    want[26] = "Calculated=\"[CODE]\" + [NOTE] + LEFT(\"[NOTE]\", 1) + '[NOTE]' + 'NOTE'";
+    want[33] = "MappedTo=[NOTE]";
+    QStringList lines = script;
+    TImpEdScript s;
+    ASSERT_TRUE(bracketed(lines, s));
+    EXPECT_EQ(text(lines), text(want));
+    EXPECT_EQ(s.Filter, want[1].mid(7));
+    EXPECT_EQ(namesOf(s.SourceFields), "[CODE] [F2] [QTY] [NOTE]");
+    EXPECT_EQ(s.SourceFields[3].StartPos, 31);
     // Names bracketed already change nothing.
-    EXPECT_EQ(BracketSourceFieldNames(want, fields), want);
+    ASSERT_TRUE(bracketed(lines, s));
+    EXPECT_EQ(text(lines), text(want));
+}
+
+// Where a reference cannot keep naming its field under the bracketed names,
+// the script keeps its own names and stays as it is.
+TEST(EditorScript, AScriptWhoseReferencesCannotFollowKeepsItsNames)
+{
+    const struct {
+        const char *What;
+        QStringList Script;
+        const char *Names;
+    } cases[] = {
+        {"two fields that would share a name",
+         {"SourceFields", ":A=[1,1]", ":[A]=[2,2]", "DataTarget", "Field=X", "Mapping=Calculated", "MappedTo=",
+          "Calculated=[A]"},
+         "A [A]"},
+        {"a mapping to no field that would name one",
+         {"SourceFields", ":CODE=[1,1]", "DataTarget", "Field=X", "Mapping=Mapped To", "MappedTo=[CODE]"},
+         "CODE"},
+        {"an open quote that would start with one",
+         {"Datasource", "Filter=\"[CODE]\"\"", "SourceFields", ":CODE=[1,1]"},
+         "CODE"},
+    };
+    for (const auto &c : cases) {
+        QStringList lines = c.Script;
+        TImpEdScript s;
+        EXPECT_FALSE(bracketed(lines, s)) << c.What;
+        EXPECT_EQ(text(lines), text(c.Script)) << c.What;
+        EXPECT_EQ(namesOf(s.SourceFields), c.Names) << c.What;
+    }
 }
 
 TEST(EditorScript, FieldBlocksReadAsRowsOnePerField)
