@@ -122,6 +122,21 @@ void TOracleImporterDm::osBeforeLogOn(TOracleSession &Session)
     Session.LogonDatabase = AnsiToWide(Connection.Server);
 }
 
+void TOracleImporterDm::Commit()
+{
+    os.Commit();
+    FUncommitted = {};
+}
+
+void TOracleImporterDm::RolledBack()
+{
+    // One transaction for the run: every write is taken back; a commit after
+    // every array keeps what was written up to the last one.
+    FRowsRolledBack = FUncommitted;
+    FRolledBack = !LoaderMode() && !Connection.CommitData;
+    FUncommitted = {};
+}
+
 void TOracleImporterDm::RollbackAndLogOff()
 {
     if (os.Connected()) {
@@ -291,6 +306,7 @@ bool TOracleImporterDm::Connect(QString &Msg)
     FWriteFailed = false;
     FLoaderErrors = 0;
     FRowsLost = 0;
+    FUncommitted = {};
     try {
         FRowIndex = 0;
         os.LogOn();
@@ -299,7 +315,7 @@ bool TOracleImporterDm::Connect(QString &Msg)
             return false;
         }
         if (LoaderMode()) {
-            os.Commit();
+            Commit();
             odpl.Prepare();
             FCurrentRow.assign(odpl.Columns.size(), QVariant());
         } else {
@@ -410,6 +426,8 @@ bool TOracleImporterDm::Flush(int OwnRow)
     }
     const bool ownFailed = OwnRow >= 0 && std::find(FFailedRows.begin(), FFailedRows.end(), OwnRow) != FFailedRows.end();
     FRowsLost += int64_t(FFailedRows.size()) - (ownFailed ? 1 : 0);
+    if (!LoaderMode()) // the loader's rows are saved by its finish, whatever follows
+        FUncommitted.Inserted += rows - int64_t(FFailedRows.size());
     return !ownFailed;
 }
 
@@ -419,7 +437,7 @@ TExistsResult TOracleImporterDm::RecordExists()
         if (FRowIndex > 0) {
             Flush(-1);
             if (Connection.CommitData)
-                os.Commit();
+                Commit();
         }
         os.LogOn();
         odsGetCountUpdateKey.Execute();
@@ -449,7 +467,7 @@ bool TOracleImporterDm::InsertRecord()
             return true;
         const bool ok = Flush(row);
         if (!loader && Connection.CommitData)
-            os.Commit();
+            Commit();
         return ok;
     } catch (const EQelError &e) {
         FWriteFailed = true;
@@ -481,8 +499,21 @@ bool TOracleImporterDm::RunStatement(TOracleQuery &Query)
     }
 }
 
-bool TOracleImporterDm::UpdateRecord() { return RunStatement(odsUpdate); }
-bool TOracleImporterDm::DeleteRecord() { return RunStatement(odsDelete); }
+bool TOracleImporterDm::UpdateRecord()
+{
+    if (!RunStatement(odsUpdate))
+        return false;
+    ++FUncommitted.Updated;
+    return true;
+}
+
+bool TOracleImporterDm::DeleteRecord()
+{
+    if (!RunStatement(odsDelete))
+        return false;
+    ++FUncommitted.Deleted;
+    return true;
+}
 
 bool TOracleImporterDm::Finish(QString &Msg)
 {
@@ -503,18 +534,20 @@ bool TOracleImporterDm::Finish(QString &Msg)
         FRowIndex = 0;
         const bool failed = FWriteFailed && !Connection.CommitData && !LoaderMode();
         if (FCancelled || failed) {
-            os.Rollback();
-            FRolledBack = !LoaderMode(); // a direct-path load saved its rows at once
+            os.Rollback(); // a direct-path load saved its rows at once
+            RolledBack();
             Msg = kRolledBack;
         } else if (ExecuteScript(FSqlAfter, Msg)) {
-            os.Commit();
+            Commit();
             ok = true;
         } else {
             os.Rollback();
+            RolledBack();
         }
         os.LogOff();
     } catch (const EQelError &e) {
         Msg = e.Message;
+        RolledBack();
         RollbackAndLogOff();
         ok = false;
     }

@@ -113,43 +113,78 @@ TEST(SampleImport, SampleConfigurationLoadsOrdersIntoSqlite)
     EXPECT_EQ(log, expected);
 }
 
-// A SQL Server target adds through the bulk copy (the stand-in library puts
-// the rows into SQLite), which is handed the loader log next to the log.
-TEST(SqlServerImport, NewRecordsGoThroughTheBulkCopyWithTheLoaderLog)
-{
-    TInvariantSettings fixed(FixedEngineClock);
-    TFakeBcp bcp;
-    ASSERT_TRUE(bcp.Loaded());
-    TSqliteDb db;
-    exec(db.ConnectionString(), {QStringLiteral("create table orders (CUSTOMERID varchar(10), ORDERNO integer)")});
-    QTemporaryDir dir;
-    ScriptSpec layout;
-    layout.SourceFile = dir.filePath(QStringLiteral("in.csv"));
-    layout.Table = QStringLiteral("orders");
-    layout.SourceFields = {"CUSTOMERID", "ORDERNO"};
-    for (const QString &f : layout.SourceFields)
-        layout.Blocks.push_back({f, QStringLiteral("Mapped To"), f});
-    WriteFile(layout.SourceFile, "ALFKI,1\nANATR,2\n");
-
+// An import into a SQL Server table through the bulk copy: the stand-in
+// library puts the rows into SQLite.
+class SqlServerImport : public ::testing::Test {
+protected:
+    TInvariantSettings Fixed{FixedEngineClock};
+    TFakeBcp Bcp;
+    TSqliteDb Db;
+    QTemporaryDir Dir;
     tQELImporter E;
-    E.SetLogFileName(dir.filePath(QStringLiteral("run.log")));
-    E.LoggingEnabled = true;
-    E.ReaderConnection.SourceType = dsText;
-    E.SetTargetType(dtSqlServer);
-    TDataTargetRec target;
-    target.Server = "localhost";
-    target.Database = WideToAnsi(db.Path());
-    E.SetDataTarget(target);
-    E.Script = BuildScript(layout);
-    E.LoadScript(E.Script);
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(Bcp.Loaded());
+        exec(Db.ConnectionString(),
+             {QStringLiteral("create table orders (CUSTOMERID varchar(10), ORDERNO integer)")});
+    }
+    // Sets the engine up to add the lines.
+    void Load(const QByteArray &Lines)
+    {
+        ScriptSpec layout;
+        layout.SourceFile = Dir.filePath(QStringLiteral("in.csv"));
+        layout.Table = QStringLiteral("orders");
+        layout.SourceFields = {"CUSTOMERID", "ORDERNO"};
+        for (const QString &f : layout.SourceFields)
+            layout.Blocks.push_back({f, QStringLiteral("Mapped To"), f});
+        WriteFile(layout.SourceFile, Lines);
+        E.SetLogFileName(Dir.filePath(QStringLiteral("run.log")));
+        E.LoggingEnabled = true;
+        E.ReaderConnection.SourceType = dsText;
+        E.SetTargetType(dtSqlServer);
+        TDataTargetRec target;
+        target.Server = "localhost";
+        target.Database = WideToAnsi(Db.Path());
+        E.SetDataTarget(target);
+        E.Script = BuildScript(layout);
+        E.LoadScript(E.Script);
+    }
+    QStringList Rows() const
+    {
+        return joinedRows(Db.ConnectionString(), QStringLiteral("select * from orders order by ORDERNO"));
+    }
+};
+
+// The bulk copy is handed the loader log next to the log.
+TEST_F(SqlServerImport, NewRecordsGoThroughTheBulkCopyWithTheLoaderLog)
+{
+    Load("ALFKI,1\nANATR,2\n");
     QString msg;
     ASSERT_TRUE(E.RunImport(msg)) << msg.toStdString();
     EXPECT_EQ(E.Inserted, 2);
-    EXPECT_EQ(joinedRows(db.ConnectionString(), QStringLiteral("select * from orders order by ORDERNO")),
-              QStringList({"ALFKI|1", "ANATR|2"}));
-    EXPECT_TRUE(bcp.Log().contains(dir.filePath(QStringLiteral("runLD.log")))) << bcp.Log().toStdString();
-    EXPECT_TRUE(ReadLog(E.LogFileName).contains(QStringLiteral("Information|Target Table: [") + db.Path() +
+    EXPECT_EQ(Rows(), QStringList({"ALFKI|1", "ANATR|2"}));
+    EXPECT_TRUE(Bcp.Log().contains(Dir.filePath(QStringLiteral("runLD.log")))) << Bcp.Log().toStdString();
+    EXPECT_TRUE(ReadLog(E.LogFileName).contains(QStringLiteral("Information|Target Table: [") + Db.Path() +
                                                 QStringLiteral("]..[orders]")));
+}
+
+// A bulk copy cannot be rolled back: a stop keeps every row it sent, in
+// committed batches or in the last one, which its end saves.
+TEST_F(SqlServerImport, AStopKeepsEveryRowTheBulkCopySent)
+{
+    QByteArray lines;
+    for (int i = 1; i <= 100; ++i)
+        lines += "C" + QByteArray::number(i) + "," + QByteArray::number(i) + "\n";
+    Load(lines);
+    E.BatchSize = 20; // the stop falls inside the second batch
+    E.onPreview = [](const TQELFieldDefs &, bool &stop, bool, int RecNo, int) { stop = RecNo == 30; };
+    QString msg;
+    EXPECT_TRUE(E.RunImport(msg)) << msg.toStdString();
+    EXPECT_EQ(msg, QStringLiteral("Stopped by the user at record 30. The table keeps the 30 records written."))
+        << msg.toStdString();
+    EXPECT_EQ(E.Inserted, 30);
+    EXPECT_EQ(Rows().size(), 30);
 }
 
 // ---------------------------------------------------------------- both databases
@@ -402,14 +437,30 @@ TEST_P(EngineOdbc, AStopInTheMiddleRollsBackOrKeepsWhatWasCommitted)
     EXPECT_FALSE(Import(lines, msg, stopAtFirstReport));
     EXPECT_EQ(E->Processed, 600);
     EXPECT_TRUE(Rows().isEmpty());
-    EXPECT_TRUE(ReadLog(E->LogFileName).contains(QStringLiteral("Error|Transformation rolled back")));
+    // The message, the counters and the log say what the table holds.
+    EXPECT_EQ(msg, QStringLiteral("Stopped by the user at record 600. Transformation rolled back: the table keeps "
+                                  "none of the 600 records written."));
+    EXPECT_EQ(E->Inserted, 0);
+    QStringList log = ReadLog(E->LogFileName);
+    for (const QString &line : {QStringLiteral("Error|Transformation rolled back"),
+                                QStringLiteral("Information|Inserted : 0 Record(s)"),
+                                QStringLiteral("Information|Rolled Back : 600 Record(s)"),
+                                QStringLiteral("Warning|") + msg})
+        EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.join('\n').toStdString();
 
+    QFile::remove(E->LogFileName);
+    msg.clear();
     ASSERT_TRUE(Import(lines, msg, [&](tQELImporter &e) {
         stopAtFirstReport(e);
         e.CommitData = true;
     })) << msg.toStdString();
     EXPECT_EQ(E->Inserted, 600);
     EXPECT_EQ(Rows().size(), 600);
+    EXPECT_EQ(msg, QStringLiteral("Stopped by the user at record 600. The table keeps the 600 records written."))
+        << msg.toStdString();
+    log = ReadLog(E->LogFileName);
+    EXPECT_TRUE(log.contains(QStringLiteral("Information|Inserted : 600 Record(s)")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Warning|") + msg));
 }
 
 // New records are written in batches; whatever happens in the middle of a
