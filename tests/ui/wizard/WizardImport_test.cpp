@@ -411,6 +411,8 @@ TEST_P(WizardImport, AStopKeepsWhatWasCommitted)
         EXPECT_TRUE(page.contains(QStringLiteral("\nInserted:  %1\n").arg(c.Kept))) << page.toStdString();
         EXPECT_TRUE(page.contains("\nTime Left:00:00:00\n")) << page.toStdString();
         EXPECT_EQ(w->PageSubtitle(wpProgress), "    The import process was stopped");
+        w->show();
+        SaveScreenshot(*w, QStringLiteral("stopped-") + QLatin1String(c.Name));
         const QStringList logged = log();
         EXPECT_TRUE(logged.contains(stopped)) << logged.join('\n').toStdString();
         EXPECT_TRUE(logged.contains(QStringLiteral("Inserted : %1 Record(s)").arg(c.Kept)));
