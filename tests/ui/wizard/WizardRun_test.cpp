@@ -223,6 +223,7 @@ TEST_P(WizardRun, AStopBeforeTheTickCancelsTheRunAndTheNextStartRuns)
         w->show();
         QString msg;
         ASSERT_TRUE(w->StartRun(msg)) << msg.toStdString();
+        EXPECT_EQ(w->PageSubtitle(wpProgress), "    Click Stop to interrupt export process");
         way.Leave();
         ASSERT_TRUE(WaitFor([&] { return !w->Timer1->isActive() && !w->IsRunning(); }));
         QCoreApplication::processEvents();
@@ -239,6 +240,7 @@ TEST_P(WizardRun, AStopBeforeTheTickCancelsTheRunAndTheNextStartRuns)
     w->show();
     ASSERT_TRUE(runToTheEnd());
     EXPECT_EQ(w->BtnCancel->text(), "Finished");
+    EXPECT_EQ(w->PageSubtitle(wpProgress), "    The export process is finished");
     EXPECT_TRUE(QFile::exists(file));
 }
 
