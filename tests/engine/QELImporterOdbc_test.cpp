@@ -113,32 +113,31 @@ TEST(SampleImport, SampleConfigurationLoadsOrdersIntoSqlite)
     EXPECT_EQ(log, expected);
 }
 
-// An import into a SQL Server table through the bulk copy: the stand-in
-// library puts the rows into SQLite.
+namespace {
+// An import into a SQL Server target: the stand-in bulk-copy library puts
+// the rows into a SQLite file.
 class SqlServerImport : public ::testing::Test {
 protected:
     TInvariantSettings Fixed{FixedEngineClock};
     TFakeBcp Bcp;
     TSqliteDb Db;
     QTemporaryDir Dir;
+    ScriptSpec Layout;
     tQELImporter E;
 
-    void SetUp() override
+    // Table orders with the columns CUSTOMERID (the given type) and ORDERNO;
+    // Lines the source file.
+    void Make(const char *CustomerIdType, const QByteArray &Lines)
     {
         ASSERT_TRUE(Bcp.Loaded());
-        exec(Db.ConnectionString(),
-             {QStringLiteral("create table orders (CUSTOMERID varchar(10), ORDERNO integer)")});
-    }
-    // Sets the engine up to add the lines.
-    void Load(const QByteArray &Lines)
-    {
-        ScriptSpec layout;
-        layout.SourceFile = Dir.filePath(QStringLiteral("in.csv"));
-        layout.Table = QStringLiteral("orders");
-        layout.SourceFields = {"CUSTOMERID", "ORDERNO"};
-        for (const QString &f : layout.SourceFields)
-            layout.Blocks.push_back({f, QStringLiteral("Mapped To"), f});
-        WriteFile(layout.SourceFile, Lines);
+        exec(Db.ConnectionString(), {QStringLiteral("create table orders (CUSTOMERID %1, ORDERNO integer)")
+                                         .arg(QLatin1String(CustomerIdType))});
+        Layout.SourceFile = Dir.filePath(QStringLiteral("in.csv"));
+        Layout.Table = QStringLiteral("orders");
+        Layout.SourceFields = {"CUSTOMERID", "ORDERNO"};
+        for (const QString &f : Layout.SourceFields)
+            Layout.Blocks.push_back({f, QStringLiteral("Mapped To"), f});
+        WriteFile(Layout.SourceFile, Lines);
         E.SetLogFileName(Dir.filePath(QStringLiteral("run.log")));
         E.LoggingEnabled = true;
         E.ReaderConnection.SourceType = dsText;
@@ -147,44 +146,25 @@ protected:
         target.Server = "localhost";
         target.Database = WideToAnsi(Db.Path());
         E.SetDataTarget(target);
-        E.Script = BuildScript(layout);
+        E.Script = BuildScript(Layout);
         E.LoadScript(E.Script);
     }
-    QStringList Rows() const
-    {
-        return joinedRows(Db.ConnectionString(), QStringLiteral("select * from orders order by ORDERNO"));
-    }
 };
+} // namespace
 
-// The bulk copy is handed the loader log next to the log.
+// New records go through the bulk copy, which is handed the loader log next
+// to the log.
 TEST_F(SqlServerImport, NewRecordsGoThroughTheBulkCopyWithTheLoaderLog)
 {
-    Load("ALFKI,1\nANATR,2\n");
+    Make("varchar(10)", "ALFKI,1\nANATR,2\n");
     QString msg;
     ASSERT_TRUE(E.RunImport(msg)) << msg.toStdString();
     EXPECT_EQ(E.Inserted, 2);
-    EXPECT_EQ(Rows(), QStringList({"ALFKI|1", "ANATR|2"}));
+    EXPECT_EQ(joinedRows(Db.ConnectionString(), QStringLiteral("select * from orders order by ORDERNO")),
+              QStringList({"ALFKI|1", "ANATR|2"}));
     EXPECT_TRUE(Bcp.Log().contains(Dir.filePath(QStringLiteral("runLD.log")))) << Bcp.Log().toStdString();
     EXPECT_TRUE(ReadLog(E.LogFileName).contains(QStringLiteral("Information|Target Table: [") + Db.Path() +
                                                 QStringLiteral("]..[orders]")));
-}
-
-// A bulk copy cannot be rolled back: a stop keeps every row it sent, in
-// committed batches or in the last one, which its end saves.
-TEST_F(SqlServerImport, AStopKeepsEveryRowTheBulkCopySent)
-{
-    QByteArray lines;
-    for (int i = 1; i <= 100; ++i)
-        lines += "C" + QByteArray::number(i) + "," + QByteArray::number(i) + "\n";
-    Load(lines);
-    E.BatchSize = 20; // the stop falls inside the second batch
-    E.onPreview = [](const TQELFieldDefs &, bool &stop, bool, int RecNo, int) { stop = RecNo == 30; };
-    QString msg;
-    EXPECT_TRUE(E.RunImport(msg)) << msg.toStdString();
-    EXPECT_EQ(msg, QStringLiteral("Stopped by the user at record 30. The table keeps the 30 records written."))
-        << msg.toStdString();
-    EXPECT_EQ(E.Inserted, 30);
-    EXPECT_EQ(Rows().size(), 30);
 }
 
 // ---------------------------------------------------------------- both databases
@@ -594,3 +574,21 @@ TEST_P(EngineOdbc, ADriverRefusingMultiRowInsertsGetsOneRecordAtATime)
 }
 
 VX_INSTANTIATE_DB_TEST_SUITE(EngineOdbc);
+
+// A bulk copy cannot be rolled back: a stop keeps every row it sent, in
+// committed batches or in the last one, which its end saves.
+TEST_F(SqlServerImport, AStopKeepsEveryRowTheBulkCopySent)
+{
+    QByteArray lines;
+    for (int i = 1; i <= 100; ++i)
+        lines += "C" + QByteArray::number(i) + "," + QByteArray::number(i) + "\n";
+    Make("varchar(10)", lines);
+    E.BatchSize = 20; // the stop falls inside the second batch
+    E.onPreview = [](const TQELFieldDefs &, bool &stop, bool, int RecNo, int) { stop = RecNo == 30; };
+    QString msg;
+    EXPECT_TRUE(E.RunImport(msg)) << msg.toStdString();
+    EXPECT_EQ(msg, QStringLiteral("Stopped by the user at record 30. The table keeps the 30 records written."))
+        << msg.toStdString();
+    EXPECT_EQ(E.Inserted, 30);
+    EXPECT_EQ(joinedRows(Db.ConnectionString(), QStringLiteral("select * from orders")).size(), 30);
+}
