@@ -343,19 +343,21 @@ void TWizardFrm::Timer1Timer()
     tQELImporter engine;
     engine.SetLogFileName(feLog->FileName());
     engine.LoggingEnabled = cbLogFile->isChecked();
-    auto notStarted = [&](TRunState State, const QString &Msg) {
-        ShowStatus({Msg});
+    auto cutShort = [&](TRunState State, const QString &Msg) {
         engine.WriteLogLine(State == rsStopped ? QStringLiteral("Warning") : QStringLiteral("Error"), Msg);
         engine.CloseLog();
         EndRun(State);
     };
     if (FStopRequested) {
-        notStarted(rsStopped, StoppedBeforeStartText()); // stopped or left while waiting for the tick
+        // Stopped, or the page left, while the run waited for its tick.
+        ShowStatus({StoppedBeforeStartText()});
+        cutShort(rsStopped, StoppedBeforeStartText());
         return;
     }
     QString msg;
     if (!CheckRunnable(msg)) {
-        notStarted(rsFailed, msg);
+        ShowStatus({msg});
+        cutShort(rsFailed, msg);
         return;
     }
     FRunning = true;
@@ -377,9 +379,7 @@ void TWizardFrm::Timer1Timer()
     FRunning = false;
     if (!ok) {
         AddStatus({QString(), msg});
-        engine.WriteLogLine(QStringLiteral("Error"), msg);
-        engine.CloseLog();
-        EndRun(rsFailed);
+        cutShort(rsFailed, msg);
         return;
     }
     EndRun(state);
