@@ -126,6 +126,11 @@ QString readNamePart(const QString &S, qsizetype &i)
     return TrimCtl(S.mid(start, i - start));
 }
 
+QString recordsText(int64_t N)
+{
+    return N == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(N);
+}
+
 QString bracketed(const QString &Part)
 {
     if (Part.isEmpty())
@@ -182,6 +187,25 @@ QString QualifySqlServerTable(const QString &Database, const QString &Table)
     for (const QString &p : parts)
         quoted << bracketed(p);
     return quoted.join(QLatin1Char('.'));
+}
+
+QString TableKeepsText(int64_t Kept, int64_t RolledBack)
+{
+    if (RolledBack <= 0)
+        return Kept <= 0 ? QStringLiteral("No record was written to the table.")
+                         : QStringLiteral("The table keeps the %1 written.").arg(recordsText(Kept));
+    if (Kept <= 0)
+        return QStringLiteral("Transformation rolled back: the table keeps none of the %1 written.")
+            .arg(recordsText(RolledBack));
+    return QStringLiteral("The table keeps the %1 committed; the %2 written after the last commit were rolled back.")
+        .arg(recordsText(Kept), recordsText(RolledBack));
+}
+
+QString StoppedByUserText(int64_t AtRecord, int64_t Kept, int64_t RolledBack)
+{
+    const QString where = AtRecord > 0 ? QStringLiteral("at record %1").arg(AtRecord)
+                                       : QStringLiteral("before the first record");
+    return QStringLiteral("Stopped by the user ") + where + QStringLiteral(". ") + TableKeepsText(Kept, RolledBack);
 }
 
 QString LoaderLogName(const QString &LogFileName)
@@ -376,6 +400,10 @@ void tQELImporter::SyncWriterConnection()
 
 bool tQELImporter::RunImport(QString &ErrMsg)
 {
+    if (!FBusy) {
+        FWarnings.clear();
+        FUserStop = false;
+    }
     if (!ScriptParsed) {
         ErrMsg = FScriptError;
         return false;
@@ -397,6 +425,9 @@ bool tQELImporter::RunImport(QString &ErrMsg)
         appendMessage(ErrMsg, FLogError);
         result = false;
     }
+    // The reason stands first, the warnings after it.
+    for (const QString &w : FWarnings)
+        appendMessage(ErrMsg, w);
     FBusy = false;
     return result;
 }
@@ -473,6 +504,7 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
     Reader->WriteRejected = WriteRejected;
     Reader->SetRejectedFile(RejectedFileName);
     Reader->ReaderDriven = false;
+    Reader->DeferSummary = true; // its counts are settled by the writer's Finish
 
     CompileFilter();
     CompileExpressions();
@@ -487,9 +519,8 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
     // source: said here, while the run goes on as it always did.
     for (const TQELFieldDef &d : FieldDefs)
         if (d.MappingType == mtMappedTo && d.SourceIndex < 0) {
-            const QString warning = UnknownSourceFieldText(d.Name, d.MappedTo);
-            WriteLogLine(kWarning, warning);
-            appendMessage(ErrMsg, warning);
+            FWarnings << UnknownSourceFieldText(d.Name, d.MappedTo);
+            WriteLogLine(kWarning, FWarnings.back());
         }
 
     SystemVariables[svComputerName] = LocalComputerName();
@@ -514,8 +545,7 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
                 appendMessage(ErrMsg, Reader->FirstError());
                 result = false;
             }
-            for (const QString &w : Reader->Warnings())
-                appendMessage(ErrMsg, w);
+            FWarnings << Reader->Warnings();
             const TTransformationType T = DataTarget.TransformationType;
             if (Unmatched > 0 || T == ttUPDATE || T == ttDELETE)
                 WriteLogLine(kInformation, QStringLiteral("Matched No Row : %1 Record(s)").arg(Unmatched));
@@ -538,22 +568,29 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
         Writer->FCancelled = StopLoad || readFailed;
         msg.clear();
         const bool finished = Guarded(msg, [&] { return Writer->Finish(msg); });
-        // Rows a writer accepted but could not save after all (a broken
-        // batch) are taken back from the inserted count.
-        if (Writer->FRowsLost > 0) {
-            const int64_t lost = std::min<int64_t>(Writer->FRowsLost, Inserted);
-            Inserted -= lost;
-            Rejected += lost;
-        }
+        const int64_t undone = SettleCounters();
+        Reader->LogSummary(StatusInfo);
         if (!Writer->FSqlAfter.isEmpty())
             WriteLogLine(kInformation, Writer->FSqlAfter.join(QStringLiteral("\r\n")));
         if (!finished) {
             WriteLogLine(kError, msg);
-            appendMessage(ErrMsg, msg);
             result = false;
         }
-        if (Writer->FRolledBack)
-            AccountForRollback(ErrMsg);
+        if (undone > 0)
+            WriteLogLine(kInformation, QStringLiteral("Rolled Back : %1 Record(s)").arg(undone));
+        if (FUserStop && !CheckOnly) {
+            // The stop is the reason; its text says what the writer's Finish
+            // kept or rolled back, which the log has in the writer's words.
+            const QString stopped = StoppedByUserText(Processed, Inserted + Updated + Deleted, undone);
+            WriteLogLine(kWarning, stopped);
+            appendMessage(ErrMsg, stopped);
+        } else {
+            if (!finished)
+                appendMessage(ErrMsg, msg);
+            // A host that shows only the message learns what to mend.
+            if (Writer->FRolledBack)
+                appendMessage(ErrMsg, FFirstFailure);
+        }
     }
 
     if (!FLoaderLog.isEmpty() && QFile::exists(FLoaderLog)) {
@@ -584,16 +621,39 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
     return result;
 }
 
-void tQELImporter::AccountForRollback(QString &ErrMsg)
+int64_t tQELImporter::SettleCounters()
 {
-    // The counters say what the table holds: nothing of this run.
-    const int64_t undone = Inserted + Updated + Deleted;
-    Inserted = Updated = Deleted = 0;
-    StatusInfo.Inserted = StatusInfo.Updated = StatusInfo.Deleted = "0";
-    if (undone > 0)
-        WriteLogLine(kInformation, QStringLiteral("Rolled Back : %1 Record(s)").arg(undone));
-    // A host that shows only the message learns what to mend.
-    appendMessage(ErrMsg, FFirstFailure);
+    // Rows a writer accepted but could not save after all (a broken batch)
+    // are taken back from the inserted count.
+    if (Writer->FRowsLost > 0) {
+        const int64_t lost = std::min<int64_t>(Writer->FRowsLost, Inserted);
+        Inserted -= lost;
+        Rejected += lost;
+    }
+    // What a roll-back took back: every write of the run, or those since
+    // the last commit.
+    TRowCounts undone = Writer->FRowsRolledBack;
+    if (Writer->FRolledBack)
+        undone = {Inserted, Updated, Deleted};
+    const auto takeBack = [](int64_t &Counter, int64_t Undone) {
+        const int64_t n = std::clamp<int64_t>(Undone, 0, Counter);
+        Counter -= n;
+        return n;
+    };
+    const int64_t total =
+        takeBack(Inserted, undone.Inserted) + takeBack(Updated, undone.Updated) + takeBack(Deleted, undone.Deleted);
+    StatusInfo.Inserted = QByteArray::number(qlonglong(Inserted));
+    StatusInfo.Updated = QByteArray::number(qlonglong(Updated));
+    StatusInfo.Deleted = QByteArray::number(qlonglong(Deleted));
+    return total;
+}
+
+void tQELImporter::HandlerReturned(bool StoppedBefore)
+{
+    if (StoppedBefore)
+        StopLoad = true; // a handler cannot take back an abort
+    else if (StopLoad)
+        FUserStop = true;
 }
 
 void tQELImporter::NoteRejected(int64_t RecordNo, const QString &Reason)
@@ -619,8 +679,11 @@ void tQELImporter::ReaderProgress(TStatusInfo &Value, bool &)
     Value.Target = StatusInfo.Target;
     Value.Operation = StatusInfo.Operation;
     StatusInfo = Value;
-    if (onProgress)
+    if (onProgress) {
+        const bool stopped = StopLoad;
         onProgress(StatusInfo, StopLoad);
+        HandlerReturned(stopped);
+    }
     if (StopLoad)
         Reader->Stop();
     ProcessMessages();
@@ -713,7 +776,9 @@ void tQELImporter::ProcessRecord()
         NoteRejected(Processed, reason);
     }
     if (onPreview) {
+        const bool stopped = StopLoad;
         onPreview(FieldDefs, StopLoad, rejected, int(Processed), BlockNumber);
+        HandlerReturned(stopped);
         if (StopLoad)
             Reader->Stop();
     }

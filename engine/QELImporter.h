@@ -32,6 +32,13 @@ constexpr int kSqlScriptNotRun = -1;
 // ("[db]..[table]" when the name has no schema).
 QString QualifySqlServerTable(const QString &Database, const QString &Table);
 
+// What the table keeps of a run that ended early: Kept records written and
+// kept, RolledBack written and then rolled back.
+QString TableKeepsText(int64_t Kept, int64_t RolledBack);
+// The end of a run its user stopped after record AtRecord (0: before the
+// first): where it stopped and what the table keeps.
+QString StoppedByUserText(int64_t AtRecord, int64_t Kept, int64_t RolledBack);
+
 // The loader's error file next to a log: the log name without its extension
 // followed by "LD.log".
 QString LoaderLogName(const QString &LogFileName);
@@ -91,7 +98,13 @@ public:
     void SetSystemVariable(int Index, const QString &Value);
 
     // One import run. False with a message when it did not run or failed.
+    // The message gives the reason first, then the run's warnings.
     bool RunImport(QString &ErrMsg);
+    // The last import run's warnings, as logged: fields mapped to no source
+    // field, then the reader's.
+    const QStringList &Warnings() const { return FWarnings; }
+    // The last import run was stopped by the progress or preview handler.
+    bool StoppedByUser() const { return FUserStop; }
 
     // One statement on the writer's connection, logged.
     bool RunSqlStatement(const QString &Sql, QString &Err);
@@ -174,12 +187,19 @@ private:
     // rejection, a progress report, the end) comes after its records as it
     // would one record at a time.
     void FlushInserts();
-    void AccountForRollback(QString &ErrMsg);
+    // After the writer's Finish: the counters and the status say what the
+    // table holds. Returns the writes a roll-back took back.
+    int64_t SettleCounters();
+    // After a handler that may ask to stop: a stop asked for earlier (an
+    // abort) stays; one asked for now is the user's.
+    void HandlerReturned(bool StoppedBefore);
     // Compiled at the start of a run; fields and messages keep the texts written.
     TExprProgram FCompiledFilter;
     std::vector<TExprProgram> FExpressions; // per field
     QString FDateFormats[2]; // the locale's date formats a date column is read with, set per run
     QString FLogError;
+    QStringList FWarnings;
+    bool FUserStop = false;
     QString FLoaderLog;      // loader error file handed to the writer in this run
     bool FVariablesUsed = false; // an expression may read the per-record variables
     bool FBusy = false;

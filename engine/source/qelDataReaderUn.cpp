@@ -202,6 +202,7 @@ bool TDataReader::Run()
     } guard{this};
 
     Cancel = false;
+    FSummaryPending = false;
     FFailed = false;
     FFirstError.clear();
     FWarnings.clear();
@@ -263,17 +264,27 @@ bool TDataReader::Run()
     UpdateStatus();
     FCurRecNo = 0;
 
+    FSummaryPending = true;
+    if (!DeferSummary)
+        LogSummary(FStatusInfo);
+    return !FFailed;
+}
+
+void TDataReader::LogSummary(const TStatusInfo &Final)
+{
+    if (!FSummaryPending)
+        return;
+    FSummaryPending = false;
     Log('I', QStringLiteral("Processed : %1 Record(s)").arg(FReadCount));
     Log('I', QStringLiteral("Records per second : ") + AnsiToWide(FStatusInfo.RecPerSec));
     Log('I', QStringLiteral("Rejected : %1 Record(s)").arg(FRejectedCount));
     if (!ReaderDriven) {
-        Log('I', QStringLiteral("Inserted : ") + AnsiToWide(FStatusInfo.Inserted) + QStringLiteral(" Record(s)"));
-        Log('I', QStringLiteral("Updated : ") + AnsiToWide(FStatusInfo.Updated) + QStringLiteral(" Record(s)"));
-        Log('I', QStringLiteral("Deleted : ") + AnsiToWide(FStatusInfo.Deleted) + QStringLiteral(" Record(s)"));
-        Log('I', QStringLiteral("Filtered : ") + AnsiToWide(FStatusInfo.Filtered) + QStringLiteral(" Record(s)"));
+        Log('I', QStringLiteral("Inserted : ") + AnsiToWide(Final.Inserted) + QStringLiteral(" Record(s)"));
+        Log('I', QStringLiteral("Updated : ") + AnsiToWide(Final.Updated) + QStringLiteral(" Record(s)"));
+        Log('I', QStringLiteral("Deleted : ") + AnsiToWide(Final.Deleted) + QStringLiteral(" Record(s)"));
+        Log('I', QStringLiteral("Filtered : ") + AnsiToWide(Final.Filtered) + QStringLiteral(" Record(s)"));
     }
     Log('I', QStringLiteral("Time Taken : ") + AnsiToWide(FStatusInfo.TimeTaken));
-    return !FFailed;
 }
 
 void TDataReader::ReadSource()
@@ -769,7 +780,8 @@ void TDataReader::UpdateStatus()
     FStatusInfo.TimeTaken = WideToAnsi(FormatTimeSpan(elapsed));
     FStatusInfo.Position = FProgressPos;
     const int64_t total = FStatusInfo.Total, pos = FStatusInfo.Position;
-    FStatusInfo.TimeLeft = total > 0 && pos > 0 && pos < total
+    // A reading that was stopped has nothing left to do.
+    FStatusInfo.TimeLeft = !Cancel && total > 0 && pos > 0 && pos < total
                                ? WideToAnsi(FormatTimeSpan(elapsed / double(pos) * double(total - pos)))
                                : QByteArray("00:00:00");
     if (onProgress)

@@ -62,6 +62,13 @@ public:
     bool WriteRejected = false;
     bool CountFirst = false;   // count database records before reading them
     bool ReaderDriven = false; // log in the reader's own name
+    // Run leaves its closing summary (counts, speed, time taken) to
+    // LogSummary: for an owner whose writes are settled only after the
+    // reading, so that the counts say what they came to.
+    bool DeferSummary = false;
+    // The summary of the last run that read to its end, once: the counts of
+    // the owner's writes from Final, the rest the reader's own.
+    void LogSummary(const TStatusInfo &Final);
     // Columns of the database source being read.
     TODBCFieldDescs ColumnDescs;
     TSetDataEvent onSetData;
@@ -103,6 +110,7 @@ protected:
     int64_t FCurRecNo = 0;
     int64_t FReadCount = 0;
     int64_t FRejectedCount = 0;
+    bool FSummaryPending = false; // the last run's summary is not logged yet
     int64_t FProgressPos = 0;
     QDateTime FClockStart;
     TStatusInfo FStatusInfo;

@@ -231,6 +231,7 @@ bool TImporterDM::Connect(QString &Msg)
     FCancelled = false;
     FWriteFailed = false;
     FRolledBack = false;
+    FRowsRolledBack = {};
     FLastError.clear();
     if (!FRefusal.isEmpty()) {
         Msg = FRefusal;

@@ -26,6 +26,12 @@ std::vector<TStatementKind> StatementsFor(TTransformationType T);
 // Whether the transformation type selects rows by the key fields.
 bool NeedsKey(TTransformationType T);
 
+// Records written, by what was done to them.
+struct TRowCounts {
+    int64_t Inserted = 0, Updated = 0, Deleted = 0;
+    int64_t Total() const { return Inserted + Updated + Deleted; }
+};
+
 // Column name as it stands in a statement: in double quotes, except on a side
 // where the name already has one.
 QString QuoteColumnName(const QString &Name);
@@ -61,6 +67,9 @@ public:
     int64_t FRowsAffected = -1;
     // Finish rolled back every write of the run.
     bool FRolledBack = false;
+    // Writes Finish rolled back while the run's earlier commits stay (a run
+    // that commits as it goes): what was written since the last commit.
+    TRowCounts FRowsRolledBack;
     // The last error this writer logged (the reason of a failed write).
     QString FLastError;
     QStringList FSqlBefore;   // run after connecting

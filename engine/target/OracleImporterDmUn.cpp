@@ -122,6 +122,21 @@ void TOracleImporterDm::osBeforeLogOn(TOracleSession &Session)
     Session.LogonDatabase = AnsiToWide(Connection.Server);
 }
 
+void TOracleImporterDm::Commit()
+{
+    os.Commit();
+    FUncommitted = {};
+}
+
+void TOracleImporterDm::RolledBack()
+{
+    // One transaction for the run: every write is taken back; a commit after
+    // every array keeps what was written up to the last one.
+    FRowsRolledBack = FUncommitted;
+    FRolledBack = !LoaderMode() && !Connection.CommitData;
+    FUncommitted = {};
+}
+
 void TOracleImporterDm::RollbackAndLogOff()
 {
     if (os.Connected()) {
@@ -290,6 +305,7 @@ bool TOracleImporterDm::Connect(QString &Msg)
     }
     FWriteFailed = false;
     FLoaderErrors = 0;
+    FUncommitted = {};
     try {
         FRowIndex = 0;
         os.LogOn();
@@ -302,7 +318,7 @@ bool TOracleImporterDm::Connect(QString &Msg)
         // their outcome later.
         FQueueing = FBatchInserts && Connection.TransformationType == ttADD;
         if (LoaderMode()) {
-            os.Commit();
+            Commit();
             odpl.Prepare();
             FCurrentRow.assign(odpl.Columns.size(), QVariant());
         } else {
@@ -428,8 +444,10 @@ void TOracleImporterDm::WriteRows()
             for (size_t i = 0; i < FInsertArrays.size(); ++i)
                 odsInsert.SetVariable(int(i), FInsertArrays[i]);
             odsInsert.ExecuteArray(rows);
+            FUncommitted.Inserted += std::count_if(FRowErrors.begin(), FRowErrors.begin() + rows,
+                                                   [](const QString &E) { return E.isEmpty(); });
             if (Connection.CommitData)
-                os.Commit();
+                Commit();
         }
     } catch (const EQelError &e) {
         // The execution as a whole failed: no row of it is written.
@@ -515,8 +533,21 @@ bool TOracleImporterDm::RunStatement(TOracleQuery &Query)
     }
 }
 
-bool TOracleImporterDm::UpdateRecord() { return RunStatement(odsUpdate); }
-bool TOracleImporterDm::DeleteRecord() { return RunStatement(odsDelete); }
+bool TOracleImporterDm::UpdateRecord()
+{
+    if (!RunStatement(odsUpdate))
+        return false;
+    ++FUncommitted.Updated;
+    return true;
+}
+
+bool TOracleImporterDm::DeleteRecord()
+{
+    if (!RunStatement(odsDelete))
+        return false;
+    ++FUncommitted.Deleted;
+    return true;
+}
 
 bool TOracleImporterDm::Finish(QString &Msg)
 {
@@ -536,22 +567,20 @@ bool TOracleImporterDm::Finish(QString &Msg)
         FRowIndex = 0;
         const bool failed = FWriteFailed && !Connection.CommitData && !LoaderMode();
         if (FCancelled || failed) {
-            os.Rollback();
-            // Nothing the engine counted is undone where the loader saved its
-            // rows, or where each insert was committed as it was written
-            // and the run did nothing else.
-            const TTransformationType T = Connection.TransformationType;
-            FRolledBack = !LoaderMode() && !(Connection.CommitData && (T == ttADD || T == ttADDONLY));
+            os.Rollback(); // a direct-path load saved its rows at once
+            RolledBack();
             Msg = kRolledBack;
         } else if (ExecuteScript(FSqlAfter, Msg)) {
-            os.Commit();
+            Commit();
             ok = true;
         } else {
             os.Rollback();
+            RolledBack();
         }
         os.LogOff();
     } catch (const EQelError &e) {
         Msg = e.Message;
+        RolledBack();
         RollbackAndLogOff();
         ok = false;
     }

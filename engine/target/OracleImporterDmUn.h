@@ -87,6 +87,10 @@ private:
     // Update or delete: True, or False after logging the failed statement.
     bool RunStatement(TOracleQuery &Query);
     void RollbackAndLogOff();
+    // Commits and forgets what was written since the last commit.
+    void Commit();
+    // After a roll-back of the run's transaction: what it took back.
+    void RolledBack();
 
     int FRowIndex = 0;                     // rows collected for the next write
     int FInsertParamCount = 0;
@@ -95,4 +99,5 @@ private:
     std::vector<QVariant> FCurrentRow;     // the record being set, one value per insert column
     std::vector<QVariantList> FInsertArrays; // array mode: one value list per insert column
     std::vector<QString> FRowErrors;       // per row of the last write: why it failed
+    TRowCounts FUncommitted;               // written since the last commit
 };

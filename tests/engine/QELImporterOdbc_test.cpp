@@ -445,14 +445,30 @@ TEST_P(EngineOdbc, AStopInTheMiddleRollsBackOrKeepsWhatWasCommitted)
     EXPECT_FALSE(Import(lines, msg, stopAtFirstReport));
     EXPECT_EQ(E->Processed, 600);
     EXPECT_TRUE(Rows().isEmpty());
-    EXPECT_TRUE(ReadLog(E->LogFileName).contains(QStringLiteral("Error|Transformation rolled back")));
+    // The message, the counters and the log say what the table holds.
+    EXPECT_EQ(msg, QStringLiteral("Stopped by the user at record 600. Transformation rolled back: the table keeps "
+                                  "none of the 600 records written."));
+    EXPECT_EQ(E->Inserted, 0);
+    QStringList log = ReadLog(E->LogFileName);
+    for (const QString &line : {QStringLiteral("Error|Transformation rolled back"),
+                                QStringLiteral("Information|Inserted : 0 Record(s)"),
+                                QStringLiteral("Information|Rolled Back : 600 Record(s)"),
+                                QStringLiteral("Warning|") + msg})
+        EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.join('\n').toStdString();
 
+    QFile::remove(E->LogFileName);
+    msg.clear();
     ASSERT_TRUE(Import(lines, msg, [&](tQELImporter &e) {
         stopAtFirstReport(e);
         e.CommitData = true;
     })) << msg.toStdString();
     EXPECT_EQ(E->Inserted, 600);
     EXPECT_EQ(Rows().size(), 600);
+    EXPECT_EQ(msg, QStringLiteral("Stopped by the user at record 600. The table keeps the 600 records written."))
+        << msg.toStdString();
+    log = ReadLog(E->LogFileName);
+    EXPECT_TRUE(log.contains(QStringLiteral("Information|Inserted : 600 Record(s)")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Warning|") + msg));
 }
 
 // New records are written in batches; whatever happens in the middle of a
@@ -586,3 +602,21 @@ TEST_P(EngineOdbc, ADriverRefusingMultiRowInsertsGetsOneRecordAtATime)
 }
 
 VX_INSTANTIATE_DB_TEST_SUITE(EngineOdbc);
+
+// A bulk copy cannot be rolled back: a stop keeps every row it sent, in
+// committed batches or in the last one, which its end saves.
+TEST_F(SqlServerImport, AStopKeepsEveryRowTheBulkCopySent)
+{
+    QByteArray lines;
+    for (int i = 1; i <= 100; ++i)
+        lines += "C" + QByteArray::number(i) + "," + QByteArray::number(i) + "\n";
+    Make("varchar(10)", lines);
+    E.BatchSize = 20; // the stop falls inside the second batch
+    E.onPreview = [](const TQELFieldDefs &, bool &stop, bool, int RecNo, int) { stop = RecNo == 30; };
+    QString msg;
+    EXPECT_TRUE(E.RunImport(msg)) << msg.toStdString();
+    EXPECT_EQ(msg, QStringLiteral("Stopped by the user at record 30. The table keeps the 30 records written."))
+        << msg.toStdString();
+    EXPECT_EQ(E.Inserted, 30);
+    EXPECT_EQ(joinedRows(Db.ConnectionString(), QStringLiteral("select * from orders")).size(), 30);
+}

@@ -611,6 +611,123 @@ TEST_F(EngineRun, AStopFromTheProgressHandlerEndsTheReadingAndCancelsTheWriter)
     EXPECT_EQ(pumps, reports);
 }
 
+// A stopped run says where it stopped and what the table keeps; the
+// counters, the status and the log's closing counts say what the table holds.
+TEST_F(EngineRun, AStoppedRunSaysWhereItStoppedAndWhatTheTableKeeps)
+{
+    QByteArray content;
+    for (int i = 1; i <= 1500; ++i)
+        content += QByteArray::number(i) + ",n\n";
+    Source(content);
+    struct Case {
+        const char *Name;
+        bool RollsBackAll;
+        int64_t RollsBack; // records written since the last commit, rolled back
+        int64_t Kept;
+        const char *Keeps;
+    };
+    const Case cases[] = {
+        {"every statement committed", false, 0, 600, "The table keeps the 600 records written."},
+        {"one transaction", true, 0, 0,
+         "Transformation rolled back: the table keeps none of the 600 records written."},
+        {"committed arrays stay", false, 100, 500,
+         "The table keeps the 500 records committed; the 100 records written after the last commit were rolled "
+         "back."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(Path(QStringLiteral("run.log")));
+        const bool rollsBack = c.RollsBackAll || c.RollsBack > 0;
+        Setup = [&](TFakeWriter &w) {
+            w.Columns = {FakeColumn("ID", "INTEGER"), FakeColumn("NAME")};
+            w.FinishOk = !rollsBack;
+            w.FinishMessage = QStringLiteral("Transformation rolled back");
+            w.RollsBackAll = c.RollsBackAll;
+            w.RollsBackRows.Inserted = c.RollsBack;
+        };
+        Make();
+        E->onProgress = [](TStatusInfo &, bool &stop) { stop = true; };
+        QString msg;
+        EXPECT_EQ(E->RunImport(msg), !rollsBack);
+        const QString stopped = QStringLiteral("Stopped by the user at record 600. ") + QLatin1String(c.Keeps);
+        EXPECT_EQ(msg, stopped);
+        EXPECT_TRUE(E->StoppedByUser());
+        EXPECT_EQ(E->Processed, 600);
+        EXPECT_EQ(E->Inserted, c.Kept);
+        EXPECT_EQ(E->StatusInfo.Inserted, QByteArray::number(c.Kept));
+        // The closing lines come after the writer's end: the counts as the
+        // table holds them, what was rolled back, how the run ended.
+        QStringList tail = {QStringLiteral("Information|Processed : 600 Record(s)"),
+                            QStringLiteral("Information|Records per second : 1"),
+                            QStringLiteral("Information|Rejected : 0 Record(s)"),
+                            QStringLiteral("Information|Inserted : %1 Record(s)").arg(c.Kept),
+                            QStringLiteral("Information|Updated : 0 Record(s)"),
+                            QStringLiteral("Information|Deleted : 0 Record(s)"),
+                            QStringLiteral("Information|Filtered : 0 Record(s)"),
+                            QStringLiteral("Information|Time Taken : 00:00:00")};
+        if (rollsBack)
+            tail << QStringLiteral("Error|Transformation rolled back")
+                 << QStringLiteral("Information|Rolled Back : %1 Record(s)").arg(600 - c.Kept);
+        tail << QStringLiteral("Warning|") + stopped << QStringLiteral("Information|Transformation is finished");
+        const QStringList log = Log();
+        EXPECT_EQ(log.mid(log.size() - tail.size()), tail);
+    }
+}
+
+// A stop the run made itself (an abort) stays a stop whatever the progress
+// handler says afterwards, so the writer rolls back; it is not the user's.
+TEST_F(EngineRun, AProgressHandlerCannotTakeBackAnAbort)
+{
+    Spec.ExtraSource = {QStringLiteral("AbortOnError=True")};
+    Setup = [](TFakeWriter &w) {
+        w.Columns = {FakeColumn("ID", "INTEGER"), FakeColumn("NAME", "VARCHAR", 3)};
+    };
+    Source("1,one\n2,three\n3,six\n");
+    Make();
+    E->onProgress = [](TStatusInfo &, bool &stop) { stop = false; };
+    QString msg;
+    EXPECT_TRUE(E->RunImport(msg));
+    EXPECT_TRUE(E->Fake->Cancelled);
+    EXPECT_FALSE(E->StoppedByUser());
+    EXPECT_FALSE(msg.contains(QStringLiteral("Stopped by the user"))) << msg.toStdString();
+}
+
+// A failed run's message gives the reason first and the warnings after it.
+TEST_F(EngineRun, AFailedRunsReasonStandsBeforeItsWarnings)
+{
+    const QString warning = QStringLiteral("Target field: NAME is mapped to \"NOPE\", which is not a source field");
+    struct Case {
+        const char *Name;
+        std::function<void(TFakeWriter &)> Fail;
+        QString Reason;
+    };
+    const Case cases[] = {
+        {"connection refused", [](TFakeWriter &w) { w.ConnectOk = false; }, QStringLiteral("Login failed")},
+        {"rolled back",
+         [](TFakeWriter &w) {
+             w.FinishOk = false;
+             w.FinishMessage = QStringLiteral("Transformation rolled back");
+             w.RollsBackAll = true;
+             w.InsertOk = false;
+         },
+         QStringLiteral("Transformation rolled back\r\nRecord/Line:1 Insert failed: constraint")},
+    };
+    Spec.Blocks[1].MappedTo = QStringLiteral("NOPE");
+    Source("1,one\n");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Setup = [&](TFakeWriter &w) {
+            w.Columns = {FakeColumn("ID", "INTEGER"), FakeColumn("NAME")};
+            c.Fail(w);
+        };
+        Make();
+        QString msg;
+        EXPECT_FALSE(E->RunImport(msg));
+        EXPECT_EQ(msg, c.Reason + QStringLiteral("\r\n") + warning);
+        EXPECT_EQ(E->Warnings(), QStringList({warning}));
+    }
+}
+
 TEST_F(EngineRun, AStopFromThePreviewHandlerEndsAfterThatRecord)
 {
     Source("1,a\n2,b\n3,c\n4,d\n");

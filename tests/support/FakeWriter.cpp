@@ -138,6 +138,8 @@ bool TFakeWriter::Finish(QString &Msg)
     Cancelled = FCancelled;
     Journal << QStringLiteral("Finish") + (FCancelled ? QStringLiteral(" cancelled") : QString());
     FRowsLost = LostAtFinish;
+    FRolledBack = RollsBackAll;
+    FRowsRolledBack = RollsBackRows;
     if (!FinishOk) {
         Msg = FinishMessage;
         return false;

@@ -28,6 +28,8 @@ public:
     QString ConnectMessage = QStringLiteral("Login failed");
     bool FinishOk = true;
     int64_t LostAtFinish = 0; // rows Finish reports accepted but not saved
+    bool RollsBackAll = false;  // Finish rolls back every write of the run
+    TRowCounts RollsBackRows;   // or these, written since the last commit
     QString FinishMessage;
     bool InsertOk = true, UpdateOk = true, DeleteOk = true;
     bool ExistsFails = false;

@@ -94,7 +94,7 @@ void TDataPreviewFrm::FormShow()
     FRunning = false;
     if (ok)
         rseRecords->setValue(Rows->RecordCount());
-    lbError->ShowRun(ok, msg, QELImp.Reader->Warnings());
+    lbError->ShowRun(ok, msg, QELImp.Warnings());
     if (FCloseResult != mrNone)
         done(FCloseResult);
 }

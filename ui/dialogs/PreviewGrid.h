@@ -98,14 +98,14 @@ private:
 };
 
 // The line under a preview grid that says why the grid shows what it shows:
-// a failed run's message, or what the source reader warned of (a file whose
-// lines end otherwise than configured reads as one line). Hidden when there
-// is nothing to say.
+// a failed run's message, or what the run warned of (a field mapped to a
+// name that is no source field, a file whose lines end otherwise than
+// configured). Hidden when there is nothing to say.
 class TPreviewMessage : public QLabel {
     Q_OBJECT
 public:
     explicit TPreviewMessage(QWidget *Parent = nullptr);
     // After a preview run: Ok is its result (a stop the preview asked for
-    // counts as success), Msg its message, Warnings the reader's.
+    // counts as success), Msg its message, Warnings the engine's.
     void ShowRun(bool Ok, const QString &Msg, const QStringList &Warnings);
 };

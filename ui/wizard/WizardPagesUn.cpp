@@ -445,11 +445,11 @@ void TWizardFrm::SetExportMode(bool Export)
         rbDelimited->setChecked(true);
         rbOdbc->setChecked(true);
         SetPageSubtitle(wpReady, QStringLiteral("  Check information below and click next to start exporting data"));
-        SetPageSubtitle(wpProgress, QStringLiteral("    Click Stop to interrupt export process"));
+        SetPageSubtitle(wpProgress, ProgressSubtitle(true, rsRunning));
     } else {
         rbImport->setChecked(true);
         SetPageSubtitle(wpReady, QStringLiteral("  Check information below and click next to start processing data"));
-        SetPageSubtitle(wpProgress, QStringLiteral("    Click Stop to interrupt import process"));
+        SetPageSubtitle(wpProgress, ProgressSubtitle(false, rsRunning));
         gbFormat->setTitle(QString());
     }
     pcSourceConnection->setCurrentIndex(Export ? 1 : 0);

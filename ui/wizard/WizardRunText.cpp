@@ -117,6 +117,30 @@ QStringList ProgressStatusLines(const TStatusInfo &V, bool Export, const QString
     return L;
 }
 
+QString ProgressSubtitle(bool Export, TRunState State)
+{
+    const QString process = Export ? QStringLiteral("export process") : QStringLiteral("import process");
+    switch (State) {
+    case rsStopped: return QStringLiteral("    The ") + process + QStringLiteral(" was stopped");
+    case rsFinished: return QStringLiteral("    The ") + process + QStringLiteral(" is finished");
+    case rsFailed: return QStringLiteral("    The ") + process + QStringLiteral(" failed");
+    default: return QStringLiteral("    Click Stop to interrupt ") + process;
+    }
+}
+
+QString StoppedBeforeStartText()
+{
+    return QStringLiteral("Stopped by the user before the run started: nothing was read or written.");
+}
+
+QString ExportStoppedText(const QString &LastFile, const QByteArray &Records)
+{
+    if (LastFile.isEmpty())
+        return QStringLiteral("Stopped by the user before the first export file was written.");
+    return QStringLiteral("Stopped by the user: the export ended with ") + LastFile + QStringLiteral(", which holds ") +
+           wide(Records) + QStringLiteral(" records.");
+}
+
 TLogLine SplitLogLine(const QString &Line)
 {
     TLogLine out;

@@ -31,6 +31,15 @@ QStringList ReadySummaryLines(const TReadySummary &In);
 // The status lines of one progress report.
 QStringList ProgressStatusLines(const TStatusInfo &Value, bool Export, const QString &ExportFile);
 
+// Where a run on the progress page stands, as the page's subtitle says.
+enum TRunState : uint8_t { rsRunning, rsStopped, rsFinished, rsFailed };
+QString ProgressSubtitle(bool Export, TRunState State);
+// A run stopped, or its page left, before it started.
+QString StoppedBeforeStartText();
+// An export its user stopped: the last file it wrote (none: empty) and the
+// records that file holds.
+QString ExportStoppedText(const QString &LastFile, const QByteArray &Records);
+
 // One line of a log file: status word, time and message, split at the first
 // two tabs; a line without a tab is all message.
 struct TLogLine {

@@ -291,6 +291,7 @@ void TWizardFrm::ArmRun()
     pb->setRange(0, 1000);
     pb->setValue(0);
     BtnCancel->setText(QStringLiteral("Stop"));
+    SetPageSubtitle(wpProgress, ProgressSubtitle(IsExportMode(), rsRunning));
     // From here a stop, leaving the page or closing the wizard cancels the
     // run, also before its tick.
     FStopRequested = false;
@@ -326,33 +327,41 @@ void TWizardFrm::AddStatus(const QStringList &Lines)
     MStatus->setText(text);
 }
 
+void TWizardFrm::EndRun(TRunState State)
+{
+    BtnCancel->setText(State == rsStopped ? QStringLiteral("Stopped") : QStringLiteral("Finished"));
+    SetPageSubtitle(wpProgress, ProgressSubtitle(IsExportMode(), State));
+}
+
 void TWizardFrm::Timer1Timer()
 {
     Timer1->stop();
     if (FRunning)
         return; // the running transfer keeps its page
-    if (FStopRequested) {
-        BtnCancel->setText(QStringLiteral("Stopped"));
-        return; // stopped, left or closed while waiting for the tick
-    }
     SetDefaultLogNames();
-    // The run's engine writes its log, also the reason a run could not start.
+    // The run's engine writes its log, also why a run did not start.
     tQELImporter engine;
     engine.SetLogFileName(feLog->FileName());
     engine.LoggingEnabled = cbLogFile->isChecked();
-    auto failed = [&](const QString &Msg) {
-        engine.WriteLogLine(QStringLiteral("Error"), Msg);
+    auto cutShort = [&](TRunState State, const QString &Msg) {
+        engine.WriteLogLine(State == rsStopped ? QStringLiteral("Warning") : QStringLiteral("Error"), Msg);
         engine.CloseLog();
-        BtnCancel->setText(QStringLiteral("Finished"));
+        EndRun(State);
     };
+    if (FStopRequested) {
+        // Stopped, or the page left, while the run waited for its tick.
+        ShowStatus({StoppedBeforeStartText()});
+        cutShort(rsStopped, StoppedBeforeStartText());
+        return;
+    }
     QString msg;
     if (!CheckRunnable(msg)) {
         ShowStatus({msg});
-        failed(msg);
+        cutShort(rsFailed, msg);
         return;
     }
     FRunning = true;
-    bool completed = false;
+    TRunState state = rsFailed;
     const bool ok = Guarded(msg, [&] {
         engine.CheckOnly = false;
         engine.RejectedFileName = feRejected->FileName();
@@ -363,20 +372,20 @@ void TWizardFrm::Timer1Timer()
         engine.SetTargetType(GetTargetDbType());
         engine.SetDataTarget(GetTargetRec());
         engine.AbortOnError = false;
-        completed = IsExportMode() ? RunExportSteps(engine) : RunImportSteps(engine);
+        state = IsExportMode() ? RunExportSteps(engine) : RunImportSteps(engine);
         engine.CloseLog();
         return true;
     });
     FRunning = false;
     if (!ok) {
         AddStatus({QString(), msg});
-        failed(msg);
+        cutShort(rsFailed, msg);
         return;
     }
-    if (!completed)
+    EndRun(state);
+    if (state != rsFinished)
         return;
     AddStatus({QString(), QStringLiteral("Execution Completed"), QStringLiteral("Click next to check the log file")});
-    BtnCancel->setText(QStringLiteral("Finished"));
     pb->setRange(0, 1000);
     pb->setValue(1000);
     // A host started with a configuration closes the wizard after its run.
@@ -384,7 +393,7 @@ void TWizardFrm::Timer1Timer()
         accept();
 }
 
-bool TWizardFrm::RunImportSteps(tQELImporter &Engine)
+TRunState TWizardFrm::RunImportSteps(tQELImporter &Engine)
 {
     PushSettingsToEditor();
     Engine.Script = ise->GetScriptLines();
@@ -396,31 +405,36 @@ bool TWizardFrm::RunImportSteps(tQELImporter &Engine)
     if (!before.isEmpty())
         ShowStatus({QStringLiteral("Executing Sql:"), QString(), before});
     QString msg;
-    if (!Engine.RunImport(msg)) {
+    const bool ok = Engine.RunImport(msg);
+    if (Engine.StoppedByUser()) {
+        // The counters as the table holds them, then where the run stopped
+        // and what the table keeps (a roll-back included).
+        ShowStatus(ProgressStatusLines(Engine.StatusInfo, false, QString()) << QString() << msg);
+        return rsStopped;
+    }
+    if (!ok) {
         const QString after = trimmedJoin(Engine.SqlAfter);
         const QString reason = msg.isEmpty() ? QStringLiteral("The import failed") : msg;
         ShowStatus(after.isEmpty() ? QStringList{reason} : QStringList{after, reason});
-        BtnCancel->setText(QStringLiteral("Finished"));
-        return false;
+        return rsFailed;
     }
     // A run that succeeded may still say something the user must see (a
-    // line terminator the file does not use: nothing was imported).
+    // line terminator the file does not use: nothing was imported). A stop
+    // asked for after the last record was read came too late: the run is
+    // complete.
     if (!msg.isEmpty())
         AddStatus({QString(), msg});
-    if (FStopRequested) {
-        BtnCancel->setText(QStringLiteral("Stopped"));
-        return false;
-    }
     const QString after = trimmedJoin(Engine.SqlAfter);
     if (!after.isEmpty()) {
         AddStatus({QString(), QStringLiteral("Executing Sql:"), QString(), after});
         QCoreApplication::processEvents();
     }
-    return true;
+    return rsFinished;
 }
 
-bool TWizardFrm::RunExportSteps(tQELImporter &Engine)
+TRunState TWizardFrm::RunExportSteps(tQELImporter &Engine)
 {
+    FExportFile.clear();
     Engine.SetTargetType(GetTargetDbType());
     Engine.SetDataTarget(GetTargetRec());
     RefreshSourceTables();
@@ -442,8 +456,10 @@ bool TWizardFrm::RunExportSteps(tQELImporter &Engine)
         ExportOne(Engine, SelectStatementText(), feExport->FileName());
     }
     if (FStopRequested) {
-        BtnCancel->setText(QStringLiteral("Stopped"));
-        return false;
+        const QString stopped = ExportStoppedText(FExportFile, Engine.StatusInfo.Records);
+        Engine.WriteLogLine(QStringLiteral("Warning"), stopped);
+        AddStatus({QString(), stopped});
+        return rsStopped;
     }
     const QString after = SqlAfterText();
     if (!TrimCtl(after).isEmpty()) {
@@ -451,7 +467,7 @@ bool TWizardFrm::RunExportSteps(tQELImporter &Engine)
         QCoreApplication::processEvents();
         Engine.RunSqlScript(after, separator, true);
     }
-    return true;
+    return rsFinished;
 }
 
 void TWizardFrm::ExportOne(tQELImporter &Engine, const QString &Sql, const QString &FileName)
@@ -514,7 +530,7 @@ void TWizardFrm::RefreshDataPreview()
     QString msg;
     // A preview ends by stopping the engine: what it reports of that is no failure.
     const bool ok = engine.RunImport(msg) || engine.StopLoad;
-    lbPreviewMessage->ShowRun(ok, msg, engine.Reader->Warnings());
+    lbPreviewMessage->ShowRun(ok, msg, engine.Warnings());
     rseRecords->setValue(FPreviewCount - 9);
 }
 

@@ -183,6 +183,10 @@ void TWizardFrm::MoveTo(int Page)
 {
     if (Page < 0 || Page >= wpCount)
         return;
+    // Every way off the progress page stops its run, also one waiting for
+    // its tick.
+    if (FActivePage == wpProgress && Page != wpProgress)
+        FStopRequested = true;
     FActivePage = TWizardPage(Page);
     FPages->setCurrentWidget(FPageWidgets[Page]);
     FHeader->SetTexts(FTitles[Page], FSubtitles[Page]);
@@ -250,7 +254,6 @@ bool TWizardFrm::RunNextHandler(TWizardPage Page)
     case wpSqlAfter: return SqlBeforePNextButtonClick();
     case wpLogging: return LoggingPNextButtonClick();
     case wpReady: return ReadyPNextButtonClick();
-    case wpProgress: FStopRequested = true; return true;
     default: return true;
     }
 }
@@ -285,21 +288,13 @@ void TWizardFrm::BackClick()
     if (FNavigating)
         return;
     FNavigating = true;
-    GuardSlot(this, [this] {
-        if (FActivePage == wpProgress)
-            FStopRequested = true;
-        MoveTo(Navigator().PriorPage(FActivePage));
-    });
+    GuardSlot(this, [this] { MoveTo(Navigator().PriorPage(FActivePage)); });
     FNavigating = false;
 }
 
 void TWizardFrm::StartClick()
 {
-    GuardSlot(this, [this] {
-        if (FActivePage == wpProgress)
-            FStopRequested = true;
-        MoveTo(Navigator().FirstPage());
-    });
+    GuardSlot(this, [this] { MoveTo(Navigator().FirstPage()); });
 }
 
 void TWizardFrm::LastClick()
@@ -350,8 +345,10 @@ void TWizardFrm::hideEvent(QHideEvent *Event)
 {
     QDialog::hideEvent(Event);
     if (!Event->spontaneous()) {
-        // A run still waiting for its tick never starts in a hidden wizard.
+        // A run still waiting for its tick never starts in a hidden wizard;
+        // one under way stops.
         Timer1->stop();
+        FStopRequested = true;
         // The next showing is another configuration's: the save page asks again.
         FOwnConfigFiles.clear();
     }

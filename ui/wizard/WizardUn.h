@@ -14,6 +14,7 @@
 
 #include "FileNameEdit.h"
 #include "WizardNavigator.h"
+#include "WizardRunText.h"
 
 #include "QelTypes.h"
 
@@ -338,9 +339,12 @@ private:
     void ArmRun();
     void Timer1Timer();
     void QELImpPreviewData(const TQELFieldDefs &Data, bool &StopLoad, bool Rejected, int RecNo, int Step);
-    // False when the run failed or was stopped (the page then says so).
-    bool RunImportSteps(tQELImporter &Engine);
-    bool RunExportSteps(tQELImporter &Engine);
+    // How the run ended; the page says so, but for the completion lines of
+    // a finished run.
+    TRunState RunImportSteps(tQELImporter &Engine);
+    TRunState RunExportSteps(tQELImporter &Engine);
+    // The button and the subtitle say how the run ended.
+    void EndRun(TRunState State);
     void ExportOne(tQELImporter &Engine, const QString &Sql, const QString &FileName);
     void tQELImporter1Progress(TStatusInfo &Value, bool &StopLoad);
     void ShowStatus(const QStringList &Lines);

@@ -419,6 +419,7 @@ TEST(DataReader, TimeLeftAndRate)
         int64_t total, pos, recs;
         int secs;
         const char *left, *rate, *taken;
+        bool stopped = false;
     };
     const Case cases[] = {
         {100, 25, 10, 30, "00:01:30", "0.33", "00:00:30"},
@@ -429,10 +430,13 @@ TEST(DataReader, TimeLeftAndRate)
         {100, 150, 3, 3, "00:00:00", "1", "00:00:03"},
         {-5, 3, 3, 3, "00:00:00", "1", "00:00:03"},
         {100, 50, 9, 0, "00:00:00", "1", "00:00:00"}, // no time elapsed
+        {100, 25, 10, 30, "00:00:00", "0.33", "00:00:30", true}, // a stopped reading has nothing left
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.total << " " << c.pos);
         StatusProbe p;
+        if (c.stopped)
+            p.Stop();
         p.at(c.total, c.pos, c.recs, c.secs, clock);
         EXPECT_EQ(p.StatusInfo().TimeLeft, c.left);
         EXPECT_EQ(p.StatusInfo().RecPerSec, c.rate);

@@ -504,14 +504,15 @@ TEST(OracleWriter, CommitsAndRollbacks)
         int commits;        // COMMIT events in the run
         int committedRows;  // of 250
         bool finished;
+        int rolledBackRows; // what Finish tells the engine it rolled back
     };
     const Case cases[] = {
-        {false, false, false, 1, 250, true},  // one commit at the end
-        {false, true, false, 4, 250, true},   // after each array of 100 (the last at Finish), and at the end
-        {false, true, true, 3, 250, false},   // a stop keeps every array, each committed as written
-        {false, false, true, 0, 0, false},
-        {true, false, false, 3, 250, true},   // after the SQL before, at the loader's finish, at the end
-        {true, true, true, 2, 250, false},    // the loader's finish saves its rows before the roll-back
+        {false, false, false, 1, 250, true, 0},  // one commit at the end
+        {false, true, false, 4, 250, true, 0},   // after each array of 100 (the last at Finish), and at the end
+        {false, true, true, 3, 250, false, 0},   // a stop keeps every array, each committed as written
+        {false, false, true, 0, 0, false, 250},
+        {true, false, false, 3, 250, true, 0},   // after the SQL before, at the loader's finish, at the end
+        {true, true, true, 2, 250, false, 0},    // the loader's finish saves its rows before the roll-back
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.directPath << c.commitData << c.cancelled);
@@ -538,6 +539,29 @@ TEST(OracleWriter, CommitsAndRollbacks)
         // the engine takes back its counts only when nothing it counted stays
         EXPECT_EQ(w.dm.FRolledBack, !c.directPath && c.cancelled && !c.commitData);
         EXPECT_EQ(w.fake->Events.last(), QStringLiteral("LOGOFF"));
+        EXPECT_EQ(w.dm.FRowsRolledBack.Inserted, c.rolledBackRows);
+        EXPECT_EQ(w.dm.FRowsRolledBack.Total(), c.rolledBackRows);
+    }
+}
+
+// Updates and deletes are committed with the next array or at the end: a
+// stop takes back those made since, by kind.
+TEST(OracleWriter, AStopTellsWhichChangesItRolledBack)
+{
+    for (const TTransformationType type : {ttUPDATE, ttDELETE}) {
+        SCOPED_TRACE(int(type));
+        Writer w(type);
+        w.dm.Connection.CommitData = true;
+        ASSERT_TRUE(w.start());
+        for (int id = 1; id <= 3; ++id)
+            ASSERT_TRUE(w.write(rec(id)));
+        w.dm.FCancelled = true;
+        QString msg;
+        EXPECT_FALSE(w.finish(msg));
+        EXPECT_FALSE(w.dm.FRolledBack);
+        EXPECT_EQ(w.dm.FRowsRolledBack.Updated, type == ttUPDATE ? 3 : 0);
+        EXPECT_EQ(w.dm.FRowsRolledBack.Deleted, type == ttDELETE ? 3 : 0);
+        EXPECT_EQ(w.dm.FRowsRolledBack.Inserted, 0);
     }
 }
 

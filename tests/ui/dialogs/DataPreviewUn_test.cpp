@@ -230,6 +230,24 @@ TEST_F(DataPreview, AWrongLineTerminatorIsShownUnderTheGrid)
     EXPECT_FALSE(again.lbError->isVisible());
 }
 
+// A field mapped to a name that is no source field is named under the
+// grid, as a run warns of it.
+TEST_F(DataPreview, AFieldMappedToNoSourceFieldIsNamedUnderTheGrid)
+{
+    TOrdersFixture orders(10);
+    TDataPreviewFrm d;
+    orders.SetUp(d.QELImp);
+    d.QELImp.Script.replaceInStrings(QStringLiteral("MappedTo=[AMOUNT]"), QStringLiteral("MappedTo=[NOPE]"));
+    d.QELImp.LoadScript(d.QELImp.Script);
+    Run(d);
+    EXPECT_EQ(d.Rows->RecordCount(), 10);
+    EXPECT_TRUE(d.lbError->isVisible());
+    EXPECT_EQ(d.lbError->text(),
+              QStringLiteral("Target field: AMOUNT is mapped to \"[NOPE]\", which is not a source field"))
+        << d.lbError->text().toStdString();
+    SaveScreenshot(d, QStringLiteral("unknown-field"));
+}
+
 // A failed preview says why under the grid and keeps the number asked for.
 TEST_F(DataPreview, FailedPreviewShowsItsMessage)
 {

@@ -362,19 +362,61 @@ TEST_P(WizardImport, AFieldMappedToNoSourceFieldIsNamedAndTheRunNeverStarts)
         << msg.toStdString();
     EXPECT_FALSE(w->Timer1->isActive());
     EXPECT_EQ(rows("select count(*) from orders"), (QList<QStringList>{{"0"}}));
+
+    // The preview shows the records and names the field as a run would.
+    w->show();
+    w->SetActivePage(wpDataPreview);
+    w->RefreshDataPreview();
+    EXPECT_EQ(w->PreviewRows->RecordCount(), 41);
+    EXPECT_TRUE(w->lbPreviewMessage->isVisible());
+    EXPECT_EQ(w->lbPreviewMessage->text().compare(
+                  "Target field: AMOUNT is mapped to \"[NOPE]\", which is not a source field", Qt::CaseInsensitive),
+              0)
+        << w->lbPreviewMessage->text().toStdString();
+    SaveScreenshot(*w, "preview-unknown-field");
 }
 
+// A stop in the middle: the page and the log say that the user stopped the
+// run, at which record, and what the table keeps; the counters say what it holds.
 TEST_P(WizardImport, AStopKeepsWhatWasCommitted)
 {
     QByteArray lines = "CUSTOMERID,ORDERNO,ORDERDATE,AMOUNT\r\n";
     for (int i = 1; i <= 1500; ++i)
         lines += "C" + QByteArray::number(i) + "," + QByteArray::number(i) + ",01/01/2024,1.00\r\n";
     WriteBytes(csv, lines);
-    load();
-    w->RadioButton1->setChecked(true); // commit every statement
-    ASSERT_NO_FATAL_FAILURE(StartAndStopTheRun(*w));
-    const int kept = rows("select count(*) from orders").value(0).value(0).toInt();
-    EXPECT_LT(kept, 1500);
+    struct Case {
+        const char *Name;
+        QRadioButton *Commit;
+        int Kept;
+        const char *Keeps;
+    };
+    const Case cases[] = {
+        {"every statement", w->RadioButton1, 600, "The table keeps the 600 records written."},
+        {"once completed", w->rbOnceCompleted, 0,
+         "Transformation rolled back: the table keeps none of the 600 records written."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        exec({"delete from orders"});
+        QFile::remove(dir.filePath("orders.log"));
+        load();
+        c.Commit->setChecked(true);
+        // Stop is pressed before the first progress report (600 records):
+        // the run stops there.
+        ASSERT_NO_FATAL_FAILURE(StartAndStopTheRun(*w));
+        EXPECT_EQ(rows("select count(*) from orders").value(0).value(0).toInt(), c.Kept);
+        const QString stopped = QStringLiteral("Stopped by the user at record 600. ") + QLatin1String(c.Keeps);
+        const QString page = w->MStatus->text();
+        EXPECT_TRUE(page.endsWith("\n\n" + stopped)) << page.toStdString();
+        EXPECT_TRUE(page.contains(QStringLiteral("\nInserted:  %1\n").arg(c.Kept))) << page.toStdString();
+        EXPECT_TRUE(page.contains("\nTime Left:00:00:00\n")) << page.toStdString();
+        EXPECT_EQ(w->PageSubtitle(wpProgress), "    The import process was stopped");
+        w->show();
+        SaveScreenshot(*w, QStringLiteral("stopped-") + QLatin1String(c.Name));
+        const QStringList logged = log();
+        EXPECT_TRUE(logged.contains(stopped)) << logged.join('\n').toStdString();
+        EXPECT_TRUE(logged.contains(QStringLiteral("Inserted : %1 Record(s)").arg(c.Kept)));
+    }
 }
 
 // A Linux text file read with the default line terminator {CR}+{LF} is one

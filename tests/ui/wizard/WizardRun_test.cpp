@@ -3,6 +3,7 @@
 // the middle, the log and rejected pages, a start from the host's command line.
 #include "WizardTestSupport.h"
 #include "WizardUn.h"
+#include "WizardRunText.h"
 
 #include "OdbcTestSupport.h"
 #include "SqlEditorUn.h"
@@ -143,6 +144,10 @@ TEST_P(WizardRun, AStopEndsTheExportAndLeavesTheRemainingTables)
     ASSERT_NO_FATAL_FAILURE(StartAndStopTheRun(*w));
     EXPECT_FALSE(QFile::exists(out + "/" + table("Notes") + ".txt"));
     EXPECT_EQ(rows("select count(*) from Marks"), (QList<QStringList>{{"0"}})); // no SQL after
+    // The page and the log say that the user stopped the export.
+    EXPECT_TRUE(w->MStatus->text().contains("\nStopped by the user")) << w->MStatus->text().toStdString();
+    EXPECT_TRUE(ReadBytes(w->feLog->FileName()).contains("Warning\t"));
+    EXPECT_EQ(w->PageSubtitle(wpProgress), "    The export process was stopped");
 }
 
 TEST_P(WizardRun, FailedExportsAreLoggedAndTheRunGoesOn)
@@ -197,25 +202,45 @@ TEST_P(WizardRun, AStopBeforeTheTickCancelsTheRunAndTheNextStartRuns)
     exportTables({table("Orders")});
     const QString file = out + "/" + table("Orders") + ".txt";
     // Each way out of the progress page while the run waits for its tick.
-    const std::pair<const char *, std::function<void()>> ways[] = {
+    struct Way {
+        const char *Name;
+        std::function<void()> Leave;
+        bool Hides = false; // the wizard closes: its tick never comes
+    };
+    const Way ways[] = {
         {"Stop", [&] { w->BtnCancel->click(); }},
         {"Back", [&] { w->BackClick(); }},
-        {"Close", [&] { w->close(); }},
+        {"Next", [&] { w->NextClick(); }},
+        {"To Start Page", [&] { w->StartClick(); }},
+        {"To Last Page", [&] { w->LastClick(); }},
+        {"a page the host chooses", [&] { w->SetActivePage(wpLogging); }},
+        {"Cancel", [&] { w->CancelClick(); }, true},
+        {"Close", [&] { w->close(); }, true},
     };
-    for (const auto &[name, leave] : ways) {
-        SCOPED_TRACE(name);
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.Name);
+        QFile::remove(w->feLog->FileName());
         w->show();
         QString msg;
         ASSERT_TRUE(w->StartRun(msg)) << msg.toStdString();
-        leave();
+        EXPECT_EQ(w->PageSubtitle(wpProgress), "    Click Stop to interrupt export process");
+        way.Leave();
         ASSERT_TRUE(WaitFor([&] { return !w->Timer1->isActive() && !w->IsRunning(); }));
         QCoreApplication::processEvents();
         EXPECT_FALSE(QFile::exists(file));
+        if (!way.Hides) {
+            // The progress page and the log say why nothing ran.
+            EXPECT_EQ(w->BtnCancel->text(), "Stopped");
+            EXPECT_EQ(w->MStatus->text(), StoppedBeforeStartText());
+            EXPECT_EQ(w->PageSubtitle(wpProgress), "    The export process was stopped");
+            EXPECT_TRUE(ReadBytes(w->feLog->FileName()).contains(StoppedBeforeStartText().toUtf8()));
+        }
     }
     // A stop asked for in an earlier showing does not cancel the next run.
     w->show();
     ASSERT_TRUE(runToTheEnd());
     EXPECT_EQ(w->BtnCancel->text(), "Finished");
+    EXPECT_EQ(w->PageSubtitle(wpProgress), "    The export process is finished");
     EXPECT_TRUE(QFile::exists(file));
 }
 
