@@ -80,6 +80,7 @@ private:
     void RollbackAndLogOff();
 
     int FRowIndex = 0;                     // rows collected for the next flush
+    QString FExportFailure;                // the next export row could not be fetched
     int FInsertParamCount = 0;
     int FBatchRows = 1;                    // rows per array insert, fixed at Connect
     std::vector<QVariant> FCurrentRow;     // the record being set, one value per insert column

@@ -536,8 +536,10 @@ TEST_P(ExportFromDatabase, ErrorWhileFetchingFailsTheExport)
     const QString file = Path(QStringLiteral("out.txt"));
     EXPECT_FALSE(E->RunExport(sql, file, QStringLiteral(","), QString(), false, msg));
     EXPECT_FALSE(msg.isEmpty());
+    // The SQLite driver cannot read a value again from a block: rows one at a time.
+    const QStringList bulk = isPostgres() ? QStringList{kBulkFetch} : QStringList();
     EXPECT_EQ(ReadLog(Path(QStringLiteral("run.log"))),
-              (QStringList{kBulkFetch, QStringLiteral("Error|Export failed"), QStringLiteral("Error|") + msg}));
+              (bulk + QStringList{QStringLiteral("Error|Export failed"), QStringLiteral("Error|") + msg}));
     const QByteArray written = ReadFile(file);
     EXPECT_LT(written.count("\r\n"), 150);
     EXPECT_TRUE(written.isEmpty() || written.startsWith("1,"));
