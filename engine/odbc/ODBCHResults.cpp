@@ -462,6 +462,7 @@ QString UnseenCutText(const QString &Warning)
 {
     return QStringLiteral("The driver cut a value short without saying which: 01004") + Warning;
 }
+
 QString FirstSqlState(SQLHSTMT Stmt)
 {
     SQLWCHAR state[6] = {};

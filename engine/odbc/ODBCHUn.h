@@ -250,7 +250,7 @@ TOdbcFetch FetchOdbcBulk(SQLHSTMT Stmt, const TODBCFieldDescs &Descs, const TOdb
 bool GetBulkRow(SQLHSTMT Stmt, TODBCFieldDescs &Descs, const TOdbcRowBuffer &RowBuffer, int RowIndex,
                 QString &Msg);
 void CloseOdbcStatement(TOdbcEnv &Env, TOdbcDbc &Dbc, TOdbcStmt &Stmt, TODBCFieldDescs &Descs);
-// A failed fetch's message behind the place it came at ("Row 12: ...").
+// A failed fetch's message behind where it stopped ("... at row 12: ...").
 QString FetchFailText(const QString &Where, const QString &Msg);
 
 // ---------------------------------------------------------------- statements

@@ -455,8 +455,10 @@ void TDataReader::ReadOdbcSource()
     // at the end of data, or in an error that ends this source. A warning
     // that repeats row after row is logged once.
     QString lastWarning;
-    // A failure names the record it came at.
-    auto failAtRecord = [&] { Fail(FetchFailText(QStringLiteral("Record %1").arg(FCurRecNo + 1), MaskPasswords(msg))); };
+    // A failure names the record the reading stopped at.
+    auto failAtRecord = [&] {
+        Fail(FetchFailText(QStringLiteral("Reading stopped at record %1").arg(FCurRecNo + 1), MaskPasswords(msg)));
+    };
     auto fetched = [&](TOdbcFetch R) {
         if (R == ofError) {
             failAtRecord();

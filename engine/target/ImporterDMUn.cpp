@@ -91,7 +91,7 @@ QString QuoteColumnName(const QString &Name)
 
 QString ExportRowFailText(int64_t Rows, const QString &Reason)
 {
-    return FetchFailText(QStringLiteral("Row %1").arg(Rows + 1), Reason) +
+    return FetchFailText(QStringLiteral("Export stopped at row %1").arg(Rows + 1), Reason) +
            QStringLiteral(" The rows before it were exported.");
 }
 

@@ -36,7 +36,7 @@ QString QuoteColumnName(const QString &Name);
 QStringList SplitSqlScript(const QStringList &Script, const QString &Separator);
 
 // The message of an export cursor that failed after Rows rows: the row it
-// failed at, why, and that the rows before it were exported.
+// stopped at, why, and that the rows before it were exported.
 QString ExportRowFailText(int64_t Rows, const QString &Reason);
 
 class TImporterDM {

@@ -738,7 +738,7 @@ TEST(ExportFromDriver, AValueCutForGoodFailsTheExportNamingRowAndColumn)
     const QString file = dir.filePath(QStringLiteral("out.txt"));
     EXPECT_FALSE(e.RunExport(QStringLiteral("select * from w order by id"), file, QStringLiteral(","), QString(),
                              false, msg));
-    EXPECT_TRUE(msg.startsWith(QStringLiteral("Row 2: Column \"s\" could not be read whole:"))) << msg.toStdString();
+    EXPECT_TRUE(msg.startsWith(QStringLiteral("Export stopped at row 2: Column \"s\" could not be read whole:"))) << msg.toStdString();
     EXPECT_TRUE(msg.endsWith(QStringLiteral(" The rows before it were exported."))) << msg.toStdString();
     EXPECT_EQ(ReadFile(file), "1,ok\r\n");
     EXPECT_EQ(ReadLog(e.LogFileName), (QStringList{"Error|Export failed", "Error|" + msg}));

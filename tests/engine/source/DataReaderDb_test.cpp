@@ -197,7 +197,7 @@ TEST(DataReaderDb, ErrorsAreLoggedAndFailTheRun)
     const Case cases[] = {
         {"fetch error, row by row", stepping, failsAtThree, true, 2, "integer overflow"},
         // rows one at a time on SQLite also when blocks are allowed
-        {"fetch error, blocks allowed", stepping, failsAtThree, false, 2, "Record 3: HY000"},
+        {"fetch error, blocks allowed", stepping, failsAtThree, false, 2, "stopped at record 3: HY000"},
         {"statement cannot be opened", cs, "select * from missing", true, 0, "no such table"},
         {"no data source", QString(), "select 1", true, 0, "No data source name is given for the source"},
     };

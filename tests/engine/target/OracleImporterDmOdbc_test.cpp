@@ -241,7 +241,7 @@ TEST_P(OracleWriterOdbc, ExportFailureNamesTheRowAfterTheLastOneHandedOut)
     while (dm.FetchExportRow(fields, stop, err))
         ids << fields[0].Value;
     EXPECT_EQ(ids, QStringList({QStringLiteral("1"), QStringLiteral("2")}));
-    EXPECT_TRUE(err.startsWith(QStringLiteral("Row 3: "))) << err.toStdString();
+    EXPECT_TRUE(err.startsWith(QStringLiteral("Export stopped at row 3: "))) << err.toStdString();
     EXPECT_TRUE(err.endsWith(QStringLiteral(" The rows before it were exported."))) << err.toStdString();
 }
 
