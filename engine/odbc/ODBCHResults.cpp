@@ -105,39 +105,23 @@ void MapResultColumn(TODBCFieldDesc &D)
     }
 }
 
-// How a result column is fetched. Every value travels as text, so none is
-// bent to fit a C structure: the driver's text of a number or a date is
-// formatted here, and a text that is no such value stays as it is. A bound
-// value that is longer than its buffer is read again whole.
+// How a result column is fetched, from the binding DescribeOdbcColumn gave
+// it. Numbers, dates and times travel as text too, so none is bent to fit
+// a C structure: the driver's text is formatted here, and a text that is no
+// such value stays as it is. UTF-16 buffers hold a surrogate pair for every
+// character. A bound value longer than its buffer is read again whole.
 void MapFetchColumn(TODBCFieldDesc &D, bool WideChars)
 {
-    const int size = D.ColumnSize;
-    // UTF-8 takes up to 4 bytes a character, UTF-16 two units (a surrogate pair).
-    auto text = [&](int CType, int Terminator) {
-        D.BindType = CType;
-        D.BufferLength = size > 0 && size <= MaxBoundChars ? size * 4 + Terminator : 0;
-    };
     switch (D.SqlType) {
     case SQL_CHAR:
     case SQL_VARCHAR:
-        if (WideChars)
-            text(SQL_C_WCHAR, 2);
-        else
-            text(SQL_C_CHAR, 1);
-        break;
+        if (!WideChars)
+            break;
+        [[fallthrough]];
     case SQL_WCHAR:
     case SQL_WVARCHAR:
-        text(SQL_C_WCHAR, 2);
-        break;
-    case SQL_GUID:
         D.BindType = SQL_C_WCHAR;
-        D.BufferLength = 2 * 36 + 2;
-        break;
-    case SQL_BINARY:
-    case SQL_VARBINARY:
-    case SQL_LONGVARBINARY:
-        D.BindType = SQL_C_BINARY;
-        D.BufferLength = 0;
+        D.BufferLength = D.ColumnSize > 0 && D.ColumnSize <= MaxBoundChars ? D.ColumnSize * 4 + 2 : 0;
         break;
     case SQL_BIT:
     case SQL_TINYINT:
@@ -156,16 +140,7 @@ void MapFetchColumn(TODBCFieldDesc &D, bool WideChars)
         D.BindType = SQL_C_CHAR;
         D.BufferLength = 40;
         break;
-    case SQL_NUMERIC:
-    case SQL_DECIMAL:
-        // Sign, point and terminator besides the digits.
-        D.BindType = SQL_C_CHAR;
-        D.BufferLength = qBound(66, size + 3, MaxBoundChars);
-        break;
     default:
-        // Long texts and anything else: read whole as text.
-        D.BindType = SQL_C_WCHAR;
-        D.BufferLength = 0;
         break;
     }
 }
