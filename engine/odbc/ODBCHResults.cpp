@@ -137,6 +137,7 @@ void MapFetchColumn(TODBCFieldDesc &D, bool WideChars)
     case SQL_TYPE_TIME:
     case SQL_TIMESTAMP:
     case SQL_TYPE_TIMESTAMP:
+    case SQL_GUID: // 8-bit drivers may give it no UTF-16
         D.BindType = SQL_C_CHAR;
         D.BufferLength = 40;
         break;

@@ -284,12 +284,16 @@ TEST_F(Postgres, EveryValueArrivesWholeAsItsText)
         {Q("9223372036854775807::bigint"), Q("9223372036854775807")},
         {Q("true"), Q("1")},
         {Q("null::date"), QString()},
+        {Q("'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'::uuid"), Q("A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11")},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.Sql.left(80).toStdString());
-        const auto rows = QueryRows(Cs, Q("select ") + c.Sql + Q(" as v"));
-        ASSERT_EQ(rows.size(), 1);
-        EXPECT_EQ(rows[0].value(0), c.Expected);
+    for (bool unicode : {true, false}) {
+        const QString cs = PostgresConnectionString(unicode);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << (unicode ? "Unicode: " : "ANSI: ") << c.Sql.left(80).toStdString());
+            const auto rows = QueryRows(cs, Q("select ") + c.Sql + Q(" as v"));
+            ASSERT_EQ(rows.size(), 1);
+            EXPECT_EQ(rows[0].value(0), c.Expected);
+        }
     }
     // A time-stamp with its offset keeps it: the server's text.
     const auto zoned = QueryRows(Cs + Q(";ConnSettings=set timezone to 'UTC'"),
