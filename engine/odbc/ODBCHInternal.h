@@ -4,7 +4,10 @@
 #include "ODBCHMessages.h"
 #include "ODBCHUn.h"
 
+#include <QByteArrayView>
+#include <QDate>
 #include <QLatin1String>
+#include <QTime>
 
 // Text for the wide calls: zero-terminated UTF-16 that stays valid while S lives.
 inline SQLWCHAR *WText(const QString &S)
@@ -53,3 +56,16 @@ bool ConnectForCatalogue(const QString &ServerOrDsn, const QString &Database, co
 // SQL_C_CHAR) or as bytes one character each (SQL_C_BINARY). IsNull tells NULL.
 bool ReadLongValue(SQLHSTMT Stmt, SQLUSMALLINT Column, SQLSMALLINT CType, QString &Value, bool &IsNull,
                    QString &Msg);
+// The same as the bytes the driver gives (UTF-16 for SQL_C_WCHAR, without
+// the terminator); Bytes keeps its capacity from call to call.
+bool ReadWholeValue(SQLHSTMT Stmt, SQLUSMALLINT Column, SQLSMALLINT CType, QByteArray &Bytes, bool &IsNull,
+                    QString &Msg);
+
+// The ODBC text forms of dates and times: "yyyy-mm-dd", optionally followed
+// by a blank (or "T") and the time; a time is "hh:mm", optionally ":ss" and
+// "." with fraction digits. False for any other text (a time zone, "BC",
+// "infinity", a year of five digits) and for an impossible date or time.
+bool ParseOdbcDateTime(QByteArrayView Text, QDate &Date, QTime &Time);
+bool ParseOdbcTime(QByteArrayView Text, QTime &Time);
+// A finite number in C notation, and nothing else.
+bool ParseFiniteDouble(QByteArrayView Text, double &Value);

@@ -3,6 +3,8 @@
 #include "ODBCHInternal.h"
 #include "qeltools.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -103,6 +105,47 @@ void MapResultColumn(TODBCFieldDesc &D)
     }
 }
 
+// How a result column is fetched, from the binding DescribeOdbcColumn gave
+// it. Numbers, dates and times travel as text too, so none is bent to fit
+// a C structure: the driver's text is formatted here, and a text that is no
+// such value stays as it is. UTF-16 buffers hold a surrogate pair for every
+// character. A bound value longer than its buffer is read again whole.
+void MapFetchColumn(TODBCFieldDesc &D, bool WideChars)
+{
+    switch (D.SqlType) {
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+        if (!WideChars)
+            break;
+        [[fallthrough]];
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+        D.BindType = SQL_C_WCHAR;
+        D.BufferLength = D.ColumnSize > 0 && D.ColumnSize <= MaxBoundChars ? D.ColumnSize * 4 + 2 : 0;
+        break;
+    case SQL_BIT:
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+    case SQL_BIGINT:
+    case SQL_FLOAT:
+    case SQL_REAL:
+    case SQL_DOUBLE:
+    case SQL_DATE:
+    case SQL_TYPE_DATE:
+    case SQL_TIME:
+    case SQL_TYPE_TIME:
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_GUID: // 8-bit drivers may give it no UTF-16
+        D.BindType = SQL_C_CHAR;
+        D.BufferLength = 40;
+        break;
+    default:
+        break;
+    }
+}
+
 // Formatted as UTC date-times: the same fields, without a time-zone lookup
 // for every value.
 QString DateText(const QDate &D)
@@ -114,9 +157,105 @@ QString TimeText(const QTime &T)
     return FormatDateTime(FormatSettings().LongTimeFormat, QDateTime(QDate(1899, 12, 30), T, Qt::UTC));
 }
 
-[[noreturn]] void BadDate() { throw EQelError(QStringLiteral("Invalid argument to date encode")); }
+// A number as SQL writes it: sign, digits, a point, an exponent.
+bool IsPlainNumber(QByteArrayView S)
+{
+    qsizetype i = 0;
+    const qsizetype n = S.size();
+    auto digits = [&] {
+        const qsizetype from = i;
+        while (i < n && S[i] >= '0' && S[i] <= '9')
+            ++i;
+        return i - from;
+    };
+    if (i < n && (S[i] == '-' || S[i] == '+'))
+        ++i;
+    qsizetype count = digits();
+    if (i < n && S[i] == '.') {
+        ++i;
+        count += digits();
+    }
+    if (count == 0)
+        return false;
+    if (i < n && (S[i] == 'e' || S[i] == 'E')) {
+        ++i;
+        if (i < n && (S[i] == '-' || S[i] == '+'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == n;
+}
 
-// The value text of one bound column from its data; raises on an impossible date.
+// The value text of a column read as 8-bit text: numbers, dates and times
+// in the formats of the value texts, any other text as it stands.
+void SetCharText(TODBCFieldDesc &D, QByteArrayView S)
+{
+    switch (D.SqlType) {
+    case SQL_FLOAT:
+    case SQL_REAL:
+    case SQL_DOUBLE: {
+        double v = 0;
+        if (ParseFiniteDouble(S, v)) {
+            D.Value = FloatToStr(v);
+            return;
+        }
+        break;
+    }
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+        if (IsPlainNumber(S)) {
+            D.Value = QString::fromLatin1(S);
+            D.Value.replace(QLatin1Char('.'), FormatSettings().DecimalSeparator);
+            return;
+        }
+        break;
+    case SQL_DATE:
+    case SQL_TYPE_DATE:
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_TIMESTAMP: {
+        QDate d;
+        QTime t;
+        if (ParseOdbcDateTime(S, d, t)) {
+            // The time goes when it is exactly midnight; fractions never show.
+            const QTime seconds(t.hour(), t.minute(), t.second());
+            D.Value = seconds == QTime(0, 0) ? DateText(d) : DateText(d) + QLatin1Char(' ') + TimeText(seconds);
+            return;
+        }
+        break;
+    }
+    case SQL_TIME:
+    case SQL_TYPE_TIME: {
+        QTime t;
+        if (ParseOdbcTime(S, t)) {
+            D.Value = TimeText(QTime(t.hour(), t.minute(), t.second()));
+            return;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    D.Value = QString::fromLocal8Bit(S);
+}
+
+// Binary values as PostgreSQL writes them: \x and two hexadecimal digits a
+// byte, so that reading the text again gives the same bytes.
+void SetBinaryText(TODBCFieldDesc &D, QByteArrayView Bytes)
+{
+    static const char hex[] = "0123456789abcdef";
+    D.Value.resize(2 + 2 * Bytes.size());
+    QChar *out = D.Value.data();
+    *out++ = QLatin1Char('\\');
+    *out++ = QLatin1Char('x');
+    for (const char c : Bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        *out++ = QLatin1Char(hex[b >> 4]);
+        *out++ = QLatin1Char(hex[b & 15]);
+    }
+}
+
+// The value text of one bound column from its buffer (indicator within the room).
 void SetValueFromData(TODBCFieldDesc &D, const unsigned char *Data, SQLLEN Indicator)
 {
     D.Indicator = Indicator;
@@ -124,82 +263,55 @@ void SetValueFromData(TODBCFieldDesc &D, const unsigned char *Data, SQLLEN Indic
         D.Value.clear();
         return;
     }
-    switch (D.BindType) {
-    case SQL_C_CHAR: {
-        qsizetype n = D.BufferLength - 1;
-        if (Indicator >= 0 && Indicator < n)
-            n = qsizetype(Indicator);
-        const void *zero = memchr(Data, 0, size_t(n));
-        if (zero)
-            n = static_cast<const unsigned char *>(zero) - Data;
-        D.Value = AnsiToWide(QByteArray(reinterpret_cast<const char *>(Data), n));
-        if (D.SqlType == SQL_NUMERIC || D.SqlType == SQL_DECIMAL)
-            D.Value.replace(QLatin1Char('.'), FormatSettings().DecimalSeparator);
-        break;
+    if (D.BindType == SQL_C_WCHAR) {
+        D.Value = FromWTextZ(reinterpret_cast<const SQLWCHAR *>(Data), Indicator / 2);
+        return;
     }
-    case SQL_C_WCHAR:
-        D.Value = FromWTextZ(reinterpret_cast<const SQLWCHAR *>(Data), (D.BufferLength - 2) / 2);
-        break;
-    case SQL_C_BIT:
-        D.Value = QString::number(Data[0]);
-        break;
-    case SQL_C_LONG: {
-        SQLINTEGER v;
-        memcpy(&v, Data, sizeof v);
-        D.Value = QString::number(v);
-        break;
+    const auto *text = reinterpret_cast<const char *>(Data);
+    const void *zero = memchr(text, 0, size_t(Indicator));
+    SetCharText(D, QByteArrayView(text, zero ? static_cast<const char *>(zero) - text : Indicator));
+}
+
+// True when the bound value did not fit its buffer (the driver cut it).
+bool Overflowed(const TODBCFieldDesc &D, SQLLEN Indicator)
+{
+    if (Indicator == SQL_NULL_DATA)
+        return false;
+    if (Indicator == SQL_NO_TOTAL)
+        return true;
+    return Indicator > D.BufferLength - (D.BindType == SQL_C_WCHAR ? 2 : 1);
+}
+
+QString ColumnFailText(const TODBCFieldDesc &D, const QString &Diagnostics)
+{
+    return QStringLiteral("Column \"") + D.Name + QStringLiteral("\" could not be read whole:") + Diagnostics;
+}
+
+// Reads the column's value of the current row whole with SQLGetData and
+// sets its value text. False, with Msg naming the column, on a failure.
+bool ReadColumnValue(SQLHSTMT Stmt, TODBCFieldDesc &D, QString &Msg)
+{
+    // One buffer for every value read this way: no allocation per value.
+    thread_local QByteArray bytes;
+    bool isNull = false;
+    SQLSMALLINT cType = SQLSMALLINT(D.BindType);
+    if (!ReadWholeValue(Stmt, SQLUSMALLINT(D.ColumnNo), cType, bytes, isNull, Msg)) {
+        Msg = ColumnFailText(D, Msg);
+        return false;
     }
-    case SQL_C_SHORT: {
-        SQLSMALLINT v;
-        memcpy(&v, Data, sizeof v);
-        D.Value = QString::number(v);
-        break;
+    if (isNull) {
+        D.Indicator = SQL_NULL_DATA;
+        D.Value.clear();
+        return true;
     }
-    case SQL_C_SBIGINT: {
-        SQLBIGINT v;
-        memcpy(&v, Data, sizeof v);
-        D.Value = QString::number(qint64(v));
-        break;
-    }
-    case SQL_C_DOUBLE: {
-        double v;
-        memcpy(&v, Data, sizeof v);
-        D.Value = FloatToStr(v);
-        break;
-    }
-    case SQL_C_DATE:
-    case SQL_C_TYPE_DATE: {
-        SQL_DATE_STRUCT v;
-        memcpy(&v, Data, sizeof v);
-        D.Value = DateText(SqlDateToDate(v).date());
-        break;
-    }
-    case SQL_C_TIME:
-    case SQL_C_TYPE_TIME: {
-        SQL_TIME_STRUCT v;
-        memcpy(&v, Data, sizeof v);
-        const QTime t(v.hour, v.minute, v.second);
-        if (!t.isValid())
-            BadDate();
-        D.Value = TimeText(t);
-        break;
-    }
-    case SQL_C_TIMESTAMP:
-    case SQL_C_TYPE_TIMESTAMP: {
-        SQL_TIMESTAMP_STRUCT v;
-        memcpy(&v, Data, sizeof v);
-        const QDate d(v.year, v.month, v.day);
-        const QTime t(v.hour, v.minute, v.second);
-        if (!d.isValid() || !t.isValid())
-            BadDate();
-        D.Value = DateText(d);
-        if (t != QTime(0, 0))
-            D.Value += QLatin1Char(' ') + TimeText(t);
-        break;
-    }
-    default:
-        break;
-    }
+    D.Indicator = SQLLEN(bytes.size());
+    if (cType == SQL_C_WCHAR)
+        D.Value = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
+    else if (cType == SQL_C_BINARY)
+        SetBinaryText(D, bytes);
+    else
+        SetCharText(D, bytes);
+    return true;
 }
 
 unsigned char *SingleRowData(const TODBCFieldDesc &D) { return D.Buffer.get() + sizeof(SQLLEN); }
@@ -217,9 +329,117 @@ SQLLEN ColumnCount(SQLHSTMT Stmt, bool &Ok)
     Ok = Odbc.SQLColAttributeW(Stmt, 1, SQL_DESC_COUNT, nullptr, 0, nullptr, &n) == SQL_SUCCESS;
     return n;
 }
-} // namespace
 
-static QString FirstSqlState(SQLHSTMT Stmt)
+bool IsDateOrTimestamp(int SqlType)
+{
+    return SqlType == SQL_DATE || SqlType == SQL_TYPE_DATE || SqlType == SQL_TIMESTAMP ||
+           SqlType == SQL_TYPE_TIMESTAMP;
+}
+
+// PostgreSQL's driver puts every date into a date structure, also those
+// that fit none (infinity, years after 9999, dates BC): it turns them into
+// other dates without a word. A query with date columns is therefore run
+// with those columns as the server's text. Returns the query to run, and in
+// Described its columns as the query itself has them; the query as it
+// stands (Described empty) when nothing needs this.
+QString ServerTextQuery(TOdbcDbc &Dbc, const QString &Sql, TODBCFieldDescs &Described)
+{
+    Described.clear();
+    if (!OdbcDbmsName(Dbc).startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive))
+        return Sql;
+    // Described without being run.
+    TOdbcStmt stmt;
+    QString ignored;
+    if (!FreshStatement(Dbc, stmt, ignored) || OdbcPrepareText(Dbc, stmt, Sql) != SQL_SUCCESS)
+        return Sql;
+    bool ok = false;
+    const SQLLEN n = ColumnCount(stmt, ok);
+    if (!ok || n <= 0)
+        return Sql;
+    TODBCFieldDescs descs(static_cast<size_t>(n));
+    bool dates = false;
+    for (size_t i = 0; i < descs.size(); ++i) {
+        if (!DescribeOdbcColumn(stmt, SQLUSMALLINT(i + 1), descs[i], ignored))
+            return Sql;
+        dates = dates || IsDateOrTimestamp(descs[i].SqlType);
+    }
+    if (!dates)
+        return Sql;
+    // The query keeps its rows and their order; its columns are renamed by
+    // position, so any names (repeated ones too) will do.
+    QString inner = Sql;
+    while (!inner.isEmpty() && (inner.back().isSpace() || inner.back() == QLatin1Char(';')))
+        inner.chop(1);
+    QStringList select, names;
+    for (size_t i = 0; i < descs.size(); ++i) {
+        const QString c = QStringLiteral("vx_q.vx_c%1").arg(i + 1);
+        select << (IsDateOrTimestamp(descs[i].SqlType) ? c + QStringLiteral("::varchar") : c);
+        names << QStringLiteral("vx_c%1").arg(i + 1);
+    }
+    Described = std::move(descs);
+    return QStringLiteral("select ") + select.join(QStringLiteral(", ")) + QStringLiteral(" from (\n") + inner +
+           QStringLiteral("\n) as vx_q(") + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+// What the driver can do with SQLGetData beyond the standard: read bound
+// columns, and read within a block of rows.
+SQLUINTEGER GetDataExtensions(SQLHDBC Dbc)
+{
+    SQLUINTEGER v = 0;
+    if (!SQL_SUCCEEDED(Odbc.SQLGetInfoW(Dbc, SQL_GETDATA_EXTENSIONS, &v, sizeof v, nullptr)))
+        return 0;
+    return v;
+}
+
+// The warnings of a fetch that answered SQL_SUCCESS_WITH_INFO, without
+// the ones for cut values (01004), which Cut reports.
+QString FetchWarning(SQLHSTMT Stmt, bool &Cut)
+{
+    Cut = false;
+    QString text;
+    for (SQLSMALLINT rec = 1;; ++rec) {
+        SQLWCHAR state[6] = {};
+        SQLWCHAR message[1024] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        const SQLRETURN rc =
+            Odbc.SQLGetDiagRecW(SQL_HANDLE_STMT, Stmt, rec, state, &native, message, 1024, &length);
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        const QString s = FromWTextZ(state, 5);
+        if (s == QLatin1String("01004")) {
+            Cut = true;
+            continue;
+        }
+        text += QLatin1Char(' ') + TrimCtl(s) + QLatin1Char(' ') + TrimCtl(FromWTextZ(message, 1023));
+    }
+    return text;
+}
+
+// The result of a fetch. Warnings of a row go back in Msg; a cut value is
+// no warning: the caller reads such values again, or fails when none of
+// them shows it was cut (Cut).
+TOdbcFetch FetchResult(SQLHSTMT Stmt, SQLRETURN Rc, QString &Msg, bool &Cut)
+{
+    Cut = false;
+    if (Rc == SQL_NO_DATA)
+        return ofEnd;
+    Msg.clear();
+    if (Rc == SQL_SUCCESS_WITH_INFO) {
+        Msg = FetchWarning(Stmt, Cut);
+        return ofRow;
+    }
+    if (Rc != SQL_SUCCESS)
+        GetOdbcErrorText(Stmt, SQL_HANDLE_STMT, Msg);
+    return Rc == SQL_SUCCESS ? ofRow : ofError;
+}
+
+QString UnseenCutText(const QString &Warning)
+{
+    return QStringLiteral("The driver cut a value short without saying which: 01004") + Warning;
+}
+
+QString FirstSqlState(SQLHSTMT Stmt)
 {
     SQLWCHAR state[6] = {};
     SQLWCHAR message[8];
@@ -228,43 +448,64 @@ static QString FirstSqlState(SQLHSTMT Stmt)
     Odbc.SQLGetDiagRecW(SQL_HANDLE_STMT, Stmt, 1, state, &native, message, 8, &length);
     return FromWTextZ(state, 5);
 }
+} // namespace
 
-bool ReadLongValue(SQLHSTMT Stmt, SQLUSMALLINT Column, SQLSMALLINT CType, QString &Value, bool &IsNull,
-                   QString &Msg)
+bool ReadWholeValue(SQLHSTMT Stmt, SQLUSMALLINT Column, SQLSMALLINT CType, QByteArray &Bytes, bool &IsNull,
+                    QString &Msg)
 {
-    // The standard piecewise loop: each call returns the next part of the
-    // value (followed by a terminator for text) until SQL_SUCCESS or SQL_NO_DATA.
+    // Each call returns the next part of the value (text with a terminator)
+    // and, when known, how much was left before it: the buffer grows to take
+    // the rest at once.
     const int terminator = CType == SQL_C_WCHAR ? 2 : CType == SQL_C_CHAR ? 1 : 0;
-    constexpr SQLLEN piece = 32768;
-    std::vector<unsigned char> buf(piece);
-    QByteArray bytes;
+    if (Bytes.size() < 4096)
+        Bytes.resize(4096);
+    qsizetype got = 0;
     IsNull = false;
     for (;;) {
         SQLLEN ind = 0;
-        const SQLRETURN rc = Odbc.SQLGetData(Stmt, Column, CType, buf.data(), piece, &ind);
+        const SQLLEN room = SQLLEN(Bytes.size() - got);
+        const SQLRETURN rc = Odbc.SQLGetData(Stmt, Column, CType, Bytes.data() + got, room, &ind);
         if (rc == SQL_NO_DATA)
             break;
         if (!SQL_SUCCEEDED(rc)) {
             // An 8-bit driver may know no UTF-16: read its own text instead.
-            if (CType == SQL_C_WCHAR && bytes.isEmpty() && FirstSqlState(Stmt) == QLatin1String("07006"))
-                return ReadLongValue(Stmt, Column, SQL_C_CHAR, Value, IsNull, Msg);
+            if (CType == SQL_C_WCHAR && got == 0 && FirstSqlState(Stmt) == QLatin1String("07006")) {
+                if (!ReadWholeValue(Stmt, Column, SQL_C_CHAR, Bytes, IsNull, Msg))
+                    return false;
+                const QString text = AnsiToWide(Bytes);
+                Bytes = QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+                return true;
+            }
             Msg.clear();
             GetOdbcErrorText(Stmt, SQL_HANDLE_STMT, Msg);
             return false;
         }
         if (ind == SQL_NULL_DATA) {
             IsNull = true;
+            got = 0;
             break;
         }
-        const SQLLEN room = piece - terminator;
-        const bool whole = rc == SQL_SUCCESS || (ind != SQL_NO_TOTAL && ind <= room);
-        SQLLEN got = whole ? qMin<SQLLEN>(ind == SQL_NO_TOTAL ? room : ind, room) : room;
+        SQLLEN usable = room - terminator;
         if (CType == SQL_C_WCHAR)
-            got &= ~SQLLEN(1);
-        bytes.append(reinterpret_cast<const char *>(buf.data()), qsizetype(got));
-        if (whole)
+            usable &= ~SQLLEN(1);
+        if (rc == SQL_SUCCESS || (ind != SQL_NO_TOTAL && ind <= usable)) {
+            got += ind == SQL_NO_TOTAL ? usable : qMin(ind, usable);
             break;
+        }
+        got += usable;
+        const qsizetype rest = ind == SQL_NO_TOTAL ? Bytes.size() : qsizetype(ind - usable);
+        Bytes.resize(got + rest + terminator);
     }
+    Bytes.resize(got);
+    return true;
+}
+
+bool ReadLongValue(SQLHSTMT Stmt, SQLUSMALLINT Column, SQLSMALLINT CType, QString &Value, bool &IsNull,
+                   QString &Msg)
+{
+    QByteArray bytes;
+    if (!ReadWholeValue(Stmt, Column, CType, bytes, IsNull, Msg))
+        return false;
     if (CType == SQL_C_WCHAR)
         Value = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
     else if (CType == SQL_C_CHAR)
@@ -272,6 +513,71 @@ bool ReadLongValue(SQLHSTMT Stmt, SQLUSMALLINT Column, SQLSMALLINT CType, QStrin
     else
         Value = QString::fromLatin1(bytes);
     return true;
+}
+
+namespace {
+// Reads exactly Count digits at I.
+bool Digits(QByteArrayView S, qsizetype &I, int Count, int &Value)
+{
+    Value = 0;
+    for (int k = 0; k < Count; ++k, ++I) {
+        if (I >= S.size() || S[I] < '0' || S[I] > '9')
+            return false;
+        Value = Value * 10 + (S[I] - '0');
+    }
+    return true;
+}
+
+// "hh:mm", then ":ss" and "." with fraction digits, each optional, from I
+// to the end of S.
+bool TimeFrom(QByteArrayView S, qsizetype I, QTime &Time)
+{
+    int h = 0, m = 0, s = 0, ms = 0;
+    if (!Digits(S, I, 2, h) || I >= S.size() || S[I++] != ':' || !Digits(S, I, 2, m))
+        return false;
+    if (I < S.size()) {
+        if (S[I++] != ':' || !Digits(S, I, 2, s))
+            return false;
+        if (I < S.size()) {
+            if (S[I++] != '.' || I >= S.size())
+                return false;
+            for (int scale = 100; I < S.size(); ++I, scale /= 10) {
+                if (S[I] < '0' || S[I] > '9')
+                    return false;
+                ms += (S[I] - '0') * scale;
+            }
+        }
+    }
+    Time = QTime(h, m, s, ms);
+    return Time.isValid();
+}
+} // namespace
+
+bool ParseOdbcDateTime(QByteArrayView S, QDate &Date, QTime &Time)
+{
+    qsizetype i = 0;
+    int y = 0, m = 0, d = 0;
+    if (!Digits(S, i, 4, y) || i >= S.size() || S[i++] != '-' || !Digits(S, i, 2, m) || i >= S.size() ||
+        S[i++] != '-' || !Digits(S, i, 2, d))
+        return false;
+    Date = QDate(y, m, d);
+    if (!Date.isValid() || y == 0)
+        return false;
+    Time = QTime(0, 0);
+    if (i == S.size())
+        return true;
+    return (S[i] == ' ' || S[i] == 'T') && TimeFrom(S, i + 1, Time);
+}
+
+bool ParseOdbcTime(QByteArrayView S, QTime &Time) { return TimeFrom(S, 0, Time); }
+
+bool ParseFiniteDouble(QByteArrayView S, double &Value)
+{
+    if (S.isEmpty())
+        return false;
+    const char *end = S.data() + S.size();
+    const auto [ptr, ec] = std::from_chars(S.data(), end, Value);
+    return ec == std::errc() && ptr == end && std::isfinite(Value);
 }
 
 bool DescribeOdbcColumn(SQLHSTMT Stmt, SQLUSMALLINT ColumnNo, TODBCFieldDesc &Desc, QString &Msg)
@@ -323,11 +629,20 @@ bool OpenOdbcQuery(TOdbcEnv &Env, TOdbcDbc &Dbc, TOdbcStmt &Stmt, const QString 
         CloseOdbcStatement(Env, Dbc, Stmt, Descs);
         return false;
     };
+    TODBCFieldDescs described;
+    const QString run = ServerTextQuery(Dbc, Sql, described);
     if (!FreshStatement(Dbc, Stmt, Msg))
         return fail(Msg);
     // A statement that ran with something to say has run: its warning goes
     // back in Msg, as the writers log theirs.
-    const SQLRETURN rc = OdbcExecDirectText(Dbc, Stmt, Sql);
+    SQLRETURN rc = OdbcExecDirectText(Dbc, Stmt, run);
+    if (!SQL_SUCCEEDED(rc) && !described.empty()) {
+        // The query cannot stand inside another: it runs as it is.
+        described.clear();
+        if (!FreshStatement(Dbc, Stmt, Msg))
+            return fail(Msg);
+        rc = OdbcExecDirectText(Dbc, Stmt, Sql);
+    }
     if (!SQL_SUCCEEDED(rc))
         return fail(FailText(msgOpenQuery, Stmt));
     QString warning;
@@ -337,15 +652,22 @@ bool OpenOdbcQuery(TOdbcEnv &Env, TOdbcDbc &Dbc, TOdbcStmt &Stmt, const QString 
     const SQLLEN n = ColumnCount(Stmt, ok);
     if (!ok)
         return fail(FailText(msgColAttribute, Stmt));
-    Descs.resize(size_t(qMax<SQLLEN>(n, 0)));
-    for (size_t i = 0; i < Descs.size(); ++i) {
-        TODBCFieldDesc &d = Descs[i];
-        if (!DescribeOdbcColumn(Stmt, SQLUSMALLINT(i + 1), d, Msg))
-            return fail(Msg);
-        if (WideChars && d.BindType == SQL_C_CHAR) {
-            d.BindType = SQL_C_WCHAR;
-            d.BufferLength = (d.BufferLength - 1) / 2 + 2; // the same characters as UTF-16
-        }
+    if (!described.empty() && SQLLEN(described.size()) == n) {
+        Descs = std::move(described);
+    } else {
+        Descs.resize(size_t(qMax<SQLLEN>(n, 0)));
+        for (size_t i = 0; i < Descs.size(); ++i)
+            if (!DescribeOdbcColumn(Stmt, SQLUSMALLINT(i + 1), Descs[i], Msg))
+                return fail(Msg);
+    }
+    // A value longer than its buffer is read again with SQLGetData: on a
+    // bound column, and within a block, only where the driver allows it.
+    const SQLUINTEGER extensions = GetDataExtensions(Dbc);
+    for (TODBCFieldDesc &d : Descs) {
+        MapFetchColumn(d, WideChars);
+        if (!(extensions & SQL_GD_BOUND))
+            d.BufferLength = 0;
+        d.RowFetchOnly = d.BufferLength > 0 && !(extensions & SQL_GD_BLOCK);
     }
     Msg = warning;
     if (BulkFetch && !HasUnboundedField(Descs))
@@ -363,43 +685,36 @@ bool OpenOdbcQuery(TOdbcEnv &Env, TOdbcDbc &Dbc, TOdbcStmt &Stmt, const QString 
 bool HasUnboundedField(const TODBCFieldDescs &Descs)
 {
     for (const TODBCFieldDesc &d : Descs)
-        if (d.BufferLength <= 0)
+        if (d.BufferLength <= 0 || d.RowFetchOnly)
             return true;
     return false;
 }
 
-static TOdbcFetch FetchResult(SQLHSTMT Stmt, SQLRETURN Rc, QString &Msg)
-{
-    if (Rc == SQL_NO_DATA)
-        return ofEnd;
-    Msg.clear();
-    if (Rc != SQL_SUCCESS)
-        GetOdbcErrorText(Stmt, SQL_HANDLE_STMT, Msg);
-    return SQL_SUCCEEDED(Rc) ? ofRow : ofError;
-}
-
 TOdbcFetch FetchOdbcRow(SQLHSTMT Stmt, TODBCFieldDescs &Descs, QString &Msg)
 {
-    const TOdbcFetch r = FetchResult(Stmt, Odbc.SQLFetch(Stmt), Msg);
+    bool cut = false;
+    const TOdbcFetch r = FetchResult(Stmt, Odbc.SQLFetch(Stmt), Msg, cut);
     if (r != ofRow)
         return r;
-    try {
-        for (TODBCFieldDesc &d : Descs) {
-            if (d.BufferLength > 0 && d.Buffer) {
-                SetValueFromData(d, SingleRowData(d), *SingleRowIndicator(d));
+    const QString warning = Msg;
+    bool readAgain = false;
+    for (TODBCFieldDesc &d : Descs) {
+        if (d.BufferLength > 0 && d.Buffer) {
+            const SQLLEN ind = *SingleRowIndicator(d);
+            if (!Overflowed(d, ind)) {
+                SetValueFromData(d, SingleRowData(d), ind);
                 continue;
             }
-            bool isNull = false;
-            if (!ReadLongValue(Stmt, SQLUSMALLINT(d.ColumnNo), SQLSMALLINT(d.BindType), d.Value, isNull, Msg))
-                return ofError;
-            if (isNull)
-                d.Value.clear();
-            d.Indicator = isNull ? SQL_NULL_DATA : SQLLEN(d.Value.size());
+            readAgain = true;
         }
-    } catch (const EQelError &e) {
-        Msg = e.Message;
+        if (!ReadColumnValue(Stmt, d, Msg))
+            return ofError;
+    }
+    if (cut && !readAgain) {
+        Msg = UnseenCutText(warning);
         return ofError;
     }
+    Msg = warning;
     return ofRow;
 }
 
@@ -415,6 +730,7 @@ bool SetupBulkFetch(SQLHSTMT Stmt, TODBCFieldDescs &Descs, QString &Msg, TOdbcRo
     }
     RowBuffer.RowSize = SQLLEN(AlignUp(offset));
     RowBuffer.Data.reset(new unsigned char[size_t(RowBuffer.RowSize) * OdbcBulkRows]());
+    RowBuffer.RowsFetched = RowsFetched;
     const struct {
         SQLINTEGER Attribute;
         SQLPOINTER Value;
@@ -434,20 +750,57 @@ bool SetupBulkFetch(SQLHSTMT Stmt, TODBCFieldDescs &Descs, QString &Msg, TOdbcRo
     return true;
 }
 
-TOdbcFetch FetchOdbcBulk(SQLHSTMT Stmt, QString &Msg) { return FetchResult(Stmt, Odbc.SQLFetch(Stmt), Msg); }
-
-bool GetBulkRow(TODBCFieldDescs &Descs, const TOdbcRowBuffer &RowBuffer, int RowIndex, QString &Msg)
+namespace {
+SQLLEN BlockIndicator(const TODBCFieldDesc &D, const unsigned char *Row)
 {
-    const unsigned char *row = RowBuffer.Data.get() + size_t(RowIndex) * size_t(RowBuffer.RowSize);
-    try {
-        for (TODBCFieldDesc &d : Descs) {
-            SQLLEN ind;
-            memcpy(&ind, row + BlockIndicatorOffset(d), sizeof ind);
+    SQLLEN ind;
+    memcpy(&ind, Row + BlockIndicatorOffset(D), sizeof ind);
+    return ind;
+}
+const unsigned char *BlockRow(const TOdbcRowBuffer &RowBuffer, SQLULEN RowIndex)
+{
+    return RowBuffer.Data.get() + size_t(RowIndex) * size_t(RowBuffer.RowSize);
+}
+} // namespace
+
+TOdbcFetch FetchOdbcBulk(SQLHSTMT Stmt, const TODBCFieldDescs &Descs, const TOdbcRowBuffer &RowBuffer, QString &Msg)
+{
+    bool cut = false;
+    const TOdbcFetch r = FetchResult(Stmt, Odbc.SQLFetch(Stmt), Msg, cut);
+    if (r != ofRow || !cut)
+        return r;
+    // A value cut in the block is read again when its row is taken; one
+    // that no indicator shows cannot be.
+    const SQLULEN rows = RowBuffer.RowsFetched ? *RowBuffer.RowsFetched : 0;
+    for (SQLULEN k = 0; k < rows; ++k)
+        for (const TODBCFieldDesc &d : Descs)
+            if (d.BufferLength > 0 && Overflowed(d, BlockIndicator(d, BlockRow(RowBuffer, k))))
+                return ofRow;
+    Msg = UnseenCutText(Msg);
+    return ofError;
+}
+
+bool GetBulkRow(SQLHSTMT Stmt, TODBCFieldDescs &Descs, const TOdbcRowBuffer &RowBuffer, int RowIndex, QString &Msg)
+{
+    const unsigned char *row = BlockRow(RowBuffer, SQLULEN(RowIndex));
+    bool positioned = false;
+    for (TODBCFieldDesc &d : Descs) {
+        const SQLLEN ind = BlockIndicator(d, row);
+        if (!Overflowed(d, ind)) {
             SetValueFromData(d, row + d.BlockOffset, ind);
+            continue;
         }
-    } catch (const EQelError &e) {
-        Msg = e.Message;
-        return false;
+        // The cut value is read whole from its row of the block.
+        if (!positioned && !SQL_SUCCEEDED(Odbc.SQLSetPos(Stmt, SQLSETPOSIROW(RowIndex + 1), SQL_POSITION,
+                                                          SQL_LOCK_NO_CHANGE))) {
+            QString diagnostics;
+            GetOdbcErrorText(Stmt, SQL_HANDLE_STMT, diagnostics);
+            Msg = ColumnFailText(d, diagnostics);
+            return false;
+        }
+        positioned = true;
+        if (!ReadColumnValue(Stmt, d, Msg))
+            return false;
     }
     return true;
 }
@@ -460,4 +813,9 @@ void CloseOdbcStatement(TOdbcEnv &Env, TOdbcDbc &Dbc, TOdbcStmt &Stmt, TODBCFiel
     for (TODBCFieldDesc &d : Descs)
         d.Buffer.reset();
     OdbcDisconnect(Env, Dbc);
+}
+
+QString FetchFailText(const QString &Where, const QString &Msg)
+{
+    return Where + QLatin1Char(':') + (Msg.startsWith(QLatin1Char(' ')) ? Msg : QLatin1Char(' ') + Msg);
 }

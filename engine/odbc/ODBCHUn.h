@@ -160,6 +160,9 @@ struct TODBCFieldDesc {
     int Precision = 0;
     int Scale = 0;
     int BufferLength = 0; // 0: never bound, read piecewise
+    // A value longer than the buffer is read again only in single-row
+    // fetching: the driver cannot read one from a block.
+    bool RowFetchOnly = false;
     SQLLEN Indicator = 0;
     QString Value;
     // Single-row bind block: the indicator, then BufferLength bytes of data.
@@ -235,14 +238,20 @@ enum { OdbcBulkRows = 200 };
 struct TOdbcRowBuffer {
     std::unique_ptr<unsigned char[]> Data;
     SQLLEN RowSize = 0;
+    SQLULEN *RowsFetched = nullptr; // the caller's counter
 };
 bool SetupBulkFetch(SQLHSTMT Stmt, TODBCFieldDescs &Descs, QString &Msg, TOdbcRowBuffer &RowBuffer,
                     SQLULEN *RowsFetched);
-TOdbcFetch FetchOdbcBulk(SQLHSTMT Stmt, QString &Msg);
-// Sets every Value from row RowIndex of the block. False (with Msg) only when
-// a date in the row cannot be a date.
-bool GetBulkRow(TODBCFieldDescs &Descs, const TOdbcRowBuffer &RowBuffer, int RowIndex, QString &Msg);
+TOdbcFetch FetchOdbcBulk(SQLHSTMT Stmt, const TODBCFieldDescs &Descs, const TOdbcRowBuffer &RowBuffer,
+                         QString &Msg);
+// Sets every Value from row RowIndex of the block; a value the block holds
+// cut is read whole from the driver. False (with Msg naming the column) when
+// that fails.
+bool GetBulkRow(SQLHSTMT Stmt, TODBCFieldDescs &Descs, const TOdbcRowBuffer &RowBuffer, int RowIndex,
+                QString &Msg);
 void CloseOdbcStatement(TOdbcEnv &Env, TOdbcDbc &Dbc, TOdbcStmt &Stmt, TODBCFieldDescs &Descs);
+// A failed fetch's message behind where it stopped ("... at row 12: ...").
+QString FetchFailText(const QString &Where, const QString &Msg);
 
 // ---------------------------------------------------------------- statements
 bool PrepareOdbcStatement(SQLHENV Env, SQLHDBC Dbc, TOdbcStmt &Stmt, const QString &Sql, QString &Msg);

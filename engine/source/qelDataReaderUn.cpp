@@ -466,9 +466,13 @@ void TDataReader::ReadOdbcSource()
     // at the end of data, or in an error that ends this source. A warning
     // that repeats row after row is logged once.
     QString lastWarning;
+    // A failure names the record the reading stopped at.
+    auto failAtRecord = [&] {
+        Fail(FetchFailText(QStringLiteral("Reading stopped at record %1").arg(FCurRecNo + 1), MaskPasswords(msg)));
+    };
     auto fetched = [&](TOdbcFetch R) {
         if (R == ofError) {
-            Fail(MaskPasswords(msg));
+            failAtRecord();
         } else if (R == ofRow && !msg.isEmpty() && msg != lastWarning) {
             lastWarning = msg;
             Log('W', MaskPasswords(msg));
@@ -482,10 +486,10 @@ void TDataReader::ReadOdbcSource()
         }
     } else {
         bool more = true;
-        while (more && !Cancel && fetched(FetchOdbcBulk(stmt, msg))) {
+        while (more && !Cancel && fetched(FetchOdbcBulk(stmt, ColumnDescs, block, msg))) {
             for (SQLULEN k = 0; k < blockRows && !Cancel; ++k) {
-                if (!GetBulkRow(ColumnDescs, block, int(k), msg)) {
-                    Fail(MaskPasswords(msg));
+                if (!GetBulkRow(stmt, ColumnDescs, block, int(k), msg)) {
+                    failAtRecord();
                     more = false;
                     break;
                 }

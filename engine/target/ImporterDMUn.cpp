@@ -89,6 +89,12 @@ QString QuoteColumnName(const QString &Name)
     return s;
 }
 
+QString ExportRowFailText(int64_t Rows, const QString &Reason)
+{
+    return FetchFailText(QStringLiteral("Export stopped at row %1").arg(Rows + 1), Reason) +
+           QStringLiteral(" The rows before it were exported.");
+}
+
 QStringList SplitSqlScript(const QStringList &Script, const QString &Separator)
 {
     QStringList statements;
@@ -407,6 +413,7 @@ bool TImporterDM::OpenExport(const QString &Sql, TODBCFieldDescs &Fields, QStrin
         Connection.Database.clear();
     FBulkRowIndex = -1;
     FBulkRowCount = 0;
+    FExportRows = 0;
     QString source, user, password;
     ConnectionChoice(source, user, password);
     const bool ok = Guarded(Err, [&] {
@@ -451,7 +458,7 @@ bool TImporterDM::FetchExportRow(TODBCFieldDescs &Fields, bool &Stop, QString &E
         if (FRowByRow)
             return fetched(FetchOdbcRow(FInsertStmt, Fields, msg));
         if (FBulkRowIndex < 0) {
-            if (!fetched(FetchOdbcBulk(FInsertStmt, msg)))
+            if (!fetched(FetchOdbcBulk(FInsertStmt, Fields, FBulkBuffer, msg)))
                 return false;
             if (FBulkRowCount == 0) {
                 atEnd = true;
@@ -459,15 +466,17 @@ bool TImporterDM::FetchExportRow(TODBCFieldDescs &Fields, bool &Stop, QString &E
             }
             FBulkRowIndex = 0;
         }
-        if (!GetBulkRow(Fields, FBulkBuffer, FBulkRowIndex, Err))
+        if (!GetBulkRow(FInsertStmt, Fields, FBulkBuffer, FBulkRowIndex, Err))
             return false;
         if (SQLULEN(++FBulkRowIndex) >= FBulkRowCount)
             FBulkRowIndex = -1;
         return true;
     });
-    if (!ok) {
-        if (!atEnd && Err.isEmpty())
-            Err = QStringLiteral("Fetching a row failed");
+    if (ok) {
+        ++FExportRows;
+    } else {
+        if (!atEnd)
+            Err = ExportRowFailText(FExportRows, Err.isEmpty() ? QStringLiteral("Fetching a row failed") : Err);
         CloseExport(Fields);
     }
     return ok;

@@ -41,6 +41,10 @@ QString QuoteColumnName(const QString &Name);
 // separator). A statement whose text is blank is dropped.
 QStringList SplitSqlScript(const QStringList &Script, const QString &Separator);
 
+// The message of an export cursor that failed after Rows rows: the row it
+// stopped at, why, and that the rows before it were exported.
+QString ExportRowFailText(int64_t Rows, const QString &Reason);
+
 class TImporterDM {
 public:
     TImporterDM();
@@ -163,6 +167,7 @@ protected:
     QString FRefusal;           // why Prepare refused the run; empty when it may go on
     QString FInsertSql, FCountSql, FUpdateSql, FDeleteSql;
     QString FInsertValues; // the values part "( ... )" the insert statement ends with
+    int64_t FExportRows = 0; // rows the export cursor handed out
 
     // Handles in release order: statements before the connection before the environment.
     TOdbcEnv FEnv;

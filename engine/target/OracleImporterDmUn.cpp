@@ -632,6 +632,8 @@ bool TOracleImporterDm::OpenExport(const QString &Sql, TODBCFieldDescs &Fields, 
         odsExport.SQL = QStringList{Sql};
         os.LogOn();
         odsExport.Execute();
+        FExportRows = 0;
+        FExportFailure.clear();
         Fields.assign(size_t(odsExport.FieldCount()), TODBCFieldDesc());
         for (int i = 0; i < odsExport.FieldCount(); ++i) {
             Fields[size_t(i)].ColumnNo = i + 1;
@@ -652,6 +654,11 @@ bool TOracleImporterDm::FetchExportRow(TODBCFieldDescs &Fields, bool &Stop, QStr
             os.LogOff();
             return true;
         }
+        if (!FExportFailure.isEmpty()) {
+            Err = FExportFailure;
+            RollbackAndLogOff();
+            return false;
+        }
         if (odsExport.Eof()) {
             os.LogOff();
             return false;
@@ -659,11 +666,18 @@ bool TOracleImporterDm::FetchExportRow(TODBCFieldDescs &Fields, bool &Stop, QStr
         const int columns = std::min(odsExport.FieldCount(), int(Fields.size()));
         for (int i = 0; i < columns; ++i)
             Fields[size_t(i)].Value = odsExport.FieldAsString(i);
-        odsExport.Next();
-        return true;
+        ++FExportRows;
     } catch (const EQelError &e) {
-        Err = e.Message;
+        Err = ExportRowFailText(FExportRows, e.Message);
         RollbackAndLogOff();
         return false;
     }
+    // The row in hand goes out even when the next one cannot be fetched:
+    // that failure ends the next call.
+    try {
+        odsExport.Next();
+    } catch (const EQelError &e) {
+        FExportFailure = ExportRowFailText(FExportRows, e.Message);
+    }
+    return true;
 }

@@ -93,6 +93,7 @@ private:
     void RolledBack();
 
     int FRowIndex = 0;                     // rows collected for the next write
+    QString FExportFailure;                // the next export row could not be fetched
     int FInsertParamCount = 0;
     int FBatchRows = 1;                    // rows per array insert, fixed at Connect
     bool FQueueing = false;                // rows wait for a full array, fixed at Connect

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -536,11 +538,208 @@ TEST_P(ExportFromDatabase, ErrorWhileFetchingFailsTheExport)
     const QString file = Path(QStringLiteral("out.txt"));
     EXPECT_FALSE(E->RunExport(sql, file, QStringLiteral(","), QString(), false, msg));
     EXPECT_FALSE(msg.isEmpty());
+    // The SQLite driver cannot read a value again from a block: rows one at a time.
+    const QStringList bulk = isPostgres() ? QStringList{kBulkFetch} : QStringList();
     EXPECT_EQ(ReadLog(Path(QStringLiteral("run.log"))),
-              (QStringList{kBulkFetch, QStringLiteral("Error|Export failed"), QStringLiteral("Error|") + msg}));
+              (bulk + QStringList{QStringLiteral("Error|Export failed"), QStringLiteral("Error|") + msg}));
     const QByteArray written = ReadFile(file);
     EXPECT_LT(written.count("\r\n"), 150);
     EXPECT_TRUE(written.isEmpty() || written.startsWith("1,"));
 }
 
+namespace {
+QByteArray Repeated(const QByteArray &Pattern, int Times)
+{
+    QByteArray s;
+    for (int i = 0; i < Times; ++i)
+        s += Pattern;
+    return s;
+}
+} // namespace
+
+// Every value is written whole: longer than the size the driver reports,
+// beyond the basic plane, a date no date structure holds, a time of 24:00,
+// binary bytes, text that is no value of the column's declared type. Dates,
+// times and numbers keep their formats where they have one.
+TEST_P(ExportFromDatabase, EveryValueIsWrittenWhole)
+{
+    const QByteArray emoji = "😀😀😀😀😀";
+    const QByteArray longText = Repeated("aé漢😀z", 60);
+    const QByteArray longJson = "[" + Repeated("1,", 200) + "1]";
+    struct Table {
+        QStringList sql;   // creates and fills the table
+        QByteArray expected; // its export, ordered by the first column
+    };
+    std::vector<Table> tables;
+    const QString t1 = UniqueName(QStringLiteral("x10_whole")), t2 = UniqueName(QStringLiteral("x10_times"));
+    if (isPostgres()) {
+        tables.push_back(
+            {{"create table " + t1 + " (id int, v varchar, j json, a int[], x xml, i interval, n numeric, "
+                                     "e varchar(5), c char(5), d date, ts timestamp, b bytea)",
+              "insert into " + t1 + " values (1, '" + QString::fromUtf8(longText) + "', '" +
+                  QString::fromUtf8(longJson) + "', array_fill(7, array[150]), '<a>" + QString(300, 'y') +
+                  "</a>', '1 year 2 mons 3 days 04:05:06.789 ago'::interval - '100 years'::interval, 1e-70, '" +
+                  QString::fromUtf8(emoji) + "', '" + QString::fromUtf8(emoji) +
+                  "', 'infinity', 'infinity', '\\x0102ff00')",
+              "insert into " + t1 + " values (2, '', '{}', '{}', '', '1 day', 0.10, 'abc', 'abc', '10000-01-01', "
+                                    "'2024-03-01 12:34:56.123456', '')",
+              "insert into " + t1 + " values (3, null, null, null, null, null, null, null, null, "
+                                    "'2024-03-01 BC', '2024-03-01 00:00:00', null)"},
+             "1;" + longText + ";" + longJson + ";{" + Repeated("7,", 149) + "7};<a>" + QByteArray(300, 'y') +
+                 "</a>;-101 years -2 mons -3 days -04:05:06.789;0." + QByteArray(69, '0') + "1;" + emoji + ";" +
+                 emoji + ";infinity;infinity;\\x0102ff00\r\n"
+                 "2;;{};{};;1 day;0.10;abc;abc  ;10000-01-01;01/03/2024 12:34:56;\\x\r\n"
+                 "3;;;;;;;;;2024-03-01 BC;01/03/2024;\r\n"});
+        // A time stamp with an offset is written as the server writes it,
+        // in the session's time zone.
+        const QByteArray zoned =
+            QueryRows(Conn, QStringLiteral("select '2024-03-01 12:34:56+02'::timestamptz::text")).value(0).value(0).toUtf8();
+        tables.push_back({{"create table " + t2 + " (id int, tm time, tz timestamptz, u uuid, jb jsonb, f float8)",
+                           "insert into " + t2 + " values (1, '24:00:00', '2024-03-01 12:34:56+02', "
+                                                 "'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11', '" +
+                               QString::fromUtf8(longJson) + "', 0.1)",
+                           "insert into " + t2 + " values (2, '12:34:56.5', 'infinity', null, '[]', 'Infinity')"},
+                          "1;24:00:00;" + zoned + ";A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11;[" +
+                              Repeated("1, ", 200) + "1];0.1\r\n"
+                              "2;12:34:56;infinity;;[];Infinity\r\n"});
+    } else {
+        tables.push_back(
+            {{"create table " + t1 + " (id integer, d date, n numeric, i integer, r real, ts timestamp, tm time, "
+                                     "v varchar(5), j json, b blob)",
+              "insert into " + t1 + " values (1, '31/12/2024', 'abc', 'xyz', 'qq', '2024-13-01 10:00:00', "
+                                    "'24:00:00', '" + QString::fromUtf8(emoji + emoji) + "', '" +
+                  QString::fromUtf8(longJson) + "', x'0102ff00')",
+              "insert into " + t1 + " values (2, '2024-02-29', 1.0e-70, 12, 1.5, '2024-03-01 12:34:56.123456', "
+                                    "'12:34:56.5', '" + QString::fromUtf8(longText) + "', '[]', x'')",
+              "insert into " + t1 + " values (3, null, null, null, null, null, null, null, null, null)"},
+             "1;31/12/2024;abc;xyz;qq;2024-13-01 10:00:00;24:00:00;" + emoji + emoji + ";" + longJson +
+                 ";\\x0102ff00\r\n"
+                 "2;29/02/2024;1E-70;12;1.5;01/03/2024 12:34:56;12:34:56;" + longText + ";[];\\x\r\n"
+                 "3;;;;;;;;;\r\n"});
+    }
+    for (size_t k = 0; k < tables.size(); ++k) {
+        SCOPED_TRACE(k);
+        Exec(tables[k].sql);
+        const QString table = k == 0 ? t1 : t2;
+        QString msg;
+        const QString file = Path(QStringLiteral("out.txt"));
+        ASSERT_TRUE(E->RunExport("select * from " + table + " order by 1", file, QStringLiteral(";"), QString(),
+                                 false, msg))
+            << msg.toStdString();
+        const QByteArray written = ReadFile(file);
+        EXPECT_EQ(written, tables[k].expected);
+        if (written != tables[k].expected) { // show where
+            const QList<QByteArray> got = written.split('\n'), want = tables[k].expected.split('\n');
+            for (qsizetype i = 0; i < qMin(got.size(), want.size()); ++i)
+                for (const auto &[a, b] : {std::pair{got[i].split(';'), want[i].split(';')}})
+                    for (qsizetype c = 0; c < qMin(a.size(), b.size()); ++c)
+                        EXPECT_EQ(a[c].left(120), b[c].left(120)) << "line " << i + 1 << ", column " << c + 1;
+        }
+    }
+    EXPECT_EQ(ReadLog(Path(QStringLiteral("run.log"))).filter(QRegularExpression("^(Error|Warning)\\|")),
+              QStringList());
+}
+
+// An export read back by an import gives the table it came from, for the
+// types whose text the export keeps whole. (The lengths stay within what
+// the import takes of a column whose size the driver does not know.)
+TEST_P(ExportFromDatabase, ExportedValuesImportAsTheyWere)
+{
+    const QString original = UniqueName(QStringLiteral("x10_orig")), copy = UniqueName(QStringLiteral("x10_copy"));
+    const QString columns = isPostgres() ? QStringLiteral(" (ID int, T text, J json, A int[], I interval, "
+                                                          "N numeric, E varchar(5), C char(5), B bytea, U uuid, "
+                                                          "JB jsonb, X xml)")
+                                         : QStringLiteral(" (ID integer, V varchar(5), J json, N numeric, T text, "
+                                                          "B blob)");
+    const QString emoji = QStringLiteral("😀😀😀😀😀");
+    QString json = QStringLiteral("[");
+    for (int i = 0; i < 100; ++i)
+        json += QStringLiteral("1,");
+    json += QStringLiteral("1]");
+    const QString longText = QString(3000, QLatin1Char('w')) + emoji;
+    QStringList rows;
+    if (isPostgres()) {
+        rows << "(1, '" + longText + "', '" + json + "', array_fill(7, array[100]), '3 days 04:05:06.789 ago', "
+                "1e-70, 'a😀b', '" + emoji + "', '\\x0102ff00', 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11', "
+                "'{\"a\": [1, 2], \"b\": \"é\"}', '<a>x</a>')"
+             << "(2, 'x', '{}', '{1,2}', '1 day', 0.10, 'abc', 'abc', '\\x', null, '{}', '')";
+    } else {
+        rows << "(1, 'abc', '" + json + "', 1.5, '" + longText + "', null)"
+             << "(2, 'a😀b', '[]', 12.25, 'x', null)";
+    }
+    Exec({"create table " + original + columns, "create table " + copy + columns,
+          "insert into " + original + " values " + rows.join(QStringLiteral(", "))});
+    QString msg;
+    const QString file = Path(QStringLiteral("out.txt"));
+    ASSERT_TRUE(E->RunExport("select * from " + original + " order by ID", file, QStringLiteral("TAB"),
+                             QStringLiteral("\""), true, msg))
+        << msg.toStdString();
+
+    ScriptSpec spec;
+    spec.SourceFile = file;
+    spec.Delimiter = QStringLiteral("TAB");
+    spec.HeaderLines = 1;
+    spec.Table = copy;
+    for (const TODBCFieldDesc &d : [&] {
+             TODBCFieldDescs descs;
+             QString m;
+             EXPECT_TRUE(GetOdbcTableFields(Conn, {}, {}, {}, copy, descs, m)) << m.toStdString();
+             return descs;
+         }()) {
+        spec.SourceFields << d.Name.toUpper();
+        spec.Blocks.push_back({d.Name, QStringLiteral("Mapped To"), d.Name.toUpper()});
+    }
+    tQELImporter in;
+    in.SetLogFileName(Path(QStringLiteral("import.log")));
+    in.LoggingEnabled = true;
+    in.SetTargetType(dtODBC);
+    TDataTargetRec t;
+    t.Server = WideToAnsi(Conn);
+    in.SetDataTarget(t);
+    in.Script = BuildScript(spec);
+    in.Script.replace(in.Script.indexOf(QStringLiteral("LineTerminator={LF}")), QStringLiteral("LineTerminator={CR}+{LF}"));
+    in.LoadScript(in.Script);
+    ASSERT_TRUE(in.RunImport(msg)) << msg.toStdString();
+    EXPECT_EQ(in.Inserted, 2) << ReadLog(Path(QStringLiteral("import.log"))).join('\n').toStdString();
+    EXPECT_EQ(QueryRows(Conn, "select * from " + copy + " order by ID"),
+              QueryRows(Conn, "select * from " + original + " order by ID"));
+}
+
 VX_INSTANTIATE_DB_TEST_SUITE(ExportFromDatabase);
+
+// A driver that cuts a value and cannot give it whole: the export fails,
+// naming the row and the column, and says what the file holds.
+TEST(ExportFromDriver, AValueCutForGoodFailsTheExportNamingRowAndColumn)
+{
+    TInvariantSettings fixed{FixedEngineClock};
+    TSqliteDb db;
+    QString msg;
+    ASSERT_TRUE(ExecSql(db.ConnectionString(),
+                        {"create table w (id integer, s varchar(3))",
+                         "insert into w values (1, 'ok'), (2, 'abcdefghijklmnopqrstuvwxyz'), (3, 'ok')"},
+                        msg))
+        << msg.toStdString();
+    const QByteArray saved = qgetenv("VX_SHIM_GETDATA");
+    qputenv("VX_SHIM_GETDATA", "refuse");
+    const auto restore = qScopeGuard([&] {
+        if (saved.isEmpty())
+            qunsetenv("VX_SHIM_GETDATA");
+        else
+            qputenv("VX_SHIM_GETDATA", saved);
+    });
+    QTemporaryDir dir;
+    tQELImporter e;
+    e.SetLogFileName(dir.filePath(QStringLiteral("run.log")));
+    e.LoggingEnabled = true;
+    e.SetTargetType(dtODBC);
+    TDataTargetRec t;
+    t.Server = WideToAnsi(QStringLiteral("DRIVER={SQLite3 Single Row};Database=") + db.Path() + QLatin1Char(';'));
+    e.SetDataTarget(t);
+    const QString file = dir.filePath(QStringLiteral("out.txt"));
+    EXPECT_FALSE(e.RunExport(QStringLiteral("select * from w order by id"), file, QStringLiteral(","), QString(),
+                             false, msg));
+    EXPECT_TRUE(msg.startsWith(QStringLiteral("Export stopped at row 2: Column \"s\" could not be read whole:"))) << msg.toStdString();
+    EXPECT_TRUE(msg.endsWith(QStringLiteral(" The rows before it were exported."))) << msg.toStdString();
+    EXPECT_EQ(ReadFile(file), "1,ok\r\n");
+    EXPECT_EQ(ReadLog(e.LogFileName), (QStringList{"Error|Export failed", "Error|" + msg}));
+}

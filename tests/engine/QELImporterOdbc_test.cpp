@@ -620,3 +620,79 @@ TEST_F(SqlServerImport, AStopKeepsEveryRowTheBulkCopySent)
     EXPECT_EQ(E.Inserted, 30);
     EXPECT_EQ(joinedRows(Db.ConnectionString(), QStringLiteral("select * from orders")).size(), 30);
 }
+
+// ---------------------------------------------------------------- a database source
+
+// A PostgreSQL table read as the source of an import into SQLite: its values
+// arrive as the export writes them, whole, however long, and dates no date
+// structure holds as the server's text.
+TEST(DatabaseSource, PostgresTableIntoSqliteArrivesWhole)
+{
+    VX_REQUIRE_POSTGRES(pg);
+    TInvariantSettings fixed{FixedEngineClock};
+    const QString schema = UniqueName(QStringLiteral("e9_src"));
+    const QString source = schema + QStringLiteral(".whole");
+    QString longText, longJson = QStringLiteral("[");
+    for (int i = 0; i < 60; ++i)
+        longText += QStringLiteral("aé漢😀z");
+    for (int i = 0; i < 200; ++i)
+        longJson += QStringLiteral("1,");
+    longJson += QStringLiteral("1]");
+    const QString emoji = QStringLiteral("😀😀😀😀😀");
+    exec(pg, {"create schema " + schema,
+              "create table " + source + " (ID int, V varchar, J json, A int[], I interval, N numeric, "
+                                         "E varchar(5), D date, TS timestamp, TM time, B bytea, U uuid)",
+              "insert into " + source + " values (1, '" + longText + "', '" + longJson +
+                  "', array_fill(7, array[150]), '1 year 2 mons 3 days 04:05:06.789 ago'::interval - "
+                  "'100 years'::interval, 1e-70, '" + emoji + "', 'infinity', 'infinity', '24:00:00', "
+                  "'\\x0102ff00', 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11')",
+              "insert into " + source + " values (2, 'x', '[]', '{}', '1 day', 0.10, 'abc', '10000-01-01', "
+                                        "'2024-03-01 12:34:56.123456', '12:34:56.5', '', null)"});
+    struct Drop {
+        QString cs, schema;
+        ~Drop()
+        {
+            QString msg;
+            ExecSql(cs, {"drop schema " + schema + " cascade"}, msg);
+        }
+    } drop{pg, schema};
+
+    TSqliteDb target;
+    const QStringList columns = {"ID", "V", "J", "A", "I", "N", "E", "D", "TS", "TM", "B", "U"};
+    exec(target.ConnectionString(), {"create table whole (" + columns.join(" text, ") + " text)"});
+    QTemporaryDir dir;
+    ScriptSpec spec;
+    spec.SourceFile = dir.filePath(QStringLiteral("unused.csv"));
+    spec.Table = QStringLiteral("whole");
+    spec.SourceFields = columns;
+    for (const QString &c : columns)
+        spec.Blocks.push_back({c, QStringLiteral("Mapped To"), c});
+    tQELImporter e;
+    e.SetLogFileName(dir.filePath(QStringLiteral("run.log")));
+    e.LoggingEnabled = true;
+    e.SetTargetType(dtODBC);
+    TDataTargetRec t;
+    t.Server = WideToAnsi(target.ConnectionString());
+    e.SetDataTarget(t);
+    e.Script = BuildScript(spec);
+    e.LoadScript(e.Script);
+    TReaderConnection &rc = e.ReaderConnection;
+    rc.SourceType = dsODBC;
+    rc.ServerName = WideToAnsi(pg);
+    rc.SourceIsTable = true;
+    rc.SourceTables = WideToAnsi(source);
+    QString msg;
+    ASSERT_TRUE(e.RunImport(msg)) << msg.toStdString() << ReadLog(e.LogFileName).join('\n').toStdString();
+    EXPECT_EQ(e.Inserted, 2);
+    const QStringList expected[] = {
+        {"1", longText, longJson, "{" + QStringLiteral("7,").repeated(149) + "7}",
+         "-101 years -2 mons -3 days -04:05:06.789", "0." + QString(69, '0') + "1", emoji, "infinity", "infinity",
+         "24:00:00", "\\x0102ff00", "A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11"},
+        {"2", "x", "[]", "{}", "1 day", "0.10", "abc", "10000-01-01", "01/03/2024 12:34:56", "12:34:56", "\\x", ""},
+    };
+    const QList<QStringList> rows = QueryRows(target.ConnectionString(), "select * from whole order by ID");
+    ASSERT_EQ(rows.size(), 2);
+    for (int r = 0; r < 2; ++r)
+        for (qsizetype c = 0; c < columns.size(); ++c)
+            EXPECT_EQ(rows[r].value(c), expected[r].value(c)) << "row " << r + 1 << ", " << columns[c].toStdString();
+}

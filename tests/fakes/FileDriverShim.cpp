@@ -85,7 +85,7 @@ __attribute__((visibility("default"))) SQLRETURN SQLDriverConnect(SQLHDBC Dbc, S
 #ifdef VX_SHIM_SINGLE_ROW
 // A driver that takes no multi-row insert: it refuses a statement with more
 // than one row of VALUES when it is prepared, or (VX_SHIM_REFUSE_AT=execute)
-// each time it is executed.
+// each time it is executed. On request it reads no value piecewise either.
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -117,6 +117,18 @@ __attribute__((visibility("default"))) SQLRETURN SQLPrepare(SQLHSTMT Stmt, SQLCH
     if (multi && !RefuseAtExecute())
         return SQL_ERROR;
     return Target ? Next<Fn>("SQLPrepare")(Stmt, Sql, Len) : SQL_ERROR;
+}
+
+// VX_SHIM_GETDATA=refuse: a driver that cuts a value to its buffer and
+// cannot give it again.
+__attribute__((visibility("default"))) SQLRETURN SQLGetData(SQLHSTMT Stmt, SQLUSMALLINT Column, SQLSMALLINT CType,
+                                                            SQLPOINTER Value, SQLLEN Room, SQLLEN *Indicator)
+{
+    using Fn = SQLRETURN(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN *);
+    const char *getData = std::getenv("VX_SHIM_GETDATA");
+    if (getData && std::strcmp(getData, "refuse") == 0)
+        return SQL_ERROR;
+    return Target ? Next<Fn>("SQLGetData")(Stmt, Column, CType, Value, Room, Indicator) : SQL_ERROR;
 }
 
 __attribute__((visibility("default"))) SQLRETURN SQLExecute(SQLHSTMT Stmt)

@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <charconv>
+
 namespace {
 
 // A failure as the client raises it: the code of "ORA-nnnnn" in the text,
@@ -199,60 +201,51 @@ private:
             raiseOdbc(FStmt, SQL_HANDLE_STMT, QStringLiteral("Cannot bind variable %1:").arg(Decl.Name));
     }
 
-    template <class T> bool fixed(SQLUSMALLINT Column, SQLSMALLINT CType, T &Value)
-    {
-        SQLLEN ind = 0;
-        if (!SQL_SUCCEEDED(Odbc.SQLGetData(FStmt, Column, CType, &Value, sizeof Value, &ind)))
-            raiseOdbc(FStmt, SQL_HANDLE_STMT);
-        return ind != SQL_NULL_DATA;
-    }
-
+    // Every value travels as the driver's text, so none is bent to fit a
+    // C structure: numbers and dates are read from it, and a text that is
+    // no such value (a date the type cannot hold) stays as it is.
     QVariant read(SQLUSMALLINT Column, const TOracleFieldInfo &F)
     {
-        switch (F.DataType) {
-        case 3:
-        case 252: {
-            SQLBIGINT v = 0;
-            return fixed(Column, SQL_C_SBIGINT, v) ? QVariant(qint64(v)) : QVariant();
-        }
-        case 100:
-        case 101: {
-            double v = 0;
-            return fixed(Column, SQL_C_DOUBLE, v) ? QVariant(v) : QVariant();
-        }
-        case 12:
-        case 187: {
-            SQL_TIMESTAMP_STRUCT ts{};
-            if (!fixed(Column, SQL_C_TYPE_TIMESTAMP, ts))
-                return {};
-            const QDateTime dt(QDate(ts.year, ts.month, ts.day),
-                               QTime(ts.hour, ts.minute, ts.second, int(ts.fraction / 1000000)));
-            if (!dt.isValid())
-                throw EOracleError(1841, QStringLiteral("ORA-01841: invalid date in column %1").arg(F.Name));
-            return dt;
-        }
-        default:
-            break;
-        }
         const bool binary = F.DataType == 23 || F.DataType == 113;
-        QString text, msg;
+        const bool typed = F.DataType == 2 || F.DataType == 3 || F.DataType == 252 || F.DataType == 100 ||
+                           F.DataType == 101 || IsOracleDateType(F.DataType);
+        const SQLSMALLINT cType = binary ? SQL_C_BINARY : typed ? SQL_C_CHAR : SQL_C_WCHAR;
+        thread_local QByteArray bytes;
+        QString msg;
         bool isNull = false;
-        if (!ReadLongValue(FStmt, Column, binary ? SQL_C_BINARY : SQL_C_WCHAR, text, isNull, msg))
-            throw oracleError(msg);
+        if (!ReadWholeValue(FStmt, Column, cType, bytes, isNull, msg))
+            throw oracleError(QStringLiteral("Column \"%1\" could not be read whole:").arg(F.Name) + msg);
         if (isNull)
             return {};
         if (binary)
-            return text.toLatin1();
-        if (F.DataType == 2) { // exact numbers: whole ones as integers
-            bool ok = false;
-            const qint64 i = text.toLongLong(&ok);
-            if (ok)
-                return i;
-            const double d = text.toDouble(&ok);
-            if (ok)
-                return d;
+            return QByteArray(bytes);
+        if (cType == SQL_C_WCHAR)
+            return QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
+        qint64 whole = 0;
+        double number = 0;
+        QDate date;
+        QTime time;
+        switch (F.DataType) {
+        case 2: // exact numbers: whole ones as integers
+        case 3:
+        case 252:
+            if (std::from_chars(bytes.constData(), bytes.constData() + bytes.size(), whole).ptr ==
+                bytes.constData() + bytes.size())
+                return whole;
+            if (F.DataType == 2 && ParseFiniteDouble(bytes, number))
+                return number;
+            break;
+        case 100:
+        case 101:
+            if (ParseFiniteDouble(bytes, number))
+                return number;
+            break;
+        default:
+            if (ParseOdbcDateTime(bytes, date, time))
+                return QDateTime(date, time);
+            break;
         }
-        return text;
+        return QString::fromLocal8Bit(bytes);
     }
 
     TOdbcStmt FStmt;

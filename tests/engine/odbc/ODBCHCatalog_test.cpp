@@ -111,40 +111,54 @@ TEST_F(Catalogue, ValueTextsOfEachType)
     EXPECT_EQ(rows[1], QStringList({{}, {}, {}, {}, {}, {}, {}, Q("27/05/2009"), {}}));
 }
 
-TEST_F(Catalogue, BlockFetchDeliversEveryRow)
+// SQLite keeps any value in any column, whatever the declared type and
+// size. A value longer than its declared size is read whole; one of another
+// kind than the declared type arrives as the database's own text. Its driver
+// cannot read a value again from a block, so rows come one at a time.
+TEST_F(Catalogue, ValuesLongerThanDeclaredOrOfAnotherKindArriveAsStored)
 {
-    Exec(Db, {Q("create table big (id integer, name varchar(20), amount double)"),
-              Q("insert into big with recursive c(i) as (select 1 union all select i + 1 from c where i < 450) "
-                "select i, 'name ' || i, i + 0.25 from c")});
-
+    Exec(Db, {Q("create table odd (id integer, d date, n numeric, i integer, r real, ts timestamp, tm time, "
+                "v varchar(5), j json, b blob)"),
+              Q("insert into odd values (1, '31/12/2024', 'abc', 'xyz', 'qq', '2024-13-01 10:00:00', '24:00:00', "
+                "'😀😀😀😀😀😀😀', '[1,2]', x'0102ff00')"),
+              Q("insert into odd values (2, '2024-02-29', '1.0e-70', 12, 1.5, '2024-03-01 12:34:56.123456', "
+                "'12:34:56.5', 'abc', null, x'')"),
+              Q("insert into odd select 2 + x, '2024-01-01', x, x, x, null, null, 'v' || x, "
+                "'[' || substr(replace(hex(zeroblob(300)), '00', '1,'), 1, 2 * x) || '1]', null "
+                "from (with recursive c(x) as (select 1 union all select x + 1 from c where x < 448) select x from c)")});
     TOdbcEnv env;
     TOdbcDbc dbc;
     TOdbcStmt stmt;
     TODBCFieldDescs descs;
     QString msg;
-    ASSERT_TRUE(OpenOdbcQuery(env, dbc, stmt, Db.ConnectionString(), {}, {}, {}, Q("select * from big order by id"),
+    ASSERT_TRUE(OpenOdbcQuery(env, dbc, stmt, Db.ConnectionString(), {}, {}, {}, Q("select * from odd order by id"),
                               descs, msg, true, false))
         << msg.toStdString();
-    ASSERT_FALSE(HasUnboundedField(descs));
-    TOdbcRowBuffer block;
-    SQLULEN fetched = 0;
-    ASSERT_TRUE(SetupBulkFetch(stmt, descs, msg, block, &fetched)) << msg.toStdString();
-    std::vector<SQLULEN> blocks;
-    int expectId = 1;
+    EXPECT_TRUE(HasUnboundedField(descs));
+    QList<QStringList> rows;
     TOdbcFetch r;
-    while ((r = FetchOdbcBulk(stmt, msg)) == ofRow) {
-        blocks.push_back(fetched);
-        for (int i = 0; i < int(fetched); ++i, ++expectId) {
-            ASSERT_TRUE(GetBulkRow(descs, block, i, msg));
-            ASSERT_EQ(descs[0].Value, QString::number(expectId));
-            ASSERT_EQ(descs[1].Value, QStringLiteral("name %1").arg(expectId));
-            ASSERT_EQ(descs[2].Value, QStringLiteral("%1.25").arg(expectId));
-        }
+    while ((r = FetchOdbcRow(stmt, descs, msg)) == ofRow) {
+        EXPECT_EQ(msg, QString());
+        QStringList row;
+        for (const TODBCFieldDesc &d : descs)
+            row << d.Value;
+        rows << row;
     }
-    EXPECT_EQ(r, ofEnd);
-    EXPECT_EQ(blocks, (std::vector<SQLULEN>{200, 200, 50}));
+    EXPECT_EQ(r, ofEnd) << msg.toStdString();
     CloseOdbcStatement(env, dbc, stmt, descs);
-    EXPECT_FALSE(stmt.Allocated() || dbc.Allocated() || env.Allocated());
+    ASSERT_EQ(rows.size(), 450);
+    EXPECT_EQ(rows[0], QStringList({Q("1"), Q("31/12/2024"), Q("abc"), Q("xyz"), Q("qq"), Q("2024-13-01 10:00:00"),
+                                    Q("24:00:00"), Q("😀😀😀😀😀😀😀"), Q("[1,2]"), Q("\\x0102ff00")}));
+    EXPECT_EQ(rows[1], QStringList({Q("2"), Q("29/02/2024"), Q("1E-70"), Q("12"), Q("1.5"), Q("01/03/2024 12:34:56"),
+                                    Q("12:34:56"), Q("abc"), QString(), Q("\\x")}));
+    for (int x = 1; x <= 448; ++x) {
+        SCOPED_TRACE(x);
+        const QStringList &row = rows[x + 1];
+        ASSERT_EQ(row.size(), 10);
+        EXPECT_EQ(row[0], QString::number(x + 2));
+        EXPECT_EQ(row[7], Q("v") + QString::number(x));
+        EXPECT_EQ(row[8], Q("[") + QString(Q("1,")).repeated(qMin(x, 300)) + Q("1]"));
+    }
 }
 
 TEST_F(Catalogue, LongValuesReadWhole)
@@ -185,7 +199,7 @@ TEST_F(Catalogue, LongValuesReadWhole)
             ADD_FAILURE() << lengths[i] << " differs at " << k << ": "
                           << descs[0].Value.mid(qMax<qsizetype>(0, k - 3), 8).toStdString();
         }
-        EXPECT_EQ(descs[1].Value, QString::fromLatin1("\x00\xff" "A", 3));
+        EXPECT_EQ(descs[1].Value, Q("\\x00ff41")); // hexadecimal, so the bytes can be read again
     }
     ASSERT_EQ(FetchOdbcRow(stmt, descs, msg), ofRow);
     EXPECT_EQ(descs[0].Value, QString());

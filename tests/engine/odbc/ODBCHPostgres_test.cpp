@@ -228,3 +228,159 @@ TEST_F(Postgres, TablesAndKeysOfASchema)
     ASSERT_TRUE(ListPrimaryKeys(Cs, {}, {}, T("orders"), keys, msg)) << msg.toStdString();
     EXPECT_EQ(keys, QStringList({Q("SHOP"), Q("NO")}));
 }
+
+namespace {
+// A text of N characters, repeating Pattern.
+QString Repeated(const QString &Pattern, int N)
+{
+    QString s;
+    while (s.size() < N)
+        s += Pattern;
+    return s.left(N);
+}
+} // namespace
+
+// The driver reports sizes that are no limits (255 for a varchar without a
+// length, json and arrays; 32 for an interval; 28 for a numeric) and halves
+// characters beyond the basic plane in a varchar(n); it puts every date
+// into a date structure, also those that fit none. Every value arrives
+// whole: numbers, dates and times in the value texts' formats, anything
+// they cannot hold as the server's own text.
+TEST_F(Postgres, EveryValueArrivesWholeAsItsText)
+{
+    const QString emoji = Q("😀😀😀😀😀");
+    const QString longJson = Q("[") + Repeated(Q("1,"), 300) + Q("1]");
+    const QString longText = Repeated(Q("aé漢😀z"), 300);
+    const QString longInterval = Q("-101 years -2 mons -3 days -04:05:06.789");
+    const struct {
+        QString Sql;      // one column
+        QString Expected; // its value text
+    } cases[] = {
+        {Q("'") + longText + Q("'::varchar"), longText},
+        {Q("'") + longJson + Q("'::json"), longJson},
+        {Q("'") + longJson + Q("'::jsonb"), Q("[") + Repeated(Q("1, "), 450) + Q("1]")},
+        {Q("array_fill(7, array[200])"), Q("{") + Repeated(Q("7,"), 399) + Q("}")},
+        {Q("xmlelement(name a, '") + Repeated(Q("y"), 300) + Q("')"), Q("<a>") + Repeated(Q("y"), 300) + Q("</a>")},
+        {Q("'1 year 2 mons 3 days 04:05:06.789 ago'::interval - '100 years'::interval"), longInterval},
+        {Q("1e-70::numeric"), Q("0.") + Repeated(Q("0"), 69) + Q("1")},
+        {Q("'") + emoji + Q("'::varchar(5)"), emoji},
+        {Q("'") + emoji + Q("'::char(5)"), emoji},
+        {Q("'infinity'::date"), Q("infinity")},
+        {Q("'-infinity'::date"), Q("-infinity")},
+        {Q("'10000-01-01'::date"), Q("10000-01-01")},
+        {Q("'2024-03-01 BC'::date"), Q("2024-03-01 BC")},
+        {Q("'2024-02-29'::date"), Q("29/02/2024")},
+        {Q("'infinity'::timestamp"), Q("infinity")},
+        {Q("'2024-03-01 12:34:56.123456'::timestamp"), Q("01/03/2024 12:34:56")},
+        {Q("'2024-03-01 00:00:00'::timestamp"), Q("01/03/2024")},
+        {Q("'2024-03-01 12:34:56+02'::timestamptz at time zone 'UTC'"), Q("01/03/2024 10:34:56")},
+        {Q("'24:00:00'::time"), Q("24:00:00")},
+        {Q("'12:34:56.5'::time"), Q("12:34:56")},
+        {Q("'\\x0102ff00'::bytea"), Q("\\x0102ff00")},
+        {Q("''::bytea"), Q("\\x")},
+        {Q("0.1::float8"), Q("0.1")},
+        {Q("(1/3.0)::float8"), Q("0.333333333333333")},
+        {Q("'Infinity'::float8"), Q("Infinity")},
+        {Q("9223372036854775807::bigint"), Q("9223372036854775807")},
+        {Q("true"), Q("1")},
+        {Q("null::date"), QString()},
+        {Q("'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'::uuid"), Q("A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11")},
+    };
+    for (bool unicode : {true, false}) {
+        const QString cs = PostgresConnectionString(unicode);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << (unicode ? "Unicode: " : "ANSI: ") << c.Sql.left(80).toStdString());
+            const auto rows = QueryRows(cs, Q("select ") + c.Sql + Q(" as v"));
+            ASSERT_EQ(rows.size(), 1);
+            EXPECT_EQ(rows[0].value(0), c.Expected);
+        }
+    }
+    // A time-stamp with its offset keeps it: the server's text.
+    const auto zoned = QueryRows(Cs + Q(";ConnSettings=set timezone to 'UTC'"),
+                                 Q("select '2024-03-01 12:34:56+02'::timestamptz"));
+    ASSERT_EQ(zoned.size(), 1);
+    EXPECT_EQ(zoned[0].value(0), Q("2024-03-01 10:34:56+00"));
+}
+
+// Date columns come as the server's text from a query around the one
+// asked for: its rows keep their order, repeated column names stay apart,
+// and a query that cannot stand inside another runs as it is, once.
+TEST_F(Postgres, DateColumnsKeepOrderNamesAndQueriesThatStandAlone)
+{
+    Exec({QStringLiteral("create table %1 (id int, d date)").arg(T("days")),
+          QStringLiteral("insert into %1 values (1, '2024-01-01'), (2, 'infinity'), (3, '2024-01-03')").arg(T("days"))});
+    TOdbcEnv env;
+    TOdbcDbc dbc;
+    TOdbcStmt stmt;
+    TODBCFieldDescs descs;
+    QString msg;
+    ASSERT_TRUE(OpenOdbcQuery(env, dbc, stmt, Cs, {}, {}, {},
+                              QStringLiteral("select d, id, d from %1 order by id desc; ").arg(T("days")), descs, msg,
+                              false, false))
+        << msg.toStdString();
+    ASSERT_EQ(descs.size(), 3u);
+    EXPECT_EQ(descs[0].Name, Q("d"));
+    EXPECT_EQ(descs[2].Name, Q("d"));
+    EXPECT_EQ(descs[0].SqlType, SQL_TYPE_DATE);
+    QStringList rows;
+    while (FetchOdbcRow(stmt, descs, msg) == ofRow)
+        rows << descs[0].Value + Q("|") + descs[1].Value + Q("|") + descs[2].Value;
+    CloseOdbcStatement(env, dbc, stmt, descs);
+    EXPECT_EQ(rows, QStringList({Q("03/01/2024|3|03/01/2024"), Q("infinity|2|infinity"), Q("01/01/2024|1|01/01/2024")}));
+
+    // A data-modifying statement may not stand inside another query.
+    const auto inserted = QueryRows(
+        Cs, QStringLiteral("with n as (insert into %1 values (4, '2024-01-04') returning d, id) select * from n")
+                .arg(T("days")));
+    EXPECT_EQ(inserted, QList<QStringList>{QStringList({Q("04/01/2024"), Q("4")})});
+    EXPECT_EQ(QueryRows(Cs, QStringLiteral("select count(*) from %1 where id = 4").arg(T("days"))),
+              QList<QStringList>{{Q("1")}});
+}
+
+// Blocks of 200 rows; values longer than their buffer are read again from
+// their row of the block, also through a cursor that reads the server's
+// rows in portions.
+TEST_F(Postgres, BlockFetchDeliversEveryRowWhole)
+{
+    Exec({QStringLiteral("create table %1 (id integer, name varchar(20), note varchar, amount float8, day date)")
+              .arg(T("big")),
+          QStringLiteral("insert into %1 select i, 'name ' || i, case when i % 7 = 0 then repeat('n', 250 + i) "
+                         "else 'short' end, i + 0.25, case when i % 50 = 0 then 'infinity'::date "
+                         "else '2024-01-01'::date + i end from generate_series(1, 450) i")
+              .arg(T("big"))});
+    for (const QString &cs : {Cs, Cs + Q(";UseDeclareFetch=1;Fetch=100")}) {
+        SCOPED_TRACE(cs.toStdString());
+        TOdbcEnv env;
+        TOdbcDbc dbc;
+        TOdbcStmt stmt;
+        TODBCFieldDescs descs;
+        QString msg;
+        ASSERT_TRUE(OpenOdbcQuery(env, dbc, stmt, cs, {}, {}, {}, QStringLiteral("select * from %1 order by id").arg(T("big")),
+                                  descs, msg, true, false))
+            << msg.toStdString();
+        ASSERT_FALSE(HasUnboundedField(descs));
+        TOdbcRowBuffer block;
+        SQLULEN fetched = 0;
+        ASSERT_TRUE(SetupBulkFetch(stmt, descs, msg, block, &fetched)) << msg.toStdString();
+        std::vector<SQLULEN> blocks;
+        int id = 1;
+        TOdbcFetch r;
+        while ((r = FetchOdbcBulk(stmt, descs, block, msg)) == ofRow) {
+            EXPECT_EQ(msg, QString()); // the cut values are no warning: they are read again
+            blocks.push_back(fetched);
+            for (int i = 0; i < int(fetched); ++i, ++id) {
+                ASSERT_TRUE(GetBulkRow(stmt, descs, block, i, msg)) << msg.toStdString();
+                ASSERT_EQ(descs[0].Value, QString::number(id));
+                ASSERT_EQ(descs[1].Value, QStringLiteral("name %1").arg(id));
+                ASSERT_EQ(descs[2].Value, id % 7 == 0 ? QString(250 + id, QLatin1Char('n')) : Q("short")) << id;
+                ASSERT_EQ(descs[3].Value, QStringLiteral("%1.25").arg(id));
+                ASSERT_EQ(descs[4].Value, id % 50 == 0 ? Q("infinity")
+                                                       : QDate(2024, 1, 1).addDays(id).toString(Q("dd/MM/yyyy")));
+            }
+        }
+        EXPECT_EQ(r, ofEnd) << msg.toStdString();
+        EXPECT_EQ(blocks, (std::vector<SQLULEN>{200, 200, 50}));
+        CloseOdbcStatement(env, dbc, stmt, descs);
+        EXPECT_FALSE(stmt.Allocated() || dbc.Allocated() || env.Allocated());
+    }
+}

@@ -106,7 +106,10 @@ TEST(DataReaderDb, OdbcTableRowByRowAndInBlocks)
         EXPECT_EQ(h.names, (QStringList{"[ID]", "[NAME]", "[NOTE]"}));
         EXPECT_TRUE(h.log.contains("Information|Source Table: t")) << h.dump();
         EXPECT_TRUE(h.log.contains("Information|Data Source has: 3 Records")) << h.dump();
-        EXPECT_EQ(h.log.contains("Information|Using Bulk Fetch"), !disableBulk) << h.dump();
+        // The SQLite driver cannot read a value again from a block, and a value
+        // may be longer than its column's declared size: rows come one at a
+        // time (blocks are tested on PostgreSQL).
+        EXPECT_FALSE(h.log.contains("Information|Using Bulk Fetch")) << h.dump();
         EXPECT_TRUE(h.log.contains("Information|Processed : 3 Record(s)"));
         EXPECT_EQ(h.reader.StatusInfo().Total, 3);
         EXPECT_EQ(h.reader.StatusInfo().Source, db.ConnectionString().toUtf8() + ":t");
@@ -193,8 +196,8 @@ TEST(DataReaderDb, ErrorsAreLoggedAndFailTheRun)
     };
     const Case cases[] = {
         {"fetch error, row by row", stepping, failsAtThree, true, 2, "integer overflow"},
-        // the rows of a failed block are not handed out
-        {"fetch error, in blocks", stepping, failsAtThree, false, 0, "integer overflow"},
+        // rows one at a time on SQLite also when blocks are allowed
+        {"fetch error, blocks allowed", stepping, failsAtThree, false, 2, "stopped at record 3: HY000"},
         {"statement cannot be opened", cs, "select * from missing", true, 0, "no such table"},
         {"no data source", QString(), "select 1", true, 0, "No data source name is given for the source"},
     };
@@ -213,10 +216,11 @@ TEST(DataReaderDb, ErrorsAreLoggedAndFailTheRun)
     }
 }
 
-TEST(DataReaderDb, FetchWarningsAreLoggedAndRowsKept)
+TEST(DataReaderDb, ValuesLongerThanTheirDeclaredSizeArriveWhole)
 {
     TSqliteDb db;
-    // Longer than the declared size: the driver truncates and warns.
+    // Longer than the declared size: the driver cuts the bound value and
+    // warns; the value is read again whole, and the warning is not logged.
     Exec(db.ConnectionString(), {"create table w(s varchar(2))",
                                  "insert into w values('abcdefghijklmnopqrstuvwxyz'), ('ok'), "
                                  "('abcdefghijklmnopqrstuvwxyz')"});
@@ -226,10 +230,8 @@ TEST(DataReaderDb, FetchWarningsAreLoggedAndRowsKept)
         h.odbc(db.ConnectionString(), "select s from w");
         h.conn.DisableBulkFetch = disableBulk;
         EXPECT_TRUE(h.run()) << h.dump();
-        ASSERT_EQ(h.records.size(), 3);
-        EXPECT_EQ(h.records[1], Record{"ok"});
-        EXPECT_TRUE(h.records[2][0].startsWith("abcd"));
-        EXPECT_EQ(h.lines("Warning|").size(), 1) << h.dump(); // once, not per row
+        EXPECT_EQ(h.records, (QList<Record>{{"abcdefghijklmnopqrstuvwxyz"}, {"ok"}, {"abcdefghijklmnopqrstuvwxyz"}}));
+        EXPECT_TRUE(h.lines("Warning|").isEmpty()) << h.dump();
         EXPECT_TRUE(h.lines("Error|").isEmpty());
     }
 }

@@ -424,9 +424,11 @@ TEST_P(ODBCWriter, ExportCursorOverBlocksAndLongValues)
     struct Case {
         QString sql;
         bool bulk;
+        bool note; // the third column is NOTE
     };
-    const Case cases[] = {{"select ID, NAME, QTY from " + T + " order by ID", true},
-                          {"select ID, NAME, NOTE from " + T + " order by ID", false}};
+    // The SQLite driver cannot read a value again from a block: rows one at a time.
+    const Case cases[] = {{"select ID, NAME, QTY from " + T + " order by ID", isPostgres(), false},
+                          {"select ID, NAME, NOTE from " + T + " order by ID", false, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sql.toStdString());
         r.log.clear();
@@ -439,7 +441,7 @@ TEST_P(ODBCWriter, ExportCursorOverBlocksAndLongValues)
         while (dm->FetchExportRow(fields, stop, err)) {
             ++n;
             inOrder = inOrder && fields[0].Value == QString::number(n) && fields[1].Value == "n" + QString::number(n);
-            if (!c.bulk) {
+            if (c.note) {
                 EXPECT_EQ(fields[2].Value, n == 7 ? longText : QString());
             }
         }

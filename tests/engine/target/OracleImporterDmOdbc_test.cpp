@@ -201,4 +201,55 @@ TEST_P(OracleWriterOdbc, ExportReadsRowsAsText)
     EXPECT_EQ(rows, (QList<QStringList>{{"1", "Zoë", "31/01/2024 10:11:12", "2.5"}, {"2", "", "", ""}}));
 }
 
+// Text that is no value of its column's type is exported as it is stored,
+// instead of failing the export or turning into another value.
+TEST_P(OracleWriterOdbc, ExportKeepsTextTheTypeCannotHold)
+{
+    if (isPostgres())
+        GTEST_SKIP() << "PostgreSQL holds no text in a date or number column";
+    vxtest::TInvariantSettings invariant;
+    exec({QStringLiteral("create table odd (id integer, d date, i integer, r real, ts timestamp)"),
+          QStringLiteral("insert into odd values (1, '31/12/2024', 'xyz', 'qq', '2024-13-01 10:00:00'), "
+                         "(2, '2024-02-29', 12, 1.5, '2024-03-01 12:34:56.5')")});
+    TOracleImporterDm dm(OdbcOracleDriver());
+    dm.Connection.Server = WideToAnsi(cs);
+    TODBCFieldDescs fields;
+    QString err;
+    ASSERT_TRUE(dm.OpenExport(QStringLiteral("select * from odd order by id"), fields, err)) << err.toStdString();
+    bool stop = false;
+    QStringList rows;
+    while (dm.FetchExportRow(fields, stop, err)) {
+        QStringList row;
+        for (const TODBCFieldDesc &f : fields)
+            row << f.Value;
+        rows << row.join(QLatin1Char('|'));
+    }
+    EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+    EXPECT_EQ(rows, QStringList({QStringLiteral("1|31/12/2024|xyz|qq|2024-13-01 10:00:00"),
+                                 QStringLiteral("2|29/02/2024|12|1.5|01/03/2024 12:34:56")}));
+}
+
+// A row that cannot be fetched ends the export with the row's number; the
+// row before it is still handed out.
+TEST_P(OracleWriterOdbc, ExportFailureNamesTheRowAfterTheLastOneHandedOut)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "The SQLite driver computes the rows of a prepared statement when it runs it";
+    // The server's rows come in portions of two: the third row's division
+    // by zero comes at a later fetch.
+    TOracleImporterDm dm(OdbcOracleDriver());
+    dm.Connection.Server = WideToAnsi(cs + QStringLiteral("UseDeclareFetch=1;Fetch=2;"));
+    const QString sql = QStringLiteral("select n, 1 / (n - 3) as v from generate_series(1, 5) as n");
+    TODBCFieldDescs fields;
+    QString err;
+    ASSERT_TRUE(dm.OpenExport(sql, fields, err)) << err.toStdString();
+    bool stop = false;
+    QStringList ids;
+    while (dm.FetchExportRow(fields, stop, err))
+        ids << fields[0].Value;
+    EXPECT_EQ(ids, QStringList({QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_TRUE(err.startsWith(QStringLiteral("Export stopped at row 3: "))) << err.toStdString();
+    EXPECT_TRUE(err.endsWith(QStringLiteral(" The rows before it were exported."))) << err.toStdString();
+}
+
 VX_INSTANTIATE_DB_TEST_SUITE(OracleWriterOdbc);
