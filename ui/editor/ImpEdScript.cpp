@@ -450,7 +450,7 @@ void TImpEdFrm::ApplyScript(TImpEdScript S)
         }
     }
     RefreshSourceFieldPicklists();
-    SetSourceConnection(GetSourceConnection());
+    SetSourceConnection(GetSourceConnection(), true); // the script's names are its source's
     RefreshSourceGrid();
     gData->viewport()->update();
     FieldsListAfterScroll();

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
 #include <QToolBar>
@@ -243,9 +244,11 @@ bool TImpEdFrm::SourceEventFilter(QObject *Watched, QEvent *Event)
 
 // ---------------------------------------------------------------- settings
 
-void TImpEdFrm::SetSourceConnection(const TReaderConnection &Rec)
+void TImpEdFrm::SetSourceConnection(const TReaderConnection &Rec, bool KeepFieldNames)
 {
     FSourceConnection = Rec;
+    if (KeepFieldNames)
+        FFieldsSource = PreviewedSource(Rec);
     fe->SetFileName(AnsiToWide(Rec.SourceFile));
     de->SetFileName(AnsiToWide(Rec.SourceDirectory));
     if (Rec.SourceType != dsText) {
@@ -478,7 +481,29 @@ void TImpEdFrm::RefreshSourceGrid()
         rseRecords->setValue(100);
     gDataModel->SetRowCount(0);
     FPreviewRows.clear();
+    const QByteArray source = PreviewedSource(FSourceConnection);
+    if (source != FFieldsSource) {
+        if (!FFieldsSource.isEmpty())
+            StartNewSource();
+        FFieldsSource = source;
+    }
     ReadPreview();
+}
+
+void TImpEdFrm::StartNewSource()
+{
+    // Names, widths and the scroll position of the source before say
+    // nothing about this one; a delimited file brings its own column count.
+    FSourceFields.clear();
+    std::fill(FColumnSized.begin(), FColumnSized.end(), false);
+    if (isFixedWidthText(FSourceConnection)) {
+        SetDataColumnCount(1);
+        SetFittedWidth(0, gDataHeader->defaultSectionSize());
+    } else if (FSourceConnection.SourceType == dsText) {
+        SetReaderColumns();
+    }
+    gData->scrollToTop();
+    gData->horizontalScrollBar()->setValue(0);
 }
 
 void TImpEdFrm::ReadPreview()

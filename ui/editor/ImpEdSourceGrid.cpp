@@ -2,7 +2,9 @@
 
 #include "qeltools.h"
 
+#include <QDir>
 #include <QDragEnterEvent>
+#include <QFileInfo>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -88,6 +90,36 @@ void SizeSourceFields(TFieldMaps &Fields, int Count)
     Fields.resize(size_t(std::max(0, Count)));
     for (size_t i = old; i < Fields.size(); ++i)
         Fields[i].Name = BracketFieldName(QByteArray(), int(i) + 1);
+}
+
+QByteArray PreviewedSource(const TReaderConnection &Source)
+{
+    const auto path = [](const QByteArray &Name) {
+        const QFileInfo f(AnsiToWide(Name));
+        const QString canonical = f.canonicalFilePath();
+        return WideToAnsi(canonical.isEmpty() ? QDir::cleanPath(f.absoluteFilePath()) : canonical);
+    };
+    QByteArray id = QByteArray::number(int(Source.SourceType));
+    const auto add = [&id](const QByteArray &Part) { id += '\0' + Part; };
+    switch (Source.SourceType) {
+    case dsNone: return id;
+    case dsText: add(path(Source.SourceFile)); return id;
+    case dsExcel:
+    case dsAccess: add(path(Source.SourceFile)); break;
+    case dsDbf: add(path(Source.SourceDirectory)); break;
+    default:
+        add(Source.ServerName);
+        add(Source.Database);
+        break;
+    }
+    if (!Source.SourceIsTable) {
+        add("SELECT");
+        add(Source.SelectStatement);
+    } else {
+        add("TABLE");
+        add(Source.SourceTable.isEmpty() ? Source.SourceTables : Source.SourceTable);
+    }
+    return id;
 }
 
 // ---------------------------------------------------------------- colours

@@ -40,6 +40,11 @@ void NamesFromFirstRecord(const TTrValues &First, TFieldMaps &Fields);
 // Sizes Fields to Count entries; added entries are named "[F<n>]".
 void SizeSourceFields(TFieldMaps &Fields, int Count);
 
+// What a preview of Source reads: its type and file, folder or connection,
+// and its table or statement. Equal for settings that show the same columns
+// (a file named by another path to it included).
+QByteArray PreviewedSource(const TReaderConnection &Source);
+
 // --- colours of the preview cells (RGB) ---
 // Row and Column are 0-based over the records and data columns; CurrentRow -1
 // for none. No colour: the grid's own.

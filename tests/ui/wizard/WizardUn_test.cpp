@@ -21,6 +21,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -131,6 +132,53 @@ TEST_F(WizardForm, DatabaseSourcesSkipTheFilePages)
     EXPECT_EQ(w->feText->Filter(), "Access (*.mdb)|*.mdb");
     w->rbText->setChecked(true);
     EXPECT_EQ(w->feText->Filter(), "All files (*.*)|*.*");
+}
+
+// A path typed over the old one shows its file as a browsed one does,
+// however the user leaves the box; a name that is no file shows nothing.
+TEST_F(WizardForm, ATypedSourcePathIsShownAsAChosenOne)
+{
+    const QString first = dir.filePath("first.csv"), second = dir.filePath("second file.csv");
+    WriteBytes(first, "Id,Name\r\n1,Ann\r\n");
+    WriteBytes(second, "Title,Année\r\n\"Amélie\",2001\r\n");
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->SetActivePage(wpUseMask);
+    QLineEdit *edit = w->feText->Edit();
+    struct Case {
+        const char *How;
+        std::function<void()> Leave;
+    };
+    const Case cases[] = {
+        {"Enter", [&] { QTest::keyClick(edit, Qt::Key_Return); }},
+        {"Tab", [&] { QTest::keyClick(edit, Qt::Key_Tab); }},
+        {"another control", [&] { w->TEXTMaskEdt->setFocus(); }},
+        {"Next", [&] { w->NextClick(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.How);
+        w->SetActivePage(wpUseMask);
+        prompts.Answers = {first};
+        w->feText->Browse();
+        ASSERT_EQ(w->smEditor->toPlainText(), "Id,Name\n1,Ann\n");
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, second);
+        c.Leave();
+        EXPECT_EQ(w->smEditor->toPlainText(), "Title,Année\n\"Amélie\",2001\n");
+        EXPECT_EQ(w->feText->FileName(), second);
+    }
+
+    w->SetActivePage(wpUseMask);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, dir.filePath("missing.csv"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(w->smEditor->toPlainText(), "");
+    w->feText->SetFileName(dir.path()); // a folder
+    w->SetActivePage(wpUseMask);
+    EXPECT_EQ(w->smEditor->toPlainText(), "");
+    w->hide();
 }
 
 TEST_F(WizardForm, NextChecksKeepTheWizardOnThePage)
