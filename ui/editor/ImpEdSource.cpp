@@ -4,6 +4,7 @@
 
 #include "ImpEdUnit.h"
 
+#include "CellTextDelegate.h"
 #include "DMToolsUn.h"
 #include "FileNameEdit.h"
 #include "ImpEdInternal.h"
@@ -134,6 +135,9 @@ void TImpEdFrm::BuildSourcePanel()
     gData->setSelectionMode(QAbstractItemView::SingleSelection);
     gData->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gData->setWordWrap(false);
+    gData->setItemDelegate(new TCellTextDelegate(gData));
+    // A column wider than the view (a long fixed-width field) is seen whole.
+    gData->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     // A fixed-pitch font lines the values up with the ruler (8 pixels a character).
     gData->setFont(OriginalFont(QStringLiteral("Courier New"), 8));
     gData->verticalHeader()->setFixedWidth(30);
@@ -353,7 +357,8 @@ void TImpEdFrm::SetDataColumnCount(int Count)
 int TImpEdFrm::ColumnFitWidth(int Column) const
 {
     // 7 pixels a character of the longest value or name, or what the cells'
-    // font and the header's bands need when that is more.
+    // font and the header's bands need when that is more; a longer value
+    // shows in part (and whole as a tool tip).
     const QString name = size_t(Column) < FSourceFields.size() ? AnsiToWide(FSourceFields[size_t(Column)].Name)
                                                                : QString();
     const QFontMetrics cells(gData->font());
@@ -364,7 +369,7 @@ int TImpEdFrm::ColumnFitWidth(int Column) const
             chars = std::max(chars, r[size_t(Column)].Value.size());
             pixels = std::max(pixels, cells.horizontalAdvance(r[size_t(Column)].Value) + 8);
         }
-    return std::max(int(7 * chars + 5), pixels);
+    return std::min(std::max(int(7 * chars + 5), pixels), kMaxFittedColumnWidth);
 }
 
 void TImpEdFrm::SetFittedWidth(int Column, int Width)
@@ -430,7 +435,7 @@ void TImpEdFrm::UpdateGridHeaders()
         return;
     bool widened = false;
     for (int c = 0; c < gDataModel->ColumnCount(); ++c) {
-        const int hint = gDataHeader->sectionSizeHint(c);
+        const int hint = std::min(gDataHeader->sectionSizeHint(c), kMaxFittedColumnWidth);
         if (!FColumnSized[size_t(c)] && hint > gDataHeader->sectionSize(c)) {
             SetFittedWidth(c, hint);
             widened = true;

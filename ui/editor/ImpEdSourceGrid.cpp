@@ -1,5 +1,6 @@
 #include "ImpEdSourceGrid.h"
 
+#include "CellTextDelegate.h"
 #include "qeltools.h"
 
 #include <QDir>
@@ -347,6 +348,14 @@ void TSourceHeaderView::paintSection(QPainter *Painter, const QRect &Rect, int L
 {
     if (!Rect.isValid())
         return;
+    // Only the part in view is drawn; in a section wider than the view the
+    // band texts stand in the middle of the part that shows, as the middle
+    // of the whole section may be far out of view.
+    const QRect view = viewport()->rect().adjusted(-1, 0, 1, 0);
+    const int left = std::max(Rect.left(), view.left()), right = std::min(Rect.right(), view.right());
+    if (left > right)
+        return;
+    const bool wider = Rect.width() > viewport()->width();
     Painter->save();
     Painter->setFont(BandFont());
     const int margin = BandMargin();
@@ -354,13 +363,15 @@ void TSourceHeaderView::paintSection(QPainter *Painter, const QRect &Rect, int L
     const QColor line = palette().color(QPalette::Mid);
     for (int b = 0; b < TSourceGridModel::BandCount; ++b) {
         const QRect cell = BandRect(Rect, b);
+        const QRect part(left, cell.top(), right - left + 1, cell.height());
         // The mapped targets band stands out: it is what a drop changes.
-        Painter->fillRect(cell, b == 0 ? face.lighter(106) : face);
+        Painter->fillRect(part, b == 0 ? face.lighter(106) : face);
         Painter->setPen(line);
-        Painter->drawLine(cell.topRight(), cell.bottomRight());
-        Painter->drawLine(cell.bottomLeft(), cell.bottomRight());
+        if (cell.right() == part.right())
+            Painter->drawLine(cell.topRight(), cell.bottomRight());
+        Painter->drawLine(part.bottomLeft(), part.bottomRight());
         Painter->setPen(b == 0 ? QColor(0x0000FF) : palette().color(QPalette::ButtonText));
-        const QRect text = cell.adjusted(margin, 0, -margin - 1, 0);
+        const QRect text = (wider ? part : cell).adjusted(margin, 0, -margin - 1, 0);
         Painter->drawText(text, Qt::AlignCenter,
                           Painter->fontMetrics().elidedText(BandText(b, LogicalIndex), Qt::ElideRight, text.width()));
     }
@@ -382,7 +393,7 @@ bool TSourceHeaderView::viewportEvent(QEvent *Event)
         // Gone again once the pointer leaves the band's cell.
         const QRect cell = BandRect(
             QRect(sectionViewportPosition(section), 0, sectionSize(section), viewport()->height()), band);
-        QToolTip::showText(e->globalPos(), text, viewport(), cell);
+        QToolTip::showText(e->globalPos(), WrappedToolTip(text), viewport(), cell);
     }
     return true;
 }

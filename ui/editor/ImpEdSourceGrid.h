@@ -90,7 +90,8 @@ extern const char *const kTargetFieldMime;
 // framed. A drop of a target field reports the band and the section under
 // the pointer; clicks arrive as the header's sectionClicked. A section's
 // size hint shows all four bands whole; a band cut by a narrower section
-// shows its text as a tool tip.
+// shows its text as a tool tip. A section wider than the view shows its band
+// texts in the part of it that is in view.
 class TSourceHeaderView : public QHeaderView {
     Q_OBJECT
 public:

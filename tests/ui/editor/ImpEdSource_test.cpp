@@ -2,13 +2,16 @@
 // database sources read through the engine's reader, the number of records,
 // field names, column widths and positions, and the column commands.
 
+#include "CellTextDelegate.h"
 #include "EditorTestSupport.h"
 #include "FileNameEdit.h"
 #include "OdbcTestSupport.h"
 #include "UiTestSupport.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -474,4 +477,90 @@ TEST_F(EditorSource, AConfigurationKeepsItsNamesUntilAnotherFileIsChosen)
     EXPECT_EQ(width(1), ColumnWidthForChars(1, 8)); // a new column: 64 pixels, 8 characters
     EXPECT_EQ(cell(0, 1), QStringLiteral("01234567"));
     EXPECT_EQ(sourceFieldLines(), QStringList({":[F1]=[1,8]"}));
+}
+
+namespace {
+// A remark of about 5,000 characters, in words.
+QString longRemark()
+{
+    QString r;
+    for (int i = 0; r.size() < 5000; ++i)
+        r += QStringLiteral("Remains of a gull found on runway %1, engine n°2 inspected; ").arg(i);
+    return r;
+}
+
+// Pixels of text (darker than the grey of lines) in Rect of Widget's picture.
+int inkIn(QWidget *Widget, const QRect &Rect)
+{
+    const QImage img = Widget->grab(Rect).toImage();
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += qGray(img.pixel(x, y)) < 100 ? 1 : 0;
+    return n;
+}
+} // namespace
+
+// A 5,000-character value: its column is fitted no wider than a grid draws
+// well, and a value the column cuts shows whole as a tool tip.
+TEST_F(EditorSource, AVeryLongValueIsCutAtAFittedWidthAndShownWholeAsATip)
+{
+    const QString remark = longRemark();
+    QByteArray csv = "Record ID,Remarks,Cost Total $\r\n";
+    for (int i = 0; i < 20; ++i)
+        csv += QByteArray::number(202152 + i) + ",\"" + remark.toUtf8() + "\",\"30,736\"\r\n";
+    F.SetSourceConnection(TextSource(file("remarks.csv", csv)));
+    F.resize(900, 500);
+    F.show();
+    F.RefreshSourceGrid();
+    F.AutoFormatGridItmClick();
+    F.SetFirstLineAsFiedsNames1Click();
+    EXPECT_EQ(width(2), kMaxFittedColumnWidth);
+    EXPECT_LT(width(1), kMaxFittedColumnWidth);
+    ASSERT_EQ(cell(1, 2), remark);
+
+    EXPECT_EQ(ToolTipAt(*F.gData, F.gDataModel->index(1, 0)), QString());
+    EXPECT_EQ(ToolTipAt(*F.gData, F.gDataModel->index(0, 1)), QString()); // "Remarks" shows whole
+    const QString tip = ToolTipAt(*F.gData, F.gDataModel->index(1, 1));
+    EXPECT_EQ(QString(tip).remove(QLatin1Char('\n')), remark);
+    EXPECT_LE(tip.section(QLatin1Char('\n'), 0, 0).size(), 101); // in lines a screen holds
+
+    // The column stays drawn, its bands too, scrolled to its end.
+    F.gData->scrollTo(F.gDataModel->index(1, 2));
+    QCoreApplication::processEvents();
+    const int left = F.gDataHeader->sectionViewportPosition(1);
+    const QRect band1(left, F.gDataHeader->BandHeight(), width(2), F.gDataHeader->BandHeight());
+    EXPECT_GT(inkIn(F.gDataHeader->viewport(), band1), 0);
+    EXPECT_GT(inkIn(F.gData->viewport(), F.gData->visualRect(F.gDataModel->index(1, 1))), 0);
+}
+
+// A fixed-width field wider than the view (a configuration's, 5,000
+// characters): scrolled anywhere along it, its values and its bands show.
+TEST_F(EditorSource, AColumnWiderThanTheViewShowsItsBandsWhereverItIsScrolled)
+{
+    const QString remark = longRemark().left(5000);
+    QByteArray fixed;
+    for (int i = 0; i < 10; ++i)
+        fixed += QByteArray::number(100 + i) + remark.toUtf8() + "\r\n";
+    F.LoadScriptText(QStringLiteral("Datasource\r\nDataSourceType=TEXT\r\nDelimited=False\r\nSourceFile=") +
+                     file("remarks.txt", fixed) +
+                     QStringLiteral("\r\nSourceFields\r\n:ID=[1,3]\r\n:REMARKS=[4,5003]\r\n"));
+    F.resize(900, 500);
+    F.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(width(2), ColumnWidthForChars(4, 5003));
+    QScrollBar *bar = F.gData->horizontalScrollBar();
+    for (const int at : {bar->maximum() / 3, bar->maximum() / 2, bar->maximum()}) {
+        SCOPED_TRACE(at);
+        bar->setValue(at);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(F.gData->columnAt(10), 1);
+        const int h = F.gDataHeader->BandHeight();
+        for (int b = 1; b < TSourceGridModel::BandCount; ++b)
+            EXPECT_GT(inkIn(F.gDataHeader->viewport(), QRect(0, b * h, F.gData->viewport()->width(), h)), 0) << b;
+        // The values end before the column does: its font is narrower than 8 pixels a character.
+        if (at < bar->maximum()) {
+            EXPECT_GT(inkIn(F.gData->viewport(), F.gData->viewport()->rect()), 0);
+        }
+    }
 }
