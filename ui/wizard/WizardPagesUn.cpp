@@ -462,6 +462,13 @@ void TWizardFrm::SetExportMode(bool Export)
     cbRejectedRecords->setVisible(!Export);
     rgDataFormat->setVisible(!Export);
     gbLines->setVisible(!Export);
+    // Exports end their lines one way whatever the box holds.
+    const QString lineEnds = Export ? QStringLiteral("Exports end every line with CR LF ({CR}+{LF})") : QString();
+    QWidget *lineEndsLabel = static_cast<QFormLayout *>(gbFormat->layout())->labelForField(cbLineTerminator);
+    for (QWidget *w : {static_cast<QWidget *>(cbLineTerminator), lineEndsLabel}) {
+        w->setEnabled(!Export);
+        w->setToolTip(lineEnds);
+    }
     rbTextClick();
 }
 

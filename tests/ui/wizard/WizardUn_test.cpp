@@ -241,7 +241,12 @@ TEST_F(WizardForm, ExportModeShowsOnlyTheExportPages)
     EXPECT_EQ(w->pcSourceConnection->currentIndex(), 1);
     EXPECT_EQ(w->PageSubtitle(wpReady), "  Check information below and click next to start exporting data");
     EXPECT_EQ(w->PageSubtitle(wpProgress), "    Click Stop to interrupt export process");
+    // Exports end their lines with CR LF whatever the line terminator box holds.
+    EXPECT_FALSE(w->cbLineTerminator->isEnabled());
+    EXPECT_TRUE(w->cbLineTerminator->toolTip().contains("CR LF")) << w->cbLineTerminator->toolTip().toStdString();
     w->SetExportMode(false);
+    EXPECT_TRUE(w->cbLineTerminator->isEnabled());
+    EXPECT_EQ(w->cbLineTerminator->toolTip(), "");
     EXPECT_TRUE(w->rbImport->isChecked());
     EXPECT_EQ(w->gbFormat->title(), "");
     EXPECT_EQ(w->PageSubtitle(wpProgress), "    Click Stop to interrupt import process");
