@@ -172,6 +172,14 @@ void SaveScreenshot(QWidget &Window, const QString &Name)
         Window.grab().save(screenshotFile(dir, Name));
 }
 
+QString LongRemark(qsizetype Size)
+{
+    QString r;
+    for (int i = 0; r.size() < Size; ++i)
+        r += QStringLiteral("Remains of a gull found on runway %1, engine n°2 inspected; ").arg(i);
+    return r;
+}
+
 QString ToolTipAt(QAbstractItemView &View, const QModelIndex &Index)
 {
     const QPoint at = View.visualRect(Index).center();

@@ -15,7 +15,6 @@ constexpr int kMaxFittedColumnWidth = 565; // 80 characters of a grid's fixed-pi
 QString WrappedToolTip(const QString &Text);
 
 class TCellTextDelegate : public QStyledItemDelegate {
-    Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 

@@ -108,9 +108,7 @@ TEST(PreviewGridView, ACutValueIsATip)
     v.setModel(&m);
     v.resize(600, 300);
     v.show();
-    QString remark;
-    while (remark.size() < 5000)
-        remark += QStringLiteral("Remains found on runway 4L, engine n°2 inspected. ");
+    const QString remark = LongRemark(5000);
     m.AddRecord({field(QStringLiteral("ID"), mtMappedTo, "[F1]", "7"),
                  field(QStringLiteral("REMARKS"), mtMappedTo, "[F2]", remark)},
                 false, 1, 0);

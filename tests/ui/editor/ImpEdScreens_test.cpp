@@ -325,9 +325,7 @@ TEST_F(EditorScreens, LongSourceAndTargetNames)
 // view; a cut value shows whole as a tool tip.
 TEST_F(EditorScreens, AVeryWideColumnScrolledIntoView)
 {
-    QString remark;
-    for (int i = 0; remark.size() < 5000; ++i)
-        remark += QStringLiteral("Remains of a gull found on runway %1, engine n°2 inspected; ").arg(i);
+    const QString remark = LongRemark(5000);
     QByteArray csv = "Record ID,Aircraft Type,Airport Name,Altitude Bin,Aircraft Make Model,Wildlife Number struck,"
                      "Effect Impact to flight,Flight Date,Remarks,Origin State,When Phase of flight,"
                      "Wildlife Species,Cost Total $,Feet above ground\r\n";

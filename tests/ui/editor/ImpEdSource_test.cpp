@@ -480,15 +480,6 @@ TEST_F(EditorSource, AConfigurationKeepsItsNamesUntilAnotherFileIsChosen)
 }
 
 namespace {
-// A remark of about 5,000 characters, in words.
-QString longRemark()
-{
-    QString r;
-    for (int i = 0; r.size() < 5000; ++i)
-        r += QStringLiteral("Remains of a gull found on runway %1, engine n°2 inspected; ").arg(i);
-    return r;
-}
-
 // Pixels of text (darker than the grey of lines) in Rect of Widget's picture.
 int inkIn(QWidget *Widget, const QRect &Rect)
 {
@@ -505,7 +496,7 @@ int inkIn(QWidget *Widget, const QRect &Rect)
 // well, and a value the column cuts shows whole as a tool tip.
 TEST_F(EditorSource, AVeryLongValueIsCutAtAFittedWidthAndShownWholeAsATip)
 {
-    const QString remark = longRemark();
+    const QString remark = LongRemark(5000);
     QByteArray csv = "Record ID,Remarks,Cost Total $\r\n";
     for (int i = 0; i < 20; ++i)
         csv += QByteArray::number(202152 + i) + ",\"" + remark.toUtf8() + "\",\"30,736\"\r\n";
@@ -538,7 +529,7 @@ TEST_F(EditorSource, AVeryLongValueIsCutAtAFittedWidthAndShownWholeAsATip)
 // characters): scrolled anywhere along it, its values and its bands show.
 TEST_F(EditorSource, AColumnWiderThanTheViewShowsItsBandsWhereverItIsScrolled)
 {
-    const QString remark = longRemark().left(5000);
+    const QString remark = LongRemark(5000).left(5000);
     QByteArray fixed;
     for (int i = 0; i < 10; ++i)
         fixed += QByteArray::number(100 + i) + remark.toUtf8() + "\r\n";

@@ -323,9 +323,7 @@ TEST(TableBrowserGrid, ALongValueIsFittedToABoundAndShownWholeAsATip)
 {
     TFakePrompts prompts;
     TTableBrowserFrm b;
-    QString notes;
-    while (notes.size() < 5000)
-        notes += QStringLiteral("Bird remains found on runway 4L; engine n°2 inspected. ");
+    const QString notes = LongRemark(5000);
     TAdoRecordset rs;
     rs.FieldNames = {"ID", "NOTES"};
     rs.Rows.push_back({1, notes});
