@@ -9,6 +9,8 @@
 #include "VxWizardState.h"
 #include "WizardShell.h"
 #include "WizardTestSupport.h"
+#include "ImpEdUnit.h"
+#include "qeltools.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -532,6 +534,56 @@ TEST(VxWizardMethods, ShowWizardOpensOnTheFirstEnabledPageAndReadsBack)
     EXPECT_EQ(w.Wizard(), first);
     EXPECT_EQ(page, wpWelcome);
     EXPECT_EQ(w.ImportSourceType, dsExcel);
+}
+
+// The demo's ShowWizard twice, with another file picked the second time:
+// that file's fields start from its own columns, not from the names the
+// first file's first line gave.
+TEST(VxWizardMethods, ShowingTheWizardAgainForAnotherFileStartsItsFieldsAfresh)
+{
+    THostArguments args{{QStringLiteral("host")}};
+    TFakePrompts prompts;
+    QTemporaryDir dir;
+    vxtest::TSqliteDb db;
+    QString msg;
+    ASSERT_TRUE(vxtest::ExecSql(db.ConnectionString(), {QStringLiteral("create table strikes (ID integer)")}, msg))
+        << msg.toStdString();
+    const QString birds = dir.filePath(QStringLiteral("bird strikes.csv")), movies = dir.filePath(QStringLiteral("movies.csv"));
+    WriteBytes(birds, BirdStrikesCsv(20));
+    WriteBytes(movies, MoviesCsv(20));
+    TVxWizard w;
+    w.ImportTargetType = dtODBC;
+    w.TargetServerName = db.ConnectionString();
+    w.TargetTable = QStringLiteral("strikes");
+    w.SourceFile = birds;
+    w.SourceFileIsDelimited = true;
+    w.SourceFileDelimiter = QStringLiteral(",");
+    w.SourceFileQuote = QStringLiteral("\"");
+    QStringList names;
+    const auto mappingPageOf = [&](const QString &File, bool FirstLineNames) {
+        WhenModal([&, File, FirstLineNames](QWidget *Wizard) {
+            TWizardFrm &f = *w.Wizard();
+            f.feText->SetFileName(File); // picked on the Source File page
+            f.SetActivePage(wpMapping);
+            if (FirstLineNames)
+                f.ise->SetFirstLineAsFiedsNames1Click();
+            names.clear();
+            for (const TFieldMap &m : f.ise->FSourceFields)
+                names << AnsiToWide(m.Name);
+            Wizard->close();
+        });
+        w.ShowWizard();
+    };
+    mappingPageOf(birds, true);
+    ASSERT_EQ(names.size(), 14);
+    EXPECT_EQ(names.value(12), QStringLiteral("[COST TOTAL $]"));
+    mappingPageOf(movies, false);
+    QStringList numbered;
+    for (int i = 1; i <= 16; ++i)
+        numbered << QStringLiteral("[F%1]").arg(i);
+    EXPECT_EQ(names, numbered);
+    EXPECT_EQ(w.SourceFile, movies);
+    EXPECT_TRUE(prompts.Messages.isEmpty()) << prompts.Messages.value(0).Text.toStdString();
 }
 
 TEST(VxWizardMethods, WhileTheWizardIsOpenOtherMembersFailAndLeaveItAlone)

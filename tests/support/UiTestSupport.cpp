@@ -2,11 +2,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QHelpEvent>
 #include <QIcon>
 #include <QImage>
 #include <QPointer>
 #include <QPrinter>
 #include <QTimer>
+#include <QToolTip>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -168,6 +170,22 @@ void SaveScreenshot(QWidget &Window, const QString &Name)
     const QString dir = qEnvironmentVariable("VX_SCREENSHOT_DIR");
     if (!dir.isEmpty())
         Window.grab().save(screenshotFile(dir, Name));
+}
+
+QString LongRemark(qsizetype Size)
+{
+    QString r;
+    for (int i = 0; r.size() < Size; ++i)
+        r += QStringLiteral("Remains of a gull found on runway %1, engine n°2 inspected; ").arg(i);
+    return r;
+}
+
+QString ToolTipAt(QAbstractItemView &View, const QModelIndex &Index)
+{
+    const QPoint at = View.visualRect(Index).center();
+    QHelpEvent e(QEvent::ToolTip, at, View.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(View.viewport(), &e);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
 bool HasPicture(const QIcon &Icon)

@@ -1,5 +1,6 @@
 #pragma once
 #include "UiPrompts.h"
+#include <QAbstractItemView>
 #include <QList>
 #include <QStringList>
 #include <functional>
@@ -56,6 +57,15 @@ bool WaitUntil(const std::function<bool()> &Done);
 void InstallScreenshots();
 // Writes a PNG of the window as it is now, when $VX_SCREENSHOT_DIR is set.
 void SaveScreenshot(QWidget &Window, const QString &Name);
+
+// A remark of at least Size characters, in words with a non-ASCII letter,
+// as a long text column of a real file holds.
+QString LongRemark(qsizetype Size);
+
+// The tool tip a pointer resting on the cell at Index brings up in View, or
+// empty when none shows. A tip hides only after a delay: ask for cells
+// without one first.
+QString ToolTipAt(QAbstractItemView &View, const QModelIndex &Index);
 
 // True when the icon draws something at 16 by 16, not an empty square.
 bool HasPicture(const QIcon &Icon);

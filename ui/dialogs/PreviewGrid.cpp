@@ -1,4 +1,5 @@
 #include "PreviewGrid.h"
+#include "CellTextDelegate.h"
 #include "StyleManagerUn.h"
 #include "qeltools.h"
 
@@ -125,14 +126,14 @@ public:
 };
 
 // Header cells in the button colour, the current record's values in light blue.
-class TPreviewGridDelegate : public QStyledItemDelegate {
+class TPreviewGridDelegate : public TCellTextDelegate {
 public:
-    explicit TPreviewGridDelegate(QTableView *View) : QStyledItemDelegate(View), FView(View) {}
+    explicit TPreviewGridDelegate(QTableView *View) : TCellTextDelegate(View), FView(View) {}
 
 protected:
     void initStyleOption(QStyleOptionViewItem *Option, const QModelIndex &Index) const override
     {
-        QStyledItemDelegate::initStyleOption(Option, Index);
+        TCellTextDelegate::initStyleOption(Option, Index);
         if (Index.row() < TPreviewGridModel::FixedRows || Index.column() < TPreviewGridModel::FixedCols) {
             // Drawn in full colour though not selectable (the view hands a disabled palette).
             Option->state |= QStyle::State_Enabled;

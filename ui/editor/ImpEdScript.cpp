@@ -451,7 +451,7 @@ void TImpEdFrm::ApplyScript(TImpEdScript S)
         }
     }
     RefreshSourceFieldPicklists();
-    SetSourceConnection(GetSourceConnection());
+    SetSourceConnection(GetSourceConnection(), true); // the script's names are its source's
     FScriptNames = S.SourceFields;
     RefreshSourceGrid();
     gData->viewport()->update();

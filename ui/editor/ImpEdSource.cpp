@@ -4,6 +4,7 @@
 
 #include "ImpEdUnit.h"
 
+#include "CellTextDelegate.h"
 #include "DMToolsUn.h"
 #include "FileNameEdit.h"
 #include "ImpEdInternal.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
 #include <QToolBar>
@@ -135,6 +137,9 @@ void TImpEdFrm::BuildSourcePanel()
     gData->setSelectionMode(QAbstractItemView::SingleSelection);
     gData->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gData->setWordWrap(false);
+    gData->setItemDelegate(new TCellTextDelegate(gData));
+    // A column wider than the view (a long fixed-width field) is seen whole.
+    gData->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     // A fixed-pitch font lines the values up with the ruler (8 pixels a character).
     gData->setFont(OriginalFont(QStringLiteral("Courier New"), 8));
     gData->verticalHeader()->setFixedWidth(30);
@@ -245,9 +250,11 @@ bool TImpEdFrm::SourceEventFilter(QObject *Watched, QEvent *Event)
 
 // ---------------------------------------------------------------- settings
 
-void TImpEdFrm::SetSourceConnection(const TReaderConnection &Rec)
+void TImpEdFrm::SetSourceConnection(const TReaderConnection &Rec, bool KeepFieldNames)
 {
     FSourceConnection = Rec;
+    if (KeepFieldNames)
+        FFieldsSource = PreviewedSource(Rec);
     fe->SetFileName(AnsiToWide(Rec.SourceFile));
     de->SetFileName(AnsiToWide(Rec.SourceDirectory));
     if (Rec.SourceType != dsText) {
@@ -352,7 +359,8 @@ void TImpEdFrm::SetDataColumnCount(int Count)
 int TImpEdFrm::ColumnFitWidth(int Column) const
 {
     // 7 pixels a character of the longest value or name, or what the cells'
-    // font and the header's bands need when that is more.
+    // font and the header's bands need when that is more; a longer value
+    // shows in part (and whole as a tool tip).
     const QString name = size_t(Column) < FSourceFields.size() ? AnsiToWide(FSourceFields[size_t(Column)].Name)
                                                                : QString();
     const QFontMetrics cells(gData->font());
@@ -363,7 +371,7 @@ int TImpEdFrm::ColumnFitWidth(int Column) const
             chars = std::max(chars, r[size_t(Column)].Value.size());
             pixels = std::max(pixels, cells.horizontalAdvance(r[size_t(Column)].Value) + 8);
         }
-    return std::max(int(7 * chars + 5), pixels);
+    return std::min(std::max(int(7 * chars + 5), pixels), kMaxFittedColumnWidth);
 }
 
 void TImpEdFrm::SetFittedWidth(int Column, int Width)
@@ -429,7 +437,7 @@ void TImpEdFrm::UpdateGridHeaders()
         return;
     bool widened = false;
     for (int c = 0; c < gDataModel->ColumnCount(); ++c) {
-        const int hint = gDataHeader->sectionSizeHint(c);
+        const int hint = std::min(gDataHeader->sectionSizeHint(c), kMaxFittedColumnWidth);
         if (!FColumnSized[size_t(c)] && hint > gDataHeader->sectionSize(c)) {
             SetFittedWidth(c, hint);
             widened = true;
@@ -480,7 +488,30 @@ void TImpEdFrm::RefreshSourceGrid()
         rseRecords->setValue(100);
     gDataModel->SetRowCount(0);
     FPreviewRows.clear();
+    const QByteArray source = PreviewedSource(FSourceConnection);
+    if (source != FFieldsSource) {
+        if (!FFieldsSource.isEmpty())
+            StartNewSource();
+        FFieldsSource = source;
+    }
     ReadPreview();
+}
+
+void TImpEdFrm::StartNewSource()
+{
+    // Names, widths and the scroll position of the source before say
+    // nothing about this one; a delimited file brings its own column count.
+    FSourceFields.clear();
+    FScriptNames.clear(); // a script's names belong to the script's source
+    std::fill(FColumnSized.begin(), FColumnSized.end(), false);
+    if (isFixedWidthText(FSourceConnection)) {
+        SetDataColumnCount(1);
+        SetFittedWidth(0, gDataHeader->defaultSectionSize());
+    } else if (FSourceConnection.SourceType == dsText) {
+        SetReaderColumns();
+    }
+    gData->scrollToTop();
+    gData->horizontalScrollBar()->setValue(0);
 }
 
 void TImpEdFrm::ReadPreview()

@@ -1,8 +1,11 @@
 #include "ImpEdSourceGrid.h"
 
+#include "CellTextDelegate.h"
 #include "qeltools.h"
 
+#include <QDir>
 #include <QDragEnterEvent>
+#include <QFileInfo>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -88,6 +91,36 @@ void SizeSourceFields(TFieldMaps &Fields, int Count)
     Fields.resize(size_t(std::max(0, Count)));
     for (size_t i = old; i < Fields.size(); ++i)
         Fields[i].Name = BracketFieldName(QByteArray(), int(i) + 1);
+}
+
+QByteArray PreviewedSource(const TReaderConnection &Source)
+{
+    const auto path = [](const QByteArray &Name) {
+        const QFileInfo f(AnsiToWide(Name));
+        const QString canonical = f.canonicalFilePath();
+        return WideToAnsi(canonical.isEmpty() ? QDir::cleanPath(f.absoluteFilePath()) : canonical);
+    };
+    QByteArray id = QByteArray::number(int(Source.SourceType));
+    const auto add = [&id](const QByteArray &Part) { id += '\0' + Part; };
+    switch (Source.SourceType) {
+    case dsNone: return id;
+    case dsText: add(path(Source.SourceFile)); return id;
+    case dsExcel:
+    case dsAccess: add(path(Source.SourceFile)); break;
+    case dsDbf: add(path(Source.SourceDirectory)); break;
+    default:
+        add(Source.ServerName);
+        add(Source.Database);
+        break;
+    }
+    if (!Source.SourceIsTable) {
+        add("SELECT");
+        add(Source.SelectStatement);
+    } else {
+        add("TABLE");
+        add(Source.SourceTable.isEmpty() ? Source.SourceTables : Source.SourceTable);
+    }
+    return id;
 }
 
 // ---------------------------------------------------------------- colours
@@ -315,6 +348,14 @@ void TSourceHeaderView::paintSection(QPainter *Painter, const QRect &Rect, int L
 {
     if (!Rect.isValid())
         return;
+    // Only the part in view is drawn; in a section wider than the view the
+    // band texts stand in the middle of the part that shows, as the middle
+    // of the whole section may be far out of view.
+    const QRect view = viewport()->rect().adjusted(-1, 0, 1, 0);
+    const int left = std::max(Rect.left(), view.left()), right = std::min(Rect.right(), view.right());
+    if (left > right)
+        return;
+    const bool wider = Rect.width() > viewport()->width();
     Painter->save();
     Painter->setFont(BandFont());
     const int margin = BandMargin();
@@ -322,13 +363,15 @@ void TSourceHeaderView::paintSection(QPainter *Painter, const QRect &Rect, int L
     const QColor line = palette().color(QPalette::Mid);
     for (int b = 0; b < TSourceGridModel::BandCount; ++b) {
         const QRect cell = BandRect(Rect, b);
+        const QRect part(left, cell.top(), right - left + 1, cell.height());
         // The mapped targets band stands out: it is what a drop changes.
-        Painter->fillRect(cell, b == 0 ? face.lighter(106) : face);
+        Painter->fillRect(part, b == 0 ? face.lighter(106) : face);
         Painter->setPen(line);
-        Painter->drawLine(cell.topRight(), cell.bottomRight());
-        Painter->drawLine(cell.bottomLeft(), cell.bottomRight());
+        if (cell.right() == part.right())
+            Painter->drawLine(cell.topRight(), cell.bottomRight());
+        Painter->drawLine(part.bottomLeft(), part.bottomRight());
         Painter->setPen(b == 0 ? QColor(0x0000FF) : palette().color(QPalette::ButtonText));
-        const QRect text = cell.adjusted(margin, 0, -margin - 1, 0);
+        const QRect text = (wider ? part : cell).adjusted(margin, 0, -margin - 1, 0);
         Painter->drawText(text, Qt::AlignCenter,
                           Painter->fontMetrics().elidedText(BandText(b, LogicalIndex), Qt::ElideRight, text.width()));
     }
@@ -350,7 +393,7 @@ bool TSourceHeaderView::viewportEvent(QEvent *Event)
         // Gone again once the pointer leaves the band's cell.
         const QRect cell = BandRect(
             QRect(sectionViewportPosition(section), 0, sectionSize(section), viewport()->height()), band);
-        QToolTip::showText(e->globalPos(), text, viewport(), cell);
+        QToolTip::showText(e->globalPos(), WrappedToolTip(text), viewport(), cell);
     }
     return true;
 }

@@ -40,6 +40,11 @@ void NamesFromFirstRecord(const TTrValues &First, TFieldMaps &Fields);
 // Sizes Fields to Count entries; added entries are named "[F<n>]".
 void SizeSourceFields(TFieldMaps &Fields, int Count);
 
+// What a preview of Source reads: its type and file, folder or connection,
+// and its table or statement. Equal for settings that show the same columns
+// (a file named by another path to it included).
+QByteArray PreviewedSource(const TReaderConnection &Source);
+
 // --- colours of the preview cells (RGB) ---
 // Row and Column are 0-based over the records and data columns; CurrentRow -1
 // for none. No colour: the grid's own.
@@ -85,7 +90,8 @@ extern const char *const kTargetFieldMime;
 // framed. A drop of a target field reports the band and the section under
 // the pointer; clicks arrive as the header's sectionClicked. A section's
 // size hint shows all four bands whole; a band cut by a narrower section
-// shows its text as a tool tip.
+// shows its text as a tool tip. A section wider than the view shows its band
+// texts in the part of it that is in view.
 class TSourceHeaderView : public QHeaderView {
     Q_OBJECT
 public:

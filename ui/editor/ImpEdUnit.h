@@ -111,7 +111,11 @@ public:
     void UpdateTargetCaption();
 
     // --- source ---
-    void SetSourceConnection(const TReaderConnection &Rec);
+    // Stores the source settings. A later reading of another file, table or
+    // statement starts that source's fields afresh: numbered names, its own
+    // columns, fitted widths, the grid at its start. With KeepFieldNames the
+    // present names (a configuration's) go with Rec's source instead.
+    void SetSourceConnection(const TReaderConnection &Rec, bool KeepFieldNames = false);
     // The source settings, completed first (and kept completed): an empty
     // delimiter or quote becomes one blank, a 0 first field, block count or
     // block length becomes 1.
@@ -317,6 +321,8 @@ private:
     // source keeps its widths.
     void FitColumns(bool All);
     void ReadPreview();
+    // The fields of another source start as a new grid's do.
+    void StartNewSource();
     void FillRulerGrid();
     void AdaptSourcePanel();
     void cbTablesChange();
@@ -358,6 +364,9 @@ private:
     // Per data column: the user or a configuration gave its width, which
     // readings keep; other columns follow their contents.
     std::vector<bool> FColumnSized;
+    // The source whose fields FSourceFields names (PreviewedSource); empty
+    // before the first reading.
+    QByteArray FFieldsSource;
     int FControlsOff = 0; // a command is visiting every row of the field list
     int FLogGeneration = 0; // a new log read ends the one in progress
     QString FRecent[5]; // the recent files, f1 first

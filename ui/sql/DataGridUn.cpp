@@ -1,4 +1,5 @@
 #include "DataGridUn.h"
+#include "CellTextDelegate.h"
 #include "qeltools.h"
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -223,6 +224,7 @@ TDataGrid::TDataGrid(QWidget *Parent) : QTableView(Parent)
     p.setColor(QPalette::AlternateBase, QColor(0xC0, 0xDC, 0xC0)); // money green
     setPalette(p);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    setItemDelegate(new TCellTextDelegate(this));
     connect(FHeader, &QHeaderView::sectionDoubleClicked, this, [this](int C) { resizeColumnToContents(C); });
     connect(FHeader, &TFilterHeader::FilterChanged, FProxy, &TGridFilterProxy::SetColumnFilter);
 }
@@ -239,6 +241,11 @@ void TDataGrid::SetRecordModel(TRecordsetModel *Model)
         for (int c = 0; c < FProxy->columnCount(); ++c)
             setColumnWidth(c, std::clamp(columnWidth(c) + ColumnPadding, MinColumnWidth, MaxColumnWidth));
     });
+}
+
+int TDataGrid::sizeHintForColumn(int Column) const
+{
+    return std::min(QTableView::sizeHintForColumn(Column), std::max(MaxColumnWidth, kMaxFittedColumnWidth));
 }
 
 int TDataGrid::CurrentRecord() const

@@ -101,6 +101,11 @@ public:
     int MinColumnWidth = 0;
     int MaxColumnWidth = 300;
 
+protected:
+    // Fitting a column by hand (a double click) makes it no wider than the
+    // grid draws well; a longer value shows whole as a tool tip.
+    int sizeHintForColumn(int Column) const override;
+
 private:
     TRecordsetModel *FModel = nullptr;
     TGridFilterProxy *FProxy;

@@ -285,9 +285,11 @@ bool TWizardFrm::ApplyConfigText(const QString &Text, QString &Msg)
         } else {
             ise->SetTargetType(GetTargetDbType());
             ise->SetTargetRec(GetTargetRec());
-            ise->SetSourceConnection(GetSourceConnection());
             ise->FUseOracleDirectPath = rbDPL->isChecked();
         }
+        // The configuration's source field names go with the source as the
+        // wizard holds it, so the mapping page does not take it for another.
+        ise->SetSourceConnection(GetSourceConnection(), true);
         ise->FAbortOnError = false;
         cbCommit->setChecked(ise->FCommitData);
         (ise->FCommitData ? RadioButton1 : rbOnceCompleted)->setChecked(true);

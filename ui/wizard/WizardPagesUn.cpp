@@ -230,6 +230,11 @@ void TWizardFrm::BuildCollectingPages()
         connect(pcSourceFile, &QStackedWidget::currentChanged, this, [this] { tsSourceDBFShow(); });
         connect(feText, &TFileNameEdit::afterDialog, this,
                 [this](const QString &Name) { GuardSlot(this, [&] { feTextAfterDialog(Name); }); });
+        // A name typed over the old one (then Enter, Tab or a click elsewhere) shows as a chosen one does.
+        connect(feText->Edit(), &QLineEdit::editingFinished, this, [this] {
+            if (feText->FileName() != FShownSourceFile)
+                GuardSlot(this, [&] { feTextAfterDialog(feText->FileName()); });
+        });
     }
     // ---- 6 format
     {
@@ -457,6 +462,13 @@ void TWizardFrm::SetExportMode(bool Export)
     cbRejectedRecords->setVisible(!Export);
     rgDataFormat->setVisible(!Export);
     gbLines->setVisible(!Export);
+    // Exports end their lines one way whatever the box holds.
+    const QString lineEnds = Export ? QStringLiteral("Exports end every line with CR LF ({CR}+{LF})") : QString();
+    QWidget *lineEndsLabel = static_cast<QFormLayout *>(gbFormat->layout())->labelForField(cbLineTerminator);
+    for (QWidget *w : {static_cast<QWidget *>(cbLineTerminator), lineEndsLabel}) {
+        w->setEnabled(!Export);
+        w->setToolTip(lineEnds);
+    }
     rbTextClick();
 }
 
@@ -505,9 +517,8 @@ void TWizardFrm::UseMaskPEnterPage()
     cbAccessVersion->setVisible(t == dsAccess);
     cbExcelVersion->setVisible(t == dsExcel);
     tsSourceDBFShow();
-    const QString file = feText->FileName();
-    if (!file.isEmpty() && QFileInfo(file).isFile() && t == dsText)
-        ShowSourceFile(file);
+    if (t == dsText)
+        ShowSourceFile(feText->FileName());
 }
 
 void TWizardFrm::feTextAfterDialog(const QString &Name)
@@ -516,7 +527,12 @@ void TWizardFrm::feTextAfterDialog(const QString &Name)
         ShowSourceFile(Name);
 }
 
-void TWizardFrm::ShowSourceFile(const QString &Name) { smEditor->setPlainText(ReadTextForView(Name)); }
+void TWizardFrm::ShowSourceFile(const QString &Name)
+{
+    // A name that is no file (mistyped, or gone since) shows nothing, not the file before.
+    FShownSourceFile = Name;
+    smEditor->setPlainText(QFileInfo(Name).isFile() ? ReadTextForView(Name) : QString());
+}
 
 void TWizardFrm::tsSourceDBFShow() { gbFilesMask->setVisible(pcSourceFile->currentIndex() == 0); }
 

@@ -366,6 +366,7 @@ private:
     bool FNavigating = false;
     bool FLoadingLog = false;
     QString FLoadedConfig;          // the configuration file last loaded
+    QString FShownSourceFile;       // the source file smEditor shows
     // Configuration files loaded or saved since the last showing ended, or
     // that the user agreed to replace: the save page writes them without asking.
     QStringList FOwnConfigFiles;

@@ -100,6 +100,22 @@ TEST(PreviewGridModel, HeaderRowsFixedColumnsAndValues)
     EXPECT_EQ(m.columnCount(), 4);
 }
 
+// A value its column cuts shows whole as a tool tip.
+TEST(PreviewGridView, ACutValueIsATip)
+{
+    TPreviewGridModel m;
+    TPreviewGridView v;
+    v.setModel(&m);
+    v.resize(600, 300);
+    v.show();
+    const QString remark = LongRemark(5000);
+    m.AddRecord({field(QStringLiteral("ID"), mtMappedTo, "[F1]", "7"),
+                 field(QStringLiteral("REMARKS"), mtMappedTo, "[F2]", remark)},
+                false, 1, 0);
+    EXPECT_EQ(ToolTipAt(v, m.index(9, 4)), QString());
+    EXPECT_EQ(ToolTipAt(v, m.index(9, 5)).remove(QLatin1Char('\n')), remark);
+}
+
 // The header rows and fixed columns stay in view while the records scroll.
 TEST(PreviewGridView, FixedPartsStayWhileScrolling)
 {

@@ -319,3 +319,40 @@ TEST_F(EditorScreens, LongSourceAndTargetNames)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&G));
     QCoreApplication::processEvents();
 }
+
+// A file of 14 columns, one holding 5,000-character remarks: the remarks
+// column is fitted to a bound and stays drawn, bands and all, scrolled into
+// view; a cut value shows whole as a tool tip.
+TEST_F(EditorScreens, AVeryWideColumnScrolledIntoView)
+{
+    const QString remark = LongRemark(5000);
+    QByteArray csv = "Record ID,Aircraft Type,Airport Name,Altitude Bin,Aircraft Make Model,Wildlife Number struck,"
+                     "Effect Impact to flight,Flight Date,Remarks,Origin State,When Phase of flight,"
+                     "Wildlife Species,Cost Total $,Feet above ground\r\n";
+    for (int i = 0; i < 30; ++i)
+        csv += QByteArray::number(202152 + i) + ",Airplane,\"LAGUARDIA NY\",> 1000 ft,B-737-400,Over 100,,11/" +
+               QByteArray::number(1 + i) + "/2000 0:00,\"" + remark.toUtf8() +
+               "\",New York,Climb,Unknown bird - medium,\"30,736\",1500\r\n";
+    orders();
+    TImpEdFrm F;
+    F.resize(1100, 640);
+    F.SetTargetType(dtODBC);
+    F.SetTargetRec(Target(Db.ConnectionString(), QStringLiteral("orders")));
+    F.RefreshTargetFields();
+    F.SetSourceConnection(TextSource(WriteFile(Dir.filePath(QStringLiteral("strikes.csv")), csv)));
+    F.RefreshSourceGrid();
+    F.AutoFormatGridItmClick();
+    F.SetFirstLineAsFiedsNames1Click();
+    SelectField(F, QStringLiteral("NOTE"));
+    F.HandleDrop(0, 9);
+    F.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+    F.gData->setCurrentIndex(F.gDataModel->index(3, 8));
+    F.gData->scrollTo(F.gDataModel->index(3, 8));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(F.gDataModel->Band(0, 8), QStringLiteral("NOTE "));
+    showAgain(F);
+    // Scrolled to the end with End, as a user does.
+    QTest::keyClick(F.gData, Qt::Key_End);
+    showAgain(F);
+}

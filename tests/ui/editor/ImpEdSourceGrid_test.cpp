@@ -1,10 +1,13 @@
 // The source preview's ruler, field names, cell colours and header.
 
 #include "ImpEdSourceGrid.h"
+#include "qeltools.h"
 
+#include <QFile>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 
@@ -101,6 +104,60 @@ TEST(SourceFieldNames, BracketsAndNumbers)
     EXPECT_EQ(f[6].Name, QByteArray("[F7]"));
     SizeSourceFields(f, 2);
     EXPECT_EQ(f.size(), 2u);
+}
+
+// Whether two source settings preview the same columns.
+TEST(SourceFieldNames, TheSourceAPreviewReads)
+{
+    const QTemporaryDir dir;
+    const QByteArray file = WideToAnsi(dir.filePath(QStringLiteral("a.csv")));
+    QFile(AnsiToWide(file)).open(QIODevice::WriteOnly);
+    const auto text = [](const QByteArray &File) {
+        TReaderConnection c;
+        c.SourceType = dsText;
+        c.SourceFile = File;
+        return c;
+    };
+    const auto table = [](TDataSourceType Type, const QByteArray &Table, const QByteArray &Server = "dsn") {
+        TReaderConnection c;
+        c.SourceType = Type;
+        c.ServerName = Server;
+        c.SourceFile = "book.xls";
+        c.SourceIsTable = true;
+        c.SourceTables = "A;B";
+        c.SourceTable = Table;
+        return c;
+    };
+    TReaderConnection delimitedOtherwise = text(file);
+    delimitedOtherwise.Delimited = true;
+    delimitedOtherwise.Delimiter = ";";
+    delimitedOtherwise.HeaderLines = 1;
+    TReaderConnection statement = table(dsODBC, ""), otherStatement = table(dsODBC, "");
+    statement.SourceIsTable = otherStatement.SourceIsTable = false;
+    statement.SelectStatement = "select a from t";
+    otherStatement.SelectStatement = "select a, b from t";
+    TReaderConnection otherDatabase = table(dsSqlServer, "A");
+    otherDatabase.Database = "sales";
+    struct Case {
+        const char *What;
+        TReaderConnection A, B;
+        bool Same;
+    } cases[] = {
+        {"the file by another path", text(file), text(WideToAnsi(dir.path()) + "/./a.csv"), true},
+        {"the file in another format", text(file), delimitedOtherwise, true},
+        {"another file", text(file), text(WideToAnsi(dir.filePath(QStringLiteral("b.csv")))), false},
+        {"the file as a workbook", text(file), [&] { TReaderConnection c = text(file); c.SourceType = dsExcel; return c; }(), false},
+        {"the same table", table(dsODBC, "A"), table(dsODBC, "A"), true},
+        {"another table", table(dsODBC, "A"), table(dsODBC, "B"), false},
+        {"another data source", table(dsODBC, "A"), table(dsODBC, "A", "other"), false},
+        {"another database", table(dsSqlServer, "A"), otherDatabase, false},
+        {"another sheet", table(dsExcel, "A"), table(dsExcel, "B"), false},
+        {"the table list without a chosen table", table(dsODBC, ""), table(dsODBC, "A"), false},
+        {"another statement", statement, otherStatement, false},
+        {"a statement for a table", statement, table(dsODBC, "A"), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PreviewedSource(c.A) == PreviewedSource(c.B), c.Same) << c.What;
 }
 
 TEST(PreviewColours, CrossTableHeaderLinesAndTheCurrentRow)

@@ -2,14 +2,22 @@
 // database sources read through the engine's reader, the number of records,
 // field names, column widths and positions, and the column commands.
 
+#include "CellTextDelegate.h"
 #include "EditorTestSupport.h"
+#include "FileNameEdit.h"
 #include "OdbcTestSupport.h"
 #include "UiTestSupport.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QImage>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -349,4 +357,201 @@ TEST_F(EditorSource, ADatabaseTableIsFittedAtItsFirstReading)
     emit F.cbTables->activated(1);
     ASSERT_EQ(F.gDataModel->Band(1, 0), QStringLiteral("[DELIVERY_ADDRESS_LINE_ONE]"));
     EXPECT_EQ(cutBands(), QStringList());
+}
+
+// Another file, table or statement, however chosen, starts from its own
+// columns: numbered names, widths fitted anew, the grid at its start. The
+// same source read again keeps the names and widths it has.
+TEST_F(EditorSource, AnotherSourceStartsFromItsOwnColumns)
+{
+    const QString first = file("first.csv", "Id,Name,City\r\n1,Ann,Oslo\r\n2,Bob,Rome\r\n");
+    QByteArray wide = "Title,Original Title,Year,Genre,Director\r\n";
+    for (int i = 0; i < 300; ++i)
+        wide += "\"Amélie\",\"Le Fabuleux Destin d'Amélie Poulain\",2001,Comedy,\"Jeunet, Jean-Pierre\"\r\n";
+    const QString second = file("second.csv", wide);
+    F.resize(500, 400);
+    F.show();
+    QLineEdit *typed = F.fe->Edit();
+    struct Case {
+        const char *How;
+        std::function<void()> Choose;
+        QStringList Names;
+    };
+    const QStringList own{"[ID]", "[NAME]", "[CITY]"};
+    const Case cases[] = {
+        {"Refresh", [&] { F.RefreshSourceGrid(); }, own},
+        {"the same file typed by another path",
+         [&] {
+             typed->setText(Dir.path() + QStringLiteral("/./first.csv"));
+             emit typed->editingFinished();
+         },
+         own},
+        {"another file browsed", [&] { emit F.fe->afterDialog(second); }, {"[F1]", "[F2]", "[F3]", "[F4]", "[F5]"}},
+        {"another file typed",
+         [&] {
+             typed->setText(second);
+             emit typed->editingFinished();
+         },
+         {"[F1]", "[F2]", "[F3]", "[F4]", "[F5]"}},
+        {"another file in the options dialog",
+         [&] {
+             F.EditSourceOptions = [&](TImpEdFrm &, TReaderConnection &Rec) {
+                 Rec.SourceFile = WideToAnsi(second);
+                 return true;
+             };
+             F.tbSourcePropertiesClick();
+         },
+         {"[F1]", "[F2]", "[F3]", "[F4]", "[F5]"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.How);
+        F.SetSourceConnection(TextSource(first));
+        F.RefreshSourceGrid();
+        F.AutoFormatGridItmClick();
+        F.SetFirstLineAsFiedsNames1Click();
+        F.gDataHeader->resizeSection(1, 300);
+        F.gData->horizontalScrollBar()->setValue(F.gData->horizontalScrollBar()->maximum());
+        F.gData->verticalScrollBar()->setValue(F.gData->verticalScrollBar()->maximum());
+        ASSERT_EQ(names(), own);
+        c.Choose();
+        EXPECT_EQ(names(), c.Names);
+        EXPECT_EQ(F.gDataModel->ColumnCount(), c.Names.size());
+        EXPECT_EQ(F.cbVariables->itemText(0), c.Names.first());
+        if (c.Names == own)
+            continue;
+        EXPECT_LT(width(2), 300);
+        EXPECT_EQ(F.gData->horizontalScrollBar()->value(), 0);
+        EXPECT_EQ(F.gData->verticalScrollBar()->value(), 0);
+        EXPECT_EQ(cell(0, 2), QStringLiteral("Original Title"));
+    }
+
+    // A table or a statement of a database: another one is fitted anew even
+    // where its columns bear the names of the last one's.
+    vxtest::TSqliteDb db;
+    QString msg;
+    ASSERT_TRUE(vxtest::ExecSql(db.ConnectionString(),
+                                {QStringLiteral("create table people (CUSTNO integer, NAME varchar(20))"),
+                                 QStringLiteral("insert into people values (1, 'Ann')"),
+                                 QStringLiteral("create table staff (CUSTNO integer, NAME varchar(20))"),
+                                 QStringLiteral("insert into staff values (2, 'Bob')")},
+                                msg))
+        << msg.toStdString();
+    F.SetSourceConnection(TableSource(db.ConnectionString(), "people;staff", "people"));
+    F.RefreshSourceGrid();
+    F.gDataHeader->resizeSection(0, 300);
+    F.cbTables->setCurrentIndex(1);
+    emit F.cbTables->activated(1);
+    EXPECT_EQ(cell(0, 2), QStringLiteral("Bob"));
+    EXPECT_LT(width(1), 300);
+
+    TReaderConnection query = TableSource(db.ConnectionString(), "", "");
+    query.SourceIsTable = false;
+    query.SelectStatement = "select CUSTNO, NAME from people";
+    F.SetSourceConnection(query);
+    F.RefreshSourceGrid();
+    F.gDataHeader->resizeSection(0, 300);
+    F.RefreshSourceGrid();
+    EXPECT_EQ(width(1), 300); // the same statement again
+    query.SelectStatement = "select CUSTNO, NAME from staff";
+    F.SetSourceConnection(query);
+    F.RefreshSourceGrid();
+    EXPECT_EQ(names(), QStringList({"[CUSTNO]", "[NAME]"}));
+    EXPECT_LT(width(1), 300);
+}
+
+// A configuration's names stay with its source; another fixed-width file
+// starts as a new grid does, with one column of the default width.
+TEST_F(EditorSource, AConfigurationKeepsItsNamesUntilAnotherFileIsChosen)
+{
+    F.SetSourceConnection(TextSource(file("before.csv", "1,2,3\r\n")));
+    F.RefreshSourceGrid(); // a file shown before the configuration is read
+    const QString f = file("codes.txt", "AAAAAAAAAABBBBB\r\nCCCCCCCCCCDDDDD\r\n");
+    F.LoadScriptText(QStringLiteral("Datasource\r\nDataSourceType=TEXT\r\nDelimited=False\r\nSourceFile=") + f +
+                     QStringLiteral("\r\nSourceFields\r\n:CODE=[1,10]\r\n:REST=[11,15]\r\n"));
+    F.RefreshSourceGrid();
+    EXPECT_EQ(names(), QStringList({"[CODE]", "[REST]"}));
+    EXPECT_EQ(width(1), 82);
+
+    emit F.fe->afterDialog(file("other.txt", "0123456789ABCDEFGHIJ\r\n"));
+    EXPECT_EQ(names(), QStringList({"[F1]"}));
+    EXPECT_EQ(width(1), ColumnWidthForChars(1, 8)); // a new column: 64 pixels, 8 characters
+    EXPECT_EQ(cell(0, 1), QStringLiteral("01234567"));
+    EXPECT_EQ(sourceFieldLines(), QStringList({":[F1]=[1,8]"}));
+}
+
+namespace {
+// Pixels of text (darker than the grey of lines) in Rect of Widget's picture.
+int inkIn(QWidget *Widget, const QRect &Rect)
+{
+    const QImage img = Widget->grab(Rect).toImage();
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += qGray(img.pixel(x, y)) < 100 ? 1 : 0;
+    return n;
+}
+} // namespace
+
+// A 5,000-character value: its column is fitted no wider than a grid draws
+// well, and a value the column cuts shows whole as a tool tip.
+TEST_F(EditorSource, AVeryLongValueIsCutAtAFittedWidthAndShownWholeAsATip)
+{
+    const QString remark = LongRemark(5000);
+    QByteArray csv = "Record ID,Remarks,Cost Total $\r\n";
+    for (int i = 0; i < 20; ++i)
+        csv += QByteArray::number(202152 + i) + ",\"" + remark.toUtf8() + "\",\"30,736\"\r\n";
+    F.SetSourceConnection(TextSource(file("remarks.csv", csv)));
+    F.resize(900, 500);
+    F.show();
+    F.RefreshSourceGrid();
+    F.AutoFormatGridItmClick();
+    F.SetFirstLineAsFiedsNames1Click();
+    EXPECT_EQ(width(2), kMaxFittedColumnWidth);
+    EXPECT_LT(width(1), kMaxFittedColumnWidth);
+    ASSERT_EQ(cell(1, 2), remark);
+
+    EXPECT_EQ(ToolTipAt(*F.gData, F.gDataModel->index(1, 0)), QString());
+    EXPECT_EQ(ToolTipAt(*F.gData, F.gDataModel->index(0, 1)), QString()); // "Remarks" shows whole
+    const QString tip = ToolTipAt(*F.gData, F.gDataModel->index(1, 1));
+    EXPECT_EQ(QString(tip).remove(QLatin1Char('\n')), remark);
+    EXPECT_LE(tip.section(QLatin1Char('\n'), 0, 0).size(), 101); // in lines a screen holds
+
+    // The column stays drawn, its bands too, scrolled to its end.
+    F.gData->scrollTo(F.gDataModel->index(1, 2));
+    QCoreApplication::processEvents();
+    const int left = F.gDataHeader->sectionViewportPosition(1);
+    const QRect band1(left, F.gDataHeader->BandHeight(), width(2), F.gDataHeader->BandHeight());
+    EXPECT_GT(inkIn(F.gDataHeader->viewport(), band1), 0);
+    EXPECT_GT(inkIn(F.gData->viewport(), F.gData->visualRect(F.gDataModel->index(1, 1))), 0);
+}
+
+// A fixed-width field wider than the view (a configuration's, 5,000
+// characters): scrolled anywhere along it, its values and its bands show.
+TEST_F(EditorSource, AColumnWiderThanTheViewShowsItsBandsWhereverItIsScrolled)
+{
+    const QString remark = LongRemark(5000).left(5000);
+    QByteArray fixed;
+    for (int i = 0; i < 10; ++i)
+        fixed += QByteArray::number(100 + i) + remark.toUtf8() + "\r\n";
+    F.LoadScriptText(QStringLiteral("Datasource\r\nDataSourceType=TEXT\r\nDelimited=False\r\nSourceFile=") +
+                     file("remarks.txt", fixed) +
+                     QStringLiteral("\r\nSourceFields\r\n:ID=[1,3]\r\n:REMARKS=[4,5003]\r\n"));
+    F.resize(900, 500);
+    F.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(width(2), ColumnWidthForChars(4, 5003));
+    QScrollBar *bar = F.gData->horizontalScrollBar();
+    for (const int at : {bar->maximum() / 3, bar->maximum() / 2, bar->maximum()}) {
+        SCOPED_TRACE(at);
+        bar->setValue(at);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(F.gData->columnAt(10), 1);
+        const int h = F.gDataHeader->BandHeight();
+        for (int b = 1; b < TSourceGridModel::BandCount; ++b)
+            EXPECT_GT(inkIn(F.gDataHeader->viewport(), QRect(0, b * h, F.gData->viewport()->width(), h)), 0) << b;
+        // The values end before the column does: its font is narrower than 8 pixels a character.
+        if (at < bar->maximum()) {
+            EXPECT_GT(inkIn(F.gData->viewport(), F.gData->viewport()->rect()), 0);
+        }
+    }
 }

@@ -1,3 +1,4 @@
+#include "CellTextDelegate.h"
 #include "DataGridUn.h"
 #include "OdbcTestSupport.h"
 #include "PrvFrmEh.h"
@@ -8,6 +9,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPrintPreviewWidget>
@@ -312,6 +314,32 @@ TEST(TableBrowserGrid, SortsFiltersAndFinds)
     prompts.Answers = {"dav"};
     b.tbFind->trigger();
     EXPECT_EQ(m->data(b.DBGridEh1->currentIndex()).toString(), "Dave");
+}
+
+// A 5,000-character value: its column is fitted no wider than the grid draws
+// well, by the first fill and by a double click alike, and the value shows
+// whole as a tool tip where the column cuts it.
+TEST(TableBrowserGrid, ALongValueIsFittedToABoundAndShownWholeAsATip)
+{
+    TFakePrompts prompts;
+    TTableBrowserFrm b;
+    const QString notes = LongRemark(5000);
+    TAdoRecordset rs;
+    rs.FieldNames = {"ID", "NOTES"};
+    rs.Rows.push_back({1, notes});
+    rs.Rows.push_back({2, QStringLiteral("none")});
+    b.mds->SetRecordset(rs);
+    b.show();
+    TDataGrid *grid = b.DBGridEh1;
+    EXPECT_EQ(grid->columnWidth(1), grid->MaxColumnWidth);
+    emit grid->horizontalHeader()->sectionDoubleClicked(1);
+    EXPECT_EQ(grid->columnWidth(1), std::max(grid->MaxColumnWidth, kMaxFittedColumnWidth));
+    emit grid->horizontalHeader()->sectionDoubleClicked(0);
+    EXPECT_LT(grid->columnWidth(0), grid->MaxColumnWidth);
+
+    QAbstractItemModel *m = grid->model();
+    EXPECT_EQ(ToolTipAt(*grid, m->index(1, 1)), QString());
+    EXPECT_EQ(ToolTipAt(*grid, m->index(0, 1)).remove(QLatin1Char('\n')), notes);
 }
 
 TEST(TableBrowserWindow, TogglesAndPlacementAreKept)

@@ -15,15 +15,19 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <Qsci/qsciscintilla.h>
@@ -623,5 +627,130 @@ TEST_P(WizardImport, AUserImportsAFileFromScratchAndExportsTheTableBack)
     EXPECT_TRUE(lines.contains("\"ALFKI\";\"10248\";\"2024-03-11\";\"1980.17\"")) << lines.value(1).toStdString();
     ASSERT_TRUE(next("LogP"));
     EXPECT_GT(w->lvLog->topLevelItemCount(), 20);
+    EXPECT_TRUE(prompts.Messages.isEmpty()) << prompts.Messages.first().Text.toStdString();
+}
+
+namespace {
+QStringList sourceFieldNames(const TImpEdFrm &F)
+{
+    QStringList names;
+    for (const TFieldMap &f : F.FSourceFields)
+        names << AnsiToWide(f.Name);
+    return names;
+}
+
+QStringList numberedFields(int Count)
+{
+    QStringList names;
+    for (int i = 1; i <= Count; ++i)
+        names << QString("[F%1]").arg(i);
+    return names;
+}
+} // namespace
+
+// Two files one after the other in one wizard, each typed over the last on
+// the Source File page: the second file's fields start from its own columns,
+// numbered, fitted, shown from the start; its first line names them when
+// the user asks.
+TEST_P(WizardImport, EachSourceFileStartsWithItsOwnFieldNames)
+{
+    const QString birds = dir.filePath("bird strikes.csv"), movies = dir.filePath("movies.csv");
+    WriteBytes(birds, BirdStrikesCsv(200));
+    WriteBytes(movies, MoviesCsv(60));
+    TDataTargetRec target;
+    target.Server = WideToAnsi(cs);
+    target.TargetTable = "orders";
+    w->SetTargetDbType(dtODBC);
+    w->SetTargetRec(target);
+    w->rbDelimited->setChecked(true);
+    w->cbDataDelimeter->setEditText(",");
+    w->cbDataQuote->setEditText("\"");
+    w->show();
+    TImpEdFrm &ise = *w->ise;
+    const auto mappingPageOf = [&](const QString &File, const char *FirstLine) {
+        w->SetActivePage(wpUseMask);
+        QLineEdit *edit = w->feText->Edit();
+        edit->selectAll();
+        QTest::keyClicks(edit, File);
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_TRUE(w->smEditor->toPlainText().startsWith(FirstLine)) << File.toStdString();
+        while (w->ActivePage() != wpMapping) {
+            const TWizardPage from = w->ActivePage();
+            w->NextClick();
+            if (w->ActivePage() == from)
+                return false;
+        }
+        QCoreApplication::processEvents();
+        return true;
+    };
+
+    ASSERT_TRUE(mappingPageOf(birds, "Record ID,Aircraft Type,"))
+        << (prompts.Messages.isEmpty() ? "" : prompts.Messages.last().Text.toStdString());
+    EXPECT_EQ(sourceFieldNames(ise), numberedFields(14));
+    ise.SetFirstLineAsFiedsNames1Click();
+    EXPECT_EQ(sourceFieldNames(ise).value(2), "[AIRPORT NAME]");
+    EXPECT_EQ(sourceFieldNames(ise).value(12), "[COST TOTAL $]");
+    ise.gDataHeader->resizeSection(2, 400);
+    ise.gData->horizontalScrollBar()->setValue(ise.gData->horizontalScrollBar()->maximum());
+    ise.gData->verticalScrollBar()->setValue(ise.gData->verticalScrollBar()->maximum());
+    ASSERT_GT(ise.gData->horizontalScrollBar()->value(), 0);
+    ASSERT_GT(ise.gData->verticalScrollBar()->value(), 0);
+
+    ASSERT_TRUE(mappingPageOf(movies, "Title,Original Title,Année,"));
+    EXPECT_EQ(ise.gDataModel->ColumnCount(), 16);
+    EXPECT_EQ(sourceFieldNames(ise), numberedFields(16));
+    EXPECT_EQ(ise.gDataModel->Band(1, 2), "[F3]");
+    EXPECT_EQ(ise.cbVariables->itemText(0), "[F1]");
+    EXPECT_LT(ise.gDataHeader->sectionSize(2), 400); // fitted to this file's years
+    EXPECT_EQ(ise.gData->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(ise.gData->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(ise.gDataModel->index(1, 1).data().toString(), "Le Fabuleux Destin d'Amélie Poulain");
+    SaveScreenshot(*w, "second-file");
+    ise.SetFirstLineAsFiedsNames1Click();
+    EXPECT_EQ(sourceFieldNames(ise).mid(0, 3), (QStringList{"[TITLE]", "[ORIGINAL TITLE]", "[ANNÉE]"}));
+    EXPECT_EQ(sourceFieldNames(ise).value(14), "[TAGLINE]");
+
+    // Back to the first file: it starts afresh too.
+    ASSERT_TRUE(mappingPageOf(birds, "Record ID,"));
+    EXPECT_EQ(sourceFieldNames(ise), numberedFields(14));
+    EXPECT_TRUE(prompts.Messages.isEmpty()) << prompts.Messages.first().Text.toStdString();
+    w->hide();
+}
+
+// A configuration brings the names of its fields, which its mappings use:
+// they stay on the mapping page whether the configuration's connections or
+// the wizard's own are kept (then the wizard's copy of the file is read).
+TEST_P(WizardImport, ALoadedConfigurationKeepsItsFieldNames)
+{
+    const QStringList scriptNames{"[CUSTOMERID]", "[ORDERNO]", "[ORDERDATE]", "[AMOUNT]"};
+    load();
+    w->SetActivePage(wpMapping);
+    EXPECT_EQ(sourceFieldNames(*w->ise), scriptNames);
+
+    const QString copy = dir.filePath("orders copy.csv");
+    WriteBytes(copy, ReadBytes(csv));
+    TWizardFrm own;
+    TDataTargetRec target;
+    target.Server = WideToAnsi(cs);
+    target.TargetTable = "orders";
+    own.SetTargetDbType(dtODBC);
+    own.SetTargetRec(target);
+    own.feText->SetFileName(copy);
+    own.rbDelimited->setChecked(true);
+    QString msg;
+    ASSERT_TRUE(own.LoadConfigFile(cfg, msg)) << msg.toStdString();
+    own.SetActivePage(wpMapping);
+    EXPECT_EQ(own.ise->GetSourceConnection().SourceFile, WideToAnsi(copy));
+    EXPECT_EQ(sourceFieldNames(*own.ise), scriptNames);
+    ASSERT_EQ(own.ise->FPreviewRows.size(), 42u); // the header line, 40 orders and the bad one
+
+    // Another file then starts from its own columns.
+    const QString movies = dir.filePath("movies.csv");
+    WriteBytes(movies, MoviesCsv(5));
+    own.feText->SetFileName(movies);
+    own.cbDataDelimeter->setEditText(","); // the sample's format has blanks after its delimiter and quote
+    own.cbDataQuote->setEditText("\"");
+    own.SetActivePage(wpMapping);
+    EXPECT_EQ(sourceFieldNames(*own.ise), numberedFields(16));
     EXPECT_TRUE(prompts.Messages.isEmpty()) << prompts.Messages.first().Text.toStdString();
 }

@@ -35,6 +35,39 @@ inline void WriteBytes(const QString &Path, const QByteArray &Bytes)
     f.write(Bytes);
 }
 
+// Real-shaped delimited files (comma, double-quoted, CR LF). Bird strikes:
+// 14 columns with headers such as "Cost Total $", quoted values holding
+// commas, dates with times, empty values.
+inline QByteArray BirdStrikesCsv(int Rows)
+{
+    QByteArray b = "Record ID,Aircraft Type,Airport Name,Altitude Bin,Aircraft Make Model,Wildlife Number struck,"
+                   "Effect Impact to flight,Flight Date,Aircraft Airline Operator,Origin State,"
+                   "When Phase of flight,Wildlife Species,Cost Total $,Feet above ground\r\n";
+    const char *const airports[] = {"\"LAGUARDIA NY\"", "DALLAS/FORT WORTH INTL ARPT", "\"LAKEFRONT, NEW ORLEANS\""};
+    for (int i = 0; i < Rows; ++i)
+        b += QByteArray::number(202152 + i) + ",Airplane," + airports[i % 3] + ",> 1000 ft,B-737-400," +
+             (i % 2 ? "Over 100" : "2 to 10") + "," + (i % 4 ? "" : "Engine Shut Down") + ",11/" +
+             QByteArray::number(1 + i % 28) + "/2000 0:00,US AIRWAYS*,New York,Climb,Unknown bird - medium,\"" +
+             QByteArray::number(30 + i) + ",736\"," + QByteArray::number(1500 + i) + "\r\n";
+    return b;
+}
+
+// Films: 16 columns, a header with non-ASCII letters, titles in other
+// scripts, quotes doubled inside quoted values.
+inline QByteArray MoviesCsv(int Rows)
+{
+    QByteArray b = "Title,Original Title,Année,Genre,Director,Country,Language,Runtime,Rating,Votes,Budget,Gross,"
+                   "Release Date,Studio,Tagline,Notes\r\n";
+    const char *const titles[] = {"\"Amélie\",\"Le Fabuleux Destin d'Amélie Poulain\"",
+                                  "\"Spirited Away\",\"千と千尋の神隠し\"",
+                                  "\"Crouching Tiger, Hidden Dragon\",\"臥虎藏龍\""};
+    for (int i = 0; i < Rows; ++i)
+        b += QByteArray(titles[i % 3]) + "," + QByteArray::number(2000 + i % 3) +
+             ",Drama,\"Jeunet, Jean-Pierre\",France,fr,122,8.3," + QByteArray::number(700000 + i) +
+             ",\"$10,000,000\",,2001-04-25,UGC,\"She said \"\"Run\"\"\",\r\n";
+    return b;
+}
+
 // Starts the run and clicks Stop at the run's first look at the event loop
 // (after the SQL before); the run ends stopped, not as a clean finish.
 inline void StartAndStopTheRun(TWizardFrm &W)

@@ -21,6 +21,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -133,6 +134,53 @@ TEST_F(WizardForm, DatabaseSourcesSkipTheFilePages)
     EXPECT_EQ(w->feText->Filter(), "All files (*.*)|*.*");
 }
 
+// A path typed over the old one shows its file as a browsed one does,
+// however the user leaves the box; a name that is no file shows nothing.
+TEST_F(WizardForm, ATypedSourcePathIsShownAsAChosenOne)
+{
+    const QString first = dir.filePath("first.csv"), second = dir.filePath("second file.csv");
+    WriteBytes(first, "Id,Name\r\n1,Ann\r\n");
+    WriteBytes(second, "Title,Année\r\n\"Amélie\",2001\r\n");
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->SetActivePage(wpUseMask);
+    QLineEdit *edit = w->feText->Edit();
+    struct Case {
+        const char *How;
+        std::function<void()> Leave;
+    };
+    const Case cases[] = {
+        {"Enter", [&] { QTest::keyClick(edit, Qt::Key_Return); }},
+        {"Tab", [&] { QTest::keyClick(edit, Qt::Key_Tab); }},
+        {"another control", [&] { w->TEXTMaskEdt->setFocus(); }},
+        {"Next", [&] { w->NextClick(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.How);
+        w->SetActivePage(wpUseMask);
+        prompts.Answers = {first};
+        w->feText->Browse();
+        ASSERT_EQ(w->smEditor->toPlainText(), "Id,Name\n1,Ann\n");
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, second);
+        c.Leave();
+        EXPECT_EQ(w->smEditor->toPlainText(), "Title,Année\n\"Amélie\",2001\n");
+        EXPECT_EQ(w->feText->FileName(), second);
+    }
+
+    w->SetActivePage(wpUseMask);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, dir.filePath("missing.csv"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(w->smEditor->toPlainText(), "");
+    w->feText->SetFileName(dir.path()); // a folder
+    w->SetActivePage(wpUseMask);
+    EXPECT_EQ(w->smEditor->toPlainText(), "");
+    w->hide();
+}
+
 TEST_F(WizardForm, NextChecksKeepTheWizardOnThePage)
 {
     struct Case {
@@ -193,7 +241,12 @@ TEST_F(WizardForm, ExportModeShowsOnlyTheExportPages)
     EXPECT_EQ(w->pcSourceConnection->currentIndex(), 1);
     EXPECT_EQ(w->PageSubtitle(wpReady), "  Check information below and click next to start exporting data");
     EXPECT_EQ(w->PageSubtitle(wpProgress), "    Click Stop to interrupt export process");
+    // Exports end their lines with CR LF whatever the line terminator box holds.
+    EXPECT_FALSE(w->cbLineTerminator->isEnabled());
+    EXPECT_TRUE(w->cbLineTerminator->toolTip().contains("CR LF")) << w->cbLineTerminator->toolTip().toStdString();
     w->SetExportMode(false);
+    EXPECT_TRUE(w->cbLineTerminator->isEnabled());
+    EXPECT_EQ(w->cbLineTerminator->toolTip(), "");
     EXPECT_TRUE(w->rbImport->isChecked());
     EXPECT_EQ(w->gbFormat->title(), "");
     EXPECT_EQ(w->PageSubtitle(wpProgress), "    Click Stop to interrupt import process");
