@@ -163,6 +163,28 @@ template <class Fn> void ExchangeScriptSettings(tQELImporter &E, TImportScript &
 
 // ---------------------------------------------------------------- free routines
 
+QString LostConnectionText(int64_t AtRecord, int64_t Kept, int64_t First, int64_t Last, int64_t Unsaved,
+                           const QString &Driver)
+{
+    QString t = QStringLiteral("The connection to the database was lost ");
+    if (AtRecord == 0)
+        t += QStringLiteral("before the first record was written; the run ended there. No record was written.");
+    else if (AtRecord < 0)
+        t += QStringLiteral("after the last record, while the run was being finished.");
+    else
+        t += QStringLiteral("at Record/Line:%1; the run ended there.").arg(AtRecord);
+    if (AtRecord != 0) {
+        t += Kept < 0 ? QStringLiteral(" The transaction was rolled back: the table keeps none of this run's records.")
+                      : QStringLiteral(" The table keeps the %1 record(s) committed before it.").arg(Kept);
+    }
+    if (First > 0)
+        t += First == Last ? QStringLiteral(" Record/Line:%1 was not written.").arg(First)
+                           : QStringLiteral(" Records/Lines %1 to %2 were not written.").arg(First).arg(Last);
+    if (Unsaved > 0)
+        t += QStringLiteral(" %1 record(s) sent before it were not saved.").arg(Unsaved);
+    return t + QStringLiteral(" Driver: ") + TrimCtl(Driver);
+}
+
 QString QualifySqlServerTable(const QString &Database, const QString &Table)
 {
     if (Table.isEmpty())
@@ -512,6 +534,8 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
     bool result = true;
     Failed = Processed = Inserted = Deleted = Updated = Rejected = Filtered = Unmatched = 0;
     FFirstFailure.clear();
+    FLost = false;
+    FLostAt = FLostFirst = FLostLast = 0;
     BlockNumber = 0;
     StopLoad = false;
     FDateFrom = FDateTo = 0;
@@ -596,8 +620,12 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
 
     QString msg;
     if (!Guarded(msg, [&] { return Writer->Connect(msg); })) {
-        WriteLogLine(kError, msg);
-        ErrMsg = msg;
+        if (!Writer->LostConnection().isEmpty()) {
+            ReportLostConnection(ErrMsg, 0);
+        } else {
+            WriteLogLine(kError, msg);
+            ErrMsg = msg;
+        }
         result = false;
     } else {
         if (!Writer->FSqlBefore.isEmpty())
@@ -617,7 +645,7 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
             if (Unmatched > 0 || T == ttUPDATE || T == ttDELETE)
                 WriteLogLine(kInformation, QStringLiteral("Matched No Row : %1 Record(s)").arg(Unmatched));
         } catch (const std::exception &e) {
-            ErrMsg = ExceptionText(e);
+            const QString error = ExceptionText(e);
             // The records read before the failure are written, as they would
             // have been one at a time.
             QString ignored;
@@ -625,14 +653,20 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
                 FlushInserts();
                 return true;
             });
-            WriteLogLine(kError, ErrMsg);
+            if (!Writer->LostConnection().isEmpty()) {
+                NoteLostConnection(0); // said once, at the end
+            } else {
+                ErrMsg = error;
+                WriteLogLine(kError, ErrMsg);
+            }
             result = false;
             readFailed = true;
         }
         if (!FVariablesUsed && Processed > 0)
             UpdateRecordVariables(); // nothing read them per record; leave the last record's values
-        // A broken reading is not committed half way.
-        Writer->FCancelled = StopLoad || readFailed;
+        // A broken reading is not committed half way, nor a run whose
+        // connection is gone.
+        Writer->FCancelled = StopLoad || readFailed || FLost;
         msg.clear();
         const bool finished = Guarded(msg, [&] { return Writer->Finish(msg); });
         // Rows a writer accepted but could not save after all (a broken
@@ -644,13 +678,23 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
         }
         if (!Writer->FSqlAfter.isEmpty())
             WriteLogLine(kInformation, Writer->FSqlAfter.join(QStringLiteral("\r\n")));
-        if (!finished) {
-            WriteLogLine(kError, msg);
-            appendMessage(ErrMsg, msg);
+        if (FLost || !Writer->LostConnection().isEmpty()) {
+            // The end of the run is this one failure, whatever Finish said of it.
+            if (Writer->FRolledBack) {
+                QString ignored;
+                AccountForRollback(ignored);
+            }
+            ReportLostConnection(ErrMsg, FLost ? FLostAt : -1);
             result = false;
+        } else {
+            if (!finished) {
+                WriteLogLine(kError, msg);
+                appendMessage(ErrMsg, msg);
+                result = false;
+            }
+            if (Writer->FRolledBack)
+                AccountForRollback(ErrMsg);
         }
-        if (Writer->FRolledBack)
-            AccountForRollback(ErrMsg);
     }
 
     if (!FLoaderLog.isEmpty() && QFile::exists(FLoaderLog)) {
@@ -691,6 +735,29 @@ void tQELImporter::AccountForRollback(QString &ErrMsg)
         WriteLogLine(kInformation, QStringLiteral("Rolled Back : %1 Record(s)").arg(undone));
     // A host that shows only the message learns what to mend.
     appendMessage(ErrMsg, FFirstFailure);
+}
+
+void tQELImporter::NoteLostConnection(int64_t RecordNo)
+{
+    if (!FLost) {
+        FLost = true;
+        FLostAt = Processed;
+        Reader->Stop();
+    }
+    if (RecordNo <= 0)
+        return;
+    if (FLostFirst == 0)
+        FLostFirst = RecordNo;
+    FLostLast = std::max(FLostLast, RecordNo);
+}
+
+void tQELImporter::ReportLostConnection(QString &ErrMsg, int64_t AtRecord)
+{
+    const int64_t kept = Writer->FRolledBack ? -1 : Inserted + Updated + Deleted;
+    const QString text =
+        LostConnectionText(AtRecord, kept, FLostFirst, FLostLast, Writer->FRowsLost, Writer->LostConnection());
+    WriteLogLine(kError, text);
+    ErrMsg = ErrMsg.isEmpty() ? text : text + QStringLiteral("\r\n") + ErrMsg;
 }
 
 void tQELImporter::NoteRejected(int64_t RecordNo, const QString &Reason)
@@ -783,6 +850,8 @@ void tQELImporter::ReaderSetData(const TTrValues &Values)
 
 void tQELImporter::ProcessRecord()
 {
+    if (FLost)
+        return; // the other blocks of the line where the connection broke
     ++Processed;
     if (FilterActive && !FilterPasses()) {
         ++Filtered;
@@ -808,13 +877,15 @@ void tQELImporter::ProcessRecord()
         Reader->MarkRejected();
         ++Rejected;
         NoteRejected(Processed, reason);
+        if (!Writer->LostConnection().isEmpty())
+            NoteLostConnection(Processed);
     }
     if (onPreview) {
         onPreview(FieldDefs, StopLoad, rejected, int(Processed), BlockNumber);
         if (StopLoad)
             Reader->Stop();
     }
-    if (abort || (AbortOnError && (Failed > 0 || Rejected > 0))) {
+    if (!FLost && (abort || (AbortOnError && (Failed > 0 || Rejected > 0)))) {
         WriteLogLine(kError, QStringLiteral("Execution Aborted"));
         StopRun();
     }
@@ -1094,6 +1165,8 @@ void tQELImporter::InsertWritten(bool Written)
         ++Rejected;
         Reader->RejectEarlier(p.RejectedText);
         NoteRejected(p.RecordNo, Writer->FLastError);
+        if (!Writer->LostConnection().isEmpty())
+            NoteLostConnection(p.RecordNo);
     }
     if (FPendingFirst == FPendingCount)
         FPendingFirst = FPendingCount = 0;
@@ -1131,6 +1204,9 @@ bool tQELImporter::RunSqlStatement(const QString &Sql, QString &Err)
     } else {
         if (Err.isEmpty())
             Err = QStringLiteral("The statement failed without an error message");
+        if (Writer && !Writer->LostConnection().isEmpty())
+            Err = QStringLiteral("The connection to the database was lost; no further statement runs. Driver: ") +
+                  TrimCtl(Err);
         WriteLogLine(kError, Err);
     }
     return ok;
@@ -1171,7 +1247,7 @@ int tQELImporter::RunSqlScript(const QString &Script, const QString &Separator, 
         err.clear();
         if (!RunSqlStatement(statement, err)) {
             ++failures;
-            if (StopOnError)
+            if (StopOnError || !Writer->LostConnection().isEmpty())
                 break;
         }
     }

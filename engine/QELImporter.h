@@ -42,6 +42,14 @@ QString CompileFieldRefs(const QString &Expression, const TFieldMaps &Fields);
 // followed by "LD.log".
 QString LoaderLogName(const QString &LogFileName);
 
+// The message of a run ended by a lost connection to its target. AtRecord:
+// the record being worked on (0: before the first record was written, -1:
+// after the last); Kept: the records the table keeps of the run (-1: its
+// transaction was rolled back); First to Last: the records not written for
+// it (0: none); Unsaved: records reported written that were not saved.
+QString LostConnectionText(int64_t AtRecord, int64_t Kept, int64_t First, int64_t Last, int64_t Unsaved,
+                           const QString &Driver);
+
 class tQELImporter {
 public:
     tQELImporter();
@@ -181,6 +189,15 @@ private:
     // would one record at a time.
     void FlushInserts();
     void AccountForRollback(QString &ErrMsg);
+    // The connection to the target broke: the run reads no further record.
+    // RecordNo: a record that was not written for it (0: none).
+    void NoteLostConnection(int64_t RecordNo);
+    // Says once, in the log and first in ErrMsg, where the connection was
+    // lost, what the table keeps and the driver's words.
+    void ReportLostConnection(QString &ErrMsg, int64_t AtRecord);
+    bool FLost = false;
+    int64_t FLostAt = 0;                  // the record being worked on when it broke
+    int64_t FLostFirst = 0, FLostLast = 0; // the records not written for it
     // Compiled at the start of a run; fields and messages keep the texts written.
     TExprProgram FCompiledFilter;
     std::vector<TExprProgram> FExpressions; // per field

@@ -1,6 +1,8 @@
 #include "QELScript.h"
 #include "qeltools.h"
 
+#include <QHash>
+
 namespace {
 
 // One line split as the reader sees it: the key is the text before the first
@@ -299,15 +301,23 @@ bool ReadFieldBlocks(const QStringList &Lines, TQELFieldDefs &Defs, const TField
     const qsizetype limit = FieldBlocksEnd(Lines);
     static const char *const keys[] = {"MAPPING", "MAPPEDTO", "CALCULATED", "FORMAT",
                                        "DEFAULT", "IFNULL",   "IFERROR",    "KEY"};
+    // Looked up by name, not searched for each field: a table of a thousand
+    // columns has a script of ten thousand lines. A field's block is the
+    // first one naming it; its source field the last of its name.
+    QHash<QString, qsizetype> blocks;
+    for (qsizetype i = 0; i < limit; ++i) {
+        const KeyLine k = splitKey(stripCR(Lines.at(i)));
+        if (k.Key != QLatin1String("FIELD"))
+            continue;
+        const QString name = TrimCtl(k.Value).toCaseFolded();
+        if (!blocks.contains(name))
+            blocks.insert(name, i);
+    }
+    QHash<QString, int> sources;
+    for (size_t n = 0; n < SourceFields.size(); ++n)
+        sources.insert(AnsiToWide(SourceFields[n].Name).toCaseFolded(), int(n));
     for (TQELFieldDef &D : Defs) {
-        qsizetype start = -1;
-        for (qsizetype i = 0; i < limit; ++i) {
-            const KeyLine k = splitKey(stripCR(Lines.at(i)));
-            if (k.Key == QLatin1String("FIELD") && TrimCtl(k.Value).compare(D.Name, Qt::CaseInsensitive) == 0) {
-                start = i;
-                break;
-            }
-        }
+        const qsizetype start = blocks.value(D.Name.toCaseFolded(), -1);
         if (start >= 0) {
             bool seen[8] = {};
             for (qsizetype i = start + 1; i < limit && i <= start + 8; ++i) {
@@ -350,10 +360,7 @@ bool ReadFieldBlocks(const QStringList &Lines, TQELFieldDefs &Defs, const TField
                 }
             }
         }
-        D.SourceIndex = -1;
-        for (size_t n = 0; n < SourceFields.size(); ++n)
-            if (AnsiToWide(SourceFields[n].Name).compare(D.MappedTo, Qt::CaseInsensitive) == 0)
-                D.SourceIndex = int(n);
+        D.SourceIndex = sources.value(D.MappedTo.toCaseFolded(), -1);
         D.Value.clear();
         D.AnsiValue.clear();
         D.ErrorMessage.clear();

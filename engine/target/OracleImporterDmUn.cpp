@@ -304,6 +304,7 @@ bool TOracleImporterDm::Connect(QString &Msg)
             FCurrentRow.assign(odpl.Columns.size(), QVariant());
         } else {
             FBatchRows = Connection.BatchSize > 0 ? std::min(Connection.BatchSize, kMaxBatchSize) : kDefaultArrayRows;
+            FBatchRows = std::max(1, std::min(FBatchRows, kMaxArrayValues / std::max(1, FInsertParamCount)));
             FCurrentRow.assign(size_t(FInsertParamCount), QVariant());
             FInsertArrays.assign(size_t(FInsertParamCount), QVariantList(FBatchRows));
         }
@@ -503,8 +504,9 @@ bool TOracleImporterDm::Finish(QString &Msg)
         FRowIndex = 0;
         const bool failed = FWriteFailed && !Connection.CommitData && !LoaderMode();
         if (FCancelled || failed) {
-            os.Rollback();
+            // Undone also when the rollback cannot reach a lost connection.
             FRolledBack = !LoaderMode(); // a direct-path load saved its rows at once
+            os.Rollback();
             Msg = kRolledBack;
         } else if (ExecuteScript(FSqlAfter, Msg)) {
             os.Commit();
