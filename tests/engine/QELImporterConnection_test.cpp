@@ -69,18 +69,8 @@ protected:
     // An engine that reaches the table through the forwarder.
     tQELImporter &Engine()
     {
-        E = std::make_unique<tQELImporter>();
-        E->SetLogFileName(Dir.filePath(QStringLiteral("run.log")));
+        E = OdbcTextEngine(Dir, Forwarder->Through(cs));
         QFile::remove(E->LogFileName);
-        E->LoggingEnabled = true;
-        E->RejectedFileName = Dir.filePath(QStringLiteral("rejected.csv"));
-        QFile::remove(E->RejectedFileName);
-        E->WriteRejected = true;
-        E->ReaderConnection.SourceType = dsText;
-        E->SetTargetType(dtODBC);
-        TDataTargetRec target;
-        target.Server = WideToAnsi(Forwarder->Through(cs));
-        E->SetDataTarget(target);
         return *E;
     }
     bool Import(const QByteArray &Lines, bool CommitData, int BatchSize, QString &Msg)

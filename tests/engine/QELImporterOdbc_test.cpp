@@ -198,17 +198,7 @@ protected:
     bool Import(const QByteArray &Lines, QString &Msg, const std::function<void(tQELImporter &)> &Adjust = {})
     {
         WriteFile(Spec.SourceFile, "CUSTOMERID,ORDERNO,ORDERDATE,AMOUNT\r\n" + Lines);
-        E = std::make_unique<tQELImporter>();
-        E->SetLogFileName(Dir.filePath(QStringLiteral("run.log")));
-        E->LoggingEnabled = true;
-        E->RejectedFileName = Dir.filePath(QStringLiteral("rejected.csv"));
-        QFile::remove(E->RejectedFileName);
-        E->WriteRejected = true;
-        E->ReaderConnection.SourceType = dsText;
-        E->SetTargetType(dtODBC);
-        TDataTargetRec target;
-        target.Server = WideToAnsi(Conn);
-        E->SetDataTarget(target);
+        E = OdbcTextEngine(Dir, Conn);
         E->Script = BuildScript(Spec);
         E->Script.replace(E->Script.indexOf(QStringLiteral("LineTerminator={LF}")),
                           QStringLiteral("LineTerminator={CR}+{LF}"));
