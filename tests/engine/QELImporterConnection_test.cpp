@@ -86,7 +86,10 @@ protected:
         e.onProgress = [this](TStatusInfo &, bool &) { Forwarder->Cut(); };
         return e.RunImport(Msg);
     }
-    int64_t TableRows() { return joinedRows(cs, QStringLiteral("select count(*) from ") + Table).value(0).toLongLong(); }
+    int64_t TableRows()
+    {
+        return joinedRows(cs, QStringLiteral("select count(*) from ") + Table).value(0).toLongLong();
+    }
 };
 
 TEST_P(LostConnection, AnImportEndsWhereItBrokeAndSaysWhatTheTableKeeps)
@@ -111,11 +114,13 @@ TEST_P(LostConnection, AnImportEndsWhereItBrokeAndSaysWhatTheTableKeeps)
         Forwarder = std::make_unique<TTcpForwarder>();
         QString msg;
         EXPECT_FALSE(Import(records(1, 3000), c.CommitData, c.BatchSize, msg));
+        const QString kept =
+            c.CommitData ? QStringLiteral("The table keeps the 600 record(s) committed before it. ")
+                         : QStringLiteral("The transaction was rolled back: the table keeps none of this run's records. ");
         const QString expected =
-            QStringLiteral("The connection to the database was lost at Record/Line:%1; the run ended there. ").arg(c.At) +
-            (c.CommitData ? QStringLiteral("The table keeps the 600 record(s) committed before it. ")
-                          : QStringLiteral("The transaction was rolled back: the table keeps none of this run's records. ")) +
-            QLatin1String(c.NotWritten) + QStringLiteral(" Driver: ");
+            QStringLiteral("The connection to the database was lost at Record/Line:%1; the run ended there. ")
+                .arg(c.At) +
+            kept + QLatin1String(c.NotWritten) + QStringLiteral(" Driver: ");
         EXPECT_TRUE(msg.startsWith(expected)) << msg.toStdString();
         EXPECT_GT(msg.size(), expected.size()); // the driver's words follow
         // The reading stopped there, and the log says it once.
@@ -227,7 +232,8 @@ TEST(LostConnectionOracle, AnArrayInsertEndsTheRunAtTheBreak)
                         {{"T", "NAME", "VARCHAR2", 20, 0, 1, "Y", QVariant(), QVariant()},
                          {"T", "ID", "NUMBER", 10, 0, 2, "N", QVariant(), QVariant()}});
         // The fifth row's insert finds the channel closed.
-        fake->InjectError(QStringLiteral("^insert"), 4, 3113, QStringLiteral("ORA-03113: end-of-file on communication channel"));
+        fake->InjectError(QStringLiteral("^insert"), 4, 3113,
+                          QStringLiteral("ORA-03113: end-of-file on communication channel"));
         QTemporaryDir dir;
         TInvariantSettings fixed(FixedEngineClock);
         ScriptSpec spec;
@@ -250,8 +256,8 @@ TEST(LostConnectionOracle, AnArrayInsertEndsTheRunAtTheBreak)
         EXPECT_FALSE(e.RunImport(msg));
         // One record at a time the fifth meets the break; an array of 1000
         // meets it when the run writes it at its end.
-        EXPECT_TRUE(msg.startsWith(batch == 1 ? QStringLiteral("The connection to the database was lost at Record/Line:5;")
-                                              : QStringLiteral("The connection to the database was lost after the last")))
+        const QString where = batch == 1 ? QStringLiteral("at Record/Line:5;") : QStringLiteral("after the last");
+        EXPECT_TRUE(msg.startsWith(QStringLiteral("The connection to the database was lost ") + where))
             << msg.toStdString();
         EXPECT_TRUE(msg.contains(QStringLiteral("The transaction was rolled back")));
         EXPECT_TRUE(msg.endsWith(QStringLiteral("Driver: ORA-03113: end-of-file on communication channel")))
