@@ -166,6 +166,24 @@ template <class Fn> void ExchangeScriptSettings(tQELImporter &E, TImportScript &
 
 // ---------------------------------------------------------------- free routines
 
+QString LostConnectionText(int64_t AtRecord, int64_t Kept, int64_t RolledBack, int64_t First, int64_t Last,
+                           int64_t Unsaved, const QString &Driver)
+{
+    QString t = QStringLiteral("The connection to the database was lost ");
+    if (AtRecord == 0)
+        t += QStringLiteral("before the first record was written; the run ended there. No record was written.");
+    else if (AtRecord < 0)
+        t += QStringLiteral("after the last record, while the run was being finished. ") + TableKeepsText(Kept, RolledBack);
+    else
+        t += QStringLiteral("at Record/Line:%1; the run ended there. ").arg(AtRecord) + TableKeepsText(Kept, RolledBack);
+    if (First > 0)
+        t += First == Last ? QStringLiteral(" Record/Line:%1 was not written.").arg(First)
+                           : QStringLiteral(" Records/Lines %1 to %2 were not written.").arg(First).arg(Last);
+    if (Unsaved > 0)
+        t += QStringLiteral(" %1 sent before it were not saved.").arg(recordsText(Unsaved));
+    return t + QStringLiteral(" Driver: ") + TrimCtl(Driver);
+}
+
 QString QualifySqlServerTable(const QString &Database, const QString &Table)
 {
     if (Table.isEmpty())
@@ -446,6 +464,8 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
     bool result = true;
     Failed = Processed = Inserted = Deleted = Updated = Rejected = Filtered = Unmatched = 0;
     FFirstFailure.clear();
+    FLost = false;
+    FLostAt = FLostFirst = FLostLast = 0;
     BlockNumber = 0;
     StopLoad = false;
     FDateFrom = FDateTo = 0;
@@ -530,8 +550,12 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
 
     QString msg;
     if (!Guarded(msg, [&] { return Writer->Connect(msg); })) {
-        WriteLogLine(kError, msg);
-        ErrMsg = msg;
+        if (!Writer->LostConnection().isEmpty()) {
+            ReportLostConnection(ErrMsg, 0, 0);
+        } else {
+            WriteLogLine(kError, msg);
+            ErrMsg = msg;
+        }
         result = false;
     } else {
         if (!Writer->FSqlBefore.isEmpty())
@@ -550,7 +574,7 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
             if (Unmatched > 0 || T == ttUPDATE || T == ttDELETE)
                 WriteLogLine(kInformation, QStringLiteral("Matched No Row : %1 Record(s)").arg(Unmatched));
         } catch (const std::exception &e) {
-            ErrMsg = ExceptionText(e);
+            const QString error = ExceptionText(e);
             // The records read before the failure are written, as they would
             // have been one at a time.
             QString ignored;
@@ -558,27 +582,39 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
                 FlushInserts();
                 return true;
             });
-            WriteLogLine(kError, ErrMsg);
+            if (!Writer->LostConnection().isEmpty()) {
+                NoteLostConnection(0); // said once, at the end
+            } else {
+                ErrMsg = error;
+                WriteLogLine(kError, ErrMsg);
+            }
             result = false;
             readFailed = true;
         }
         if (!FVariablesUsed && Processed > 0)
             UpdateRecordVariables(); // nothing read them per record; leave the last record's values
-        // A broken reading is not committed half way.
-        Writer->FCancelled = StopLoad || readFailed;
+        // A broken reading is not committed half way, nor a run whose
+        // connection is gone.
+        Writer->FCancelled = StopLoad || readFailed || FLost;
         msg.clear();
         const bool finished = Guarded(msg, [&] { return Writer->Finish(msg); });
         const int64_t undone = SettleCounters();
         Reader->LogSummary(StatusInfo);
         if (!Writer->FSqlAfter.isEmpty())
             WriteLogLine(kInformation, Writer->FSqlAfter.join(QStringLiteral("\r\n")));
-        if (!finished) {
+        // The end of a run whose connection broke is that one failure,
+        // whatever Finish said of it.
+        const bool lost = FLost || !Writer->LostConnection().isEmpty();
+        if (!finished && !lost) {
             WriteLogLine(kError, msg);
             result = false;
         }
         if (undone > 0)
             WriteLogLine(kInformation, QStringLiteral("Rolled Back : %1 Record(s)").arg(undone));
-        if (FUserStop && !CheckOnly) {
+        if (lost) {
+            ReportLostConnection(ErrMsg, FLost ? FLostAt : -1, undone);
+            result = false;
+        } else if (FUserStop && !CheckOnly) {
             // The stop is the reason; its text says what the writer's Finish
             // kept or rolled back, which the log has in the writer's words.
             const QString stopped = StoppedByUserText(Processed, Inserted + Updated + Deleted, undone);
@@ -654,6 +690,28 @@ void tQELImporter::HandlerReturned(bool StoppedBefore)
         StopLoad = true; // a handler cannot take back an abort
     else if (StopLoad)
         FUserStop = true;
+}
+
+void tQELImporter::NoteLostConnection(int64_t RecordNo)
+{
+    if (!FLost) {
+        FLost = true;
+        FLostAt = Processed;
+        Reader->Stop();
+    }
+    if (RecordNo <= 0)
+        return;
+    if (FLostFirst == 0)
+        FLostFirst = RecordNo;
+    FLostLast = std::max(FLostLast, RecordNo);
+}
+
+void tQELImporter::ReportLostConnection(QString &ErrMsg, int64_t AtRecord, int64_t RolledBack)
+{
+    const QString text = LostConnectionText(AtRecord, Inserted + Updated + Deleted, RolledBack, FLostFirst,
+                                            FLostLast, Writer->FRowsLost, Writer->LostConnection());
+    WriteLogLine(kError, text);
+    ErrMsg = ErrMsg.isEmpty() ? text : text + QStringLiteral("\r\n") + ErrMsg;
 }
 
 void tQELImporter::NoteRejected(int64_t RecordNo, const QString &Reason)
@@ -749,6 +807,8 @@ void tQELImporter::ReaderSetData(const TTrValues &Values)
 
 void tQELImporter::ProcessRecord()
 {
+    if (FLost)
+        return; // the other blocks of the line where the connection broke
     ++Processed;
     if (FilterActive && !FilterPasses()) {
         ++Filtered;
@@ -774,6 +834,8 @@ void tQELImporter::ProcessRecord()
         Reader->MarkRejected();
         ++Rejected;
         NoteRejected(Processed, reason);
+        if (!Writer->LostConnection().isEmpty())
+            NoteLostConnection(Processed);
     }
     if (onPreview) {
         const bool stopped = StopLoad;
@@ -782,7 +844,7 @@ void tQELImporter::ProcessRecord()
         if (StopLoad)
             Reader->Stop();
     }
-    if (abort || (AbortOnError && (Failed > 0 || Rejected > 0))) {
+    if (!FLost && (abort || (AbortOnError && (Failed > 0 || Rejected > 0)))) {
         WriteLogLine(kError, QStringLiteral("Execution Aborted"));
         StopRun();
     }
@@ -1063,6 +1125,8 @@ void tQELImporter::InsertWritten(bool Written)
         ++Rejected;
         Reader->RejectEarlier(p.RejectedText);
         NoteRejected(p.RecordNo, Writer->FLastError);
+        if (!Writer->LostConnection().isEmpty())
+            NoteLostConnection(p.RecordNo);
     }
     if (FPendingFirst == FPendingCount)
         FPendingFirst = FPendingCount = 0;
@@ -1100,6 +1164,9 @@ bool tQELImporter::RunSqlStatement(const QString &Sql, QString &Err)
     } else {
         if (Err.isEmpty())
             Err = QStringLiteral("The statement failed without an error message");
+        if (Writer && !Writer->LostConnection().isEmpty())
+            Err = QStringLiteral("The connection to the database was lost; no further statement runs. Driver: ") +
+                  TrimCtl(Err);
         WriteLogLine(kError, Err);
     }
     return ok;
@@ -1140,7 +1207,7 @@ int tQELImporter::RunSqlScript(const QString &Script, const QString &Separator, 
         err.clear();
         if (!RunSqlStatement(statement, err)) {
             ++failures;
-            if (StopOnError)
+            if (StopOnError || !Writer->LostConnection().isEmpty())
                 break;
         }
     }

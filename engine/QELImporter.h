@@ -43,6 +43,14 @@ QString StoppedByUserText(int64_t AtRecord, int64_t Kept, int64_t RolledBack);
 // followed by "LD.log".
 QString LoaderLogName(const QString &LogFileName);
 
+// The message of a run ended by a lost connection to its target. AtRecord:
+// the record being worked on (0: before the first record was written, -1:
+// after the last); Kept and RolledBack: what the table keeps, as for
+// TableKeepsText; First to Last: the records not written for it (0: none);
+// Unsaved: records reported written that were not saved.
+QString LostConnectionText(int64_t AtRecord, int64_t Kept, int64_t RolledBack, int64_t First, int64_t Last,
+                           int64_t Unsaved, const QString &Driver);
+
 class tQELImporter {
 public:
     tQELImporter();
@@ -193,6 +201,16 @@ private:
     // After a handler that may ask to stop: a stop asked for earlier (an
     // abort) stays; one asked for now is the user's.
     void HandlerReturned(bool StoppedBefore);
+    // The connection to the target broke: the run reads no further record.
+    // RecordNo: a record that was not written for it (0: none).
+    void NoteLostConnection(int64_t RecordNo);
+    // Says once, in the log and first in ErrMsg, where the connection was
+    // lost, what the table keeps and the driver's words.
+    // RolledBack: the writes the writer's Finish took back.
+    void ReportLostConnection(QString &ErrMsg, int64_t AtRecord, int64_t RolledBack);
+    bool FLost = false;
+    int64_t FLostAt = 0;                  // the record being worked on when it broke
+    int64_t FLostFirst = 0, FLostLast = 0; // the records not written for it
     // Compiled at the start of a run; fields and messages keep the texts written.
     TExprProgram FCompiledFilter;
     std::vector<TExprProgram> FExpressions; // per field

@@ -193,6 +193,11 @@ bool tQELImporter::RunExport(const QString &Sql, const QString &FileName, const 
         cursor.Close();
         report();
         file.Close();
+        if (!fetchError.isEmpty() && !Writer->LostConnection().isEmpty())
+            throw EQelError(QStringLiteral("The connection to the database was lost after row %1 of the export; the "
+                                           "file holds the rows before it. Driver: ")
+                                .arg(rows) +
+                            TrimCtl(Writer->LostConnection()));
         if (!fetchError.isEmpty())
             throw EQelError(fetchError);
         return true;

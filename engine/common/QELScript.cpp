@@ -1,6 +1,8 @@
 #include "QELScript.h"
 #include "qeltools.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace {
@@ -385,17 +387,29 @@ int SourceFieldIndex(const TFieldMaps &SourceFields, const QString &Name)
 bool ReadFieldBlocks(const QStringList &Lines, TQELFieldDefs &Defs, const TFieldMaps &SourceFields, QString &Msg)
 {
     const qsizetype limit = FieldBlocksEnd(Lines);
+    // Looked up by name, not searched for each field: a table of a thousand
+    // columns has a script of ten thousand lines. A field's block is the
+    // first one naming it; its source field the last of its name.
+    QHash<QString, qsizetype> blocks;
+    for (qsizetype i = 0; i < limit; ++i) {
+        const KeyLine k = splitKey(stripCR(Lines.at(i)));
+        if (k.Key != QLatin1String("FIELD"))
+            continue;
+        const QString name = TrimCtl(k.Value).toCaseFolded();
+        if (!blocks.contains(name))
+            blocks.insert(name, i);
+    }
+    QHash<QString, int> sources;
+    for (size_t n = 0; n < SourceFields.size(); ++n)
+        sources.insert(AnsiToWide(SourceFields[n].Name).toCaseFolded(), int(n));
     for (TQELFieldDef &D : Defs) {
-        for (qsizetype i = 0; i < limit; ++i) {
-            const KeyLine k = splitKey(stripCR(Lines.at(i)));
-            if (k.Key == QLatin1String("FIELD") && TrimCtl(k.Value).compare(D.Name, Qt::CaseInsensitive) == 0) {
-                qsizetype at[8];
-                if (!readFieldBlock(Lines, i, limit, D, at, Msg))
-                    return false;
-                break;
-            }
+        const qsizetype start = blocks.value(D.Name.toCaseFolded(), -1);
+        if (start >= 0) {
+            qsizetype at[8];
+            if (!readFieldBlock(Lines, start, limit, D, at, Msg))
+                return false;
         }
-        D.SourceIndex = SourceFieldIndex(SourceFields, D.MappedTo);
+        D.SourceIndex = sources.value(D.MappedTo.toCaseFolded(), -1);
         D.Value.clear();
         D.AnsiValue.clear();
         D.ErrorMessage.clear();

@@ -180,9 +180,11 @@ struct TParamBuffer {
 
     char *Assign(const void *Bytes, size_t N)
     {
-        if (!Data || Capacity < N + 2) {
-            // Grown ahead: a buffer bound once is bound again only when it moves.
-            Capacity = std::max({N + 2, 2 * Capacity, size_t(64)});
+        // Grown ahead: a buffer bound once is bound again only when it moves.
+        // A long value does not keep its room for the short ones after it.
+        const bool grow = !Data || Capacity < N + 2;
+        if (grow || (Capacity > 65536 && (N + 2) * 4 < Capacity)) {
+            Capacity = grow ? std::max({N + 2, 2 * Capacity, size_t(64)}) : N + 2;
             Data.reset(new char[Capacity]);
         }
         if (N)

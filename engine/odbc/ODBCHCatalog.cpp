@@ -290,20 +290,26 @@ QString dbmsInfo(SQLHDBC Dbc, SQLUSMALLINT What)
 
 QString OdbcDbmsName(SQLHDBC Dbc) { return dbmsInfo(Dbc, SQL_DBMS_NAME); }
 
-int OdbcParameterLimit(SQLHDBC Dbc)
+TOdbcStatementLimits OdbcStatementLimits(SQLHDBC Dbc)
 {
+    TOdbcStatementLimits limits;
     const QString dbms = OdbcDbmsName(Dbc);
-    if (dbms.startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive))
-        return 65535; // the protocol's count is 16 bits
-    if (dbms.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive))
-        return 2100;
-    if (dbms.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive)) {
+    if (dbms.startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive)) {
+        // The driver has the server describe a statement's parameters, and
+        // the client library takes no answer above 30,000 bytes (4 per
+        // parameter): from 7,499 parameters on the driver drops the
+        // connection, and far above it crashes.
+        limits.Parameters = 6000;
+    } else if (dbms.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive)) {
+        limits.Parameters = 2000; // the server takes 2,100
+        limits.Rows = 1000;       // rows of one VALUES list
+    } else if (dbms.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive)) {
         // The library's default limit rose from 999 with version 3.32.
         const QStringList v = dbmsInfo(Dbc, SQL_DBMS_VER).split(QLatin1Char('.'));
         const int major = v.value(0).toInt(), minor = v.value(1).toInt();
-        return major > 3 || (major == 3 && minor >= 32) ? 32766 : 999;
+        limits.Parameters = major > 3 || (major == 3 && minor >= 32) ? 32766 : 999;
     }
-    return 999;
+    return limits;
 }
 
 bool ListPrimaryKeys(const QString &DsnOrConnectionString, const QString &UserName, const QString &Password,

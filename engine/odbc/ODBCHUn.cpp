@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <functional>
 
 TOdbcFunctions Odbc{};
 TBcpFunctions Bcp{};
@@ -78,7 +79,8 @@ const char *const OdbcNames[] = {
     "SQLDriverConnectW", "SQLExecDirectW", "SQLGetDiagRecW", "SQLColAttributeW", "SQLGetData", "SQLCloseCursor",
     "SQLPrimaryKeysW", "SQLPrepareW", "SQLExecute", "SQLBindParameter", "SQLFreeStmt", "SQLDescribeColW",
     "SQLFetchScroll", "SQLSetStmtAttrW", "SQLSetPos", "SQLEndTran", "SQLParamData", "SQLPutData", "SQLColumnsW",
-    "SQLDriversW", "SQLGetInfoW", "SQLPrepare", "SQLExecDirect", "SQLNativeSqlW", "SQLRowCount"};
+    "SQLDriversW", "SQLGetInfoW", "SQLPrepare", "SQLExecDirect", "SQLNativeSqlW", "SQLRowCount",
+    "SQLGetConnectAttrW"};
 
 const char *const BcpNames[] = {"bcp_batch",   "bcp_bind",    "bcp_colfmt", "bcp_colptr",   "bcp_columns",
                                 "bcp_control", "bcp_done",    "bcp_exec",   "bcp_initA",    "bcp_moretext",
@@ -295,7 +297,10 @@ void TOdbcHandle::Free()
 }
 
 // ---------------------------------------------------------------- diagnostics
-void GetOdbcErrorText(SQLHANDLE Handle, SQLSMALLINT HandleType, QString &Text)
+namespace {
+// Calls Fn(state, native error, message) for each diagnostic record of the
+// handle, in order.
+template <class Fn> void ForEachDiagRecord(SQLHANDLE Handle, SQLSMALLINT HandleType, Fn &&F)
 {
     if (Handle == SQL_NULL_HANDLE || !OdbcLoaded())
         return;
@@ -316,10 +321,56 @@ void GetOdbcErrorText(SQLHANDLE Handle, SQLSMALLINT HandleType, QString &Text)
         }
         if (!SQL_SUCCEEDED(rc))
             break;
-        const QString st = TrimCtl(FromWTextZ(state, 5));
-        const QString msg = TrimCtl(FromWTextZ(message.data(), qMin<qsizetype>(length, message.size() - 1)));
-        Text += QLatin1Char(' ') + st + QLatin1Char(' ') + MaskPasswords(msg);
+        F(TrimCtl(FromWTextZ(state, 5)), native,
+          TrimCtl(FromWTextZ(message.data(), qMin<qsizetype>(length, message.size() - 1))));
     }
+}
+
+bool AnyDiagState(SQLHANDLE Handle, SQLSMALLINT HandleType, const std::function<bool(const QString &, int)> &Test)
+{
+    bool found = false;
+    ForEachDiagRecord(Handle, HandleType, [&](const QString &State, SQLINTEGER Native, const QString &) {
+        found = found || Test(State, int(Native));
+    });
+    return found;
+}
+} // namespace
+
+void GetOdbcErrorText(SQLHANDLE Handle, SQLSMALLINT HandleType, QString &Text)
+{
+    ForEachDiagRecord(Handle, HandleType, [&Text](const QString &State, SQLINTEGER, const QString &Message) {
+        Text += QLatin1Char(' ') + State + QLatin1Char(' ') + MaskPasswords(Message);
+    });
+}
+
+bool OdbcConnectionLost(SQLHDBC Dbc, SQLHANDLE Failed, SQLSMALLINT FailedType)
+{
+    // Class 08: connection exceptions. 57P01 and 57P02: the server ends the
+    // session as it shuts down (it closes the connection right after).
+    const bool said = AnyDiagState(Failed, FailedType, [](const QString &State, int) {
+        return State.startsWith(QLatin1String("08")) || State == QLatin1String("57P01")
+               || State == QLatin1String("57P02");
+    });
+    if (said)
+        return true;
+    // A driver may first answer with the failure of its own step (a savepoint
+    // it could not set), yet know the connection is gone.
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return Dbc != SQL_NULL_HANDLE && OdbcLoaded()
+           && SQL_SUCCEEDED(Odbc.SQLGetConnectAttrW(Dbc, SQL_ATTR_CONNECTION_DEAD, &dead, SQL_IS_UINTEGER, nullptr))
+           && dead == SQL_CD_TRUE;
+}
+
+bool OdbcStatementRefused(SQLHDBC Dbc, const TOdbcHandle &Failed)
+{
+    bool generic = false; // SQLite's "SQL error or missing database"
+    const bool refused = AnyDiagState(Failed, Failed.Type(), [&generic](const QString &State, int Native) {
+        generic = generic || (State == QLatin1String("HY000") && Native == 1);
+        return State.startsWith(QLatin1String("42")) || State.startsWith(QLatin1String("37"))
+               || State.startsWith(QLatin1String("0A")) || State.startsWith(QLatin1String("54"))
+               || State == QLatin1String("HYC00") || State == QLatin1String("IM001");
+    });
+    return refused || (generic && OdbcDbmsName(Dbc).startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive));
 }
 
 QString OdbcErrorText(const TOdbcHandle &Handle)

@@ -75,6 +75,7 @@ struct TOdbcFunctions {
     SQLRETURN (*SQLExecDirect)(SQLHSTMT, SQLCHAR *, SQLINTEGER);
     SQLRETURN (*SQLNativeSqlW)(SQLHDBC, SQLWCHAR *, SQLINTEGER, SQLWCHAR *, SQLINTEGER, SQLINTEGER *);
     SQLRETURN (*SQLRowCount)(SQLHSTMT, SQLLEN *);
+    SQLRETURN (*SQLGetConnectAttrW)(SQLHDBC, SQLINTEGER, SQLPOINTER, SQLINTEGER, SQLINTEGER *);
 };
 
 // Bulk-copy interface (types as the SQL Server driver declares them).
@@ -182,6 +183,16 @@ void OdbcDisconnect(TOdbcEnv &Env, TOdbcDbc &Dbc);
 // Appends " SQLSTATE message" for each diagnostic record of the handle.
 void GetOdbcErrorText(SQLHANDLE Handle, SQLSMALLINT HandleType, QString &Text);
 QString OdbcErrorText(const TOdbcHandle &Handle);
+// What a failure says of its cause. Failed: the handle the call failed on
+// (null: none left to ask).
+// The connection to the database is gone: a diagnostic record of class 08
+// or the server's notice that it shuts down, or the driver, asked, calls
+// the connection dead.
+bool OdbcConnectionLost(SQLHDBC Dbc, SQLHANDLE Failed = SQL_NULL_HANDLE, SQLSMALLINT FailedType = SQL_HANDLE_STMT);
+// The driver refuses the statement's form itself: a syntax error, a feature
+// it lacks or a limit of the statement (SQLite answers any of them with its
+// generic SQL error), as opposed to a failure of the data or of the moment.
+bool OdbcStatementRefused(SQLHDBC Dbc, const TOdbcHandle &Failed);
 
 bool OdbcBeginTransaction(SQLHDBC Dbc, QString &Msg);
 bool OdbcCommit(SQLHDBC Dbc, QString &Msg);
@@ -211,9 +222,14 @@ bool GetOdbcIdentifierQuote(const QString &DsnOrConnectionString, const QString 
                             QString &Quote, QString &Msg);
 // The database's name as the driver gives it ("SQLite", "PostgreSQL", ...).
 QString OdbcDbmsName(SQLHDBC Dbc);
-// Parameters one statement may carry on the connection's database, as far
-// as known; 999 (the lowest common limit) for a database it cannot tell.
-int OdbcParameterLimit(SQLHDBC Dbc);
+// What one statement may carry on the connection's database and driver, as
+// far as known, with a margin; for a database it cannot tell, 999
+// parameters (the lowest common limit) and no row limit of its own.
+struct TOdbcStatementLimits {
+    int Parameters = 999;
+    int Rows = kMaxBatchSize; // rows of one multi-row VALUES list
+};
+TOdbcStatementLimits OdbcStatementLimits(SQLHDBC Dbc);
 bool ListPrimaryKeys(const QString &DsnOrConnectionString, const QString &UserName, const QString &Password,
                      const QString &Table, QStringList &List, QString &Msg);
 bool GetOdbcTableFields(const QString &ServerOrDsn, const QString &Database, const QString &UserName,

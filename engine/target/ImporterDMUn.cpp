@@ -128,12 +128,25 @@ TImporterDM::~TImporterDM() = default;
 
 void TImporterDM::Log(const QString &Status, const QString &Text)
 {
+    // Once the connection is gone, every error is that one: the engine says
+    // it once.
+    const bool error = Status == kError;
     // The sink may first write out a pending batch, whose errors set
     // FLastError too: this line's error is the last.
-    if (WriteToLog)
+    if (WriteToLog && !(error && !LostConnection().isEmpty()))
         WriteToLog(Status, Text);
-    if (Status == kError)
+    if (error)
         FLastError = Text;
+}
+
+bool TImporterDM::NoteLostConnection(SQLHANDLE Failed, SQLSMALLINT FailedType, const QString &Diagnostics)
+{
+    if (!FLostConnection.isEmpty())
+        return true;
+    if (!OdbcConnectionLost(FDbc, Failed, FailedType))
+        return false;
+    FLostConnection = Diagnostics.isEmpty() ? QStringLiteral(" the driver reports the connection dead") : Diagnostics;
+    return true;
 }
 
 QString TImporterDM::TargetTableName() const { return AnsiToWide(Connection.TargetTable); }
@@ -239,6 +252,7 @@ bool TImporterDM::Connect(QString &Msg)
     FRolledBack = false;
     FRowsRolledBack = {};
     FLastError.clear();
+    FLostConnection.clear();
     if (!FRefusal.isEmpty()) {
         Msg = FRefusal;
         return false;
@@ -338,6 +352,7 @@ bool TImporterDM::ExecuteQuietly(TOdbcStmt &Stmt, const char *What, QString &Dia
         return true;
     }
     Diagnostics = OdbcErrorText(Stmt);
+    NoteLostConnection(Stmt, SQL_HANDLE_STMT, Diagnostics);
     return false;
 }
 
@@ -381,6 +396,8 @@ TExistsResult TImporterDM::RecordExists()
     } catch (const EQelError &e) {
         msg = e.Message;
     }
+    if (fetched == ofError)
+        NoteLostConnection(FCountStmt, SQL_HANDLE_STMT, msg);
     Odbc.SQLCloseCursor(FCountStmt);
     int64_t n = 0;
     if (fetched == ofRow && TryStrToInt64(TrimCtl(count.Value), n))
@@ -390,9 +407,19 @@ TExistsResult TImporterDM::RecordExists()
     return erFailed;
 }
 
-bool TImporterDM::ConnectForScript(QString &Msg) { return OpenConnection(Msg); }
+bool TImporterDM::ConnectForScript(QString &Msg)
+{
+    FLostConnection.clear();
+    return OpenConnection(Msg);
+}
 
-bool TImporterDM::ExecSql(const QString &Sql, QString &Err) { return ExecOdbcDirect(FDbc, Sql, Err); }
+bool TImporterDM::ExecSql(const QString &Sql, QString &Err)
+{
+    if (ExecOdbcDirect(FDbc, Sql, Err))
+        return true;
+    NoteLostConnection(SQL_NULL_HANDLE, 0, Err);
+    return false;
+}
 
 bool TImporterDM::Disconnect(QString &)
 {
@@ -411,6 +438,7 @@ bool TImporterDM::OpenExport(const QString &Sql, TODBCFieldDescs &Fields, QStrin
 {
     if (Connection.TargetType == dtODBC)
         Connection.Database.clear();
+    FLostConnection.clear();
     FBulkRowIndex = -1;
     FBulkRowCount = 0;
     FExportRows = 0;
@@ -475,8 +503,10 @@ bool TImporterDM::FetchExportRow(TODBCFieldDescs &Fields, bool &Stop, QString &E
     if (ok) {
         ++FExportRows;
     } else {
-        if (!atEnd)
+        if (!atEnd) {
+            NoteLostConnection(FInsertStmt, SQL_HANDLE_STMT, Err);
             Err = ExportRowFailText(FExportRows, Err.isEmpty() ? QStringLiteral("Fetching a row failed") : Err);
+        }
         CloseExport(Fields);
     }
     return ok;
@@ -590,6 +620,12 @@ bool TImporterDM::EndStatements(QString &Msg)
             Msg += QStringLiteral("Transformation rolled back");
         } else {
             ok = OdbcCommit(FDbc, Msg);
+            // A driver that already knows its connection is dead may also
+            // call a commit done that never reached the database.
+            if (NoteLostConnection(ok ? SQL_NULL_HANDLE : FDbc.Handle(), SQL_HANDLE_DBC, ok ? QString() : Msg)) {
+                ok = false;
+                FRolledBack = true;
+            }
         }
         FInTransaction = false;
     }

@@ -76,6 +76,10 @@ public:
     TRowCounts FRowsRolledBack;
     // The last error this writer logged (the reason of a failed write).
     QString FLastError;
+    // The driver's words when the connection to the target broke in this
+    // run; empty while it holds. From then on every call fails alike: the
+    // writer logs no more errors, and the engine ends the run.
+    virtual QString LostConnection() const { return FLostConnection; }
     QStringList FSqlBefore;   // run after connecting
     QStringList FSqlAfter;    // run before finishing
     bool FCancelled = false;  // the run was stopped
@@ -134,8 +138,12 @@ public:
     virtual bool FetchExportRow(TODBCFieldDescs &Fields, bool &Stop, QString &Err);
 
 protected:
-    // Sends a line to the log sink when one is bound; an error is kept in FLastError.
+    // Sends a line to the log sink when one is bound; an error is kept in
+    // FLastError, and sent only while the connection holds.
     void Log(const QString &Status, const QString &Text);
+    // Keeps Diagnostics as the reason when the failure (on the handle Failed,
+    // if any is left to ask) means the connection is gone; true then.
+    bool NoteLostConnection(SQLHANDLE Failed, SQLSMALLINT FailedType, const QString &Diagnostics);
     QString TargetTableName() const;
     // Runs a prepared statement; a failure is neither logged nor counted
     // (its diagnostics go to Diagnostics), a warning is logged.
@@ -165,6 +173,7 @@ protected:
 
     bool FWriteFailed = false;  // an insert, update, delete or count failed in this run
     QString FRefusal;           // why Prepare refused the run; empty when it may go on
+    QString FLostConnection;    // see LostConnection
     QString FInsertSql, FCountSql, FUpdateSql, FDeleteSql;
     QString FInsertValues; // the values part "( ... )" the insert statement ends with
     int64_t FExportRows = 0; // rows the export cursor handed out

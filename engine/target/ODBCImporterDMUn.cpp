@@ -21,6 +21,7 @@ bool TODBCImporterDM::SetValue(TQELFieldDef &F)
     TOdbcParamSlot &slot = Slot(row, p);
     if (!slot.Take(F))
         return false;
+    FPendingChars += F.Value.size();
     FRowStarted = true;
     TOdbcStmt &stmt = FMultiRow ? FBatchStmt : FInsertStmt;
     if (slot.Bind(stmt, FMultiRow ? ParamNo(row, p) : ParamNo(0, p), FMultiRow))
@@ -49,6 +50,7 @@ bool TODBCImporterDM::Connect(QString &Msg)
 void TODBCImporterDM::StartBatches()
 {
     FPending = 0;
+    FPendingChars = 0;
     FRowStarted = false;
     FTailRows = 0;
     if (!FBatchInserts || Connection.TransformationType != ttADD)
@@ -57,8 +59,12 @@ void TODBCImporterDM::StartBatches()
     if (rows <= 0)
         rows = OdbcDbmsName(FDbc).startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) ? kDefaultServerBatchRows
                                                                                                 : kDefaultBatchRows;
+    // A wide table's batch holds fewer records; with too many columns for
+    // two, there is no multi-row statement at all.
+    const TOdbcStatementLimits limits = OdbcStatementLimits(FDbc);
+    rows = std::min(rows, limits.Rows);
     if (FRowParams > 0)
-        rows = std::min(rows, OdbcParameterLimit(FDbc) / FRowParams);
+        rows = std::min(rows, limits.Parameters / FRowParams);
     if (rows < 2)
         return;
     QString msg;
@@ -71,6 +77,7 @@ void TODBCImporterDM::StartBatches()
     FSlots.resize(size_t(rows) * size_t(FRowParams));
     FBatchRows = rows;
     FMultiRow = true;
+    FMultiRowWorked = false;
 }
 
 bool TODBCImporterDM::PrepareBatch(TOdbcStmt &Stmt, int Rows, QString &Msg)
@@ -86,21 +93,26 @@ bool TODBCImporterDM::PrepareBatch(TOdbcStmt &Stmt, int Rows, QString &Msg)
 TInsertOutcome TODBCImporterDM::QueueInsert()
 {
     FRowStarted = false;
-    if (!FMultiRow)
+    if (!FMultiRow) {
+        FPendingChars = 0;
         return TImporterDM::QueueInsert();
-    if (++FPending == FBatchRows)
+    }
+    if (++FPending == FBatchRows || FPendingChars >= kBatchChars)
         FlushInserts();
     return ioQueued;
 }
 
-bool TODBCImporterDM::ExecuteBatch(int Rows, QString &Diagnostics)
+bool TODBCImporterDM::ExecuteBatch(int Rows, QString &Diagnostics, bool &Refused)
 {
+    Refused = false;
     TOdbcStmt *stmt = &FBatchStmt;
     if (Rows < FBatchRows) {
         if (FTailRows != Rows) {
             FTailRows = 0;
-            if (!PrepareBatch(FTailStmt, Rows, Diagnostics))
+            if (!PrepareBatch(FTailStmt, Rows, Diagnostics)) {
+                NoteLostConnection(SQL_NULL_HANDLE, 0, Diagnostics);
                 return false;
+            }
             FTailRows = Rows;
         }
         for (int r = 0; r < Rows; ++r)
@@ -110,7 +122,14 @@ bool TODBCImporterDM::ExecuteBatch(int Rows, QString &Diagnostics)
             }
         stmt = &FTailStmt;
     }
-    return ExecuteQuietly(*stmt, "Insert", Diagnostics);
+    if (ExecuteQuietly(*stmt, "Insert", Diagnostics)) {
+        FMultiRowWorked = true;
+        return true;
+    }
+    // Only a form that never worked can be one the driver does not take; a
+    // failure after that passes (a lock, a timeout) or lies in the data.
+    Refused = !FMultiRowWorked && LostConnection().isEmpty() && OdbcStatementRefused(FDbc, *stmt);
+    return false;
 }
 
 bool TODBCImporterDM::BindRow(int Row, TOdbcStmt &Stmt, int AsRow)
@@ -143,6 +162,7 @@ void TODBCImporterDM::FlushInserts()
         ~Done()
         {
             W.FPending = 0;
+            W.FPendingChars = 0;
             W.MoveStartedRow(N);
         }
     } done{*this, n};
@@ -151,20 +171,17 @@ void TODBCImporterDM::FlushInserts()
             onRowWritten(Written);
     };
     QString diagnostics;
-    if (n > 1 && ExecuteBatch(n, diagnostics)) {
+    bool refused = false;
+    if (n > 1 && ExecuteBatch(n, diagnostics, refused)) {
         for (int i = 0; i < n; ++i)
             report(true);
         return;
     }
-    // Record by record: each failing one is refused with its own error.
-    int failed = 0;
-    for (int i = 0; i < n; ++i) {
-        const bool written = WriteRow(i);
-        failed += written ? 0 : 1;
-        report(written);
-    }
-    if (n > 1 && failed == 0) {
-        // The database took every record alone but not the batch.
+    // Record by record: each failing one is refused with its own error. Once
+    // the connection is gone the rest would fail alike: none is tried.
+    for (int i = 0; i < n; ++i)
+        report(LostConnection().isEmpty() && WriteRow(i));
+    if (refused) {
         FMultiRow = false;
         Log(kInformation,
             QStringLiteral("The driver refused a multi-row insert; records are written one at a time:") +

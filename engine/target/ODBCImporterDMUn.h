@@ -14,6 +14,10 @@
 // so longer ones cost it more; PostgreSQL gains from fewer round trips.
 constexpr int kDefaultBatchRows = 200;
 constexpr int kDefaultServerBatchRows = 600;
+// Characters of values a batch holds at most before it is written, whatever
+// its count of records: long texts (documents, JSON) would otherwise hold
+// hundreds of megabytes in one batch.
+constexpr qsizetype kBatchChars = qsizetype(4) << 20;
 
 class TODBCImporterDM : public TImporterDM {
 public:
@@ -30,7 +34,10 @@ public:
 private:
     void StartBatches();
     bool PrepareBatch(TOdbcStmt &Stmt, int Rows, QString &Msg);
-    bool ExecuteBatch(int Rows, QString &Diagnostics);
+    // Writes the first Rows records of the batch as one statement; false
+    // with the driver's words when it failed, Refused when the driver does
+    // not take the statement's form at all.
+    bool ExecuteBatch(int Rows, QString &Diagnostics, bool &Refused);
     // Binds the slots of record Row as record AsRow of Stmt's parameters.
     bool BindRow(int Row, TOdbcStmt &Stmt, int AsRow);
     // Writes one record of the batch through the one-record insert.
@@ -44,7 +51,9 @@ private:
     int FRowParams = 0;       // parameters of one record in the insert
     int FBatchRows = 0;       // records the slots hold; 0: values are bound as the statements' own
     bool FMultiRow = false;   // batches go through the multi-row insert (else one record at a time)
+    bool FMultiRowWorked = false; // a multi-row insert was written in this run
     int FPending = 0;         // records in the batch
+    qsizetype FPendingChars = 0; // characters of their values
     bool FRowStarted = false; // values of the next record were taken
     int FTailRows = 0;        // records of the prepared shorter batch
     std::vector<TOdbcParamSlot> FSlots; // by record, then parameter

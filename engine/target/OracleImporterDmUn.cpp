@@ -325,6 +325,7 @@ bool TOracleImporterDm::Connect(QString &Msg)
             FBatchRows = !FQueueing              ? 1
                          : Connection.BatchSize > 0 ? std::min(Connection.BatchSize, kMaxBatchSize)
                                                     : kDefaultArrayRows;
+            FBatchRows = std::max(1, std::min(FBatchRows, kMaxArrayValues / std::max(1, FInsertParamCount)));
             FCurrentRow.assign(size_t(FInsertParamCount), QVariant());
             FInsertArrays.assign(size_t(FInsertParamCount), QVariantList(FBatchRows));
         }
@@ -567,8 +568,10 @@ bool TOracleImporterDm::Finish(QString &Msg)
         FRowIndex = 0;
         const bool failed = FWriteFailed && !Connection.CommitData && !LoaderMode();
         if (FCancelled || failed) {
-            os.Rollback(); // a direct-path load saved its rows at once
+            // Undone also when the rollback cannot reach a lost connection;
+            // a direct-path load saved its rows at once.
             RolledBack();
+            os.Rollback();
             Msg = kRolledBack;
         } else if (ExecuteScript(FSqlAfter, Msg)) {
             Commit();

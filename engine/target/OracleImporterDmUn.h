@@ -19,6 +19,9 @@
 // Rows of an array insert when the script leaves the size to the writer:
 // the array size the wizard starts with.
 constexpr int kDefaultArrayRows = 1000;
+// Values all arrays of a batch hold together at most: a wide table's batch
+// holds fewer rows, so memory stays bounded at every array size.
+constexpr int kMaxArrayValues = 1000000;
 
 class TOracleImporterDm : public TImporterDM {
 public:
@@ -41,6 +44,7 @@ public:
     bool UpdateRecord() override;
     bool DeleteRecord() override;
     bool Finish(QString &Msg) override;
+    QString LostConnection() const override { return os.LostConnection(); }
 
     bool ConnectForScript(QString &Msg) override;
     bool ExecSql(const QString &Sql, QString &Err) override;

@@ -228,15 +228,19 @@ bool TSQLImporterDM::InsertRecord()
         FBatchFirstRecord = FRecordNo;
     FBatchLastRecord = FRecordNo;
     const bool sent = Bcp.bcp_sendrow(FDbc) == SUCCEED;
-    if (sent)
+    if (sent) {
         ++FRowsInBatch;
-    else
-        Log(kError, QStringLiteral("bcp_sendrow failed: ") + OdbcErrorText(FDbc));
+    } else {
+        const QString diag = OdbcErrorText(FDbc);
+        NoteLostConnection(FDbc, SQL_HANDLE_DBC, diag);
+        Log(kError, QStringLiteral("bcp_sendrow failed: ") + diag);
+    }
     const int batch = Connection.BatchSize;
     if (batch > 0 && FRowsSent % batch == 0) {
         const DBINT saved = Bcp.bcp_batch(FDbc);
         if (saved == -1) {
             const QString diag = OdbcErrorText(FDbc);
+            NoteLostConnection(FDbc, SQL_HANDLE_DBC, diag);
             Log(kError, QStringLiteral("bcp_batch failed: ") + diag);
             // Every row of the batch is gone. The rows before this one were
             // reported written; this record fails with the run.
@@ -274,6 +278,7 @@ bool TSQLImporterDM::EndBulkCopy(QString &Msg)
         if (BcpDone(FDbc, doneMsg, &saved)) {
             BatchSaved(saved);
         } else {
+            NoteLostConnection(FDbc, SQL_HANDLE_DBC, doneMsg);
             FRowsLost += FRowsInBatch;
             if (FRowsInBatch > 0)
                 doneMsg += QStringLiteral(" The rows sent from ") + RecordsText(FBatchFirstRecord, FBatchLastRecord) +

@@ -241,17 +241,7 @@ protected:
     bool Import(const QByteArray &Lines, QString &Msg, const std::function<void(tQELImporter &)> &Adjust = {})
     {
         WriteFile(Spec.SourceFile, "CUSTOMERID,ORDERNO,ORDERDATE,AMOUNT\r\n" + Lines);
-        E = std::make_unique<tQELImporter>();
-        E->SetLogFileName(Dir.filePath(QStringLiteral("run.log")));
-        E->LoggingEnabled = true;
-        E->RejectedFileName = Dir.filePath(QStringLiteral("rejected.csv"));
-        QFile::remove(E->RejectedFileName);
-        E->WriteRejected = true;
-        E->ReaderConnection.SourceType = dsText;
-        E->SetTargetType(dtODBC);
-        TDataTargetRec target;
-        target.Server = WideToAnsi(Conn);
-        E->SetDataTarget(target);
+        E = OdbcTextEngine(Dir, Conn);
         E->Script = BuildScript(Spec);
         E->Script.replace(E->Script.indexOf(QStringLiteral("LineTerminator={LF}")),
                           QStringLiteral("LineTerminator={CR}+{LF}"));
@@ -502,8 +492,11 @@ TEST_P(EngineOdbc, BatchedRunsEndAsRecordByRecordRuns)
             e.CommitData = Commit;
             e.BatchSize = Batch;
         });
-        // 0: the writer's default for the database.
-        EXPECT_EQ(BatchRows(), Batch > 1 ? Batch : Batch == 0 ? (isPostgres() ? 600 : 200) : 0);
+        // 0: the writer's default for the database; PostgreSQL takes at
+        // most 6000 parameters, 4 per record.
+        EXPECT_EQ(BatchRows(), Batch > 1 ? std::min(Batch, isPostgres() ? 1500 : Batch)
+                               : Batch == 0 ? (isPostgres() ? 600 : 200)
+                                            : 0);
         return o;
     };
     if (!isPostgres())
@@ -599,6 +592,123 @@ TEST_P(EngineOdbc, ADriverRefusingMultiRowInsertsGetsOneRecordAtATime)
         EXPECT_EQ(refused.Rows, alone.Rows);
         EXPECT_EQ(refused.RejectedFile, alone.RejectedFile);
     }
+}
+
+// A batch that fails for a moment (the database locked by another program,
+// as the SQLite driver answers it) is written again record by record, and
+// the run goes on in batches: it ends as a run of single records does.
+TEST_P(EngineOdbc, ABatchThatFailsForAMomentKeepsBatching)
+{
+    if (isPostgres())
+        GTEST_SKIP() << "the driver that meets a lock stands in for SQLite's";
+    Conn += QStringLiteral("SyncPragma=off;"); // a thousand commits need not each wait for the disk
+    QByteArray lines;
+    for (int i = 1; i <= 1000; ++i)
+        lines += "C" + QByteArray::number(i) + "," + QByteArray::number(i) + ",01/01/2024,1.00\r\n";
+    lines += "DUP,7,01/01/2024,1.00\r\n";
+    const RunOutcome alone = Outcome(lines, [](tQELImporter &e) {
+        e.BatchSize = 1;
+        e.CommitData = true;
+    });
+    ASSERT_EQ(alone.Inserted, 1000);
+    Conn.replace(QStringLiteral("{SQLite3}"), QStringLiteral("{SQLite3 Single Row}"));
+    qputenv("VX_SHIM_REFUSE_AT", "busy");
+    // The first batch of the run, and one after batches were written.
+    for (const char *at : {"1", "3"}) {
+        SCOPED_TRACE(at);
+        qputenv("VX_SHIM_BUSY_AT", at);
+        const RunOutcome batched = Outcome(lines, [](tQELImporter &e) { e.CommitData = true; });
+        EXPECT_EQ(BatchRows(), 200);
+        EXPECT_EQ(batched.Log, alone.Log);
+        EXPECT_EQ(batched.Ok, alone.Ok);
+        EXPECT_EQ(batched.Inserted, alone.Inserted);
+        EXPECT_EQ(batched.Rejected, alone.Rejected);
+        EXPECT_EQ(batched.Rows, alone.Rows);
+        EXPECT_EQ(batched.RejectedFile, alone.RejectedFile);
+    }
+    qunsetenv("VX_SHIM_REFUSE_AT");
+    qunsetenv("VX_SHIM_BUSY_AT");
+}
+
+// Wide tables load at every batch size: a batch never asks the driver for
+// more parameters than it takes (PostgreSQL's dropped the connection, and
+// crashed, past its limit), and every row arrives.
+TEST_P(EngineOdbc, WideTablesLoadWholeAtEveryBatchSize)
+{
+    struct Case {
+        int Columns, Rows;
+    };
+    // Enough rows for several batches and a shorter last one.
+    const Case cases[] = {{13, 1500}, {60, 1000}, {300, 300}, {1000, 100}};
+    const int parameterLimit = isPostgres() ? 6000 : 32766;
+    for (const Case &c : cases) {
+        const QString table = UniqueName(QStringLiteral("e9_wide"));
+        QStringList columns, fields;
+        for (int i = 1; i <= c.Columns; ++i) {
+            fields << QStringLiteral("C%1").arg(i);
+            columns << fields.last() + QStringLiteral(" integer");
+        }
+        exec({QStringLiteral("create table ") + table + " (" + columns.join(',') + ")"});
+        Spec.Table = table;
+        Spec.SourceFields = fields;
+        Spec.Blocks.clear();
+        for (const QString &f : fields)
+            Spec.Blocks.push_back({f, QStringLiteral("Mapped To"), f});
+        // Row r holds r * 1000 + column in every column.
+        QByteArray lines;
+        for (int r = 1; r <= c.Rows; ++r) {
+            for (int i = 1; i <= c.Columns; ++i)
+                lines += QByteArray::number(r * 1000 + i) + (i < c.Columns ? "," : "\r\n");
+        }
+        for (int batch : {0, 1000, 65535}) {
+            SCOPED_TRACE(QStringLiteral("%1 columns, batch size %2").arg(c.Columns).arg(batch).toStdString());
+            exec({QStringLiteral("delete from ") + table});
+            QString msg;
+            EXPECT_TRUE(Import(lines, msg, [&](tQELImporter &e) {
+                e.BatchSize = batch;
+                e.CommitData = true;
+            })) << msg.toStdString();
+            EXPECT_EQ(E->Inserted, c.Rows);
+            EXPECT_EQ(E->Rejected, 0);
+            const int rows = BatchRows();
+            EXPECT_LE(int64_t(rows) * c.Columns, parameterLimit);
+            EXPECT_EQ(rows == 0, parameterLimit / c.Columns < 2);
+            const QString check = QStringLiteral("select count(*), count(distinct C1), min(C1), max(C%1), "
+                                                 "sum(C%1 - C1) from ")
+                                      .arg(c.Columns) +
+                                  table;
+            const QString expected = QStringLiteral("%1|%1|1001|%2|%3")
+                                         .arg(c.Rows)
+                                         .arg(c.Rows * 1000 + c.Columns)
+                                         .arg(c.Rows * (c.Columns - 1));
+            EXPECT_EQ(joinedRows(Conn, check).join(' ').toStdString(), expected.toStdString());
+        }
+    }
+}
+
+// Long texts fill a batch long before its count of records: it is written
+// early, and every text arrives whole.
+TEST_P(EngineOdbc, LongTextsGoThroughBatchesWhole)
+{
+    const QString table = UniqueName(QStringLiteral("e9_long"));
+    exec({QStringLiteral("create table ") + table + " (ID integer, NOTE text)"});
+    Spec.Table = table;
+    Spec.SourceFields = {"ID", "NOTE"};
+    Spec.Blocks = {{"ID", QStringLiteral("Mapped To"), "ID"}, {"NOTE", QStringLiteral("Mapped To"), "NOTE"}};
+    const int records = 40, length = 300000;
+    QByteArray lines;
+    for (int i = 1; i <= records; ++i)
+        lines += QByteArray::number(i) + "," + QByteArray(length - 1, 'a' + char(i % 26)) + "z\r\n";
+    QString msg;
+    ASSERT_TRUE(Import(lines, msg, [](tQELImporter &e) { e.CommitData = true; })) << msg.toStdString();
+    EXPECT_EQ(E->Inserted, records);
+    EXPECT_GT(BatchRows(), 1);
+    const QString check = QStringLiteral("select count(*), sum(length(NOTE)), min(substr(NOTE, %1, 1)) from ")
+                              .arg(length) +
+                          table;
+    EXPECT_EQ(joinedRows(Conn, check), QStringList{QStringLiteral("%1|%2|z").arg(records).arg(records * length)});
+    EXPECT_EQ(joinedRows(Conn, QStringLiteral("select substr(NOTE, 1, 3) from ") + table + " where ID = 7"),
+              QStringList{QStringLiteral("hhh")});
 }
 
 VX_INSTANTIATE_DB_TEST_SUITE(EngineOdbc);

@@ -84,21 +84,42 @@ __attribute__((visibility("default"))) SQLRETURN SQLDriverConnect(SQLHDBC Dbc, S
 
 #ifdef VX_SHIM_SINGLE_ROW
 // A driver that takes no multi-row insert: it refuses a statement with more
-// than one row of VALUES when it is prepared, or (VX_SHIM_REFUSE_AT=execute)
-// each time it is executed. On request it reads no value piecewise either.
+// than one row of VALUES as a syntax error (42000) when it is prepared, or
+// (VX_SHIM_REFUSE_AT=execute) each time it is executed. With
+// VX_SHIM_REFUSE_AT=busy it takes them, but the execution whose number
+// VX_SHIM_BUSY_AT gives (from 1, counting multi-row executions) fails once
+// as the SQLite driver answers a lock: HY000, native error 5. On request it
+// reads no value piecewise either.
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <set>
 
 namespace {
 std::mutex Lock;
 std::set<SQLHSTMT> MultiRow;
+struct Refusal {
+    const char *State;
+    SQLINTEGER Native;
+    const char *Message;
+};
+std::map<SQLHSTMT, Refusal> Refused; // the answer a statement's last failure gives
+int MultiRowExecutions = 0;
 
-bool RefuseAtExecute()
+const Refusal kSyntax{"42000", 1, "[shim] multi-row VALUES are not supported"};
+const Refusal kBusy{"HY000", 5, "[SQLite]database is locked (5)"};
+
+bool RefuseAt(const char *Where)
 {
     const char *at = std::getenv("VX_SHIM_REFUSE_AT");
-    return at && std::strcmp(at, "execute") == 0;
+    return at && std::strcmp(at, Where) == 0;
+}
+
+SQLRETURN Refuse(SQLHSTMT Stmt, const Refusal &R)
+{
+    Refused[Stmt] = R;
+    return SQL_ERROR;
 }
 } // namespace
 
@@ -111,11 +132,12 @@ __attribute__((visibility("default"))) SQLRETURN SQLPrepare(SQLHSTMT Stmt, SQLCH
     {
         std::lock_guard<std::mutex> guard(Lock);
         MultiRow.erase(Stmt);
-        if (multi && RefuseAtExecute())
+        Refused.erase(Stmt);
+        if (multi && !RefuseAt("prepare"))
             MultiRow.insert(Stmt);
+        if (multi && RefuseAt("prepare"))
+            return Refuse(Stmt, kSyntax);
     }
-    if (multi && !RefuseAtExecute())
-        return SQL_ERROR;
     return Target ? Next<Fn>("SQLPrepare")(Stmt, Sql, Len) : SQL_ERROR;
 }
 
@@ -136,10 +158,47 @@ __attribute__((visibility("default"))) SQLRETURN SQLExecute(SQLHSTMT Stmt)
     using Fn = SQLRETURN(SQLHSTMT);
     {
         std::lock_guard<std::mutex> guard(Lock);
-        if (MultiRow.count(Stmt))
-            return SQL_ERROR;
+        Refused.erase(Stmt);
+        if (MultiRow.count(Stmt)) {
+            if (RefuseAt("execute"))
+                return Refuse(Stmt, kSyntax);
+            const char *busyAt = std::getenv("VX_SHIM_BUSY_AT");
+            if (RefuseAt("busy") && busyAt && ++MultiRowExecutions == std::atoi(busyAt))
+                return Refuse(Stmt, kBusy);
+        }
     }
     return Target ? Next<Fn>("SQLExecute")(Stmt) : SQL_ERROR;
+}
+
+// The driver manager asks for a driver's errors through SQLError: each call
+// hands out the next one.
+__attribute__((visibility("default"))) SQLRETURN SQLError(SQLHENV Env, SQLHDBC Dbc, SQLHSTMT Stmt, SQLCHAR *State,
+                                                          SQLINTEGER *Native, SQLCHAR *Message, SQLSMALLINT Room,
+                                                          SQLSMALLINT *Length)
+{
+    using Fn = SQLRETURN(SQLHENV, SQLHDBC, SQLHSTMT, SQLCHAR *, SQLINTEGER *, SQLCHAR *, SQLSMALLINT, SQLSMALLINT *);
+    {
+        std::lock_guard<std::mutex> guard(Lock);
+        const auto it = Stmt ? Refused.find(Stmt) : Refused.end();
+        if (it != Refused.end()) {
+            const Refusal r = it->second;
+            Refused.erase(it);
+            if (State)
+                std::memcpy(State, r.State, 6);
+            if (Native)
+                *Native = r.Native;
+            const SQLSMALLINT n = SQLSMALLINT(std::strlen(r.Message));
+            if (Message && Room > 0) {
+                const SQLSMALLINT copied = n < Room ? n : SQLSMALLINT(Room - 1);
+                std::memcpy(Message, r.Message, size_t(copied));
+                Message[copied] = 0;
+            }
+            if (Length)
+                *Length = n;
+            return SQL_SUCCESS;
+        }
+    }
+    return Target ? Next<Fn>("SQLError")(Env, Dbc, Stmt, State, Native, Message, Room, Length) : SQL_ERROR;
 }
 }
 #endif

@@ -2,6 +2,8 @@
 
 #include "TestSupport.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace vxtest {
@@ -45,6 +47,22 @@ QStringList BuildScript(const ScriptSpec &S)
     l << QString() << QStringLiteral("SqlBefore") << QString() << S.SqlBefore << QString()
       << QStringLiteral("SqlAfter") << QString() << S.SqlAfter;
     return l;
+}
+
+std::unique_ptr<tQELImporter> OdbcTextEngine(const QTemporaryDir &Dir, const QString &ConnectionString)
+{
+    auto e = std::make_unique<tQELImporter>();
+    e->SetLogFileName(Dir.filePath(QStringLiteral("run.log")));
+    e->LoggingEnabled = true;
+    e->RejectedFileName = Dir.filePath(QStringLiteral("rejected.csv"));
+    QFile::remove(e->RejectedFileName);
+    e->WriteRejected = true;
+    e->ReaderConnection.SourceType = dsText;
+    e->SetTargetType(dtODBC);
+    TDataTargetRec target;
+    target.Server = WideToAnsi(ConnectionString);
+    e->SetDataTarget(target);
+    return e;
 }
 
 QStringList ReadLog(const QString &FileName, const QString &Dir)

@@ -58,6 +58,11 @@ struct ScriptSpec {
 
 QStringList BuildScript(const ScriptSpec &S);
 
+// An engine that reads a text source and writes to the ODBC target
+// ConnectionString, logging to Dir's run.log and rejecting records into its
+// rejected.csv (removed first).
+std::unique_ptr<tQELImporter> OdbcTextEngine(const QTemporaryDir &Dir, const QString &ConnectionString);
+
 // The log file as "Status|Message" lines; the file's byte-order mark and
 // each line's date are checked on the way. Dir, when given, is written as
 // "<dir>" in the messages.

@@ -6,7 +6,14 @@
 #include <QDir>
 #include <QFile>
 
+#include <arpa/inet.h>
 #include <dlfcn.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <thread>
 
 namespace vxtest {
 QString SqliteDsn() { return QStringLiteral("VxSQLite"); }
@@ -25,6 +32,122 @@ TTimeStampRec Stamp(int16_t Y, uint16_t M, uint16_t D, uint16_t H, uint16_t N, u
     r.Second = S;
     r.Fractions = Ms;
     return r;
+}
+
+struct TTcpForwarder::TImpl {
+    int Listener = -1;
+    int Port = 0;
+    sockaddr_in Target{};
+    std::mutex Lock;
+    bool Cut = false;
+    std::vector<int> Sockets;
+    std::vector<std::thread> Pumps;
+    std::thread Acceptor;
+
+    // Copies what comes from A to B until either side ends.
+    static void Pump(int A, int B)
+    {
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = recv(A, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            for (ssize_t sent = 0; sent < n;) {
+                const ssize_t m = send(B, buf + sent, size_t(n - sent), MSG_NOSIGNAL);
+                if (m <= 0)
+                    return;
+                sent += m;
+            }
+        }
+        shutdown(B, SHUT_WR);
+    }
+    void Accept()
+    {
+        for (;;) {
+            const int client = accept(Listener, nullptr, nullptr);
+            if (client < 0)
+                return;
+            const int server = socket(AF_INET, SOCK_STREAM, 0);
+            if (server < 0 || connect(server, reinterpret_cast<const sockaddr *>(&Target), sizeof Target) != 0) {
+                close(client);
+                if (server >= 0)
+                    close(server);
+                continue;
+            }
+            std::lock_guard<std::mutex> guard(Lock);
+            Sockets.push_back(client);
+            Sockets.push_back(server);
+            if (Cut) {
+                shutdown(client, SHUT_RDWR);
+                shutdown(server, SHUT_RDWR);
+                continue;
+            }
+            Pumps.emplace_back(Pump, client, server);
+            Pumps.emplace_back(Pump, server, client);
+        }
+    }
+};
+
+TTcpForwarder::TTcpForwarder() : F(std::make_unique<TImpl>())
+{
+    const QByteArray host = qgetenv("VX_PG_HOST");
+    const int port = qEnvironmentVariableIntValue("VX_PG_PORT");
+    F->Target.sin_family = AF_INET;
+    F->Target.sin_port = htons(uint16_t(port));
+    if (port <= 0 || inet_pton(AF_INET, host.isEmpty() ? "127.0.0.1" : host.constData(), &F->Target.sin_addr) != 1)
+        return;
+    sockaddr_in here{};
+    here.sin_family = AF_INET;
+    here.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof here;
+    F->Listener = socket(AF_INET, SOCK_STREAM, 0);
+    if (F->Listener < 0 || bind(F->Listener, reinterpret_cast<sockaddr *>(&here), sizeof here) != 0
+        || listen(F->Listener, 8) != 0 || getsockname(F->Listener, reinterpret_cast<sockaddr *>(&here), &len) != 0) {
+        if (F->Listener >= 0)
+            close(F->Listener);
+        F->Listener = -1;
+        return;
+    }
+    F->Port = ntohs(here.sin_port);
+    F->Acceptor = std::thread([this] { F->Accept(); });
+}
+
+TTcpForwarder::~TTcpForwarder()
+{
+    Cut();
+    for (int s : F->Sockets)
+        close(s);
+    if (F->Listener >= 0)
+        close(F->Listener);
+}
+
+bool TTcpForwarder::Ready() const { return F->Port > 0; }
+int TTcpForwarder::Port() const { return F->Port; }
+
+QString TTcpForwarder::Through(const QString &ConnectionString) const
+{
+    QString cs = ConnectionString;
+    cs.replace(QStringLiteral("PORT=") + qEnvironmentVariable("VX_PG_PORT") + QLatin1Char(';'),
+               QStringLiteral("PORT=%1;").arg(Port()));
+    return cs;
+}
+
+void TTcpForwarder::Cut()
+{
+    {
+        std::lock_guard<std::mutex> guard(F->Lock);
+        if (F->Cut)
+            return;
+        F->Cut = true;
+        if (F->Listener >= 0)
+            shutdown(F->Listener, SHUT_RDWR); // accept returns
+        for (int s : F->Sockets)
+            shutdown(s, SHUT_RDWR);
+    }
+    if (F->Acceptor.joinable())
+        F->Acceptor.join();
+    for (std::thread &t : F->Pumps)
+        t.join();
 }
 
 QString TSqliteDb::ConnectionString() const

@@ -103,6 +103,27 @@ std::string DbParamName(const testing::TestParamInfo<const char *> &Info);
 // columns, keys, the database character set AL32UTF8).
 QStringList OracleCatalogueViews();
 
+// A TCP forwarder of the test's own between a driver and the PostgreSQL
+// test server, to break a connection as a server that went away does
+// without touching the server other tests share. Cut() breaks every
+// connection through it at once, and it takes no new one.
+class TTcpForwarder {
+public:
+    TTcpForwarder(); // to VX_PG_HOST:VX_PG_PORT, listening on a free port of 127.0.0.1
+    ~TTcpForwarder();
+    TTcpForwarder(const TTcpForwarder &) = delete;
+    TTcpForwarder &operator=(const TTcpForwarder &) = delete;
+    bool Ready() const;
+    int Port() const;
+    // The connection string with the server's port replaced by the forwarder's.
+    QString Through(const QString &ConnectionString) const;
+    void Cut();
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> F;
+};
+
 // Path of a stand-in library (VX_FAKE_BCP_LIBRARY, ...).
 QString FakeLibraryPath(const char *EnvName);
 

@@ -116,6 +116,41 @@ QVariant toDeclared(const QVariant &V, int Type)
 
 } // namespace
 
+bool OracleConnectionLost(int Code)
+{
+    switch (Code) {
+    case 28:    // your session has been killed
+    case 1012:  // not logged on
+    case 1033:  // initialization or shutdown in progress
+    case 1034:  // ORACLE not available
+    case 1089:  // immediate shutdown in progress
+    case 1092:  // instance terminated, disconnection forced
+    case 2396:  // exceeded maximum idle time
+    case 3113:  // end-of-file on communication channel
+    case 3114:  // not connected to ORACLE
+    case 3135:  // connection lost contact
+    case 12152: // unable to send break message
+    case 12537: // TNS: connection closed
+    case 12547: // TNS: lost contact
+    case 12570: // TNS: packet reader failure
+    case 12571: // TNS: packet writer failure
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <class Fn> decltype(auto) TOracleSession::Talk(Fn &&F)
+{
+    try {
+        return F();
+    } catch (const EOracleError &e) {
+        if (e.ConnectionLost && FLost.isEmpty())
+            FLost = e.Message;
+        throw;
+    }
+}
+
 std::shared_ptr<TOracleDriver> DefaultOracleDriver()
 {
     return defaultDriver() ? defaultDriver() : OdbcOracleDriver();
@@ -147,6 +182,7 @@ void TOracleSession::LogOn()
     if (BeforeLogOn)
         BeforeLogOn(*this);
     FLink = (FDriver ? FDriver : DefaultOracleDriver())->LogOn(LogonUsername, FPassword, LogonDatabase);
+    FLost.clear();
 }
 
 void TOracleSession::LogOff()
@@ -170,8 +206,14 @@ TOracleLink &TOracleSession::Link()
     return *FLink;
 }
 
-void TOracleSession::Commit() { Link().Commit(); }
-void TOracleSession::Rollback() { Link().Rollback(); }
+void TOracleSession::Commit()
+{
+    Talk([this] { Link().Commit(); });
+}
+void TOracleSession::Rollback()
+{
+    Talk([this] { Link().Rollback(); });
+}
 int TOracleSession::BytesPerCharacter() { return Link().BytesPerCharacter(); }
 
 // --- query ---
@@ -272,7 +314,7 @@ void TOracleQuery::ensurePrepared()
     decls.reserve(FVariables.size());
     for (const TVariable &v : FVariables)
         decls.push_back(v.Decl);
-    FCursor = link.Prepare(sql, decls);
+    FCursor = FSession->Talk([&] { return link.Prepare(sql, decls); });
     FPreparedSql = sql;
     FVariablesChanged = false;
 }
@@ -295,9 +337,11 @@ void TOracleQuery::Execute()
     ensurePrepared();
     FRow.clear();
     FEof = true;
-    FCursor->Execute(rowValues(-1));
-    FFields = FCursor->Describe();
-    FEof = !FCursor->Fetch(FRow);
+    FSession->Talk([this] {
+        FCursor->Execute(rowValues(-1));
+        FFields = FCursor->Describe();
+        FEof = !FCursor->Fetch(FRow);
+    });
 }
 
 void TOracleQuery::ExecuteArray(int Rows)
@@ -313,10 +357,10 @@ void TOracleQuery::ExecuteArray(int Rows)
     FEof = true;
     for (int r = 0; r < Rows; ++r) {
         try {
-            FCursor->Execute(rowValues(r));
+            FSession->Talk([&] { FCursor->Execute(rowValues(r)); });
         } catch (const EOracleError &e) {
             bool goOn = false;
-            if (OnArrayError)
+            if (OnArrayError && !e.ConnectionLost)
                 OnArrayError(*this, r, e, goOn);
             if (!goOn)
                 throw;
@@ -329,7 +373,7 @@ void TOracleQuery::Describe()
     ensurePrepared();
     FRow.clear();
     FEof = true;
-    FFields = FCursor->Describe();
+    FFields = FSession->Talk([this] { return FCursor->Describe(); });
 }
 
 void TOracleQuery::Close()
@@ -342,7 +386,7 @@ void TOracleQuery::Next()
 {
     if (FEof || !FCursor)
         return;
-    FEof = !FCursor->Fetch(FRow);
+    FEof = !FSession->Talk([this] { return FCursor->Fetch(FRow); });
     if (FEof)
         FRow.clear();
 }
@@ -563,6 +607,8 @@ void TOracleLoader::Load(int Rows)
                                                         FCells[size_t(r) * cols + c]));
             FQuery->Execute();
         } catch (const EOracleError &e) {
+            if (e.ConnectionLost)
+                throw; // every row after it would fail alike
             if (OnRowError) {
                 OnRowError(r, e);
                 continue;

@@ -14,12 +14,20 @@
 #include <memory>
 #include <vector>
 
+// Whether Oracle's error code says the connection is gone (end of file on
+// the channel, not connected, session killed, instance shut down, ...).
+bool OracleConnectionLost(int Code);
+
 // Every failure of the client: the Oracle error code (1 for ORA-00001) and
-// the full message.
+// the full message, and whether the connection is gone with it.
 class EOracleError : public EQelError {
 public:
-    EOracleError(int Code, const QString &Message) : EQelError(Message), ErrorCode(Code) {}
+    EOracleError(int Code, const QString &Message, bool Lost = false)
+        : EQelError(Message), ErrorCode(Code), ConnectionLost(Lost || OracleConnectionLost(Code))
+    {
+    }
     int ErrorCode;
+    bool ConnectionLost;
 };
 
 // External types of variables. Oracle's DATE has no fractions of a second;
@@ -109,6 +117,9 @@ public:
     // Uncommitted work is rolled back.
     void LogOff();
     bool Connected() const { return FLink != nullptr; }
+    // The words of the error that said the connection is gone; empty while
+    // it holds. A new logon clears it.
+    const QString &LostConnection() const { return FLost; }
     void Commit();
     void Rollback();
     // Bytes per character of the database character set.
@@ -118,7 +129,11 @@ public:
 
 private:
     friend class TOracleQuery;
+    // Runs a call to the driver; an error that says the connection is gone
+    // is kept in FLost on its way out.
+    template <class Fn> decltype(auto) Talk(Fn &&F);
     std::shared_ptr<TOracleDriver> FDriver;
+    QString FLost;
     std::unique_ptr<TOracleLink> FLink;
     QString FPassword;
     std::vector<TOracleQuery *> FQueries; // dropped cursors on log-off
@@ -142,6 +157,7 @@ public:
     int ReadBuffer = 25;
     // An error of one row of an array execution. Setting Continue goes on
     // with the next row; otherwise the execution stops and raises the error.
+    // A lost connection stops it without asking.
     std::function<void(TOracleQuery &Query, int Row, const EOracleError &Error, bool &Continue)> OnArrayError;
 
     // Names are taken without regard to case, with or without the colon.

@@ -17,11 +17,11 @@ namespace {
 
 // A failure as the client raises it: the code of "ORA-nnnnn" in the text,
 // else the driver's native error.
-EOracleError oracleError(const QString &Text, int Native = 0)
+EOracleError oracleError(const QString &Text, int Native = 0, bool Lost = false)
 {
     static const QRegularExpression ora(QStringLiteral("ORA-(\\d{5})"));
     const QRegularExpressionMatch m = ora.match(Text);
-    return EOracleError(m.hasMatch() ? m.captured(1).toInt() : Native, MaskPasswords(TrimCtl(Text)));
+    return EOracleError(m.hasMatch() ? m.captured(1).toInt() : Native, MaskPasswords(TrimCtl(Text)), Lost);
 }
 
 // SQLSTATE and native error of the first diagnostic record; empty when none.
@@ -37,13 +37,14 @@ QString firstState(SQLHANDLE Handle, SQLSMALLINT HandleType, int *Native = nullp
     return QString::fromUtf16(reinterpret_cast<const char16_t *>(state), 5);
 }
 
-[[noreturn]] void raiseOdbc(SQLHANDLE Handle, SQLSMALLINT HandleType, const QString &Prefix = {})
+// Raises the failure of a call on Handle, a handle of the connection Dbc.
+[[noreturn]] void raiseOdbc(SQLHDBC Dbc, SQLHANDLE Handle, SQLSMALLINT HandleType, const QString &Prefix = {})
 {
     QString text = Prefix;
     GetOdbcErrorText(Handle, HandleType, text);
     int native = 0;
     firstState(Handle, HandleType, &native);
-    throw oracleError(text, native);
+    throw oracleError(text, native, OdbcConnectionLost(Dbc, Handle, HandleType));
 }
 
 bool isCharacter(int OracleType) { return OracleType == 1 || OracleType == 96; }
@@ -62,7 +63,7 @@ struct TParam {
 class TOdbcOracleCursor : public TOracleCursorLink {
 public:
     TOdbcOracleCursor(SQLHDBC Dbc, const QString &Sql, const std::vector<TOracleVariableDecl> &Variables)
-        : FVariables(Variables)
+        : FDbc(Dbc), FVariables(Variables)
     {
         QStringList names;
         for (const TOracleVariableDecl &v : Variables)
@@ -70,7 +71,7 @@ public:
         const QString odbcSql = OracleSqlToOdbc(Sql, names, FOrder);
         QString msg;
         if (!PrepareOdbcStatement(SQL_NULL_HANDLE, Dbc, FStmt, odbcSql, msg))
-            throw oracleError(msg);
+            throw oracleError(msg, 0, OdbcConnectionLost(Dbc));
         FParams.resize(FOrder.size());
     }
 
@@ -84,7 +85,7 @@ public:
         if (!SQL_SUCCEEDED(Odbc.SQLColAttributeW(FStmt, 1, SQL_DESC_COUNT, nullptr, 0, nullptr, &count))) {
             const QString state = firstState(FStmt, SQL_HANDLE_STMT);
             if (!state.isEmpty() && state != QLatin1String("07009"))
-                raiseOdbc(FStmt, SQL_HANDLE_STMT);
+                raiseOdbc(FDbc, FStmt, SQL_HANDLE_STMT);
             count = 0;
         }
         FFields.clear();
@@ -123,7 +124,7 @@ public:
             bind(SQLUSMALLINT(k + 1), FParams[k], FVariables[size_t(FOrder[k])], Values.at(size_t(FOrder[k])));
         const SQLRETURN rc = Odbc.SQLExecute(FStmt);
         if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
-            raiseOdbc(FStmt, SQL_HANDLE_STMT);
+            raiseOdbc(FDbc, FStmt, SQL_HANDLE_STMT);
         Describe();
         FOpen = !FFields.empty();
     }
@@ -138,7 +139,7 @@ public:
             return false;
         }
         if (!SQL_SUCCEEDED(rc))
-            raiseOdbc(FStmt, SQL_HANDLE_STMT);
+            raiseOdbc(FDbc, FStmt, SQL_HANDLE_STMT);
         Row.assign(FFields.size(), QVariant());
         for (size_t i = 0; i < FFields.size(); ++i)
             Row[i] = read(SQLUSMALLINT(i + 1), FFields[i]);
@@ -198,7 +199,7 @@ private:
         }
         if (!SQL_SUCCEEDED(Odbc.SQLBindParameter(FStmt, No, SQL_PARAM_INPUT, cType, sqlType, size, digits, data, 0,
                                                  &P.Indicator)))
-            raiseOdbc(FStmt, SQL_HANDLE_STMT, QStringLiteral("Cannot bind variable %1:").arg(Decl.Name));
+            raiseOdbc(FDbc, FStmt, SQL_HANDLE_STMT, QStringLiteral("Cannot bind variable %1:").arg(Decl.Name));
     }
 
     // Every value travels as the driver's text, so none is bent to fit a
@@ -214,7 +215,8 @@ private:
         QString msg;
         bool isNull = false;
         if (!ReadWholeValue(FStmt, Column, cType, bytes, isNull, msg))
-            throw oracleError(QStringLiteral("Column \"%1\" could not be read whole:").arg(F.Name) + msg);
+            throw oracleError(QStringLiteral("Column \"%1\" could not be read whole:").arg(F.Name) + msg, 0,
+                              OdbcConnectionLost(FDbc, FStmt, SQL_HANDLE_STMT));
         if (isNull)
             return {};
         if (binary)
@@ -248,6 +250,7 @@ private:
         return QString::fromLocal8Bit(bytes);
     }
 
+    SQLHDBC FDbc;
     TOdbcStmt FStmt;
     std::vector<TOracleVariableDecl> FVariables;
     std::vector<int> FOrder;
@@ -294,14 +297,17 @@ public:
     void Commit() override
     {
         QString msg;
-        if (!OdbcCommit(FDbc, msg))
-            throw oracleError(msg);
+        // A driver that already knows its connection is dead may call a
+        // commit done that never reached the database.
+        if (!OdbcCommit(FDbc, msg) || OdbcConnectionLost(FDbc))
+            throw oracleError(msg.isEmpty() ? QStringLiteral("The connection is dead: nothing was committed") : msg, 0,
+                              OdbcConnectionLost(FDbc, FDbc, SQL_HANDLE_DBC));
     }
     void Rollback() override
     {
         QString msg;
         if (!OdbcRollback(FDbc, msg))
-            throw oracleError(msg);
+            throw oracleError(msg, 0, OdbcConnectionLost(FDbc, FDbc, SQL_HANDLE_DBC));
     }
 
     int BytesPerCharacter() override

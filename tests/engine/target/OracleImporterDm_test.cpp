@@ -588,6 +588,25 @@ TEST(OracleWriter, BatchSizeOneWritesEveryRowAtOnceAndNoneLeavesTheSizeToTheWrit
     }
 }
 
+// A wide table's arrays hold fewer rows at a large array size, so that its
+// memory stays bounded; a narrow table's keep the size asked for.
+TEST(OracleWriter, AWideTablesArraysHoldFewerRows)
+{
+    struct Case {
+        int Columns, Given, Rows;
+    };
+    for (const Case &c : {Case{6, kMaxBatchSize, kMaxBatchSize}, Case{100, kMaxBatchSize, 10000},
+                          Case{1000, 0, 1000}, Case{1000, kMaxBatchSize, 1000}}) {
+        SCOPED_TRACE(c.Columns);
+        Writer w(ttADD, false, c.Given, true);
+        w.defs.clear();
+        for (int i = 1; i <= c.Columns; ++i)
+            w.defs.push_back(TargetField(i, QStringLiteral("C%1").arg(i).toLatin1().constData(), "NUMBER", fkFloat, 10));
+        ASSERT_TRUE(w.start());
+        EXPECT_EQ(w.dm.BatchRows(), c.Rows);
+    }
+}
+
 TEST(OracleWriter, LoaderRowErrorsAreLoggedAndCounted)
 {
     Writer w(ttADD, true, 100, true);

@@ -626,3 +626,68 @@ TEST_P(SqlServerStatements, OneFailedUpdateRollsBackTheRunUnlessEveryStatementCo
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, SqlServerStatements, testing::Values(bkSQLite, bkPostgres), BackendName);
+
+// A connection that breaks while rows are sent, or while a statement runs:
+// the writer says so (the engine then ends the run) and logs no error of
+// its own for it.
+TEST(SqlServerLostConnection, TheWriterSaysTheConnectionIsGone)
+{
+    TTcpForwarder forwarder;
+    TSqlServerOnPostgres alias;
+    if (!alias.Ready() || !forwarder.Ready())
+        GTEST_SKIP() << "PostgreSQL test server not started (scripts/test starts it)";
+    qputenv("PGPORT", QByteArray::number(forwarder.Port())); // the alias puts it back
+    TFakeBcp bcp;
+    ASSERT_TRUE(bcp.Loaded());
+    const QString table = UniqueName(Q("w11_lost"));
+    QString msg;
+    ASSERT_TRUE(ExecSql(PostgresConnectionString(), {Q("create table ") + table + Q(" (id integer, name varchar(20))")},
+                        msg))
+        << msg.toStdString();
+    for (TTransformationType type : {ttADD, ttUPDATE}) {
+        SCOPED_TRACE(TransformationTypeWord(type).toStdString());
+        TTcpForwarder *through = &forwarder;
+        std::unique_ptr<TTcpForwarder> again;
+        if (type != ttADD) { // the first is cut: a new one on the same port is not to be had
+            again = std::make_unique<TTcpForwarder>();
+            qputenv("PGPORT", QByteArray::number(again->Port()));
+            through = again.get();
+        }
+        TSQLImporterDM dm;
+        QStringList logged;
+        dm.Connection.Server = WideToAnsi(alias.Host);
+        dm.Connection.Database = WideToAnsi(alias.Database);
+        dm.Connection.UserName = WideToAnsi(alias.UserName);
+        dm.Connection.Password = WideToAnsi(alias.Password);
+        dm.Connection.TargetTable = WideToAnsi(table);
+        dm.Connection.TransformationType = type;
+        dm.Connection.CommitData = true;
+        dm.WriteToLog = [&logged](const QString &S, const QString &M) { logged << S + Q("|") + M; };
+        TQELFieldDefs defs = {Field(1, "id", fkInteger, 10), Field(2, "name", fkChar, 20)};
+        if (type != ttADD) {
+            defs.clear();
+            dm.GetFieldDefs(table, defs);
+            for (TQELFieldDef &f : defs) {
+                f.MappingType = mtMappedTo;
+                f.Key = f.Name == Q("id");
+            }
+        }
+        dm.Prepare(defs, table);
+        ASSERT_TRUE(dm.Connect(msg)) << msg.toStdString();
+        auto write = [&](int Id) {
+            defs[0].Value = QString::number(Id);
+            defs[1].Value = Q("n");
+            defs[1].AnsiValue = "n";
+            EXPECT_TRUE(dm.SetValue(defs[0]) && dm.SetValue(defs[1]));
+            return type == ttADD ? dm.InsertRecord() : dm.UpdateRecord();
+        };
+        EXPECT_TRUE(write(1));
+        EXPECT_TRUE(dm.LostConnection().isEmpty());
+        through->Cut();
+        EXPECT_FALSE(write(2));
+        EXPECT_FALSE(dm.LostConnection().isEmpty());
+        EXPECT_TRUE(logged.filter(QRegularExpression(Q("^Error"))).isEmpty()) << logged.join('\n').toStdString();
+        dm.Finish(msg);
+    }
+    ExecSql(PostgresConnectionString(), {Q("drop table ") + table}, msg);
+}
