@@ -160,6 +160,9 @@ struct TODBCFieldDesc {
     int Precision = 0;
     int Scale = 0;
     int BufferLength = 0; // 0: never bound, read piecewise
+    // Table listing: ColumnSize is a figure of the driver's, not a size the
+    // column was declared with (a varchar without a length, json, arrays).
+    bool NominalSize = false;
     SQLLEN Indicator = 0;
     QString Value;
     // Single-row bind block: the indicator, then BufferLength bytes of data.

@@ -62,7 +62,30 @@ qsizetype CharacterCount(const QString &S)
     return count;
 }
 
+// Type names of character columns, whose declared length the value check
+// holds a value to ("VARCHAR(10)" counts by its name before the bracket).
+bool IsCharacterTypeName(const QString &TypeName)
+{
+    static const char *const names[] = {"CHAR", "VARCHAR", "CHARACTER", "CHARACTER VARYING", "VARCHAR2", "BPCHAR",
+                                        "NCHAR", "NVARCHAR", "NVARCHAR2", "NATIONAL CHAR", "NATIONAL CHARACTER",
+                                        "NATIONAL CHAR VARYING", "NATIONAL CHARACTER VARYING", "NATIONAL VARCHAR"};
+    const QString base = AsciiUpper(TrimCtl(TypeName.section(QLatin1Char('('), 0, 0)));
+    for (const char *n : names)
+        if (base == QLatin1String(n))
+            return true;
+    return false;
+}
+
 } // namespace
+
+int CheckedLength(const TODBCFieldDesc &D, uint8_t FieldKind)
+{
+    if (FieldKind != fkChar && FieldKind != fkWideChar)
+        return D.ColumnSize;
+    const bool text = D.SqlType == SQL_CHAR || D.SqlType == SQL_VARCHAR || D.SqlType == SQL_WCHAR
+                      || D.SqlType == SQL_WVARCHAR;
+    return text && !D.NominalSize && IsCharacterTypeName(D.TypeName) ? qMax(D.ColumnSize, 0) : 0;
+}
 
 std::vector<TStatementKind> StatementsFor(TTransformationType T)
 {
@@ -285,7 +308,6 @@ void TImporterDM::GetFieldDefs(const QString &Table, TQELFieldDefs &FieldDefs)
         f.No = int(FieldDefs.size()) + 1;
         f.Name = d.Name;
         f.DataType = AsciiUpper(d.TypeName);
-        f.Length = f.DataType == QLatin1String("UNIQUEIDENTIFIER") ? 36 : d.ColumnSize;
         f.Scale = d.Scale;
         f.Mandatory = d.Mandatory;
         f.DBDefault = d.DefaultValue;
@@ -294,6 +316,7 @@ void TImporterDM::GetFieldDefs(const QString &Table, TQELFieldDefs &FieldDefs)
         // Some drivers name the declared type with its size ("NUMERIC(24,4)"):
         // the kind goes by the type alone.
         f.FieldKind = SqlTypeToFieldKind(TrimCtl(f.DataType.section(QLatin1Char('('), 0, 0)));
+        f.Length = CheckedLength(d, f.FieldKind);
         FieldDefs.push_back(std::move(f));
     }
 }
@@ -511,9 +534,7 @@ void TImporterDM::TakeColumnBindings(TQELFieldDefs &FieldDefs, const QString &So
             continue;
         }
         const TODBCFieldDesc &d = descs[i];
-        // Long text columns report a nominal size that is no limit.
-        const bool unbounded = d.SqlType == SQL_LONGVARCHAR || d.SqlType == SQL_WLONGVARCHAR;
-        F.Length = unbounded ? 0 : d.ColumnSize;
+        F.Length = CheckedLength(d, F.FieldKind);
         F.BindType = d.BindType;
         F.Precision = d.Precision;
         F.BufferLength = d.BufferLength;
