@@ -219,10 +219,11 @@ bool TImporterDM::SetValue(TQELFieldDef &F)
             F.VariantValue = QVariant();
             break;
         }
-        int v = 0;
-        if (!TryStrToInt(clean, v))
+        // Decimal only: "$10" is no number of a source.
+        int64_t v = 0;
+        if (!TryDecimalToInt64(clean, v))
             return cantConvert();
-        F.VariantValue = v;
+        F.VariantValue = qlonglong(v);
         F.Value = QString::number(v);
         const bool inRange = F.FieldKind == fkSmallInt ? (v >= -32768 && v <= 32767) : (v >= 0 && v <= 255);
         if (!inRange) {
