@@ -1054,9 +1054,7 @@ bool isoChar(QStringView T, qsizetype &I, char C)
     ++I;
     return true;
 }
-} // namespace
 
-namespace {
 struct TTimeParts {
     int Hour = 0, Minute = 0, Second = 0;
     uint32_t Nanos = 0;
@@ -1122,18 +1120,20 @@ bool storeDateTime(int Year, int Month, int Day, TTimeParts P, TTimeStampRec &R)
     if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 || Day > daysInMonth(Year, Month)
         || P.Minute > 59 || P.Second > 59)
         return false;
-    QDate date(Year, Month, Day);
     if (P.Hour == 24 && P.Minute == 0 && P.Second == 0 && P.Nanos == 0) {
-        date = date.addDays(1);
+        const QDate next = QDate(Year, Month, Day).addDays(1);
+        Year = next.year();
+        Month = next.month();
+        Day = next.day();
         P.Hour = 0;
-        if (date.year() > 9999)
+        if (Year > 9999)
             return false;
     } else if (P.Hour > 23) {
         return false;
     }
-    R.Year = int16_t(date.year());
-    R.Month = uint16_t(date.month());
-    R.Day = uint16_t(date.day());
+    R.Year = int16_t(Year);
+    R.Month = uint16_t(Month);
+    R.Day = uint16_t(Day);
     R.Hour = uint16_t(P.Hour);
     R.Minute = uint16_t(P.Minute);
     R.Second = uint16_t(P.Second);
