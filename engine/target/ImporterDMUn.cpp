@@ -52,14 +52,21 @@ bool IsNumberText(const QString &S, QChar DecimalSeparator)
     return i == n;
 }
 
-// Characters as a user counts them: a pair of surrogates is one.
-qsizetype CharacterCount(const QString &S)
+// Whether S holds more than Length characters as a server counts them: a
+// pair of surrogates is one character, and blanks beyond the length are
+// none (the server drops them, as it pads a char column).
+bool LongerThan(const QString &S, qsizetype Length)
 {
-    qsizetype count = S.size();
-    for (QChar c : S)
-        if (c.isLowSurrogate())
-            --count;
-    return count;
+    if (S.size() <= Length)
+        return false; // never more characters than UTF-16 units
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < S.size(); ++i) {
+        if (S.at(i).isLowSurrogate())
+            continue;
+        if (++count > Length && S.at(i) != QLatin1Char(' '))
+            return true;
+    }
+    return false;
 }
 
 // Type names of character columns, whose declared length the value check
@@ -179,7 +186,7 @@ bool TImporterDM::SetValue(TQELFieldDef &F)
     case fkChar:
     case fkWideChar:
         // A length of 0 or less is an unbounded column (TEXT, "(max)").
-        if (F.Length > 0 && CharacterCount(F.Value) > F.Length) {
+        if (F.Length > 0 && LongerThan(F.Value, F.Length)) {
             Log(kError, QStringLiteral("Value '") + F.Value + QStringLiteral("' is too long for field ") + F.Name);
             return false;
         }

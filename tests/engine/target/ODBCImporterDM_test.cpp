@@ -246,15 +246,21 @@ TEST_P(ODBCWriter, ValuesAreHeldToDeclaredLengthsOnly)
         {rec({{"A", QString(300, QLatin1Char('x')).toUtf8().constData()}, {"B", "0123456789"}}),
          {{"B", emoji.repeated(10)}, {"D", emoji.repeated(3)}},
          rec({{"B", "01234567890"}}),
+         // Blanks beyond the length are dropped by the server, not counted.
+         rec({{"B", "abc         "}, {"D", "x     "}}),
          {{"D", emoji.repeated(4)}}},
         run);
     EXPECT_TRUE(run.finished) << run.msg.toStdString();
-    EXPECT_EQ(run.inserted, 2) << run.log.join('\n').toStdString();
+    EXPECT_EQ(run.inserted, 3) << run.log.join('\n').toStdString();
     EXPECT_EQ(run.rejected, 2);
     EXPECT_TRUE(run.log.contains("Error: Value '01234567890' is too long for field b")) << run.log.join('\n').toStdString();
     // Read back by the server: a fetch of the emoji is no part of this.
-    EXPECT_EQ(Rows("select length(a), length(b), length(d) from " + L + " order by coalesce(length(d), 0)"),
+    EXPECT_EQ(Rows("select length(a), length(b), length(d) from " + L + " where b not like 'abc%'" +
+                   " order by coalesce(length(d), 0)"),
               QStringList({"300|10|", "|10|3"}));
+    // PostgreSQL keeps the blanks up to the length; SQLite keeps them all.
+    EXPECT_EQ(Rows("select b from " + L + " where b like 'abc%'"),
+              QStringList{isPostgres() ? "abc       " : "abc         "});
     EXPECT_EQ(Rows("select count(*) from " + L + " where b = '" + emoji.repeated(10) + "' and d = '" +
                    emoji.repeated(3) + "'"),
               QStringList{"1"});
