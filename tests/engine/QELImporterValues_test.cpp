@@ -102,16 +102,17 @@ QString Literal(const QString &V)
     return QLatin1Char('\'') + v.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
 }
 
+// The same on PostgreSQL alone, for its own types.
+class PostgresValues : public EngineValues {};
+
 } // namespace
 
 // The texts a file holds for PostgreSQL's own types land as the server's
 // input of the same texts (what its loader makes of them): nothing is cut
 // at a size the driver reports, no fraction of a second is lost, and a time
 // stamp with an offset is that instant.
-TEST_P(EngineValues, PostgresTypesLandAsTheServerReadsTheirText)
+TEST_P(PostgresValues, TypesLandAsTheServerReadsTheirText)
 {
-    if (!isPostgres())
-        GTEST_SKIP() << "the types are PostgreSQL's";
     const QStringList columns = {"id int4",      "v varchar",    "j json",       "jb jsonb",
                                  "a int4[]",     "tm time",      "iv interval",  "ts timestamp",
                                  "tz timestamptz", "u uuid",     "b bytea",      "n numeric"};
@@ -270,3 +271,4 @@ TEST_P(EngineValues, DatesAreWrittenTheSameInEveryTimeZone)
 }
 
 VX_INSTANTIATE_DB_TEST_SUITE(EngineValues);
+INSTANTIATE_TEST_SUITE_P(Db, PostgresValues, testing::Values("postgres"), vxtest::DbParamName);
