@@ -878,6 +878,8 @@ bool readByFormat(const QString &Text, const QString &Format, TTimeStampRec &R, 
         ++i;
     qsizetype f = 0;
     bool single = false, dbl = false, ok = true;
+    // Which date letters the format holds decides the defaults below.
+    bool holds[SlotCount] = {};
     int lastSlot = -1;   // slot of the last format letter, for the minutes rule
     QChar lastRaw;       // its letter as written
     while (ok && i < T.size() && f < F.size()) {
@@ -893,6 +895,8 @@ bool readByFormat(const QString &Text, const QString &Format, TTimeStampRec &R, 
         // Text in quotes is matched as written, letters included
         // ("YYYY-MM-DD'T'HH:NN:SS").
         int slot = single || dbl ? -1 : slotOf(c);
+        if (slot >= 0)
+            holds[slot] = true;
         if (slot == sM && (lastSlot == sH || (lastSlot == sN && lastRaw == QLatin1Char('M'))))
             slot = sN; // "mm" right after an hour letter means minutes
         if (slot >= 0) {
@@ -934,20 +938,14 @@ bool readByFormat(const QString &Text, const QString &Format, TTimeStampRec &R, 
     if (Stop)
         *Stop = i;
     // The text must fill the format: no format letter may be left unread.
-    // Which date letters the format holds decides the defaults below.
-    bool holds[SlotCount] = {};
-    bool quoted1 = false, quoted2 = false;
-    for (qsizetype k = 0; k < F.size(); ++k) {
-        const QChar c = upperChar(F.at(k));
-        if (c == QLatin1Char('\'') && !quoted2)
-            quoted1 = !quoted1;
-        else if (c == QLatin1Char('"') && !quoted1)
-            quoted2 = !quoted2;
-        else if (!quoted1 && !quoted2 && slotOf(c) >= 0) {
-            if (k >= f)
-                return fail();
-            holds[slotOf(c)] = true;
-        }
+    for (; f < F.size(); ++f) {
+        const QChar c = upperChar(F.at(f));
+        if (c == QLatin1Char('\'') && !dbl)
+            single = !single;
+        else if (c == QLatin1Char('"') && !single)
+            dbl = !dbl;
+        else if (!single && !dbl && slotOf(c) >= 0)
+            return fail();
     }
 
     if (items[sY].value > 9999 || items[sM].value > 12 || items[sD].value > 31 || items[sH].value > 23
