@@ -857,6 +857,77 @@ int daysInMonth(int Year, int Month)
 }
 
 namespace {
+// A format as the reader walks it: quotes resolved, each letter with its
+// slot (after the minutes rule) and whether it may take two digits.
+struct TFormatToken {
+    QChar Literal;         // the character to match, upper case; letters: none
+    int8_t Slot = -1;      // a letter's slot; -1 for a literal
+    bool TimeSep = false;  // ":" outside quotes: the locale's time separator
+    bool OneOrTwo = false; // a letter not followed by the same letter
+};
+struct TCompiledFormat {
+    QString Format;
+    std::vector<TFormatToken> Tokens;
+    std::vector<bool> LetterFrom; // some letter among the tokens from here on
+    bool Holds[SlotCount] = {};   // the date letters the format holds
+};
+
+void compileFormat(const QString &F, TCompiledFormat &C)
+{
+    C.Format = F;
+    C.Tokens.clear();
+    std::fill(std::begin(C.Holds), std::end(C.Holds), false);
+    bool single = false, dbl = false;
+    int lastSlot = -1; // slot of the last format letter, for the minutes rule
+    QChar lastRaw;     // its letter as written
+    for (qsizetype f = 0; f < F.size(); ++f) {
+        const QChar c = upperChar(F.at(f));
+        if (c == QLatin1Char('\'') && !dbl) {
+            single = !single;
+            continue;
+        }
+        if (c == QLatin1Char('"') && !single) {
+            dbl = !dbl;
+            continue;
+        }
+        TFormatToken t;
+        // Text in quotes is matched as written, letters included
+        // ("YYYY-MM-DD'T'HH:NN:SS").
+        int slot = single || dbl ? -1 : slotOf(c);
+        if (slot < 0) {
+            t.Literal = c;
+            t.TimeSep = c == QLatin1Char(':') && !single && !dbl;
+            C.Tokens.push_back(t);
+            continue;
+        }
+        C.Holds[slot] = true;
+        if (slot == sM && (lastSlot == sH || (lastSlot == sN && lastRaw == QLatin1Char('M'))))
+            slot = sN; // "mm" right after an hour letter means minutes
+        t.Slot = int8_t(slot);
+        t.OneOrTwo = f + 1 >= F.size() || upperChar(F.at(f + 1)) != c;
+        C.Tokens.push_back(t);
+        lastSlot = slot;
+        lastRaw = c;
+    }
+    C.LetterFrom.assign(C.Tokens.size() + 1, false);
+    for (size_t k = C.Tokens.size(); k-- > 0;)
+        C.LetterFrom[k] = C.LetterFrom[k + 1] || C.Tokens[k].Slot >= 0;
+}
+
+// The compiled form of a format, from a few kept per thread: a run reads
+// every value of a field with the same format.
+const TCompiledFormat &compiledFormat(const QString &Format)
+{
+    thread_local TCompiledFormat kept[4];
+    thread_local unsigned next = 0;
+    for (const TCompiledFormat &c : kept)
+        if (c.Format.size() == Format.size() && c.Format == Format && !c.LetterFrom.empty())
+            return c;
+    TCompiledFormat &c = kept[next++ % 4];
+    compileFormat(Format, c);
+    return c;
+}
+
 // Reads Text against Format. Stop, when given, receives the position in
 // Text where the reading stopped.
 bool readByFormat(const QString &Text, const QString &Format, TTimeStampRec &R, QString &Msg,
@@ -865,7 +936,8 @@ bool readByFormat(const QString &Text, const QString &Format, TTimeStampRec &R, 
     // Text and format are compared in upper case, a character at a time:
     // no copy of either per value.
     const QString &T = Text;
-    const QString &F = Format;
+    const TCompiledFormat &C = compiledFormat(Format);
+    const bool *holds = C.Holds;
     TDTItem items[SlotCount];
     const auto fail = [&] {
         Msg = QStringLiteral("'%1' is not a valid date and/or time (format: %2)")
@@ -876,30 +948,12 @@ bool readByFormat(const QString &Text, const QString &Format, TTimeStampRec &R, 
     qsizetype i = 0;
     while (i < T.size() && T.at(i) == QLatin1Char(' '))
         ++i;
-    qsizetype f = 0;
-    bool single = false, dbl = false, ok = true;
-    // Which date letters the format holds decides the defaults below.
-    bool holds[SlotCount] = {};
-    int lastSlot = -1;   // slot of the last format letter, for the minutes rule
-    QChar lastRaw;       // its letter as written
-    while (ok && i < T.size() && f < F.size()) {
-        const QChar c = upperChar(F.at(f++));
-        if (c == QLatin1Char('\'') && !dbl) {
-            single = !single;
-            continue;
-        }
-        if (c == QLatin1Char('"') && !single) {
-            dbl = !dbl;
-            continue;
-        }
-        // Text in quotes is matched as written, letters included
-        // ("YYYY-MM-DD'T'HH:NN:SS").
-        int slot = single || dbl ? -1 : slotOf(c);
-        if (slot >= 0)
-            holds[slot] = true;
-        if (slot == sM && (lastSlot == sH || (lastSlot == sN && lastRaw == QLatin1Char('M'))))
-            slot = sN; // "mm" right after an hour letter means minutes
-        if (slot >= 0) {
+    size_t k = 0;
+    bool ok = true;
+    while (ok && i < T.size() && k < C.Tokens.size()) {
+        const TFormatToken &tok = C.Tokens[k++];
+        if (tok.Slot >= 0) {
+            const int slot = tok.Slot;
             TDTItem &it = items[slot];
             const QChar t = T.at(i);
             if (isDigit(t)) {
@@ -908,8 +962,7 @@ bool readByFormat(const QString &Text, const QString &Format, TTimeStampRec &R, 
                     ok = false; // out of every field's range
                 ++it.digits;
                 it.seen = true;
-                if (it.digits == 1 && (f >= F.size() || upperChar(F.at(f)) != c) && i + 1 < T.size()
-                    && isDigit(T.at(i + 1))) {
+                if (it.digits == 1 && tok.OneOrTwo && i + 1 < T.size() && isDigit(T.at(i + 1))) {
                     it.value = it.value * 10 + uint64_t(T.at(i + 1).unicode() - '0');
                     ++it.digits;
                     ++i;
@@ -921,13 +974,9 @@ bool readByFormat(const QString &Text, const QString &Format, TTimeStampRec &R, 
             }
             if (ok)
                 ++i;
-            lastSlot = slot;
-            lastRaw = c;
             continue;
         }
-        QChar lit = c;
-        if (c == QLatin1Char(':') && !single && !dbl)
-            lit = FS.TimeSeparator;
+        const QChar lit = tok.TimeSep ? FS.TimeSeparator : tok.Literal;
         if (upperChar(T.at(i)) == upperChar(lit))
             ++i;
         else
@@ -938,15 +987,8 @@ bool readByFormat(const QString &Text, const QString &Format, TTimeStampRec &R, 
     if (Stop)
         *Stop = i;
     // The text must fill the format: no format letter may be left unread.
-    for (; f < F.size(); ++f) {
-        const QChar c = upperChar(F.at(f));
-        if (c == QLatin1Char('\'') && !dbl)
-            single = !single;
-        else if (c == QLatin1Char('"') && !single)
-            dbl = !dbl;
-        else if (!single && !dbl && slotOf(c) >= 0)
-            return fail();
-    }
+    if (C.LetterFrom[k])
+        return fail();
 
     if (items[sY].value > 9999 || items[sM].value > 12 || items[sD].value > 31 || items[sH].value > 23
         || items[sN].value > 59 || items[sS].value > 59)
