@@ -42,7 +42,7 @@ protected:
     }
 
     // A table of the columns ("name type"), with a field mapped to each.
-    ScriptSpec Spec(const QStringList &Columns)
+    ScriptSpec TableScript(const QStringList &Columns)
     {
         exec({QStringLiteral("create table ") + Table + QStringLiteral(" (") + Columns.join(QStringLiteral(", ")) +
               QLatin1Char(')')});
@@ -127,7 +127,7 @@ TEST_P(PostgresValues, TypesLandAsTheServerReadsTheirText)
         {"3", "", "null", "[1, {\"a\": null}]", "{{1,2},{3,4}}", "24:00:00", "-1 day +02:03", "2024-02-29 24:00:00",
          "2024-03-01T12:34:56.25Z", "", "", "-0.5"},
     };
-    ScriptSpec s = Spec(columns);
+    ScriptSpec s = TableScript(columns);
     const QString ref = Table + QStringLiteral("_ref");
     exec({QStringLiteral("create table ") + ref + QStringLiteral(" as select * from ") + Table + " where 1=2"});
     QByteArray lines;
@@ -158,7 +158,7 @@ TEST_P(PostgresValues, TypesLandAsTheServerReadsTheirText)
 // field's If Error rule handles, as it does a date its format cannot read.
 TEST_P(EngineValues, TextsThatAreNoValueOfTheirColumnFollowIfError)
 {
-    ScriptSpec s = Spec({"id integer", "n integer", "ts timestamp", "tf timestamp"});
+    ScriptSpec s = TableScript({"id integer", "n integer", "ts timestamp", "tf timestamp"});
     s.Blocks[3].Format = QStringLiteral("YYYY-MM-DD HH:NN:SS");
     const QByteArray lines = "1\t12\t2024-03-01 12:00:00\t2024-03-01 12:00:00\n"
                              "2\t$10\t\t\n"
@@ -208,7 +208,7 @@ TEST_P(EngineValues, TextsThatAreNoValueOfTheirColumnFollowIfError)
 // stamp with an offset keeps it where the column is text (SQLite).
 TEST_P(EngineValues, TimestampsKeepTheirDigits)
 {
-    ScriptSpec s = Spec({"id integer", "ts timestamp", "tf timestamp"});
+    ScriptSpec s = TableScript({"id integer", "ts timestamp", "tf timestamp"});
     s.Blocks[2].Format = QStringLiteral("YYYY-MM-DD HH:NN:SS.FFFFFF");
     const TOutcome o = Import(s, "1\t2024-03-01 12:34:56.123456\t2024-03-01 12:34:56.000123\n"
                                  "2\t2024-03-01T12:34:56.5+05:45\t2024-03-01 12:34:56.500000\n");
@@ -225,7 +225,7 @@ TEST_P(EngineValues, TimestampsKeepTheirDigits)
 // record rejected before it, on the batched and the record-by-record path.
 TEST_P(EngineValues, EachRejectedRecordLogsItsOwnReason)
 {
-    ScriptSpec s = Spec({"id integer", "f double precision"});
+    ScriptSpec s = TableScript({"id integer", "f double precision"});
     for (int batch : {0, 1}) {
         SCOPED_TRACE(batch ? "record by record" : "batched");
         const TOutcome o = Import(s, "1\t1e-400\n2\tabc\n3\t1.5\n", batch);
@@ -242,7 +242,7 @@ TEST_P(EngineValues, EachRejectedRecordLogsItsOwnReason)
 // a daylight-saving change skips there.
 TEST_P(EngineValues, DatesAreWrittenTheSameInEveryTimeZone)
 {
-    ScriptSpec s = Spec({"id integer", "ts timestamp", "tf timestamp", "d date"});
+    ScriptSpec s = TableScript({"id integer", "ts timestamp", "tf timestamp", "d date"});
     s.Blocks[2].Format = QStringLiteral("DD/MM/YYYY HH:NN:SS");
     const QByteArray lines = "1\t2024-03-31 02:30:00\t31/03/2024 02:30:00\t2024-03-31\n"
                              "2\t2024-10-27 02:30:00.25\t27/10/2024 02:30:00\t2024-10-27\n";
