@@ -1,5 +1,6 @@
 // Bench program driven by bench/run. One job per call:
 //   vxbench generate N FILE        the bench's CSV of N rows
+//   vxbench flights N FILE         a flight table's CSV of N rows
 //   vxbench import SCRIPT LOG      the engine runs an import configuration
 //   vxbench raw FILE TABLE         one prepared insert per row, one transaction
 //   vxbench export TABLE FILE LOG  the engine writes the table to a delimited file
@@ -52,6 +53,28 @@ int generate(long long N, const char *FileName)
         std::fprintf(f, "%lld,\"%s %llu\",\"%s %llu\",%llu.%02llu,%02llu/%02llu/%llu\n", i, names[h % 5], h % 9973,
                      notes[(h >> 8) % 5], (h >> 4) % 100000, (h >> 12) % 100000, (h >> 3) % 100, 1 + (h >> 5) % 28,
                      1 + (h >> 7) % 12, 2000 + (h >> 9) % 25);
+    }
+    return std::fclose(f) == 0 ? 0 : fail(QStringLiteral("cannot write ") + QString::fromLocal8Bit(FileName));
+}
+
+// A departure time "YYYY-MM-DD HH:NN:SS", a flight number, a carrier, an
+// airport and a delay in minutes: the shape of a public flight table.
+int generateFlights(long long N, const char *FileName)
+{
+    static const char *const carriers[] = {"AA", "DL", "UA", "WN", "B6", "AS", "NK"};
+    static const char *const airports[] = {"ATL", "ORD", "DFW", "DEN", "LAX", "JFK", "SEA", "SFO", "BOS"};
+    FILE *f = std::fopen(FileName, "wb");
+    if (!f)
+        return fail(QStringLiteral("cannot create ") + QString::fromLocal8Bit(FileName));
+    std::vector<char> buffer(1 << 20);
+    std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
+    for (long long i = 0; i < N; ++i) {
+        const unsigned long long h = (unsigned long long)(i + 1) * 2654435761ULL;
+        const long long minute = i / 8; // eight departures a minute from 2001-01-01 on
+        const long long day = minute / 1440;
+        std::fprintf(f, "%04lld-%02lld-%02lld %02lld:%02lld:00,%llu,%s,%s,%lld\n", 2001 + day / 336,
+                     1 + day / 28 % 12, 1 + day % 28, minute / 60 % 24, minute % 60, 1 + h % 6999,
+                     carriers[h % 7], airports[(h >> 8) % 9], (long long)((h >> 4) % 240) - 30);
     }
     return std::fclose(f) == 0 ? 0 : fail(QStringLiteral("cannot write ") + QString::fromLocal8Bit(FileName));
 }
@@ -248,7 +271,8 @@ int runRaw(const QString &FileName, const QString &Table)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: vxbench generate N FILE | import SCRIPT LOG | raw FILE TABLE | export TABLE FILE LOG\n"
+    std::fprintf(stderr, "usage: vxbench generate N FILE | flights N FILE | import SCRIPT LOG | raw FILE TABLE |"
+                         " export TABLE FILE LOG\n"
                          "  the target's ODBC connection string is taken from $VXBENCH_TARGET\n");
     return 2;
 }
@@ -259,10 +283,12 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
-    if (a.size() == 4 && a[1] == QLatin1String("generate")) {
+    if (a.size() == 4 && (a[1] == QLatin1String("generate") || a[1] == QLatin1String("flights"))) {
         bool ok = false;
         const long long n = a[2].toLongLong(&ok);
-        return ok && n >= 0 ? generate(n, argv[3]) : usage();
+        if (!ok || n < 0)
+            return usage();
+        return a[1] == QLatin1String("generate") ? generate(n, argv[3]) : generateFlights(n, argv[3]);
     }
     if (a.size() == 4 && a[1] == QLatin1String("import"))
         return runImport(a[2], a[3]);

@@ -47,43 +47,22 @@ QStringList trimmedLines(const QStringList &Lines)
 
 bool isDateKind(uint8_t Kind) { return Kind == fkDate || Kind == fkSmallDateTime || Kind == fkTimeStamp; }
 
-// A date column's value without a format: ISO 8601 first, then the locale's
-// short date with and without the long time (Formats, from localeDateFormats).
-bool readDateValue(const QString &Text, const QString (&Formats)[2], TTimeStampRec &R)
+// A column that takes whole numbers (a Boolean is of the integer kind too,
+// but takes words as well).
+bool isIntegerColumn(const TQELFieldDef &F)
 {
-    const QString t = TrimCtl(Text);
-    QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
-    if (!dt.isValid()) {
-        const QDate d = QDate::fromString(t, Qt::ISODate);
-        if (d.isValid())
-            dt = QDateTime(d, QTime(0, 0));
-    }
-    if (dt.isValid()) {
-        const QDate d = dt.date();
-        const QTime tm = dt.time();
-        R.Year = int16_t(d.year());
-        R.Month = uint16_t(d.month());
-        R.Day = uint16_t(d.day());
-        R.Hour = uint16_t(tm.hour());
-        R.Minute = uint16_t(tm.minute());
-        R.Second = uint16_t(tm.second());
-        R.Fractions = uint32_t(tm.msec());
-        return true;
-    }
-    QString msg;
-    return TryStrToDateTimeByFormat(t, Formats[0], R, msg) || TryStrToDateTimeByFormat(t, Formats[1], R, msg);
+    return (F.FieldKind == fkInteger || F.FieldKind == fkSmallInt || F.FieldKind == fkTinyInt)
+           && F.DataType != QLatin1String("BOOL") && F.DataType != QLatin1String("BOOLEAN");
 }
 
-// The formats readDateValue tries after ISO 8601: the locale's short date
-// with the long time, and alone.
-void localeDateFormats(QString (&Formats)[2])
+// The locale's short date as a format of the date reader, which takes "/"
+// as itself: the locale's separator is put in.
+QString localeShortDate()
 {
-    // The date reader takes "/" as itself: the locale's separator is put in.
     const TFormatSettings &fs = FormatSettings();
     QString date = fs.ShortDateFormat;
     date.replace(QLatin1Char('/'), QLatin1Char('"') + fs.DateSeparator + QLatin1Char('"'));
-    Formats[0] = date + QLatin1Char(' ') + fs.LongTimeFormat;
-    Formats[1] = date;
+    return date;
 }
 
 QString operationText(TTransformationType T)
@@ -528,7 +507,7 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
 
     CompileFilter();
     CompileExpressions();
-    localeDateFormats(FDateFormats);
+    FShortDate = localeShortDate();
     FBatching = BatchAllowed();
     Writer->FBatchInserts = FBatching;
 
@@ -950,17 +929,22 @@ void tQELImporter::SetFieldNull(TQELFieldDef &F)
     F.TimeStamp = TTimeStampRec();
 }
 
-bool tQELImporter::ConvertDate(TQELFieldDef &F)
+tQELImporter::TConversion tQELImporter::ConvertValue(TQELFieldDef &F)
 {
-    if (F.Format.isEmpty() && !isDateKind(F.FieldKind))
-        return true;
-    F.TimeStamp = TTimeStampRec(); // never a value of an earlier record
-    if (F.Value.isEmpty())
-        return true;
-    if (F.Format.isEmpty())
-        return readDateValue(F.Value, FDateFormats, F.TimeStamp);
-    QString msg;
-    return TryStrToDateTimeByFormat(F.Value, F.Format, F.TimeStamp, msg);
+    if (!F.Format.isEmpty() || isDateKind(F.FieldKind)) {
+        F.TimeStamp = TTimeStampRec(); // never a value of an earlier record
+        if (!F.Value.isEmpty()) {
+            QString msg;
+            if (!(F.Format.isEmpty() ? TryReadDateTimeValue(F.Value, FShortDate, F.TimeStamp)
+                                     : TryStrToDateTimeByFormat(F.Value, F.Format, F.TimeStamp, msg)))
+                return cvDate;
+        }
+    }
+    // A source value is a decimal number: "$10" or "0x10" is no integer.
+    int64_t n;
+    if (isIntegerColumn(F) && !IsBlankText(F.Value) && !TryDecimalToInt64(F.Value, n))
+        return cvInteger;
+    return cvOk;
 }
 
 bool tQELImporter::ProcessField(TQELFieldDef &F, const TExprProgram &Expression, bool &Abort)
@@ -999,8 +983,11 @@ bool tQELImporter::ProcessField(TQELFieldDef &F, const TExprProgram &Expression,
     if (F.Value.isEmpty() && F.IfNull == naSetToDefault)
         SetFieldDefault(F);
 
-    auto dateFailed = [&] {
-        if (F.Format.isEmpty())
+    auto convertFailed = [&](TConversion Why) {
+        if (Why == cvInteger)
+            RejectField(QStringLiteral("Can't convert value ") + F.Value + QStringLiteral(" to ") + F.DataType +
+                        QStringLiteral(" for field ") + F.Name);
+        else if (F.Format.isEmpty())
             RejectField(QStringLiteral("Can't read date") + forField() + QLatin1Char('(') + F.DataType +
                         QStringLiteral(") value ") + F.Value);
         else
@@ -1008,17 +995,17 @@ bool tQELImporter::ProcessField(TQELFieldDef &F, const TExprProgram &Expression,
                         F.DataType + QStringLiteral(") value ") + F.Value);
         return false;
     };
-    if (!ConvertDate(F)) {
+    if (const TConversion why = ConvertValue(F); why != cvOk) {
         switch (F.IfError) {
         case eaSetToNull: SetFieldNull(F); break;
         case eaSetToDefault:
             SetFieldDefault(F);
-            if (!ConvertDate(F))
-                return dateFailed();
+            if (const TConversion again = ConvertValue(F); again != cvOk)
+                return convertFailed(again);
             break;
         default:
             Abort = F.IfError != eaReject;
-            return dateFailed();
+            return convertFailed(why);
         }
     }
 
@@ -1030,11 +1017,13 @@ bool tQELImporter::ProcessField(TQELFieldDef &F, const TExprProgram &Expression,
         }
         if (F.IfNull == naSetToDefault) {
             SetFieldDefault(F);
-            if (!ConvertDate(F))
-                return dateFailed();
+            if (const TConversion why = ConvertValue(F); why != cvOk)
+                return convertFailed(why);
         }
     }
 
+    // The reason the writer gives is this value's, never an earlier one's.
+    F.ErrorMessage.clear();
     if (!Writer->SetValue(F)) {
         if (!F.ErrorMessage.isEmpty())
             RejectField(QStringLiteral("Field: ") + F.Name + QStringLiteral(" Message: ") + F.ErrorMessage);

@@ -156,7 +156,10 @@ private:
     bool FilterPasses();
     void EvaluateToText(const TExprProgram &Expression, QString &Text);
     bool ProcessField(TQELFieldDef &F, const TExprProgram &Expression, bool &Abort);
-    bool ConvertDate(TQELFieldDef &F);
+    // Reads a date column's value (or any value with a format) into its
+    // time stamp and checks an integer column's value is a decimal number.
+    enum TConversion : uint8_t { cvOk, cvDate, cvInteger };
+    TConversion ConvertValue(TQELFieldDef &F);
     bool WriteRecord();
     void RejectField(const QString &Message);
     void SetFieldDefault(TQELFieldDef &F);
@@ -214,7 +217,7 @@ private:
     // Compiled at the start of a run; fields and messages keep the texts written.
     TExprProgram FCompiledFilter;
     std::vector<TExprProgram> FExpressions; // per field
-    QString FDateFormats[2]; // the locale's date formats a date column is read with, set per run
+    QString FShortDate; // the locale's short date, as a date column is read without a format; set per run
     QString FLogError;
     QStringList FWarnings;
     bool FUserStop = false;

@@ -156,7 +156,11 @@ struct TTimeStampRec {
     uint16_t Hour = 0;
     uint16_t Minute = 0;
     uint16_t Second = 0;
-    uint32_t Fractions = 0;
+    uint32_t Fractions = 0; // nanoseconds, as ODBC counts them
+    // The offset from UTC the value was written with, when it names one
+    // ("+02:00"): the value is that instant, not a wall-clock time.
+    bool HasZone = false;
+    int16_t ZoneMinutes = 0; // east of UTC
 };
 
 // Bytes a statement parameter is bound to: owned by the field and rewritten

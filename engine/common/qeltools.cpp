@@ -222,32 +222,33 @@ bool SameTextAscii(QStringView A, QStringView B)
     return true;
 }
 
-bool TryStrToInt64(const QString &S, int64_t &Value)
+namespace {
+// An integer from position I of S to its end; Hex: "$" or "0x" after the
+// sign starts hexadecimal digits.
+bool readInt64(QStringView S, qsizetype I, bool Hex, int64_t &Value)
 {
-    qsizetype i = 0;
     const qsizetype n = S.size();
-    while (i < n && S.at(i).unicode() == ' ')
-        ++i;
     bool neg = false;
-    if (i < n && (S.at(i) == QLatin1Char('-') || S.at(i) == QLatin1Char('+'))) {
-        neg = S.at(i) == QLatin1Char('-');
-        ++i;
+    if (I < n && (S.at(I) == QLatin1Char('-') || S.at(I) == QLatin1Char('+'))) {
+        neg = S.at(I) == QLatin1Char('-');
+        ++I;
     }
     int base = 10;
-    if (i < n && S.at(i) == QLatin1Char('$')) {
+    if (Hex && I < n && S.at(I) == QLatin1Char('$')) {
         base = 16;
-        ++i;
-    } else if (i + 1 < n && S.at(i) == QLatin1Char('0') && (S.at(i + 1) == QLatin1Char('x') || S.at(i + 1) == QLatin1Char('X'))) {
+        ++I;
+    } else if (Hex && I + 1 < n && S.at(I) == QLatin1Char('0')
+               && (S.at(I + 1) == QLatin1Char('x') || S.at(I + 1) == QLatin1Char('X'))) {
         base = 16;
-        i += 2;
+        I += 2;
     }
-    if (i >= n)
+    if (I >= n)
         return false;
     // Accumulate as unsigned magnitude; the limit allows INT64_MIN.
     const uint64_t limit = neg ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
     uint64_t v = 0;
-    for (; i < n; ++i) {
-        const char16_t c = S.at(i).unicode();
+    for (; I < n; ++I) {
+        const char16_t c = S.at(I).unicode();
         int d;
         if (c >= '0' && c <= '9')
             d = c - '0';
@@ -263,6 +264,25 @@ bool TryStrToInt64(const QString &S, int64_t &Value)
     }
     Value = neg ? int64_t(0 - v) : int64_t(v);
     return true;
+}
+} // namespace
+
+bool TryStrToInt64(const QString &S, int64_t &Value)
+{
+    qsizetype i = 0;
+    while (i < S.size() && S.at(i).unicode() == ' ')
+        ++i;
+    return readInt64(S, i, true, Value);
+}
+
+bool TryDecimalToInt64(QStringView S, int64_t &Value)
+{
+    qsizetype first = 0, end = S.size();
+    while (first < end && S.at(first).unicode() <= ' ')
+        ++first;
+    while (end > first && S.at(end - 1).unicode() <= ' ')
+        --end;
+    return readInt64(S.first(end), first, false, Value);
 }
 
 bool TryStrToInt(const QString &S, int &Value)
@@ -719,7 +739,23 @@ uint8_t SqlTypeToFieldKind(const QString &T)
     return fkChar;
 }
 
-int16_t CurrentYear(const TFormatSettings &FS) { return int16_t(FS.CurrentDateTime().date().year()); }
+int16_t CurrentYear(const TFormatSettings &FS)
+{
+    if (FS.Now)
+        return int16_t(FS.Now().date().year());
+    // Date readers ask for every two-digit year: the local year is looked up
+    // once, and again only when the clock leaves it.
+    thread_local int64_t from = 0, until = 0;
+    thread_local int16_t year = 0;
+    const int64_t now = QDateTime::currentMSecsSinceEpoch();
+    if (now < from || now >= until) {
+        const int y = QDateTime::currentDateTime().date().year();
+        year = int16_t(y);
+        from = QDate(y, 1, 1).startOfDay().toMSecsSinceEpoch();
+        until = QDate(y + 1, 1, 1).startOfDay().toMSecsSinceEpoch();
+    }
+    return year;
+}
 
 bool IsEmptyTimeStamp(const TTimeStampRec &R)
 {
@@ -801,28 +837,51 @@ int slotOf(QChar c)
 }
 
 bool isDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+
+// Upper case of one character; ASCII without a table look-up.
+QChar upperChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u >= 'a' && u <= 'z' ? QChar(char16_t(u - 32)) : c;
+    return c.toUpper();
 }
 
-bool TryStrToDateTimeByFormat(const QString &Text, const QString &Format, TTimeStampRec &R, QString &Msg,
-                              const TFormatSettings &FS)
+// Days of a month of the (proleptic Gregorian) calendar.
+int daysInMonth(int Year, int Month)
 {
-    const QString T = AnsiUpperCase(Text);
-    const QString F = AnsiUpperCase(Format);
-    TDTItem items[SlotCount];
-    const auto fail = [&] {
-        Msg = QStringLiteral("'%1' is not a valid date and/or time (format: %2)").arg(T, F);
-        return false;
-    };
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0);
+    return Month == 2 && leap ? 29 : days[Month - 1];
+}
+}
 
-    qsizetype i = 0;
-    while (i < T.size() && T.at(i) == QLatin1Char(' '))
-        ++i;
-    qsizetype f = 0;
-    bool single = false, dbl = false, ok = true;
-    int lastSlot = -1;   // slot of the last format letter, for the minutes rule
-    QChar lastRaw;       // its letter as written
-    while (ok && i < T.size() && f < F.size()) {
-        const QChar c = F.at(f++);
+namespace {
+// A format as the reader walks it: quotes resolved, each letter with its
+// slot (after the minutes rule) and whether it may take two digits.
+struct TFormatToken {
+    QChar Literal;         // the character to match, upper case; letters: none
+    int8_t Slot = -1;      // a letter's slot; -1 for a literal
+    bool TimeSep = false;  // ":" outside quotes: the locale's time separator
+    bool OneOrTwo = false; // a letter not followed by the same letter
+};
+struct TCompiledFormat {
+    QString Format;
+    std::vector<TFormatToken> Tokens;
+    std::vector<bool> LetterFrom; // some letter among the tokens from here on
+    bool Holds[SlotCount] = {};   // the date letters the format holds
+};
+
+void compileFormat(const QString &F, TCompiledFormat &C)
+{
+    C.Format = F;
+    C.Tokens.clear();
+    std::fill(std::begin(C.Holds), std::end(C.Holds), false);
+    bool single = false, dbl = false;
+    int lastSlot = -1; // slot of the last format letter, for the minutes rule
+    QChar lastRaw;     // its letter as written
+    for (qsizetype f = 0; f < F.size(); ++f) {
+        const QChar c = upperChar(F.at(f));
         if (c == QLatin1Char('\'') && !dbl) {
             single = !single;
             continue;
@@ -831,12 +890,70 @@ bool TryStrToDateTimeByFormat(const QString &Text, const QString &Format, TTimeS
             dbl = !dbl;
             continue;
         }
+        TFormatToken t;
         // Text in quotes is matched as written, letters included
         // ("YYYY-MM-DD'T'HH:NN:SS").
         int slot = single || dbl ? -1 : slotOf(c);
+        if (slot < 0) {
+            t.Literal = c;
+            t.TimeSep = c == QLatin1Char(':') && !single && !dbl;
+            C.Tokens.push_back(t);
+            continue;
+        }
+        C.Holds[slot] = true;
         if (slot == sM && (lastSlot == sH || (lastSlot == sN && lastRaw == QLatin1Char('M'))))
             slot = sN; // "mm" right after an hour letter means minutes
-        if (slot >= 0) {
+        t.Slot = int8_t(slot);
+        t.OneOrTwo = f + 1 >= F.size() || upperChar(F.at(f + 1)) != c;
+        C.Tokens.push_back(t);
+        lastSlot = slot;
+        lastRaw = c;
+    }
+    C.LetterFrom.assign(C.Tokens.size() + 1, false);
+    for (size_t k = C.Tokens.size(); k-- > 0;)
+        C.LetterFrom[k] = C.LetterFrom[k + 1] || C.Tokens[k].Slot >= 0;
+}
+
+// The compiled form of a format, from a few kept per thread: a run reads
+// every value of a field with the same format.
+const TCompiledFormat &compiledFormat(const QString &Format)
+{
+    thread_local TCompiledFormat kept[4];
+    thread_local unsigned next = 0;
+    for (const TCompiledFormat &c : kept)
+        if (c.Format.size() == Format.size() && c.Format == Format && !c.LetterFrom.empty())
+            return c;
+    TCompiledFormat &c = kept[next++ % 4];
+    compileFormat(Format, c);
+    return c;
+}
+
+// Reads Text against Format. Stop, when given, receives the position in
+// Text where the reading stopped.
+bool readByFormat(const QString &Text, const QString &Format, TTimeStampRec &R, QString &Msg,
+                  const TFormatSettings &FS, qsizetype *Stop)
+{
+    // Text and format are compared in upper case, a character at a time:
+    // no copy of either per value.
+    const QString &T = Text;
+    const TCompiledFormat &C = compiledFormat(Format);
+    const bool *holds = C.Holds;
+    TDTItem items[SlotCount];
+    const auto fail = [&] {
+        Msg = QStringLiteral("'%1' is not a valid date and/or time (format: %2)")
+                  .arg(AnsiUpperCase(Text), AnsiUpperCase(Format));
+        return false;
+    };
+
+    qsizetype i = 0;
+    while (i < T.size() && T.at(i) == QLatin1Char(' '))
+        ++i;
+    size_t k = 0;
+    bool ok = true;
+    while (ok && i < T.size() && k < C.Tokens.size()) {
+        const TFormatToken &tok = C.Tokens[k++];
+        if (tok.Slot >= 0) {
+            const int slot = tok.Slot;
             TDTItem &it = items[slot];
             const QChar t = T.at(i);
             if (isDigit(t)) {
@@ -845,48 +962,33 @@ bool TryStrToDateTimeByFormat(const QString &Text, const QString &Format, TTimeS
                     ok = false; // out of every field's range
                 ++it.digits;
                 it.seen = true;
-                if (it.digits == 1 && (f >= F.size() || F.at(f) != c) && i + 1 < T.size() && isDigit(T.at(i + 1))) {
+                if (it.digits == 1 && tok.OneOrTwo && i + 1 < T.size() && isDigit(T.at(i + 1))) {
                     it.value = it.value * 10 + uint64_t(T.at(i + 1).unicode() - '0');
                     ++it.digits;
                     ++i;
                 }
             } else if (slot == sM || slot == sT) {
-                it.text += t;
+                it.text += upperChar(t);
             } else {
                 ok = false;
             }
             if (ok)
                 ++i;
-            lastSlot = slot;
-            lastRaw = c;
             continue;
         }
-        QChar lit = c;
-        if (c == QLatin1Char(':') && !single && !dbl)
-            lit = FS.TimeSeparator;
-        if (T.at(i) == lit)
+        const QChar lit = tok.TimeSep ? FS.TimeSeparator : tok.Literal;
+        if (upperChar(T.at(i)) == upperChar(lit))
             ++i;
         else
             ok = false;
     }
     if (!ok)
         return fail();
+    if (Stop)
+        *Stop = i;
     // The text must fill the format: no format letter may be left unread.
-    // Which date letters the format holds decides the defaults below.
-    bool holds[SlotCount] = {};
-    bool quoted1 = false, quoted2 = false;
-    for (qsizetype k = 0; k < F.size(); ++k) {
-        const QChar c = F.at(k);
-        if (c == QLatin1Char('\'') && !quoted2)
-            quoted1 = !quoted1;
-        else if (c == QLatin1Char('"') && !quoted1)
-            quoted2 = !quoted2;
-        else if (!quoted1 && !quoted2 && slotOf(c) >= 0) {
-            if (k >= f)
-                return fail();
-            holds[slotOf(c)] = true;
-        }
-    }
+    if (C.LetterFrom[k])
+        return fail();
 
     if (items[sY].value > 9999 || items[sM].value > 12 || items[sD].value > 31 || items[sH].value > 23
         || items[sN].value > 59 || items[sS].value > 59)
@@ -941,7 +1043,7 @@ bool TryStrToDateTimeByFormat(const QString &Text, const QString &Format, TTimeS
             if (W > 0 && c > year)
                 year += 100;
         }
-        if (month < 1 || month > 12 || year > 9999 || day < 1 || day > QDate(year, month, 1).daysInMonth())
+        if (month < 1 || month > 12 || year > 9999 || day < 1 || day > daysInMonth(year, month))
             return fail();
     }
     if (hour > 23 || items[sN].value > 59 || items[sS].value > 59)
@@ -952,8 +1054,188 @@ bool TryStrToDateTimeByFormat(const QString &Text, const QString &Format, TTimeS
     R.Hour = uint16_t(hour);
     R.Minute = uint16_t(items[sN].value);
     R.Second = uint16_t(items[sS].value);
-    R.Fractions = uint32_t(items[sF].value);
+    // The fraction's digits as nanoseconds: ".5" is half a second.
+    uint64_t nanos = items[sF].value;
+    for (int d = items[sF].digits; d < 9; ++d)
+        nanos *= 10;
+    for (int d = items[sF].digits; d > 9; --d)
+        nanos /= 10;
+    R.Fractions = uint32_t(nanos);
+    R.HasZone = false;
+    R.ZoneMinutes = 0;
     return true;
+}
+} // namespace
+
+bool TryStrToDateTimeByFormat(const QString &Text, const QString &Format, TTimeStampRec &R, QString &Msg,
+                              const TFormatSettings &FS)
+{
+    return readByFormat(Text, Format, R, Msg, FS, nullptr);
+}
+
+namespace {
+// Digits from I on, at least Min and at most Max of them; I moves past them.
+bool isoNumber(QStringView T, qsizetype &I, int Min, int Max, int &Value)
+{
+    int n = 0, v = 0;
+    while (n < Max && I < T.size() && isDigit(T.at(I))) {
+        v = v * 10 + (T.at(I).unicode() - '0');
+        ++I;
+        ++n;
+    }
+    Value = v;
+    return n >= Min;
+}
+
+bool isoChar(QStringView T, qsizetype &I, char C)
+{
+    if (I >= T.size() || T.at(I) != QLatin1Char(C))
+        return false;
+    ++I;
+    return true;
+}
+
+struct TTimeParts {
+    int Hour = 0, Minute = 0, Second = 0;
+    uint32_t Nanos = 0;
+    bool Zone = false;
+    int ZoneMinutes = 0;
+};
+
+// What may follow a date, from I to the end of T: nothing, or a "T" (when
+// AllowT) or blanks, then a time "12:34", "12:34:56" or "12:34:56.123456"
+// and an optional zone "Z", "+02", "+0200" or "+02:00" (after blanks or not).
+bool readTimeRest(QStringView T, qsizetype I, bool AllowT, TTimeParts &P)
+{
+    if (I >= T.size())
+        return true;
+    if (AllowT && (T.at(I) == QLatin1Char('T') || T.at(I) == QLatin1Char('t')))
+        ++I;
+    else if (T.at(I) == QLatin1Char(' '))
+        while (I < T.size() && T.at(I) == QLatin1Char(' '))
+            ++I;
+    else
+        return false;
+    if (!isoNumber(T, I, 1, 2, P.Hour) || !isoChar(T, I, ':') || !isoNumber(T, I, 2, 2, P.Minute))
+        return false;
+    if (isoChar(T, I, ':')) {
+        if (!isoNumber(T, I, 2, 2, P.Second))
+            return false;
+        if (I < T.size() && (T.at(I) == QLatin1Char('.') || T.at(I) == QLatin1Char(','))) {
+            ++I;
+            // Nanoseconds from the first nine digits; the rest are below them.
+            int digits = 0;
+            for (; I < T.size() && isDigit(T.at(I)); ++I, ++digits)
+                if (digits < 9)
+                    P.Nanos = P.Nanos * 10 + uint32_t(T.at(I).unicode() - '0');
+            if (digits == 0)
+                return false;
+            for (; digits < 9; ++digits)
+                P.Nanos *= 10;
+        }
+    }
+    while (I < T.size() && T.at(I) == QLatin1Char(' '))
+        ++I;
+    if (I == T.size())
+        return true;
+    P.Zone = true;
+    const QChar sign = T.at(I++);
+    if (sign == QLatin1Char('Z') || sign == QLatin1Char('z'))
+        return I == T.size();
+    if (sign != QLatin1Char('+') && sign != QLatin1Char('-'))
+        return false;
+    int zh = 0, zm = 0;
+    if (!isoNumber(T, I, 2, 2, zh))
+        return false;
+    if ((isoChar(T, I, ':') || I < T.size()) && !isoNumber(T, I, 2, 2, zm))
+        return false;
+    P.ZoneMinutes = (sign == QLatin1Char('-') ? -1 : 1) * (zh * 60 + zm);
+    return I == T.size() && zh <= 23 && zm <= 59;
+}
+
+// The date and time into R when they are a real moment. 24:00:00 is the
+// end of the day: the next day's midnight.
+bool storeDateTime(int Year, int Month, int Day, TTimeParts P, TTimeStampRec &R)
+{
+    if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1 || Day > daysInMonth(Year, Month)
+        || P.Minute > 59 || P.Second > 59)
+        return false;
+    if (P.Hour == 24 && P.Minute == 0 && P.Second == 0 && P.Nanos == 0) {
+        const QDate next = QDate(Year, Month, Day).addDays(1);
+        Year = next.year();
+        Month = next.month();
+        Day = next.day();
+        P.Hour = 0;
+        if (Year > 9999)
+            return false;
+    } else if (P.Hour > 23) {
+        return false;
+    }
+    R.Year = int16_t(Year);
+    R.Month = uint16_t(Month);
+    R.Day = uint16_t(Day);
+    R.Hour = uint16_t(P.Hour);
+    R.Minute = uint16_t(P.Minute);
+    R.Second = uint16_t(P.Second);
+    R.Fractions = P.Nanos;
+    R.HasZone = P.Zone;
+    R.ZoneMinutes = int16_t(P.ZoneMinutes);
+    return true;
+}
+
+QStringView trimmedView(QStringView T)
+{
+    while (!T.isEmpty() && T.front().unicode() <= ' ')
+        T = T.sliced(1);
+    while (!T.isEmpty() && T.back().unicode() <= ' ')
+        T.chop(1);
+    return T;
+}
+} // namespace
+
+bool TryReadIsoDateTime(QStringView Text, TTimeStampRec &R)
+{
+    const QStringView T = trimmedView(Text);
+    qsizetype i = 0;
+    int year, month, day;
+    TTimeParts time;
+    return isoNumber(T, i, 4, 4, year) && isoChar(T, i, '-') && isoNumber(T, i, 1, 2, month) && isoChar(T, i, '-')
+           && isoNumber(T, i, 1, 2, day) && readTimeRest(T, i, true, time) && storeDateTime(year, month, day, time, R);
+}
+
+bool TryReadDateTimeValue(QStringView Text, const QString &ShortDate, TTimeStampRec &R, const TFormatSettings &FS)
+{
+    if (TryReadIsoDateTime(Text, R))
+        return true;
+    const QString t = trimmedView(Text).toString();
+    TTimeStampRec date;
+    QString msg;
+    qsizetype stop = 0;
+    if (!readByFormat(t, ShortDate, date, msg, FS, &stop))
+        return false;
+    TTimeParts time;
+    return readTimeRest(t, stop, false, time)
+           && storeDateTime(date.Year, date.Month, date.Day, time, R);
+}
+
+QByteArray ZoneText(int Minutes)
+{
+    const int m = std::abs(Minutes);
+    char text[16];
+    const int n = std::snprintf(text, sizeof text, "%c%02d:%02d", Minutes < 0 ? '-' : '+', m / 60 % 100, m % 60);
+    return QByteArray(text, n);
+}
+
+QByteArray FractionDigits(uint32_t Nanos, int MinDigits, int MaxDigits)
+{
+    char digits[9];
+    uint32_t v = Nanos % 1000000000u;
+    for (int i = 8; i >= 0; --i, v /= 10)
+        digits[i] = char('0' + v % 10);
+    int n = std::clamp(MaxDigits, 0, 9);
+    while (n > MinDigits && digits[n - 1] == '0')
+        --n;
+    return QByteArray(digits, n);
 }
 
 void StrToDateTimeByFormat(const QString &Text, const QString &Format, TTimeStampRec &R, const TFormatSettings &FS)

@@ -96,6 +96,10 @@ bool SameTextAscii(QStringView A, QStringView B);
 // allowed; nothing after the digits. False when out of range.
 bool TryStrToInt(const QString &S, int &Value);
 bool TryStrToInt64(const QString &S, int64_t &Value);
+// A value read from a source is decimal only ("$10" and "0x10" are no
+// numbers): one sign, digits, and characters up to code 32 around them.
+// False when out of range.
+bool TryDecimalToInt64(QStringView S, int64_t &Value);
 int StrToIntDef(const QString &S, int Default);
 // Optional sign, digits with an optional decimal separator and fraction, an
 // optional exponent (E or e, sign, digits); no blanks. False for anything else
@@ -204,6 +208,8 @@ enum : uint8_t {
 };
 uint8_t SqlTypeToFieldKind(const QString &TypeName);
 
+// The local year, or that of the settings' clock; the time zone is looked up
+// only when the year may have changed.
 int16_t CurrentYear(const TFormatSettings &FS = FormatSettings());
 bool IsEmptyTimeStamp(const TTimeStampRec &R);
 QString CollapseSpaces(const QString &S);
@@ -215,11 +221,30 @@ QString ProperCase(const QString &S);
 
 // Reads Text against an explicit date-time format. False with a message when
 // the text does not match, does not fill the format, or a field is out of range.
+// Fractions are nanoseconds, whatever the number of F digits.
 bool TryStrToDateTimeByFormat(const QString &Text, const QString &Format, TTimeStampRec &R,
                               QString &Msg, const TFormatSettings &FS = FormatSettings());
 // The same, raising EQelError on failure.
 void StrToDateTimeByFormat(const QString &Text, const QString &Format, TTimeStampRec &R,
                            const TFormatSettings &FS = FormatSettings());
+// A date written in ISO 8601, the whole text: "2024-03-01", optionally
+// followed by a "T" or blanks and a time "12:34", "12:34:56" or
+// "12:34:56.123456" (any number of digits; nanoseconds kept), then
+// optionally a zone "Z", "+02", "+0200" or "+02:00". 24:00:00 is the next
+// day's midnight. False for anything else: an hour of 25, a day the month
+// does not have, a year before 1 or after 9999, text after the value ("BC").
+bool TryReadIsoDateTime(QStringView Text, TTimeStampRec &R);
+// A date column's value without a format: ISO 8601 as above, or a date in
+// the ShortDate format followed by nothing or by blanks, a time and a zone
+// as above. The whole text must be the value.
+bool TryReadDateTimeValue(QStringView Text, const QString &ShortDate, TTimeStampRec &R,
+                          const TFormatSettings &FS = FormatSettings());
+// The digits of a fraction of a second given in nanoseconds: MaxDigits of
+// them (cut, not rounded), less the zeros at the end down to MinDigits.
+// FractionDigits(123450000, 3, 9) is "12345", (0, 3, 9) "000", (5, 0, 6) "".
+QByteArray FractionDigits(uint32_t Nanos, int MinDigits, int MaxDigits);
+// An offset from UTC in minutes as "+02:00" or "-05:30".
+QByteArray ZoneText(int Minutes);
 
 // Masks the values of PWD=, Pwd=, Password= (any case) in a connection string
 // or message so no password reaches a log or a screen.

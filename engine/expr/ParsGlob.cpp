@@ -60,10 +60,14 @@ void ConvertKind(TExpr &V, TExprKind To)
         switch (V.Kind) {
         case ekBoolean: i = V.Boolean ? 1 : 0; break;
         case ekFloat: i = FloatToInt32(V.Float); break;
-        case ekString:
-            if (!TryStrToInt(V.Text, i))
+        case ekString: {
+            // A decimal number: a value's "$10" or "0x10" is no integer.
+            int64_t n = 0;
+            if (!TryDecimalToInt64(V.Text, n) || n < INT32_MIN || n > INT32_MAX)
                 throw EQelError(InvalidIntegerMessage(V.Text));
+            i = int32_t(n);
             break;
+        }
         default: break;
         }
         V.SetInteger(i);

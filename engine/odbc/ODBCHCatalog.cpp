@@ -388,6 +388,24 @@ void MapCatalogueColumn(TODBCFieldDesc &D)
         break;
     }
 }
+
+// The column of a column listing that some drivers add after the standard
+// ones to give a type's modifier (psqlODBC's TYPMOD, -1 for a type declared
+// without one); 0 when the listing has none.
+SQLUSMALLINT TypeModifierColumn(SQLHSTMT Stmt)
+{
+    SQLLEN count = 0;
+    if (!SQL_SUCCEEDED(Odbc.SQLColAttributeW(Stmt, 1, SQL_DESC_COUNT, nullptr, 0, nullptr, &count)))
+        return 0;
+    for (SQLLEN k = 19; k <= count && k <= 64; ++k) {
+        SQLWCHAR buf[64] = {};
+        SQLSMALLINT len = 0;
+        if (SQL_SUCCEEDED(Odbc.SQLColAttributeW(Stmt, SQLUSMALLINT(k), SQL_DESC_NAME, buf, sizeof buf, &len, nullptr))
+            && FromWTextZ(buf, 63).compare(QLatin1String("TYPMOD"), Qt::CaseInsensitive) == 0)
+            return SQLUSMALLINT(k);
+    }
+    return 0;
+}
 } // namespace
 
 bool GetOdbcTableFields(const QString &ServerOrDsn, const QString &Database, const QString &UserName,
@@ -461,6 +479,7 @@ bool GetOdbcTableFields(const QString &ServerOrDsn, const QString &Database, con
     // grouped by catalog and schema.
     std::map<std::pair<QString, QString>, std::vector<TCatalogueColumn>> groups;
     std::vector<std::pair<QString, QString>> order;
+    const SQLUSMALLINT typeModifier = TypeModifierColumn(cols);
     const bool ok = ForEachRow(cols, msgColumns, Msg, [&](QString &Err) {
         QString cat, schema, tab;
         TCatalogueColumn c;
@@ -473,6 +492,12 @@ bool GetOdbcTableFields(const QString &ServerOrDsn, const QString &Database, con
             !ColumnInt(cols, 11, nullable, Err) || !ColumnText(cols, 12, d.Remarks, Err) ||
             !ColumnText(cols, 13, d.DefaultValue, Err) || !ColumnInt(cols, 17, c.Ordinal, Err))
             return false;
+        int modifier = 0;
+        if (typeModifier && !ColumnInt(cols, typeModifier, modifier, Err))
+            return false;
+        // A type declared without a modifier gets a size from the driver's
+        // settings (255 for varchar, json and arrays, 32 for interval).
+        d.NominalSize = typeModifier && modifier < 0;
         // A part counts when both sides name it: some drivers report a catalog
         // for the result column but none in the catalogue rows.
         auto differs = [](const QString &Row, const QString &Wanted) {

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <langinfo.h>
@@ -75,11 +77,33 @@ bool ExecOdbcDirect(SQLHDBC Dbc, const QString &Sql, QString &Msg)
 }
 
 namespace {
-// Milliseconds of a time-stamp record (its fraction counts them).
-int Millis(const TTimeStampRec &R) { return int(qMin<uint32_t>(R.Fractions, 999)); }
-
 bool IsDateType(int T) { return T == SQL_DATE || T == SQL_TYPE_DATE; }
 bool IsTimeStampType(int T) { return T == SQL_TIMESTAMP || T == SQL_TYPE_TIMESTAMP; }
+bool IsTimeType(int T) { return T == SQL_TIME || T == SQL_TYPE_TIME; }
+
+// A time stamp that a timestamp structure cannot carry: one written with a
+// zone (the server must place the instant) or with digits below the
+// millisecond (which some drivers cut from a structure).
+bool NeedsText(const TTimeStampRec &R) { return R.HasZone || R.Fractions % 1000000 != 0; }
+
+// The record as ISO 8601 text: "2024-03-01 12:34:56.123456+02:00" (the date
+// left out for a time column, the fraction and the zone when it has them).
+QByteArray TimeStampText(const TTimeStampRec &R, bool WithDate)
+{
+    char text[32];
+    const int n = WithDate ? std::snprintf(text, sizeof text, "%04d-%02u-%02u %02u:%02u:%02u", int(R.Year),
+                                           unsigned(R.Month), unsigned(R.Day), unsigned(R.Hour), unsigned(R.Minute),
+                                           unsigned(R.Second))
+                           : std::snprintf(text, sizeof text, "%02u:%02u:%02u", unsigned(R.Hour), unsigned(R.Minute),
+                                           unsigned(R.Second));
+    QByteArray t(text, n);
+    const QByteArray fraction = FractionDigits(R.Fractions, 0, 9);
+    if (!fraction.isEmpty())
+        t += '.' + fraction;
+    if (R.HasZone && WithDate)
+        t += ZoneText(R.ZoneMinutes);
+    return t;
+}
 
 [[noreturn]] void Invalid(const QString &Value, const char *What)
 {
@@ -90,7 +114,7 @@ bool IsTimeStampType(int T) { return T == SQL_TIMESTAMP || T == SQL_TYPE_TIMESTA
 int64_t IntegerValue(const QString &Value, int64_t Min, int64_t Max)
 {
     int64_t v = 0;
-    if (!TryStrToInt64(TrimCtl(Value), v) || v < Min || v > Max)
+    if (!TryDecimalToInt64(Value, v) || v < Min || v > Max)
         Invalid(Value, "integer value");
     return v;
 }
@@ -127,28 +151,6 @@ bool BitValue(const QString &Value)
     return IntegerValue(t, -128, 255) != 0;
 }
 
-SQL_TIME_STRUCT TimeValue(const TQELFieldDef &F)
-{
-    TTimeStampRec r = F.TimeStamp;
-    QString err;
-    if (IsEmptyTimeStamp(r) && !TryStrToDateTimeByFormat(F.Value, FormatSettings().LongTimeFormat, r, err))
-        throw EQelError(err);
-    SQL_TIME_STRUCT t;
-    t.hour = r.Hour;
-    t.minute = r.Minute;
-    t.second = r.Second;
-    return t;
-}
-
-// The date-time of a record; false when it cannot be a date.
-bool RecordDateTime(const TTimeStampRec &R, QDateTime &DT)
-{
-    const QDate d(R.Year, R.Month, R.Day);
-    const QTime t(R.Hour, R.Minute, R.Second, Millis(R));
-    DT = QDateTime(d, t);
-    return d.isValid() && t.isValid();
-}
-
 template <class T> void Store(TQELFieldDef &F, const T &V)
 {
     static_assert(sizeof(T) <= sizeof(F.ParamData), "parameter value fits");
@@ -173,15 +175,19 @@ bool paramValue(SQLHSTMT Stmt, TQELFieldDef &F, TParamBuffer &Text, TParamValue 
     int type = F.BindType;
     SQLSMALLINT digits = 0;
     SQLULEN columnSize = SQLULEN(qMax(F.BufferLength, 0));
-    QDateTime dt;
-    bool validDate = false;
+    // A time column takes its value as text, so the server reads fractions
+    // and forms a structure has no room for; so does a time stamp that a
+    // structure cannot carry.
+    const bool stampText = IsTimeStampType(type) && NeedsText(F.TimeStamp);
+    const bool timeText = IsTimeType(type);
     if (IsDateType(type)) {
         columnSize = 6;
-    } else if (IsTimeStampType(type)) {
-        validDate = RecordDateTime(F.TimeStamp, dt);
-        const bool ms = Millis(F.TimeStamp) != 0;
+    } else if (IsTimeStampType(type) && !stampText) {
+        const TTimeStampRec &r = F.TimeStamp;
+        const bool valid = QDate::isValid(r.Year, r.Month, r.Day) && r.Hour < 24 && r.Minute < 60 && r.Second < 60;
+        const bool ms = r.Fractions != 0;
         digits = ms ? 3 : 0;
-        columnSize = !validDate ? 20 : ms ? 23 : 19;
+        columnSize = !valid ? 20 : ms ? 23 : 19;
     }
 
     if (F.FieldKind == fkWideChar) {
@@ -217,10 +223,18 @@ bool paramValue(SQLHSTMT Stmt, TQELFieldDef &F, TParamBuffer &Text, TParamValue 
     case SQL_C_BIT:
     case SQL_DATE:
     case SQL_TYPE_DATE:
+        break;
     case SQL_TIMESTAMP:
     case SQL_TYPE_TIMESTAMP:
     case SQL_TIME:
     case SQL_TYPE_TIME:
+        // Text goes as plain characters, which the server reads as the
+        // column's type: a timestamp with a time zone places the instant, a
+        // time keeps its fraction.
+        if (stampText || timeText) {
+            cType = SQL_C_CHAR;
+            sqlType = SQL_VARCHAR;
+        }
         break;
     case SQL_FLOAT:
     case SQL_REAL:
@@ -265,10 +279,13 @@ bool paramValue(SQLHSTMT Stmt, TQELFieldDef &F, TParamBuffer &Text, TParamValue 
                 F.ParamIndicator = 2 * F.Value.size();
                 break;
             case SQL_C_CHAR: {
+                // A time read with a format is written from what was read.
                 const QByteArray text = sqlType == SQL_NUMERIC || sqlType == SQL_DECIMAL ? DecimalText(F.Value)
                                         : sqlType == SQL_GUID                              ? WideToAnsi(TrimCtl(F.Value))
-                                                                                           : F.AnsiValue.isEmpty() ? WideToAnsi(F.Value)
-                                                                                           : F.AnsiValue;
+                                        : stampText                                        ? TimeStampText(F.TimeStamp, true)
+                                        : timeText && !F.Format.isEmpty() ? TimeStampText(F.TimeStamp, false)
+                                        : F.AnsiValue.isEmpty()           ? WideToAnsi(F.Value)
+                                                                          : F.AnsiValue;
                 data = Text.Assign(text.constData(), size_t(text.size()));
                 F.ParamIndicator = text.size();
                 if (sqlType == SQL_NUMERIC || sqlType == SQL_DECIMAL) {
@@ -302,16 +319,10 @@ bool paramValue(SQLHSTMT Stmt, TQELFieldDef &F, TParamBuffer &Text, TParamValue 
                 Store(F, d);
                 break;
             }
-            case SQL_TIME:
-            case SQL_TYPE_TIME:
-                Store(F, TimeValue(F));
-                columnSize = 8;
-                break;
             case SQL_TIMESTAMP:
             case SQL_TYPE_TIMESTAMP: {
                 const TTimeStampRec &r = F.TimeStamp;
-                SQL_TIMESTAMP_STRUCT t{r.Year, r.Month, r.Day, r.Hour, r.Minute, r.Second,
-                                       SQLUINTEGER(Millis(r)) * 1000000u};
+                SQL_TIMESTAMP_STRUCT t{r.Year, r.Month, r.Day, r.Hour, r.Minute, r.Second, r.Fractions};
                 Store(F, t);
                 break;
             }

@@ -164,6 +164,9 @@ struct TODBCFieldDesc {
     // A value longer than the buffer is read again only in single-row
     // fetching: the driver cannot read one from a block.
     bool RowFetchOnly = false;
+    // Table listing: ColumnSize is a figure of the driver's, not a size the
+    // column was declared with (a varchar without a length, json, arrays).
+    bool NominalSize = false;
     SQLLEN Indicator = 0;
     QString Value;
     // Single-row bind block: the indicator, then BufferLength bytes of data.

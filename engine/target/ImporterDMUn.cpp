@@ -52,17 +52,47 @@ bool IsNumberText(const QString &S, QChar DecimalSeparator)
     return i == n;
 }
 
-// Characters as a user counts them: a pair of surrogates is one.
-qsizetype CharacterCount(const QString &S)
+// Whether S holds more than Length characters as a server counts them: a
+// pair of surrogates is one character, and blanks beyond the length are
+// none (the server drops them, as it pads a char column).
+bool LongerThan(const QString &S, qsizetype Length)
 {
-    qsizetype count = S.size();
-    for (QChar c : S)
-        if (c.isLowSurrogate())
-            --count;
-    return count;
+    if (S.size() <= Length)
+        return false; // never more characters than UTF-16 units
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < S.size(); ++i) {
+        if (S.at(i).isLowSurrogate())
+            continue;
+        if (++count > Length && S.at(i) != QLatin1Char(' '))
+            return true;
+    }
+    return false;
+}
+
+// Type names of character columns, whose declared length the value check
+// holds a value to ("VARCHAR(10)" counts by its name before the bracket).
+bool IsCharacterTypeName(const QString &TypeName)
+{
+    static const char *const names[] = {"CHAR", "VARCHAR", "CHARACTER", "CHARACTER VARYING", "VARCHAR2", "BPCHAR",
+                                        "NCHAR", "NVARCHAR", "NVARCHAR2", "NATIONAL CHAR", "NATIONAL CHARACTER",
+                                        "NATIONAL CHAR VARYING", "NATIONAL CHARACTER VARYING", "NATIONAL VARCHAR"};
+    const QString base = AsciiUpper(TrimCtl(TypeName.section(QLatin1Char('('), 0, 0)));
+    for (const char *n : names)
+        if (base == QLatin1String(n))
+            return true;
+    return false;
 }
 
 } // namespace
+
+int CheckedLength(const TODBCFieldDesc &D, uint8_t FieldKind)
+{
+    if (FieldKind != fkChar && FieldKind != fkWideChar)
+        return D.ColumnSize;
+    const bool text = D.SqlType == SQL_CHAR || D.SqlType == SQL_VARCHAR || D.SqlType == SQL_WCHAR
+                      || D.SqlType == SQL_WVARCHAR;
+    return text && !D.NominalSize && IsCharacterTypeName(D.TypeName) ? qMax(D.ColumnSize, 0) : 0;
+}
 
 std::vector<TStatementKind> StatementsFor(TTransformationType T)
 {
@@ -175,7 +205,7 @@ bool TImporterDM::SetValue(TQELFieldDef &F)
     case fkChar:
     case fkWideChar:
         // A length of 0 or less is an unbounded column (TEXT, "(max)").
-        if (F.Length > 0 && CharacterCount(F.Value) > F.Length) {
+        if (F.Length > 0 && LongerThan(F.Value, F.Length)) {
             Log(kError, QStringLiteral("Value '") + F.Value + QStringLiteral("' is too long for field ") + F.Name);
             return false;
         }
@@ -215,10 +245,11 @@ bool TImporterDM::SetValue(TQELFieldDef &F)
             F.VariantValue = QVariant();
             break;
         }
-        int v = 0;
-        if (!TryStrToInt(clean, v))
+        // Decimal only: "$10" is no number of a source.
+        int64_t v = 0;
+        if (!TryDecimalToInt64(clean, v))
             return cantConvert();
-        F.VariantValue = v;
+        F.VariantValue = qlonglong(v);
         F.Value = QString::number(v);
         const bool inRange = F.FieldKind == fkSmallInt ? (v >= -32768 && v <= 32767) : (v >= 0 && v <= 255);
         if (!inRange) {
@@ -306,7 +337,6 @@ void TImporterDM::GetFieldDefs(const QString &Table, TQELFieldDefs &FieldDefs)
         f.No = int(FieldDefs.size()) + 1;
         f.Name = d.Name;
         f.DataType = AsciiUpper(d.TypeName);
-        f.Length = f.DataType == QLatin1String("UNIQUEIDENTIFIER") ? 36 : d.ColumnSize;
         f.Scale = d.Scale;
         f.Mandatory = d.Mandatory;
         f.DBDefault = d.DefaultValue;
@@ -315,6 +345,7 @@ void TImporterDM::GetFieldDefs(const QString &Table, TQELFieldDefs &FieldDefs)
         // Some drivers name the declared type with its size ("NUMERIC(24,4)"):
         // the kind goes by the type alone.
         f.FieldKind = SqlTypeToFieldKind(TrimCtl(f.DataType.section(QLatin1Char('('), 0, 0)));
+        f.Length = CheckedLength(d, f.FieldKind);
         FieldDefs.push_back(std::move(f));
     }
 }
@@ -551,9 +582,7 @@ void TImporterDM::TakeColumnBindings(TQELFieldDefs &FieldDefs, const QString &So
             continue;
         }
         const TODBCFieldDesc &d = descs[i];
-        // Long text columns report a nominal size that is no limit.
-        const bool unbounded = d.SqlType == SQL_LONGVARCHAR || d.SqlType == SQL_WLONGVARCHAR;
-        F.Length = unbounded ? 0 : d.ColumnSize;
+        F.Length = CheckedLength(d, F.FieldKind);
         F.BindType = d.BindType;
         F.Precision = d.Precision;
         F.BufferLength = d.BufferLength;

@@ -36,6 +36,13 @@ struct TRowCounts {
 // where the name already has one.
 QString QuoteColumnName(const QString &Name);
 
+// A column's Length as the writers hold values to it. A character column
+// (FieldKind 3 or 4) has the length it was declared with, in characters;
+// 0, no limit of the writer's, where its type declares none or the driver
+// gives only a nominal size (varchar without a length, json, arrays, xml,
+// interval, time, uuid): the server decides. Other kinds keep the size.
+int CheckedLength(const TODBCFieldDesc &D, uint8_t FieldKind);
+
 // Cuts a SQL script into statements at separator lines (compared trimmed and
 // without regard to ASCII case; an empty separator makes every blank line a
 // separator). A statement whose text is blank is dropped.

@@ -31,7 +31,7 @@ bool TimeStampValue(const TQELFieldDef &F, QVariant &Value)
         return true;
     const TTimeStampRec &t = F.TimeStamp;
     const QDate d(t.Year, t.Month, t.Day);
-    const QTime tm(t.Hour, t.Minute, t.Second, int(std::min<uint32_t>(t.Fractions, 999)));
+    const QTime tm(t.Hour, t.Minute, t.Second, int(t.Fractions / 1000000));
     if (!d.isValid() || !tm.isValid())
         return false;
     // UTC: no daylight-saving gap can move a wall-clock time.
@@ -45,7 +45,7 @@ QString LoaderDateText(const TTimeStampRec &t, bool Fractions)
     QString s = QString::asprintf("%04d-%02u-%02u %02u:%02u:%02u", int(t.Year), unsigned(t.Month), unsigned(t.Day),
                                   unsigned(t.Hour), unsigned(t.Minute), unsigned(t.Second));
     if (Fractions)
-        s += QString::asprintf(".%03u", unsigned(std::min<uint32_t>(t.Fractions, 999)));
+        s += QLatin1Char('.') + QLatin1String(FractionDigits(t.Fractions, 3, 9));
     return s;
 }
 

@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -20,12 +22,20 @@ QString RecordsText(int64_t First, int64_t Last)
 }
 
 // The value of a date field as the server reads it whatever the locale:
-// "yyyymmdd hh:nn:ss.zzz".
-QByteArray BcpDateText(const TTimeStampRec &R)
+// "yyyymmdd hh:nn:ss.zzz", with the fraction's digits the column takes (7
+// for datetime2 and datetimeoffset, whose scale says so; else milliseconds),
+// and the zone for a column that keeps one.
+QByteArray BcpDateText(const TQELFieldDef &F)
 {
-    return QString::asprintf("%04d%02d%02d %02d:%02d:%02d.%03u", int(R.Year), int(R.Month), int(R.Day), int(R.Hour),
-                             int(R.Minute), int(R.Second), unsigned(qMin<uint32_t>(R.Fractions, 999)))
-        .toLatin1();
+    const TTimeStampRec &R = F.TimeStamp;
+    const int digits = F.Scale >= 4 && F.Scale <= 7 ? F.Scale : 3;
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%04d%02d%02d %02d:%02d:%02d.", int(R.Year), int(R.Month),
+                                int(R.Day), int(R.Hour), int(R.Minute), int(R.Second));
+    QByteArray t = QByteArray(text, n) + FractionDigits(R.Fractions, digits, digits);
+    if (R.HasZone && F.DataType.contains(QLatin1String("OFFSET")))
+        t += ' ' + ZoneText(R.ZoneMinutes);
+    return t;
 }
 } // namespace
 
@@ -184,7 +194,7 @@ bool TSQLImporterDM::FillBuffer(TQELFieldDef &F)
     if (F.FieldKind == fkWideChar)
         text = QByteArray(reinterpret_cast<const char *>(F.Value.utf16()), F.Value.size() * 2);
     else if (isDate)
-        text = BcpDateText(F.TimeStamp);
+        text = BcpDateText(F);
     else if (F.FieldKind == fkFloat)
         text = F.VariantValue.toString().toLatin1(); // the checks leave the invariant text here
     else

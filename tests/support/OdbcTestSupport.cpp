@@ -30,7 +30,7 @@ TTimeStampRec Stamp(int16_t Y, uint16_t M, uint16_t D, uint16_t H, uint16_t N, u
     r.Hour = H;
     r.Minute = N;
     r.Second = S;
-    r.Fractions = Ms;
+    r.Fractions = Ms * 1000000u; // nanoseconds
     return r;
 }
 

@@ -27,7 +27,7 @@ inline TTimeStampRec TimeStampOf(const QDateTime &DT)
     const QDate d = DT.date();
     const QTime t = DT.time();
     return {int16_t(d.year()), uint16_t(d.month()), uint16_t(d.day()), uint16_t(t.hour()), uint16_t(t.minute()),
-            uint16_t(t.second()), uint32_t(t.msec())};
+            uint16_t(t.second()), uint32_t(t.msec()) * 1000000u};
 }
 
 } // namespace vxtest

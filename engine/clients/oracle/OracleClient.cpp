@@ -574,11 +574,9 @@ QVariant TOracleLoader::columnValue(const TColumn &C, const QString &Pattern, co
         QString msg;
         if (!TryStrToDateTimeByFormat(text, Pattern, r, msg, TFormatSettings::Invariant()))
             raiseDateMismatch();
-        const int digits = int(Pattern.count(QLatin1Char('f')));
-        int ms = int(r.Fractions);
-        for (int d = digits; d < 3; ++d)
-            ms *= 10;
-        return QDateTime(QDate(r.Year, r.Month, r.Day), QTime(r.Hour, r.Minute, r.Second, ms));
+        // UTC: a wall-clock time in a daylight-saving gap stays as written.
+        return QDateTime(QDate(r.Year, r.Month, r.Day), QTime(r.Hour, r.Minute, r.Second, int(r.Fractions / 1000000)),
+                         Qt::UTC);
     }
     if (C.DataType == lkString && C.DataSize > 0) {
         const qsizetype bytes = variantText(V).toUtf8().size();

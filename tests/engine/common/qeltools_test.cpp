@@ -117,6 +117,41 @@ TEST(Strings, IntegerConversion)
     EXPECT_FALSE(TryStrToInt64(QStringLiteral("9223372036854775808"), big));
 }
 
+// Values read from a source are decimal: the configuration's "$" and "0x"
+// hexadecimal is no number there.
+TEST(Strings, SourceIntegersAreDecimalOnly)
+{
+    const struct {
+        const char *Text;
+        bool Ok;
+        int64_t Value;
+    } cases[] = {{"12", true, 12},
+                 {" \t-7 \r", true, -7},
+                 {"+3", true, 3},
+                 {"-0", true, 0},
+                 {"9223372036854775807", true, INT64_MAX},
+                 {"-9223372036854775808", true, INT64_MIN},
+                 {"9223372036854775808", false, 0},
+                 {"$10", false, 0},
+                 {"0x10", false, 0},
+                 {"0X1f", false, 0},
+                 {"1e3", false, 0},
+                 {"1.0", false, 0},
+                 {"1 2", false, 0},
+                 {"--1", false, 0},
+                 {"-", false, 0},
+                 {"  ", false, 0},
+                 {"", false, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Text);
+        int64_t v = -99;
+        EXPECT_EQ(TryDecimalToInt64(QString::fromLatin1(c.Text), v), c.Ok);
+        if (c.Ok) {
+            EXPECT_EQ(v, c.Value);
+        }
+    }
+}
+
 TEST(Strings, FloatToStrGeneralFormat)
 {
     TFormatSettings fs = fixedSettings();
@@ -212,7 +247,10 @@ TEST(Dates, ParsesAgainstFormat)
         {"12:15 AM", "H:NN T", 0, 0, 0, 0, 15, 0, 0},
         {"12:15 PM", "H:NN T", 0, 0, 0, 12, 15, 0, 0},
         {"12/31", "MM/DD", 2026, 12, 31, 0, 0, 0, 0},
-        {"2008-02-29 23:59:58.123", "yyyy-mm-dd hh:nn:ss.fff", 2008, 2, 29, 23, 59, 58, 123},
+        {"2008-02-29 23:59:58.123", "yyyy-mm-dd hh:nn:ss.fff", 2008, 2, 29, 23, 59, 58, 123000000},
+        // Fractions are nanoseconds, whatever the number of digits.
+        {"23:59:58.5", "hh:nn:ss.f", 0, 0, 0, 23, 59, 58, 500000000},
+        {"23:59:58.123456", "hh:nn:ss.ffffff", 0, 0, 0, 23, 59, 58, 123456000},
         {"  7/3/2001", "d/m/yyyy", 2001, 3, 7, 0, 0, 0, 0},
         {"20010307", "yyyymmdd", 2001, 3, 7, 0, 0, 0, 0},
         {"10:05 01/02/2003", "hh:mm dd/mm/yyyy", 2003, 2, 1, 10, 5, 0, 0},
@@ -276,6 +314,98 @@ TEST(Dates, RejectsInvalidValues)
     TryStrToDateTimeByFormat(QStringLiteral("31.12.2008"), QStringLiteral("dd/mm/yyyy"), r, msg, fs);
     EXPECT_EQ(msg, QStringLiteral("'31.12.2008' is not a valid date and/or time (format: DD/MM/YYYY)"));
     EXPECT_THROW(StrToDateTimeByFormat(QStringLiteral("x"), QStringLiteral("dd"), r, fs), EQelError);
+}
+
+// A date column's value without a format must be wholly a date: nothing
+// is dropped or read as another moment.
+TEST(Dates, ValuesWithoutAFormatAreWholeDates)
+{
+    const TFormatSettings fs = fixedSettings();
+    const QString shortDate = QStringLiteral("dd\"/\"mm\"/\"yyyy");
+    const struct {
+        const char *Text;
+        int Y, Mo, D, H, Mi, S;
+        uint32_t Nanos;
+        int Zone; // minutes east of UTC; 9999: none
+    } good[] = {
+        {"2024-03-01", 2024, 3, 1, 0, 0, 0, 0, 9999},
+        {"  2024-3-1  ", 2024, 3, 1, 0, 0, 0, 0, 9999},
+        {"2024-03-01 12:34", 2024, 3, 1, 12, 34, 0, 0, 9999},
+        {"2024-03-01T12:34:56", 2024, 3, 1, 12, 34, 56, 0, 9999},
+        {"2024-03-01 12:34:56.5", 2024, 3, 1, 12, 34, 56, 500000000, 9999},
+        {"2024-03-01 12:34:56.123456", 2024, 3, 1, 12, 34, 56, 123456000, 9999},
+        {"2024-03-01 12:34:56,123456789123", 2024, 3, 1, 12, 34, 56, 123456789, 9999},
+        {"2024-03-01 12:34:56+02", 2024, 3, 1, 12, 34, 56, 0, 120},
+        {"2024-03-01 12:34:56.25 -05:30", 2024, 3, 1, 12, 34, 56, 250000000, -330},
+        {"2024-03-01T12:34:56Z", 2024, 3, 1, 12, 34, 56, 0, 0},
+        {"2024-03-01 12:34:56+0545", 2024, 3, 1, 12, 34, 56, 0, 345},
+        {"2024-02-29 24:00:00", 2024, 3, 1, 0, 0, 0, 0, 9999}, // the end of the day
+        {"31/12/2023", 2023, 12, 31, 0, 0, 0, 0, 9999},        // the locale's short date
+        {"31/12/2023 23:59:58.75", 2023, 12, 31, 23, 59, 58, 750000000, 9999},
+    };
+    for (const auto &c : good) {
+        SCOPED_TRACE(c.Text);
+        TTimeStampRec r;
+        ASSERT_TRUE(TryReadDateTimeValue(QString::fromUtf8(c.Text), shortDate, r, fs));
+        EXPECT_EQ(r.Year, c.Y);
+        EXPECT_EQ(r.Month, c.Mo);
+        EXPECT_EQ(r.Day, c.D);
+        EXPECT_EQ(r.Hour, c.H);
+        EXPECT_EQ(r.Minute, c.Mi);
+        EXPECT_EQ(r.Second, c.S);
+        EXPECT_EQ(r.Fractions, c.Nanos);
+        EXPECT_EQ(r.HasZone, c.Zone != 9999);
+        if (r.HasZone) {
+            EXPECT_EQ(r.ZoneMinutes, c.Zone);
+        }
+    }
+    const char *const bad[] = {"2024-03-01 25:00:00", "2024-03-01 12:60",    "2024-03-01 12:34:60",
+                               "2024-13-01",          "2024-02-30",          "0000-01-01",
+                               "2024-03-01 BC",       "2024-03-01 12:00:00 trailing", "2024-03-01T",
+                               "2024-03-01 12",       "2024-03-01 12:34:56.", "2024-03-01 12:34:56+2",
+                               "2024-03-01 12:34:56+02:0", "2024-03-01+02",  "24-03-01",
+                               "31/12/2023 BC",       "31/12/2023 25:00",    "31/02/2023",
+                               "2024-03-01 24:00:01", "",                    "12:34:56"};
+    for (const char *text : bad) {
+        SCOPED_TRACE(text);
+        TTimeStampRec r;
+        EXPECT_FALSE(TryReadDateTimeValue(QString::fromUtf8(text), shortDate, r, fs));
+    }
+}
+
+// With a format, an hour, minute or month the calendar does not have is
+// refused, never carried into the next one; fractions are nanoseconds.
+TEST(Dates, ImpossibleValuesWithAFormatAreRefused)
+{
+    const TFormatSettings fs = fixedSettings();
+    const QString format = QStringLiteral("yyyy-mm-dd hh:nn:ss");
+    for (const char *text : {"2024-03-01 25:00:00", "2024-03-01 12:60:00", "2024-03-01 12:00:60", "2024-13-01 12:00:00",
+                             "2023-02-29 12:00:00"}) {
+        TTimeStampRec r;
+        QString msg;
+        EXPECT_FALSE(TryStrToDateTimeByFormat(QString::fromLatin1(text), format, r, msg, fs)) << text;
+    }
+    TTimeStampRec r;
+    QString msg;
+    ASSERT_TRUE(TryStrToDateTimeByFormat(QStringLiteral("2024-03-01 12:34:56.000123"),
+                                         QStringLiteral("yyyy-mm-dd hh:nn:ss.ffffff"), r, msg, fs));
+    EXPECT_EQ(r.Fractions, 123000u);
+    EXPECT_FALSE(r.HasZone);
+}
+
+TEST(Dates, FractionDigits)
+{
+    const struct {
+        uint32_t Nanos;
+        int Min, Max;
+        const char *Text;
+    } cases[] = {{123450000, 3, 9, "12345"}, {0, 3, 9, "000"},       {5, 0, 6, ""},
+                 {5, 0, 9, "000000005"},     {999999999, 3, 3, "999"}, {500000000, 0, 9, "5"},
+                 {123456789, 7, 7, "1234567"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(FractionDigits(c.Nanos, c.Min, c.Max), QByteArray(c.Text)) << c.Nanos << " " << c.Min << " " << c.Max;
+    EXPECT_EQ(ZoneText(-330), QByteArray("-05:30"));
+    EXPECT_EQ(ZoneText(0), QByteArray("+00:00"));
 }
 
 TEST(Dates, TimeSeparatorFromLocale)

@@ -77,6 +77,8 @@ TEST(ExprValues, KindConversions)
         {make(ekString, 0, "-2147483648"), ekInteger, "int:-2147483648"},
         {make(ekString, 0, "2147483648"), ekInteger, "error:'2147483648' is not a valid integer value"},
         {make(ekString, 0, "4x"), ekInteger, "error:'4x' is not a valid integer value"},
+        {make(ekString, 0, "$10"), ekInteger, "error:'$10' is not a valid integer value"},
+        {make(ekString, 0, "0x10"), ekInteger, "error:'0x10' is not a valid integer value"},
         {make(ekString, 0, ""), ekInteger, "error:'' is not a valid integer value"},
         {make(ekString, 0, "  -1.5e2"), ekFloat, "float:-150"},
         {make(ekString, 0, ""), ekFloat, "float:0"},

@@ -131,7 +131,7 @@ TEST_F(Postgres, TimeUuidBooleanAndTimestampFractions)
         f[1].Value = Q(c.Uuid);
         f[2].Value = Q(c.Flag);
         f[3].Value = Q("x");
-        f[3].TimeStamp = {2009, 5, 27, 13, 45, 10, c.Ms};
+        f[3].TimeStamp = Stamp(2009, 5, 27, 13, 45, 10, c.Ms);
         Insert(Cs, T("kinds"), f);
         const auto rows = QueryRows(Cs, QStringLiteral("select tm, u, flag::int, to_char(ts, 'YYYY-MM-DD HH24:MI:SS.MS') "
                                                        "from %1 where u = '%2'")

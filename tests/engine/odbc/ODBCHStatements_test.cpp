@@ -73,6 +73,12 @@ TEST_F(ScriptedBinds, EachTypeBindsItsOwnShape)
         f.TimeStamp = Stamp(2009, 5, 27, 13, 45, 10, Ms);
         return f;
     };
+    // A stamp a structure cannot carry goes as text the server reads.
+    auto micros = stamp(0);
+    micros.TimeStamp.Fractions = 123456000; // "2009-05-27 13:45:10.123456"
+    auto zoned = stamp(250);
+    zoned.TimeStamp.HasZone = true;
+    zoned.TimeStamp.ZoneMinutes = 120; // "2009-05-27 13:45:10.25+02:00"
     auto emptyDate = Field("d", SQL_TYPE_DATE, 6, 10, Q("not empty"));
     auto numeric = Field("amount", SQL_NUMERIC, 22, 20, Q("123.4500"));
     numeric.Precision = 4;
@@ -91,13 +97,16 @@ TEST_F(ScriptedBinds, EachTypeBindsItsOwnShape)
         {stamp(250), "c 93 sql 93 size 23 digits 3 ind 23"},
         {stamp(5), "c 93 sql 93 size 23 digits 3 ind 23"},
         {stamp(0), "c 93 sql 93 size 19 digits 0 ind 19"},
+        {micros, "c 1 sql 12 size 26 digits 0 ind 26"},
+        {zoned, "c 1 sql 12 size 28 digits 0 ind 28"},
         {Field("b", SQL_BIGINT, 8, 19, Q("9223372036854775807")), "c -25 sql -5 size 8 digits 0 ind 8"},
         {numeric, "c 1 sql 2 size 20 digits 4 ind 8"},
         {Field("t", SQL_TINYINT, 1, 3, Q("200")), "c -15 sql -6 size 1 digits 0 ind 1"},
         {Field("s", SQL_SMALLINT, 2, 5, Q("-12")), "c 5 sql 5 size 2 digits 0 ind 2"},
         {Field("f", SQL_C_DOUBLE, 8, 15, Q("1.5")), "c 8 sql 8 size 8 digits 0 ind 8"},
         {Field("bit", SQL_BIT, 1, 1, Q("True")), "c -7 sql -7 size 1 digits 0 ind 1"},
-        {Field("tm", SQL_TYPE_TIME, 6, 8, Q("13:45:10")), "c 92 sql 92 size 8 digits 0 ind 8"},
+        // A time goes as its text: the server reads fractions and forms of its own.
+        {Field("tm", SQL_TYPE_TIME, 6, 8, Q("13:45:10.5")), "c 1 sql 12 size 10 digits 0 ind 10"},
         {Field("g", SQL_GUID, 16, 36, Q("6f9619ff-8b86-d011-b42d-00c04fc964ff")), "c 1 sql -11 size 36 digits 0 ind 36"},
         {Field("v", -150, 8000, 8000, Q("Ab")), "c -8 sql -9 size 2 digits 0 ind 4"}, // unknown: as text
     };

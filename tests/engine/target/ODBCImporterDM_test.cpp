@@ -199,6 +199,73 @@ TEST_P(ODBCWriter, FieldDefinitionsOfATable)
     }
 }
 
+// A character column's length is the one it was declared with; a size the
+// driver reports for a type that declares none (psqlODBC: 255 for varchar
+// and json, 32 for interval, 37 for uuid) is no limit: the server decides.
+TEST_P(ODBCWriter, ValuesAreHeldToDeclaredLengthsOnly)
+{
+    const QString L = vxtest::UniqueName("w8_lengths");
+    const struct {
+        const char *Column;
+        int Length;
+    } pg[] = {{"a varchar", 0},  {"b varchar(10)", 10}, {"c bpchar", 0}, {"d char(3)", 3},
+              {"e json", 0},     {"f jsonb", 0},        {"g int[]", 0},  {"h interval", 0},
+              {"i time", 0},     {"j uuid", 0},         {"k xml", 0},    {"l text", 0}},
+      sqlite[] = {{"a varchar", 0}, {"b varchar(10)", 10}, {"c nvarchar(4)", 4}, {"d char(3)", 3},
+                  {"e json", 0},    {"f time", 0},         {"g uuid", 0},        {"h text", 0}};
+    QStringList columns;
+    QList<int> expected;
+    for (const auto &c : isPostgres() ? std::vector(std::begin(pg), std::end(pg))
+                                      : std::vector(std::begin(sqlite), std::end(sqlite))) {
+        columns << QString::fromLatin1(c.Column);
+        expected << c.Length;
+    }
+    Exec("create table " + L + " (" + columns.join(", ") + ")");
+    TRunResult r;
+    auto dm = Writer(ttADD, r, false, L);
+    TQELFieldDefs defs = Fields(*dm, {});
+    QList<int> listed;
+    for (const TQELFieldDef &f : defs)
+        listed << f.Length;
+    EXPECT_EQ(listed, expected);
+    // The statement's bindings keep them.
+    for (TQELFieldDef &f : defs)
+        f.MappingType = mtMappedTo;
+    dm->Prepare(defs, L);
+    listed.clear();
+    for (const TQELFieldDef &f : defs)
+        listed << f.Length;
+    EXPECT_EQ(listed, expected);
+
+    // Characters count as the server counts them: a pair of surrogates is one.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    TRunResult run;
+    auto writer = Writer(ttADD, run, false, L);
+    TQELFieldDefs fields = Fields(*writer, {"A", "B", "D"});
+    Run(*writer, fields,
+        {rec({{"A", QString(300, QLatin1Char('x')).toUtf8().constData()}, {"B", "0123456789"}}),
+         {{"B", emoji.repeated(10)}, {"D", emoji.repeated(3)}},
+         rec({{"B", "01234567890"}}),
+         // Blanks beyond the length are dropped by the server, not counted.
+         rec({{"B", "abc         "}, {"D", "x     "}}),
+         {{"D", emoji.repeated(4)}}},
+        run);
+    EXPECT_TRUE(run.finished) << run.msg.toStdString();
+    EXPECT_EQ(run.inserted, 3) << run.log.join('\n').toStdString();
+    EXPECT_EQ(run.rejected, 2);
+    EXPECT_TRUE(run.log.contains("Error: Value '01234567890' is too long for field b")) << run.log.join('\n').toStdString();
+    // Read back by the server: a fetch of the emoji is no part of this.
+    EXPECT_EQ(Rows("select length(a), length(b), length(d) from " + L + " where b not like 'abc%'" +
+                   " order by coalesce(length(d), 0)"),
+              QStringList({"300|10|", "|10|3"}));
+    // PostgreSQL keeps the blanks up to the length; SQLite keeps them all.
+    EXPECT_EQ(Rows("select b from " + L + " where b like 'abc%'"),
+              QStringList{isPostgres() ? "abc       " : "abc         "});
+    EXPECT_EQ(Rows("select count(*) from " + L + " where b = '" + emoji.repeated(10) + "' and d = '" +
+                   emoji.repeated(3) + "'"),
+              QStringList{"1"});
+}
+
 TEST_P(ODBCWriter, EveryTransformationType)
 {
     struct Case {

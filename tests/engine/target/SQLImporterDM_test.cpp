@@ -104,6 +104,41 @@ TEST_F(SqlBcpValues, BuffersHoldEachKindAsTheServerReadsIt)
     }
 }
 
+// A date goes with the fraction digits its column takes (seven for the
+// types whose scale says so) and, where the column keeps one, its zone.
+TEST_F(SqlBcpValues, DatesKeepTheDigitsAndTheZoneTheirColumnTakes)
+{
+    TTimeStampRec stamp = Stamp(2024, 3, 1, 12, 34, 56, 0);
+    stamp.Fractions = 123456789;
+    TTimeStampRec zoned = stamp;
+    zoned.HasZone = true;
+    zoned.ZoneMinutes = -330;
+    const struct {
+        const char *Type;
+        int Scale;
+        TTimeStampRec Stamp;
+        const char *Sent;
+    } cases[] = {
+        {"DATETIME", 3, stamp, "20240301 12:34:56.123"},
+        {"DATETIME2", 7, stamp, "20240301 12:34:56.1234567"},
+        {"DATETIME2", 0, stamp, "20240301 12:34:56.123"},
+        {"DATETIMEOFFSET", 7, zoned, "20240301 12:34:56.1234567 -05:30"},
+        {"DATETIME2", 7, zoned, "20240301 12:34:56.1234567"}, // no place for the zone
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Type) + " " + std::to_string(c.Scale));
+        TSQLImporterDM dm;
+        TQELFieldDefs defs{Field(1, "F", fkDate, 27)};
+        defs[0].DataType = Q(c.Type);
+        defs[0].Scale = c.Scale;
+        dm.Prepare(defs, Q("t"));
+        defs[0].Value = Q("x");
+        defs[0].TimeStamp = c.Stamp;
+        ASSERT_TRUE(dm.SetValue(defs[0]));
+        EXPECT_EQ(Sent(dm.BcpBuffers()[0]), (TSent{int(strlen(c.Sent)), c.Sent}));
+    }
+}
+
 TEST(SqlBcpBuffers, NumbersTravelWithAPointWhateverTheLocale)
 {
     TFormatSettings fs = TFormatSettings::Invariant();

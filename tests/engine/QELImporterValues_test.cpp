@@ -1,0 +1,274 @@
+// Values of the types real schemas use, through the engine into SQLite and
+// PostgreSQL: each lands as the database reads its text, or is refused as
+// what it is not, never read as another value.
+
+#include "EngineTestSupport.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <cstdlib>
+#include <ctime>
+
+#include <gtest/gtest.h>
+
+using namespace vxtest;
+
+namespace {
+
+QString Q(const char *S) { return QString::fromUtf8(S); }
+
+// What a run leaves for its user to see.
+struct TOutcome {
+    bool Ok = false;
+    QString Msg;
+    int64_t Inserted = 0, Rejected = 0;
+    QStringList Errors; // the log's error lines
+};
+
+class EngineValues : public TDbTest {
+protected:
+    TInvariantSettings Fixed{FixedEngineClock};
+    QTemporaryDir Dir;
+    QString Table;
+
+    void SetUp() override
+    {
+        TDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Table = UniqueName(QStringLiteral("e9_values"));
+    }
+
+    // A table of the columns ("name type"), with a field mapped to each.
+    ScriptSpec TableScript(const QStringList &Columns)
+    {
+        exec({QStringLiteral("create table ") + Table + QStringLiteral(" (") + Columns.join(QStringLiteral(", ")) +
+              QLatin1Char(')')});
+        ScriptSpec s;
+        s.SourceFile = Dir.filePath(QStringLiteral("in.txt"));
+        s.Delimiter = QStringLiteral("TAB");
+        s.Table = Table;
+        for (const QString &c : Columns) {
+            const QString name = c.section(QLatin1Char(' '), 0, 0);
+            s.SourceFields << name.toUpper();
+            s.Blocks.push_back({name, QStringLiteral("Mapped To"), name.toUpper()});
+        }
+        return s;
+    }
+
+    // Imports the lines (values separated by tabs) into the emptied table.
+    TOutcome Import(const ScriptSpec &S, const QByteArray &Lines, int BatchSize = 0)
+    {
+        exec({QStringLiteral("delete from ") + Table});
+        WriteFile(S.SourceFile, Lines);
+        const QString log = Dir.filePath(QStringLiteral("run.log"));
+        QFile::remove(log);
+        tQELImporter e;
+        e.SetLogFileName(log);
+        e.LoggingEnabled = true;
+        e.ReaderConnection.SourceType = dsText;
+        e.SetTargetType(dtODBC);
+        TDataTargetRec target;
+        target.Server = WideToAnsi(cs);
+        e.SetDataTarget(target);
+        e.Script = BuildScript(S);
+        e.LoadScript(e.Script);
+        e.BatchSize = BatchSize;
+        TOutcome o;
+        o.Ok = e.RunImport(o.Msg);
+        o.Inserted = e.Inserted;
+        o.Rejected = e.Rejected;
+        o.Errors = ReadLog(log).filter(QRegularExpression(QStringLiteral("^Error\\|")));
+        return o;
+    }
+
+    QStringList Rows(const QString &Select)
+    {
+        QStringList out;
+        for (const QStringList &row : rows(Select))
+            out << row.join(QLatin1Char('|'));
+        return out;
+    }
+};
+
+// An SQL literal of a text, or NULL for an empty one.
+QString Literal(const QString &V)
+{
+    if (V.isEmpty())
+        return QStringLiteral("NULL");
+    QString v = V;
+    return QLatin1Char('\'') + v.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
+// The same on PostgreSQL alone, for its own types.
+class PostgresValues : public EngineValues {};
+
+} // namespace
+
+// The texts a file holds for PostgreSQL's own types land as the server's
+// input of the same texts (what its loader makes of them): nothing is cut
+// at a size the driver reports, no fraction of a second is lost, and a time
+// stamp with an offset is that instant.
+TEST_P(PostgresValues, TypesLandAsTheServerReadsTheirText)
+{
+    const QStringList columns = {"id int4",      "v varchar",    "j json",       "jb jsonb",
+                                 "a int4[]",     "tm time",      "iv interval",  "ts timestamp",
+                                 "tz timestamptz", "u uuid",     "b bytea",      "n numeric"};
+    const QString json256 = QStringLiteral("[\"") + QString(252, QLatin1Char('x')) + QStringLiteral("\"]");
+    const QList<QStringList> values = {
+        {"1", QString(300, QLatin1Char('v')), json256, Q("{\"k\": \"v\", \"n\": [1, 2.50]}"), "{1,2,3}", "12:34:56.5",
+         "1 year 2 months 3 days 4 hours 5 minutes 6 seconds", "2024-03-01 12:34:56.123456",
+         "2024-03-01 12:34:56+05:45", "{6f9619ff-8b86-d011-b42d-00c04fc964ff}", "\\x0102ff", "1e-70"},
+        {"2", Q("Zoë \xF0\x9F\x98\x80"), "[]", "{}", "{}", "12:34", "P1Y2M", "2024-03-31T02:30:00.5",
+         "2024-03-01 23:59:59.999999-05:30", "6F9619FF8B86D011B42D00C04FC964FF", "\\x00",
+         "123456789012345678901234567890.123456789"},
+        {"3", "", "null", "[1, {\"a\": null}]", "{{1,2},{3,4}}", "24:00:00", "-1 day +02:03", "2024-02-29 24:00:00",
+         "2024-03-01T12:34:56.25Z", "", "", "-0.5"},
+    };
+    ScriptSpec s = TableScript(columns);
+    const QString ref = Table + QStringLiteral("_ref");
+    exec({QStringLiteral("create table ") + ref + QStringLiteral(" as select * from ") + Table + " where 1=2"});
+    QByteArray lines;
+    for (const QStringList &row : values) {
+        lines += row.join(QLatin1Char('\t')).toUtf8() + '\n';
+        QStringList literals;
+        for (const QString &v : row)
+            literals << Literal(v);
+        exec({QStringLiteral("insert into ") + ref + " values (" + literals.join(", ") + ")"});
+    }
+    QStringList texts;
+    for (const QString &c : columns)
+        texts << c.section(QLatin1Char(' '), 0, 0) + QStringLiteral("::text");
+    const QString select = QStringLiteral("select ") + texts.join(", ") + " from %1 order by id";
+    const QStringList expected = Rows(select.arg(ref));
+    ASSERT_EQ(expected.size(), 3);
+    for (int batch : {0, 1}) {
+        SCOPED_TRACE(batch ? "record by record" : "batched");
+        const TOutcome o = Import(s, lines, batch);
+        EXPECT_TRUE(o.Ok) << o.Msg.toStdString();
+        EXPECT_EQ(o.Inserted, 3) << o.Errors.join('\n').toStdString();
+        EXPECT_EQ(Rows(select.arg(Table)), expected);
+    }
+}
+
+// An integer column takes decimal numbers only, and a date without a format
+// must be wholly a date: anything else is a conversion error, which the
+// field's If Error rule handles, as it does a date its format cannot read.
+TEST_P(EngineValues, TextsThatAreNoValueOfTheirColumnFollowIfError)
+{
+    ScriptSpec s = TableScript({"id integer", "n integer", "ts timestamp", "tf timestamp"});
+    s.Blocks[3].Format = QStringLiteral("YYYY-MM-DD HH:NN:SS");
+    const QByteArray lines = "1\t12\t2024-03-01 12:00:00\t2024-03-01 12:00:00\n"
+                             "2\t$10\t\t\n"
+                             "3\t0x10\t\t\n"
+                             "4\t\t2024-03-01 25:00:00\t\n"
+                             "5\t\t2024-03-01 BC\t\n"
+                             "6\t\t2024-03-01 12:00:00 trailing\t\n"
+                             "7\t\t\t2024-03-01 25:00:00\n"
+                             "8\t\t\t2024-13-01 12:00:00\n";
+    const QString select = QStringLiteral("select id, n, ts, tf from ") + Table + " order by id";
+    const QString good = QStringLiteral("1|12|01/03/2024 12:00:00|01/03/2024 12:00:00");
+    for (int f : {1, 2, 3})
+        s.Blocks[f].Default = f == 1 ? QStringLiteral("7") : QStringLiteral("2000-01-01 00:00:00");
+
+    for (const char *rule : {"Reject", "Set To Null", "Set To Default"}) {
+        SCOPED_TRACE(rule);
+        for (int f : {1, 2, 3})
+            s.Blocks[f].IfError = Q(rule);
+        const TOutcome o = Import(s, lines);
+        const QString r = Q(rule);
+        if (r == QLatin1String("Reject")) {
+            EXPECT_EQ(o.Inserted, 1);
+            EXPECT_EQ(o.Rejected, 7);
+            EXPECT_EQ(Rows(select), QStringList{good});
+            // Each record's line gives its own value.
+            const char *const shown[] = {"$10", "0x10", "2024-03-01 25:00:00", "2024-03-01 BC",
+                                         "2024-03-01 12:00:00 trailing", "2024-03-01 25:00:00", "2024-13-01 12:00:00"};
+            ASSERT_EQ(o.Errors.size(), 7) << o.Errors.join('\n').toStdString();
+            for (int i = 0; i < 7; ++i) {
+                EXPECT_TRUE(o.Errors[i].startsWith(QStringLiteral("Error|Record/Line:%1 Record Rejected: ").arg(i + 2)))
+                    << o.Errors[i].toStdString();
+                EXPECT_TRUE(o.Errors[i].contains(Q(shown[i]))) << o.Errors[i].toStdString();
+            }
+            EXPECT_TRUE(o.Errors[0].contains(QStringLiteral("Can't convert value $10 to ")))
+                << o.Errors[0].toStdString();
+        } else {
+            const QString n = r == QLatin1String("Set To Null") ? QString() : QStringLiteral("7");
+            const QString d = r == QLatin1String("Set To Null") ? QString() : QStringLiteral("01/01/2000");
+            EXPECT_EQ(o.Inserted, 8) << o.Errors.join('\n').toStdString();
+            EXPECT_EQ(Rows(select), QStringList({good, "2|" + n + "||", "3|" + n + "||", "4||" + d + "|",
+                                                 "5||" + d + "|", "6||" + d + "|", "7|||" + d, "8|||" + d}));
+        }
+    }
+}
+
+// Fractions of a second keep their digits, with a format or without; a
+// stamp with an offset keeps it where the column is text (SQLite).
+TEST_P(EngineValues, TimestampsKeepTheirDigits)
+{
+    ScriptSpec s = TableScript({"id integer", "ts timestamp", "tf timestamp"});
+    s.Blocks[2].Format = QStringLiteral("YYYY-MM-DD HH:NN:SS.FFFFFF");
+    const TOutcome o = Import(s, "1\t2024-03-01 12:34:56.123456\t2024-03-01 12:34:56.000123\n"
+                                 "2\t2024-03-01T12:34:56.5+05:45\t2024-03-01 12:34:56.500000\n");
+    EXPECT_EQ(o.Inserted, 2) << o.Errors.join('\n').toStdString();
+    const QString text = isPostgres() ? QStringLiteral("ts::text, tf::text") : QStringLiteral("ts || '', tf || ''");
+    // PostgreSQL's timestamp without a time zone drops the offset, as its own loader does.
+    EXPECT_EQ(Rows(QStringLiteral("select ") + text + " from " + Table + " order by id"),
+              QStringList({"2024-03-01 12:34:56.123456|2024-03-01 12:34:56.000123",
+                           isPostgres() ? "2024-03-01 12:34:56.5|2024-03-01 12:34:56.5"
+                                        : "2024-03-01 12:34:56.5+05:45|2024-03-01 12:34:56.500"}));
+}
+
+// The reason logged for a rejected record is its own, not that of the
+// record rejected before it, on the batched and the record-by-record path.
+TEST_P(EngineValues, EachRejectedRecordLogsItsOwnReason)
+{
+    ScriptSpec s = TableScript({"id integer", "f double precision"});
+    for (int batch : {0, 1}) {
+        SCOPED_TRACE(batch ? "record by record" : "batched");
+        const TOutcome o = Import(s, "1\t1e-400\n2\tabc\n3\t1.5\n", batch);
+        EXPECT_EQ(o.Inserted, 1);
+        ASSERT_EQ(o.Errors.size(), 2) << o.Errors.join('\n').toStdString();
+        EXPECT_TRUE(o.Errors[0].contains(QStringLiteral("1e-400"))) << o.Errors[0].toStdString();
+        EXPECT_TRUE(o.Errors[1].contains(QStringLiteral("abc"))) << o.Errors[1].toStdString();
+        EXPECT_FALSE(o.Errors[1].contains(QStringLiteral("1e-400"))) << o.Errors[1].toStdString();
+    }
+}
+
+// Reading and writing a date makes no use of the local time zone: the same
+// file gives the same rows whatever TZ says, also for a wall-clock time that
+// a daylight-saving change skips there.
+TEST_P(EngineValues, DatesAreWrittenTheSameInEveryTimeZone)
+{
+    ScriptSpec s = TableScript({"id integer", "ts timestamp", "tf timestamp", "d date"});
+    s.Blocks[2].Format = QStringLiteral("DD/MM/YYYY HH:NN:SS");
+    const QByteArray lines = "1\t2024-03-31 02:30:00\t31/03/2024 02:30:00\t2024-03-31\n"
+                             "2\t2024-10-27 02:30:00.25\t27/10/2024 02:30:00\t2024-10-27\n";
+    const QString text = isPostgres() ? QStringLiteral("ts::text, tf::text, d::text")
+                                      : QStringLiteral("ts || '', tf || '', d || ''");
+    const QString select = QStringLiteral("select id, ") + text + " from " + Table + " order by id";
+    const QByteArray saved = qgetenv("TZ");
+    QList<QStringList> seen;
+    for (const char *zone : {"UTC", "Europe/Berlin"}) {
+        qputenv("TZ", zone);
+        tzset();
+        const TOutcome o = Import(s, lines);
+        EXPECT_EQ(o.Inserted, 2) << zone << o.Errors.join('\n').toStdString();
+        seen << Rows(select);
+    }
+    if (saved.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", saved);
+    tzset();
+    const QString ms = isPostgres() ? QString() : QStringLiteral(".000"); // the SQLite driver writes milliseconds
+    EXPECT_EQ(seen[0], QStringList({"1|2024-03-31 02:30:00" + ms + "|2024-03-31 02:30:00" + ms + "|2024-03-31",
+                                    "2|2024-10-27 02:30:00.25" + QString(isPostgres() ? "" : "0") +
+                                        "|2024-10-27 02:30:00" + ms + "|2024-10-27"}));
+    EXPECT_EQ(seen[1], seen[0]);
+}
+
+VX_INSTANTIATE_DB_TEST_SUITE(EngineValues);
+INSTANTIATE_TEST_SUITE_P(Db, PostgresValues, testing::Values("postgres"), vxtest::DbParamName);
