@@ -236,20 +236,20 @@ TEST(LostConnectionOracle, AnArrayInsertEndsTheRunAtTheBreak)
                           QStringLiteral("ORA-03113: end-of-file on communication channel"));
         QTemporaryDir dir;
         TInvariantSettings fixed(FixedEngineClock);
-        ScriptSpec spec;
-        spec.SourceFile = dir.filePath(QStringLiteral("in.csv"));
-        spec.Table = QStringLiteral("HR.T");
-        spec.SourceFields = {"NAME", "ID"};
-        for (const QString &f : spec.SourceFields)
-            spec.Blocks.push_back({f, QStringLiteral("Mapped To"), f});
-        WriteFile(spec.SourceFile, records(1, 20));
+        ScriptSpec layout;
+        layout.SourceFile = dir.filePath(QStringLiteral("in.csv"));
+        layout.Table = QStringLiteral("HR.T");
+        layout.SourceFields = {"NAME", "ID"};
+        for (const QString &f : layout.SourceFields)
+            layout.Blocks.push_back({f, QStringLiteral("Mapped To"), f});
+        WriteFile(layout.SourceFile, records(1, 20));
         tQELImporter e;
         e.SetLogFileName(dir.filePath(QStringLiteral("run.log")));
         e.LoggingEnabled = true;
         e.ReaderConnection.SourceType = dsText;
         e.SetTargetType(dtOracle);
         e.SetDataTarget(TDataTargetRec());
-        e.Script = BuildScript(spec);
+        e.Script = BuildScript(layout);
         e.LoadScript(e.Script);
         e.BatchSize = batch;
         QString msg;

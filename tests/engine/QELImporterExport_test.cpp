@@ -675,19 +675,19 @@ TEST_P(ExportFromDatabase, ExportedValuesImportAsTheyWere)
                              QStringLiteral("\""), true, msg))
         << msg.toStdString();
 
-    ScriptSpec spec;
-    spec.SourceFile = file;
-    spec.Delimiter = QStringLiteral("TAB");
-    spec.HeaderLines = 1;
-    spec.Table = copy;
+    ScriptSpec layout;
+    layout.SourceFile = file;
+    layout.Delimiter = QStringLiteral("TAB");
+    layout.HeaderLines = 1;
+    layout.Table = copy;
     for (const TODBCFieldDesc &d : [&] {
              TODBCFieldDescs descs;
              QString m;
              EXPECT_TRUE(GetOdbcTableFields(Conn, {}, {}, {}, copy, descs, m)) << m.toStdString();
              return descs;
          }()) {
-        spec.SourceFields << d.Name.toUpper();
-        spec.Blocks.push_back({d.Name, QStringLiteral("Mapped To"), d.Name.toUpper()});
+        layout.SourceFields << d.Name.toUpper();
+        layout.Blocks.push_back({d.Name, QStringLiteral("Mapped To"), d.Name.toUpper()});
     }
     tQELImporter in;
     in.SetLogFileName(Path(QStringLiteral("import.log")));
@@ -696,7 +696,7 @@ TEST_P(ExportFromDatabase, ExportedValuesImportAsTheyWere)
     TDataTargetRec t;
     t.Server = WideToAnsi(Conn);
     in.SetDataTarget(t);
-    in.Script = BuildScript(spec);
+    in.Script = BuildScript(layout);
     in.Script.replace(in.Script.indexOf(QStringLiteral("LineTerminator={LF}")), QStringLiteral("LineTerminator={CR}+{LF}"));
     in.LoadScript(in.Script);
     ASSERT_TRUE(in.RunImport(msg)) << msg.toStdString();

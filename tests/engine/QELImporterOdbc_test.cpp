@@ -771,12 +771,12 @@ TEST(DatabaseSource, PostgresTableIntoSqliteArrivesWhole)
     const QStringList columns = {"ID", "V", "J", "A", "I", "N", "E", "D", "TS", "TM", "B", "U"};
     exec(target.ConnectionString(), {"create table whole (" + columns.join(" text, ") + " text)"});
     QTemporaryDir dir;
-    ScriptSpec spec;
-    spec.SourceFile = dir.filePath(QStringLiteral("unused.csv"));
-    spec.Table = QStringLiteral("whole");
-    spec.SourceFields = columns;
+    ScriptSpec layout;
+    layout.SourceFile = dir.filePath(QStringLiteral("unused.csv"));
+    layout.Table = QStringLiteral("whole");
+    layout.SourceFields = columns;
     for (const QString &c : columns)
-        spec.Blocks.push_back({c, QStringLiteral("Mapped To"), c});
+        layout.Blocks.push_back({c, QStringLiteral("Mapped To"), c});
     tQELImporter e;
     e.SetLogFileName(dir.filePath(QStringLiteral("run.log")));
     e.LoggingEnabled = true;
@@ -784,7 +784,7 @@ TEST(DatabaseSource, PostgresTableIntoSqliteArrivesWhole)
     TDataTargetRec t;
     t.Server = WideToAnsi(target.ConnectionString());
     e.SetDataTarget(t);
-    e.Script = BuildScript(spec);
+    e.Script = BuildScript(layout);
     e.LoadScript(e.Script);
     TReaderConnection &rc = e.ReaderConnection;
     rc.SourceType = dsODBC;

@@ -84,15 +84,15 @@ protected:
                 const std::function<void(TOracleEngine &)> &Adjust, const QString &Transformation = "ADD",
                 const QStringList &Extra = {})
     {
-        ScriptSpec spec;
-        spec.SourceFile = Path(QStringLiteral("in.csv"));
-        spec.SourceFields = {QStringLiteral("ID"), QStringLiteral("NAME")};
-        spec.Blocks = {{QStringLiteral("ID"), QStringLiteral("Mapped To"), QStringLiteral("ID")},
+        ScriptSpec layout;
+        layout.SourceFile = Path(QStringLiteral("in.csv"));
+        layout.SourceFields = {QStringLiteral("ID"), QStringLiteral("NAME")};
+        layout.Blocks = {{QStringLiteral("ID"), QStringLiteral("Mapped To"), QStringLiteral("ID")},
                        {QStringLiteral("NAME"), QStringLiteral("Mapped To"), QStringLiteral("NAME")}};
-        spec.Blocks[0].Key = true;
-        spec.Transformation = Transformation;
-        spec.ExtraSource = QStringList{QStringLiteral("WriteRejected=True")} + Extra;
-        WriteFile(spec.SourceFile, Lines);
+        layout.Blocks[0].Key = true;
+        layout.Transformation = Transformation;
+        layout.ExtraSource = QStringList{QStringLiteral("WriteRejected=True")} + Extra;
+        WriteFile(layout.SourceFile, Lines);
         QFile::remove(Path(QStringLiteral("run.log")));
         QFile::remove(Path(QStringLiteral("rejected.txt")));
 
@@ -107,7 +107,7 @@ protected:
         t.Server = "ORCL";
         t.UserName = "sales";
         e.SetDataTarget(t);
-        e.Script = BuildScript(spec);
+        e.Script = BuildScript(layout);
         e.LoadScript(e.Script);
         EXPECT_TRUE(e.ScriptParsed);
         if (Adjust)
