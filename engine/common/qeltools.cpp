@@ -300,6 +300,44 @@ int StrToIntDef(const QString &S, int Default)
     return TryStrToInt(S, v) ? v : Default;
 }
 
+namespace {
+char16_t unitOf(QChar C) { return C.unicode(); }
+char16_t unitOf(char C) { return char16_t(uchar(C)); }
+
+template <class View> bool isNumberText(View S, char16_t DecimalSeparator)
+{
+    qsizetype i = 0;
+    const qsizetype n = S.size();
+    const auto at = [&](qsizetype k) { return unitOf(S[k]); };
+    auto digits = [&] {
+        const qsizetype start = i;
+        while (i < n && at(i) >= '0' && at(i) <= '9')
+            ++i;
+        return i - start;
+    };
+    if (i < n && (at(i) == '+' || at(i) == '-'))
+        ++i;
+    qsizetype mantissa = digits();
+    if (i < n && at(i) == DecimalSeparator) {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < n && (at(i) == 'e' || at(i) == 'E')) {
+        ++i;
+        if (i < n && (at(i) == '+' || at(i) == '-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == n;
+}
+} // namespace
+
+bool IsNumberText(QStringView S, QChar DecimalSeparator) { return isNumberText(S, DecimalSeparator.unicode()); }
+bool IsNumberText(QByteArrayView S, char DecimalSeparator) { return isNumberText(S, unitOf(DecimalSeparator)); }
+
 bool TryStrToFloat(QStringView S, double &Value, QChar DecimalSeparator)
 {
     // Copy the accepted characters as ASCII for from_chars (no leading "+").
@@ -930,18 +968,18 @@ const TCompiledFormat &compiledFormat(const QString &Format)
 
 // Reads Text against Format. Stop, when given, receives the position in
 // Text where the reading stopped.
-bool readByFormat(const QString &Text, const QString &Format, TTimeStampRec &R, QString &Msg,
+bool readByFormat(QStringView Text, const QString &Format, TTimeStampRec &R, QString &Msg,
                   const TFormatSettings &FS, qsizetype *Stop)
 {
     // Text and format are compared in upper case, a character at a time:
     // no copy of either per value.
-    const QString &T = Text;
+    const QStringView T = Text;
     const TCompiledFormat &C = compiledFormat(Format);
     const bool *holds = C.Holds;
     TDTItem items[SlotCount];
     const auto fail = [&] {
         Msg = QStringLiteral("'%1' is not a valid date and/or time (format: %2)")
-                  .arg(AnsiUpperCase(Text), AnsiUpperCase(Format));
+                  .arg(AnsiUpperCase(Text.toString()), AnsiUpperCase(Format));
         return false;
     };
 
@@ -1207,7 +1245,7 @@ bool TryReadDateTimeValue(QStringView Text, const QString &ShortDate, TTimeStamp
 {
     if (TryReadIsoDateTime(Text, R))
         return true;
-    const QString t = trimmedView(Text).toString();
+    const QStringView t = trimmedView(Text);
     TTimeStampRec date;
     QString msg;
     qsizetype stop = 0;

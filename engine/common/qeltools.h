@@ -5,6 +5,7 @@
 #include "QelTypes.h"
 
 #include <QDateTime>
+#include <QByteArrayView>
 #include <QLocale>
 #include <QStringView>
 
@@ -105,6 +106,11 @@ int StrToIntDef(const QString &S, int Default);
 // optional exponent (E or e, sign, digits); no blanks. False for anything else
 // and for values beyond a double.
 bool TryStrToFloat(QStringView S, double &Value, QChar DecimalSeparator);
+// The same form checked as text, so that no digit of a long DECIMAL or BIGINT
+// value is lost on the way: a sign, digits with at most one decimal
+// separator, an exponent; nothing else.
+bool IsNumberText(QStringView S, QChar DecimalSeparator);
+bool IsNumberText(QByteArrayView S, char DecimalSeparator = '.');
 // General format with up to 15 significant digits and the locale's decimal
 // separator ("1.5", "1E20", "1.5E-7").
 QString FloatToStr(double V, const TFormatSettings &FS = FormatSettings());

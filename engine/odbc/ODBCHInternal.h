@@ -9,6 +9,8 @@
 #include <QLatin1String>
 #include <QTime>
 
+#include <functional>
+
 // Text for the wide calls: zero-terminated UTF-16 that stays valid while S lives.
 inline SQLWCHAR *WText(const QString &S)
 {
@@ -35,6 +37,10 @@ SQLRETURN OdbcExecDirectText(SQLHDBC Dbc, SQLHSTMT Stmt, const QString &Sql);
 bool AnsiIsUtf8();
 
 inline QString Prefix(const char *Text) { return QLatin1String(Text); }
+// Calls F(state, native error, message) for each diagnostic record of the
+// handle, in order; states and messages trimmed.
+void ForEachDiagRecord(SQLHANDLE Handle, SQLSMALLINT HandleType,
+                       const std::function<void(const QString &, SQLINTEGER, const QString &)> &F);
 // Prefix followed by the diagnostics of the handle.
 QString FailText(const char *Prefix, SQLHANDLE Handle, SQLSMALLINT HandleType);
 inline QString FailText(const char *Text, const TOdbcHandle &H) { return FailText(Text, H.Handle(), H.Type()); }

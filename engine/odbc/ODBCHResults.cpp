@@ -157,36 +157,6 @@ QString TimeText(const QTime &T)
     return FormatDateTime(FormatSettings().LongTimeFormat, QDateTime(QDate(1899, 12, 30), T, Qt::UTC));
 }
 
-// A number as SQL writes it: sign, digits, a point, an exponent.
-bool IsPlainNumber(QByteArrayView S)
-{
-    qsizetype i = 0;
-    const qsizetype n = S.size();
-    auto digits = [&] {
-        const qsizetype from = i;
-        while (i < n && S[i] >= '0' && S[i] <= '9')
-            ++i;
-        return i - from;
-    };
-    if (i < n && (S[i] == '-' || S[i] == '+'))
-        ++i;
-    qsizetype count = digits();
-    if (i < n && S[i] == '.') {
-        ++i;
-        count += digits();
-    }
-    if (count == 0)
-        return false;
-    if (i < n && (S[i] == 'e' || S[i] == 'E')) {
-        ++i;
-        if (i < n && (S[i] == '-' || S[i] == '+'))
-            ++i;
-        if (digits() == 0)
-            return false;
-    }
-    return i == n;
-}
-
 // The value text of a column read as 8-bit text: numbers, dates and times
 // in the formats of the value texts, any other text as it stands.
 void SetCharText(TODBCFieldDesc &D, QByteArrayView S)
@@ -204,7 +174,7 @@ void SetCharText(TODBCFieldDesc &D, QByteArrayView S)
     }
     case SQL_NUMERIC:
     case SQL_DECIMAL:
-        if (IsPlainNumber(S)) {
+        if (IsNumberText(S)) { // as SQL writes it
             D.Value = QString::fromLatin1(S);
             D.Value.replace(QLatin1Char('.'), FormatSettings().DecimalSeparator);
             return;
@@ -397,22 +367,12 @@ QString FetchWarning(SQLHSTMT Stmt, bool &Cut)
 {
     Cut = false;
     QString text;
-    for (SQLSMALLINT rec = 1;; ++rec) {
-        SQLWCHAR state[6] = {};
-        SQLWCHAR message[1024] = {};
-        SQLINTEGER native = 0;
-        SQLSMALLINT length = 0;
-        const SQLRETURN rc =
-            Odbc.SQLGetDiagRecW(SQL_HANDLE_STMT, Stmt, rec, state, &native, message, 1024, &length);
-        if (!SQL_SUCCEEDED(rc))
-            break;
-        const QString s = FromWTextZ(state, 5);
-        if (s == QLatin1String("01004")) {
+    ForEachDiagRecord(Stmt, SQL_HANDLE_STMT, [&](const QString &State, SQLINTEGER, const QString &Message) {
+        if (State == QLatin1String("01004"))
             Cut = true;
-            continue;
-        }
-        text += QLatin1Char(' ') + TrimCtl(s) + QLatin1Char(' ') + TrimCtl(FromWTextZ(message, 1023));
-    }
+        else
+            text += QLatin1Char(' ') + State + QLatin1Char(' ') + MaskPasswords(Message);
+    });
     return text;
 }
 

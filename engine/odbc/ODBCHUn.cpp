@@ -297,10 +297,8 @@ void TOdbcHandle::Free()
 }
 
 // ---------------------------------------------------------------- diagnostics
-namespace {
-// Calls Fn(state, native error, message) for each diagnostic record of the
-// handle, in order.
-template <class Fn> void ForEachDiagRecord(SQLHANDLE Handle, SQLSMALLINT HandleType, Fn &&F)
+void ForEachDiagRecord(SQLHANDLE Handle, SQLSMALLINT HandleType,
+                       const std::function<void(const QString &, SQLINTEGER, const QString &)> &F)
 {
     if (Handle == SQL_NULL_HANDLE || !OdbcLoaded())
         return;
@@ -326,6 +324,7 @@ template <class Fn> void ForEachDiagRecord(SQLHANDLE Handle, SQLSMALLINT HandleT
     }
 }
 
+namespace {
 bool AnyDiagState(SQLHANDLE Handle, SQLSMALLINT HandleType, const std::function<bool(const QString &, int)> &Test)
 {
     bool found = false;

@@ -20,38 +20,6 @@ QString WhereText(const QStringList &Items)
     return Items.isEmpty() ? QStringLiteral("1=1") : Items.join(QStringLiteral(" AND ")) + QLatin1Char(' ');
 }
 
-// A number as the locale writes it: optional sign, digits with at most one
-// decimal separator, optional exponent. Checked as text so no digit of a
-// long DECIMAL or BIGINT value is lost on the way.
-bool IsNumberText(const QString &S, QChar DecimalSeparator)
-{
-    qsizetype i = 0;
-    const qsizetype n = S.size();
-    auto digits = [&] {
-        const qsizetype start = i;
-        while (i < n && S.at(i) >= QLatin1Char('0') && S.at(i) <= QLatin1Char('9'))
-            ++i;
-        return i - start;
-    };
-    if (i < n && (S.at(i) == QLatin1Char('+') || S.at(i) == QLatin1Char('-')))
-        ++i;
-    qsizetype mantissa = digits();
-    if (i < n && S.at(i) == DecimalSeparator) {
-        ++i;
-        mantissa += digits();
-    }
-    if (mantissa == 0)
-        return false;
-    if (i < n && (S.at(i) == QLatin1Char('e') || S.at(i) == QLatin1Char('E'))) {
-        ++i;
-        if (i < n && (S.at(i) == QLatin1Char('+') || S.at(i) == QLatin1Char('-')))
-            ++i;
-        if (digits() == 0)
-            return false;
-    }
-    return i == n;
-}
-
 // Whether S holds more than Length characters as a server counts them: a
 // pair of surrogates is one character, and blanks beyond the length are
 // none (the server drops them, as it pads a char column).
