@@ -131,8 +131,11 @@ void TOracleImporterDm::Commit()
 void TOracleImporterDm::RolledBack()
 {
     // One transaction for the run: every write is taken back; a commit after
-    // every array keeps what was written up to the last one.
-    FRowsRolledBack = FUncommitted;
+    // every array keeps what was written up to the last one. Added, so that
+    // a second call after a failed roll-back takes nothing away.
+    FRowsRolledBack.Inserted += FUncommitted.Inserted;
+    FRowsRolledBack.Updated += FUncommitted.Updated;
+    FRowsRolledBack.Deleted += FUncommitted.Deleted;
     FRolledBack = !LoaderMode() && !Connection.CommitData;
     FUncommitted = {};
 }
