@@ -67,7 +67,12 @@ public:
         return std::make_unique<TFakeOracleCursor>(FDriver, Sql, Variables);
     }
     void Commit() override { FDriver.endTransaction(TFakeOracleDriver::fsCommitted); }
-    void Rollback() override { FDriver.endTransaction(TFakeOracleDriver::fsRolledBack); }
+    void Rollback() override
+    {
+        if (FDriver.RollbackError)
+            throw *FDriver.RollbackError;
+        FDriver.endTransaction(TFakeOracleDriver::fsRolledBack);
+    }
     int BytesPerCharacter() override { return FDriver.BytesPerChar; }
 
 private:

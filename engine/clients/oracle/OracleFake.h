@@ -44,6 +44,8 @@ public:
 
     // When set, LogOn fails with it.
     std::optional<EOracleError> LogOnError;
+    // When set, every roll-back fails with it (a connection that is gone).
+    std::optional<EOracleError> RollbackError;
     int BytesPerChar = 1;
 
     // What happened.

@@ -544,6 +544,24 @@ TEST(OracleWriter, CommitsAndRollbacks)
     }
 }
 
+// A roll-back that cannot reach the database (the connection is gone) still
+// tells the engine what it took back: the transaction is lost all the same.
+TEST(OracleWriter, AFailedRollBackStillReportsWhatItTookBack)
+{
+    Writer w(ttADD, false, 100, true);
+    w.dm.Prepare(w.defs, QStringLiteral("ORDERS"));
+    QString msg;
+    ASSERT_TRUE(w.dm.Connect(msg)) << msg.toStdString();
+    for (int id = 1; id <= 250; ++id)
+        ASSERT_TRUE(w.write(rec(id)));
+    w.fake->RollbackError = EOracleError(3113, QStringLiteral("ORA-03113: end-of-file on communication channel"));
+    w.dm.FCancelled = true;
+    EXPECT_FALSE(w.finish(msg));
+    EXPECT_EQ(msg, QStringLiteral("ORA-03113: end-of-file on communication channel"));
+    EXPECT_TRUE(w.dm.FRolledBack);
+    EXPECT_EQ(w.dm.FRowsRolledBack.Inserted, 250);
+}
+
 // Updates and deletes are committed with the next array or at the end: a
 // stop takes back those made since, by kind.
 TEST(OracleWriter, AStopTellsWhichChangesItRolledBack)
