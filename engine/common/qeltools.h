@@ -1,8 +1,12 @@
 #pragma once
 // Small routines shared by the engine, the reader, the writers, the expression
-// functions and the user interface.
+// functions and the user interface: text, captions, connection strings. The
+// locale, numbers and dates have headers of their own, included here.
 
 #include "QelTypes.h"
+#include "qeldates.h"
+#include "qelnumbers.h"
+#include "qelsettings.h"
 
 #include <QDateTime>
 #include <QByteArrayView>
@@ -39,45 +43,6 @@ template <class Fn> bool Guarded(QString &Msg, Fn &&F)
     }
 }
 
-// Locale and clock as the engine sees them. The process default follows the
-// system locale; tests install fixed settings so results never depend on LANG
-// or the time of day.
-struct TFormatSettings {
-    QStringList LongMonthNames;  // 12 names, January first
-    QStringList ShortMonthNames; // 12 names
-    QStringList LongDayNames;    // 7 names, Sunday first
-    QStringList ShortDayNames;   // 7 names, Sunday first
-    QString AMString = QStringLiteral("AM");
-    QString PMString = QStringLiteral("PM");
-    QChar DateSeparator = QLatin1Char('/');
-    QChar TimeSeparator = QLatin1Char(':');
-    QChar DecimalSeparator = QLatin1Char('.');
-    QChar ThousandSeparator = QLatin1Char(',');
-    QString ShortDateFormat = QStringLiteral("dd/mm/yyyy"); // pattern letters of FormatDateTime
-    QString LongTimeFormat = QStringLiteral("hh:nn:ss");
-    int TwoDigitYearCenturyWindow = 50;
-    std::function<QDateTime()> Now; // empty: the system clock
-
-    QDateTime CurrentDateTime() const { return Now ? Now() : QDateTime::currentDateTime(); }
-    // The short date follows the locale's order of day, month and year and
-    // its separator, always as dd, mm and yyyy (a two-digit year would lose
-    // the century); without a country (the C or POSIX locale) it is ISO
-    // 8601, yyyy-mm-dd. The long time is hh:nn:ss on the 24-hour clock.
-    static TFormatSettings FromLocale(const QLocale &Locale);
-    static TFormatSettings FromSystemLocale();
-    static TFormatSettings Invariant(); // English names, "/" ":" "." separators
-};
-
-// The settings every routine without an explicit argument uses.
-const TFormatSettings &FormatSettings();
-void SetFormatSettings(const TFormatSettings &Settings);
-
-// Names of the computer and the logged-on user, read once; "Unknown" when empty.
-const QString &LocalComputerName();
-const QString &LocalUserName();
-// The login name as the system gives it, empty when it gives none.
-QString SystemUserName();
-
 // --- conversions between wide and 8-bit text (system code page) ---
 inline QString AnsiToWide(const QByteArray &S) { return QString::fromLocal8Bit(S); }
 inline QByteArray WideToAnsi(const QString &S) { return S.toLocal8Bit(); }
@@ -93,37 +58,6 @@ QString AsciiUpper(const QString &S);
 QString AsciiLower(const QString &S);
 QByteArray AsciiUpper(const QByteArray &S);
 bool SameTextAscii(QStringView A, QStringView B);
-// Decimal integer, also "$" or "0x" hexadecimal; leading blanks and a sign
-// allowed; nothing after the digits. False when out of range.
-bool TryStrToInt(const QString &S, int &Value);
-bool TryStrToInt64(const QString &S, int64_t &Value);
-// A value read from a source is decimal only ("$10" and "0x10" are no
-// numbers): one sign, digits, and characters up to code 32 around them.
-// False when out of range.
-bool TryDecimalToInt64(QStringView S, int64_t &Value);
-int StrToIntDef(const QString &S, int Default);
-// Optional sign, digits with an optional decimal separator and fraction, an
-// optional exponent (E or e, sign, digits); no blanks. False for anything else
-// and for values beyond a double.
-bool TryStrToFloat(QStringView S, double &Value, QChar DecimalSeparator);
-// The same form checked as text, so that no digit of a long DECIMAL or BIGINT
-// value is lost on the way: a sign, digits with at most one decimal
-// separator, an exponent; nothing else.
-bool IsNumberText(QStringView S, QChar DecimalSeparator);
-bool IsNumberText(QByteArrayView S, char DecimalSeparator = '.');
-// General format with up to 15 significant digits and the locale's decimal
-// separator ("1.5", "1E20", "1.5E-7").
-QString FloatToStr(double V, const TFormatSettings &FS = FormatSettings());
-// Date-time with the pattern letters d m y h n s z and am/pm, "/" and ":" as
-// the locale's separators, text in quotes literally.
-QString FormatDateTime(const QString &Format, const QDateTime &DT, const TFormatSettings &FS = FormatSettings());
-// The locale's short date, a blank and its long time.
-QString DateTimeText(const QDateTime &DT, const TFormatSettings &FS = FormatSettings());
-// A span of time as "hh:nn:ss" with the locale's separator (0 for a negative span).
-QString FormatTimeSpan(double Msecs);
-// Records per second over a span, cut to two decimals, as FloatToStr text;
-// "1" when no time has passed.
-QString RecordsPerSecondText(int64_t Count, double Msecs);
 
 // --- the routines of the utility unit ---
 // Splits a delimited line (no delimiter appended) into exactly Count values;
@@ -214,43 +148,12 @@ enum : uint8_t {
 };
 uint8_t SqlTypeToFieldKind(const QString &TypeName);
 
-// The local year, or that of the settings' clock; the time zone is looked up
-// only when the year may have changed.
-int16_t CurrentYear(const TFormatSettings &FS = FormatSettings());
-bool IsEmptyTimeStamp(const TTimeStampRec &R);
 QString CollapseSpaces(const QString &S);
 // Upper and lower case by the full Unicode rules (a character may become
 // several, as "ß" becomes "SS"), in time linear in the text.
 QString AnsiUpperCase(const QString &S);
 QString AnsiLowerCase(const QString &S);
 QString ProperCase(const QString &S);
-
-// Reads Text against an explicit date-time format. False with a message when
-// the text does not match, does not fill the format, or a field is out of range.
-// Fractions are nanoseconds, whatever the number of F digits.
-bool TryStrToDateTimeByFormat(const QString &Text, const QString &Format, TTimeStampRec &R,
-                              QString &Msg, const TFormatSettings &FS = FormatSettings());
-// The same, raising EQelError on failure.
-void StrToDateTimeByFormat(const QString &Text, const QString &Format, TTimeStampRec &R,
-                           const TFormatSettings &FS = FormatSettings());
-// A date written in ISO 8601, the whole text: "2024-03-01", optionally
-// followed by a "T" or blanks and a time "12:34", "12:34:56" or
-// "12:34:56.123456" (any number of digits; nanoseconds kept), then
-// optionally a zone "Z", "+02", "+0200" or "+02:00". 24:00:00 is the next
-// day's midnight. False for anything else: an hour of 25, a day the month
-// does not have, a year before 1 or after 9999, text after the value ("BC").
-bool TryReadIsoDateTime(QStringView Text, TTimeStampRec &R);
-// A date column's value without a format: ISO 8601 as above, or a date in
-// the ShortDate format followed by nothing or by blanks, a time and a zone
-// as above. The whole text must be the value.
-bool TryReadDateTimeValue(QStringView Text, const QString &ShortDate, TTimeStampRec &R,
-                          const TFormatSettings &FS = FormatSettings());
-// The digits of a fraction of a second given in nanoseconds: MaxDigits of
-// them (cut, not rounded), less the zeros at the end down to MinDigits.
-// FractionDigits(123450000, 3, 9) is "12345", (0, 3, 9) "000", (5, 0, 6) "".
-QByteArray FractionDigits(uint32_t Nanos, int MinDigits, int MaxDigits);
-// An offset from UTC in minutes as "+02:00" or "-05:30".
-QByteArray ZoneText(int Minutes);
 
 // Masks the values of PWD=, Pwd=, Password= (any case) in a connection string
 // or message so no password reaches a log or a screen.
