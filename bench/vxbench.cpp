@@ -1,6 +1,8 @@
 // Bench program driven by bench/run. One job per call:
 //   vxbench generate N FILE        the bench's CSV of N rows
 //   vxbench flights N FILE         a flight table's CSV of N rows
+//   vxbench wide N FILE            a wide tab-separated file of N rows (19 columns)
+//   vxbench longline MB FILE       three lines, the second with one value of MB megabytes
 //   vxbench import SCRIPT LOG      the engine runs an import configuration
 //   vxbench raw FILE TABLE         one prepared insert per row, one transaction
 //   vxbench export TABLE FILE LOG  the engine writes the table to a delimited file
@@ -15,6 +17,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +79,81 @@ int generateFlights(long long N, const char *FileName)
                      1 + day / 28 % 12, 1 + day % 28, minute / 60 % 24, minute % 60, 1 + h % 6999,
                      carriers[h % 7], airports[(h >> 8) % 9], (long long)((h >> 4) % 240) - 30);
     }
+    return std::fclose(f) == 0 ? 0 : fail(QStringLiteral("cannot write ") + QString::fromLocal8Bit(FileName));
+}
+
+// The shape of a public gazetteer of cities: 19 tab-separated columns, about
+// a quarter of the values empty, two long UTF-8 texts (a name and a list of
+// names in other scripts), integers, decimals and an ISO date. Same N, same
+// file.
+int generateWide(long long N, const char *FileName)
+{
+    static const char *const names[] = {"Zürich", "Kraków", "São Paulo", "Ørsted", "Besançon", "Île-Rousse",
+                                        "Málaga", "Łódź", "Göteborg", "Ağrı"};
+    static const char *const ascii[] = {"Zurich", "Krakow", "Sao Paulo", "Orsted", "Besancon", "Ile-Rousse",
+                                        "Malaga", "Lodz", "Goteborg", "Agri"};
+    static const char *const other[] = {"Цюрих", "クラクフ", "ساو باولو", "Όρστεντ", "בזנסון", "일뤼스",
+                                        "Малага", "ウッチ", "Гётеборг", "阿勒"};
+    static const char *const codes[] = {"PPL", "PPLA", "PPLA2", "PPLC", "PPLX"};
+    static const char *const zones[] = {"Europe/Zurich", "Europe/Warsaw", "America/Sao_Paulo", "Europe/Copenhagen",
+                                        "Europe/Paris", "Asia/Tokyo"};
+    static const char *const countries[] = {"CH", "PL", "BR", "DK", "FR", "ES", "SE", "TR"};
+    FILE *f = std::fopen(FileName, "wb");
+    if (!f)
+        return fail(QStringLiteral("cannot create ") + QString::fromLocal8Bit(FileName));
+    std::vector<char> buffer(1 << 20);
+    std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
+    std::string alternates;
+    for (long long i = 1; i <= N; ++i) {
+        const unsigned long long h = (unsigned long long)i * 2654435761ULL;
+        const unsigned k = unsigned(h % 10);
+        // A quarter of the rows have no other names; the rest from a few to
+        // a few dozen, in several scripts.
+        alternates.clear();
+        const unsigned count = (h >> 6) % 4 == 0 ? 0 : unsigned(1 + (h >> 9) % 24);
+        for (unsigned a = 0; a < count; ++a) {
+            if (a > 0)
+                alternates += ',';
+            alternates += (a % 3 == 0 ? other : a % 3 == 1 ? names : ascii)[(k + a) % 10];
+            if (a % 4 == 3)
+                alternates += std::to_string((h >> a) % 1000);
+        }
+        const bool cc2 = (h >> 11) % 10 == 0, admin2 = (h >> 12) % 2 != 0, admin3 = (h >> 13) % 3 == 0,
+                   admin4 = (h >> 14) % 5 == 0, elevation = (h >> 15) % 5 == 0;
+        char lat[32], lon[32];
+        std::snprintf(lat, sizeof lat, "%s%llu.%05llu", (h >> 3) % 7 == 0 ? "-" : "", (h >> 4) % 80,
+                      (h >> 5) % 100000);
+        std::snprintf(lon, sizeof lon, "%s%llu.%05llu", (h >> 7) % 3 == 0 ? "-" : "", (h >> 8) % 180,
+                      (h >> 10) % 100000);
+        std::fprintf(f, "%lld\t%s %llu\t%s %llu\t%s\t%s\t%s\tP\t%s\t%s\t%s\t%02llu\t%s\t%s\t%s\t%llu\t%s\t%llu\t%s\t%04llu-%02llu-%02llu\n",
+                     i, names[k], h % 997, ascii[k], h % 997, alternates.c_str(), lat, lon, codes[(h >> 2) % 5],
+                     countries[(h >> 16) % 8], cc2 ? "DE,AT" : "", (h >> 17) % 30,
+                     admin2 ? std::to_string((h >> 18) % 9000).c_str() : "",
+                     admin3 ? std::to_string((h >> 19) % 99999).c_str() : "",
+                     admin4 ? std::to_string((h >> 20) % 99999).c_str() : "", (h >> 21) % 5000000,
+                     elevation ? std::to_string((h >> 22) % 3000).c_str() : "", (h >> 23) % 3000,
+                     zones[(h >> 24) % 6], 2010 + (h >> 25) % 14, 1 + (h >> 26) % 12, 1 + (h >> 27) % 28);
+    }
+    return std::fclose(f) == 0 ? 0 : fail(QStringLiteral("cannot write ") + QString::fromLocal8Bit(FileName));
+}
+
+// Three tab-separated lines of an integer key and a text; the second line's
+// text is MB megabytes of UTF-8 (two-byte letters among ASCII).
+int generateLongLine(long long Megabytes, const char *FileName)
+{
+    FILE *f = std::fopen(FileName, "wb");
+    if (!f)
+        return fail(QStringLiteral("cannot create ") + QString::fromLocal8Bit(FileName));
+    std::string chunk;
+    while (chunk.size() < 4096)
+        chunk += "Grüße aus Zürich, ";
+    chunk.resize(4096);
+    while ((chunk.back() & 0xC0) == 0x80 || (chunk.back() & 0x80) != 0)
+        chunk.back() = '.'; // no letter cut in two at the end
+    std::fputs("1\tshort\n2\t", f);
+    for (long long left = Megabytes << 20; left > 0; left -= (long long)chunk.size())
+        std::fwrite(chunk.data(), 1, size_t(std::min<long long>(left, (long long)chunk.size())), f);
+    std::fputs("\n3\tshort again\n", f);
     return std::fclose(f) == 0 ? 0 : fail(QStringLiteral("cannot write ") + QString::fromLocal8Bit(FileName));
 }
 
@@ -271,7 +349,8 @@ int runRaw(const QString &FileName, const QString &Table)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: vxbench generate N FILE | flights N FILE | import SCRIPT LOG | raw FILE TABLE |"
+    std::fprintf(stderr, "usage: vxbench generate N FILE | flights N FILE | wide N FILE | longline MB FILE |"
+                         " import SCRIPT LOG | raw FILE TABLE |"
                          " export TABLE FILE LOG\n"
                          "  the target's ODBC connection string is taken from $VXBENCH_TARGET\n");
     return 2;
@@ -283,12 +362,20 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
-    if (a.size() == 4 && (a[1] == QLatin1String("generate") || a[1] == QLatin1String("flights"))) {
+    if (a.size() == 4
+        && (a[1] == QLatin1String("generate") || a[1] == QLatin1String("flights") || a[1] == QLatin1String("wide")
+            || a[1] == QLatin1String("longline"))) {
         bool ok = false;
         const long long n = a[2].toLongLong(&ok);
         if (!ok || n < 0)
             return usage();
-        return a[1] == QLatin1String("generate") ? generate(n, argv[3]) : generateFlights(n, argv[3]);
+        if (a[1] == QLatin1String("generate"))
+            return generate(n, argv[3]);
+        if (a[1] == QLatin1String("flights"))
+            return generateFlights(n, argv[3]);
+        if (a[1] == QLatin1String("wide"))
+            return generateWide(n, argv[3]);
+        return generateLongLine(n, argv[3]);
     }
     if (a.size() == 4 && a[1] == QLatin1String("import"))
         return runImport(a[2], a[3]);
