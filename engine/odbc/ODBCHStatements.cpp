@@ -63,6 +63,24 @@ bool PrepareOdbcStatement(SQLHENV, SQLHDBC Dbc, TOdbcStmt &Stmt, const QString &
     return false;
 }
 
+QString OdbcRepeatedInsert(SQLHDBC Dbc, const QString &Insert)
+{
+    if (!Insert.startsWith(QLatin1String("insert"), Qt::CaseInsensitive)
+        || !OdbcDbmsName(Dbc).startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive))
+        return Insert;
+    // The driver takes WITH for a query from SQLite 3.8.5 on.
+    SQLWCHAR buf[32] = {};
+    SQLSMALLINT len = 0;
+    if (!SQL_SUCCEEDED(Odbc.SQLGetInfoW(Dbc, SQL_DBMS_VER, buf, sizeof buf, &len)))
+        return Insert;
+    const QStringList v = FromWTextZ(buf, 31).split(QLatin1Char('.'));
+    const int version = v.value(0).toInt() * 10000 + v.value(1).toInt() * 100 + v.value(2).toInt();
+    if (version < 30805)
+        return Insert;
+    // A name no statement of a user's refers to, so the clause hides no table.
+    return QStringLiteral("WITH \"vx prepared once\"(n) AS (SELECT 1) ") + Insert;
+}
+
 bool ExecOdbcDirect(SQLHDBC Dbc, const QString &Sql, QString &Msg)
 {
     TOdbcStmt stmt;

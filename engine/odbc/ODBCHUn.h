@@ -274,6 +274,12 @@ QString FetchFailText(const QString &Where, const QString &Msg);
 
 // ---------------------------------------------------------------- statements
 bool PrepareOdbcStatement(SQLHENV Env, SQLHDBC Dbc, TOdbcStmt &Stmt, const QString &Sql, QString &Msg);
+// The text to prepare for an INSERT that is executed many times. The SQLite
+// driver compiles an INSERT again at every execution, but keeps a statement
+// that begins with WITH compiled, as it keeps a query: on SQLite the insert
+// gets such a prefix, which changes nothing of what it does. Any other text
+// or database: the text as it is.
+QString OdbcRepeatedInsert(SQLHDBC Dbc, const QString &Insert);
 bool ExecOdbcDirect(SQLHDBC Dbc, const QString &Sql, QString &Msg);
 bool BindOdbcParameter(SQLHSTMT Stmt, TQELFieldDef &FieldDef, SQLUSMALLINT ParamNo);
 // F.ErrorMessage for a failed bind of the field, with the statement's diagnostics.

@@ -574,7 +574,9 @@ bool TImporterDM::StartStatements(QString &Msg)
         static const char *const prefixes[] = {"Prepare Insert Failed : ", "Prepare Count Failed : ",
                                                 "Prepare Update Failed : ", "Prepare Delete Failed : "};
         QString m;
-        ok = PrepareOdbcStatement(FEnv, FDbc, Statement(kind), StatementSql(kind), m);
+        const QString &sql = StatementSql(kind);
+        ok = PrepareOdbcStatement(FEnv, FDbc, Statement(kind), kind == skInsert ? OdbcRepeatedInsert(FDbc, sql) : sql,
+                                  m);
         if (!ok)
             Msg = QLatin1String(prefixes[kind]) + m;
     }

@@ -87,7 +87,7 @@ bool TODBCImporterDM::PrepareBatch(TOdbcStmt &Stmt, int Rows, QString &Msg)
     sql.reserve(sql.size() + more.size() * (Rows - 1));
     for (int i = 1; i < Rows; ++i)
         sql += more;
-    return PrepareOdbcStatement(FEnv, FDbc, Stmt, sql, Msg);
+    return PrepareOdbcStatement(FEnv, FDbc, Stmt, OdbcRepeatedInsert(FDbc, sql), Msg);
 }
 
 TInsertOutcome TODBCImporterDM::QueueInsert()

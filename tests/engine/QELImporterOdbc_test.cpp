@@ -630,6 +630,38 @@ TEST_P(EngineOdbc, ABatchThatFailsForAMomentKeepsBatching)
     qunsetenv("VX_SHIM_BUSY_AT");
 }
 
+// The SQLite driver compiles an insert again at every execution unless told
+// otherwise: a run compiles each form of its insert (one record, a full
+// batch, the shorter last one) once, however many batches it writes, the
+// record-by-record writing of a refused batch included.
+TEST_P(EngineOdbc, EachFormOfTheInsertIsCompiledOnce)
+{
+    if (isPostgres())
+        GTEST_SKIP() << "the SQLite driver's trace counts the compilations";
+    const QString trace = Dir.filePath(QStringLiteral("sqlite.trace"));
+    Conn += QStringLiteral("Tracefile=") + trace + QLatin1Char(';');
+    QByteArray lines;
+    for (int i = 1; i <= 1050; ++i)
+        lines += "C" + QByteArray::number(i) + "," + QByteArray::number(i) + ",01/01/2024,1.00\r\n";
+    lines += "DUP,7,01/01/2024,1.00\r\n";
+    const RunOutcome o = Outcome(lines, [](tQELImporter &e) { e.CommitData = true; });
+    EXPECT_EQ(o.Inserted, 1050);
+    EXPECT_EQ(o.Rejected, 1);
+    ASSERT_EQ(BatchRows(), 200);
+    int compiled = 0, executed = 0;
+    for (const QByteArray &l : ReadFile(trace).split('\n')) {
+        const QByteArray t = l.trimmed().toLower();
+        if (!t.contains("insert into "))
+            continue;
+        compiled += t.startsWith("-- sqlite3_prepare") ? 1 : 0;
+        executed += t.startsWith("--") ? 0 : 1;
+    }
+    // Five full batches, then the shorter last one, refused for its
+    // duplicate and written again record by record.
+    EXPECT_EQ(compiled, 3);
+    EXPECT_EQ(executed, 5 + 1 + 51);
+}
+
 // Wide tables load at every batch size: a batch never asks the driver for
 // more parameters than it takes (PostgreSQL's dropped the connection, and
 // crashed, past its limit), and every row arrives.

@@ -117,8 +117,12 @@ protected:
             return n;
         }
         int n = 0;
-        for (const QByteArray &l : ReadBytes(trace).split('\n'))
-            n += l.trimmed().toLower().startsWith("insert") ? 1 : 0;
+        // Executed statements stand in the trace without "--"; an insert may
+        // begin with a WITH clause.
+        for (const QByteArray &l : ReadBytes(trace).split('\n')) {
+            const QByteArray t = l.trimmed().toLower();
+            n += !t.startsWith("--") && t.contains("insert into ") ? 1 : 0;
+        }
         QFile::remove(trace);
         return n;
     }
