@@ -412,6 +412,11 @@ bool TOdbcParamSlot::Take(TQELFieldDef &F)
         return true;
     }
     FColumnSize = sameTypes ? std::max(FColumnSize, v.ColumnSize) : v.ColumnSize;
+    // The buffer ends in a NUL: a text without one inside is handed over as
+    // it ends, which a driver reads in place (the SQLite driver copies a text
+    // of a given length at every execution).
+    if (v.CType == SQL_C_CHAR && !std::memchr(FText.Get(), 0, size_t(FIndicator)))
+        FIndicator = SQL_NTS;
     return true;
 }
 

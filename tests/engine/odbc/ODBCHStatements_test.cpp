@@ -143,7 +143,8 @@ TEST_F(ScriptedBinds, FailuresGoToTheFieldsErrorMessage)
 
 // A slot kept bound to one statement (multi-row inserts) is bound again only
 // when its binding changes: not for a new value of the same shape, a null,
-// or a shorter text.
+// or a shorter text. A text is handed over as ending in its NUL (SQL_NTS,
+// -3), so a driver need not copy it; one with a NUL inside by its length.
 TEST_F(ScriptedBinds, ASlotIsBoundAgainOnlyWhenItsBindingChanges)
 {
     auto stamp = [](uint32_t Ms) {
@@ -155,10 +156,10 @@ TEST_F(ScriptedBinds, ASlotIsBoundAgainOnlyWhenItsBindingChanges)
         TQELFieldDef F;
         const char *Bind; // nullptr: not bound again
     } steps[] = {
-        {Field("c", SQL_C_CHAR, 41, 40, Q("Ab")), "c 1 sql 1 size 2 digits 0 ind 2"},
+        {Field("c", SQL_C_CHAR, 41, 40, Q("Ab")), "c 1 sql 1 size 2 digits 0 ind -3"},
         {Field("c", SQL_C_CHAR, 41, 40, Q("Cd")), nullptr},
         {Field("c", SQL_C_CHAR, 41, 40, {}), nullptr},
-        {Field("c", SQL_C_CHAR, 41, 40, Q("Longer")), "c 1 sql 1 size 6 digits 0 ind 6"},
+        {Field("c", SQL_C_CHAR, 41, 40, Q("Longer")), "c 1 sql 1 size 6 digits 0 ind -3"},
         {Field("c", SQL_C_CHAR, 41, 40, Q("Xy")), nullptr},
         {stamp(0), "c 93 sql 93 size 19 digits 0 ind 19"},
         {stamp(5), "c 93 sql 93 size 23 digits 3 ind 23"},
@@ -180,6 +181,13 @@ TEST_F(ScriptedBinds, ASlotIsBoundAgainOnlyWhenItsBindingChanges)
     ASSERT_TRUE(slot.Bind(Stmt, 1, false));
     ASSERT_TRUE(slot.Bind(Stmt, 1, false));
     EXPECT_EQ(Log().count(QStringLiteral("bind ")), binds + 2);
+    for (const auto &[text, bind] : {std::pair{QStringLiteral("N") + QChar(0) + Q("ul"), "size 4 digits 0 ind 4"},
+                                     std::pair{Q("Null"), "size 4 digits 0 ind -3"}}) {
+        TQELFieldDef f = Field("c", SQL_C_CHAR, 41, 40, text);
+        ASSERT_TRUE(slot.Take(f));
+        ASSERT_TRUE(slot.Bind(Stmt, 1, false));
+        EXPECT_EQ(LastLine(), QStringLiteral("bind 1 io 1 c 1 sql 1 ") + Q(bind));
+    }
     // A value that is none fails as it does in a plain bind.
     TQELFieldDef bad = Field("qty", SQL_INTEGER, 4, 10, Q("12a"));
     EXPECT_FALSE(slot.Take(bad));
