@@ -138,18 +138,16 @@ int generateWide(long long N, const char *FileName)
 }
 
 // Three tab-separated lines of an integer key and a text; the second line's
-// text is MB megabytes of UTF-8 (two-byte letters among ASCII).
+// text is MB megabytes of UTF-8, mostly ASCII, as documents and JSON are.
 int generateLongLine(long long Megabytes, const char *FileName)
 {
     FILE *f = std::fopen(FileName, "wb");
     if (!f)
         return fail(QStringLiteral("cannot create ") + QString::fromLocal8Bit(FileName));
-    std::string chunk;
+    std::string chunk = "Zürich: ";
     while (chunk.size() < 4096)
-        chunk += "Grüße aus Zürich, ";
+        chunk += "{\"key\": \"a value of some length\", \"n\": 12345}, ";
     chunk.resize(4096);
-    while ((chunk.back() & 0xC0) == 0x80 || (chunk.back() & 0x80) != 0)
-        chunk.back() = '.'; // no letter cut in two at the end
     std::fputs("1\tshort\n2\t", f);
     for (long long left = Megabytes << 20; left > 0; left -= (long long)chunk.size())
         std::fwrite(chunk.data(), 1, size_t(std::min<long long>(left, (long long)chunk.size())), f);

@@ -20,15 +20,6 @@ const QString kNoWriter = QStringLiteral("No writer for the target type");
 
 QDateTime now() { return FormatSettings().CurrentDateTime(); }
 
-// Overwrites Dst with Src in Dst's own storage: values are copied this way
-// on the record path so that no buffer is shared and reallocated per record.
-void copyText(QString &Dst, QStringView Src)
-{
-    Dst.resize(Src.size());
-    if (!Src.isEmpty())
-        memcpy(Dst.data(), Src.data(), size_t(Src.size()) * sizeof(QChar));
-}
-
 void appendMessage(QString &Msg, const QString &More)
 {
     if (More.isEmpty())
@@ -761,7 +752,7 @@ void tQELImporter::ReaderSetData(const TTrValues &Values)
     const size_t n = SourceFields.size();
     for (size_t i = 0; i < n; ++i) {
         if (i < Values.size() && !Values[i].IsNull)
-            copyText(SourceFields[i].Value, Values[i].Value);
+            AssignValue(SourceFields[i].Value, Values[i].Value);
         else
             SourceFields[i].Value.resize(0);
     }
@@ -777,7 +768,7 @@ void tQELImporter::ReaderSetData(const TTrValues &Values)
     for (int b = 1; b <= RC.Blocks; ++b) {
         if (b > 1)
             for (size_t k = 0; k < length; ++k)
-                copyText(SourceFields[first + k].Value, SourceFields[first + k + size_t(b - 1) * length].Value);
+                AssignValue(SourceFields[first + k].Value, SourceFields[first + k + size_t(b - 1) * length].Value);
         BlockNumber = b;
         SystemVariables[svBlockNumber] = QString::number(b);
         ProcessRecord();
@@ -845,7 +836,7 @@ void tQELImporter::ShowUnreadFields(size_t From)
 void tQELImporter::TakeSourceValue(TQELFieldDef &F)
 {
     if (F.SourceIndex >= 0 && size_t(F.SourceIndex) < SourceFields.size()) {
-        copyText(F.Value, SourceFields[size_t(F.SourceIndex)].Value);
+        AssignValue(F.Value, SourceFields[size_t(F.SourceIndex)].Value);
         SyncAnsi(F);
     }
 }
@@ -880,7 +871,7 @@ void tQELImporter::EvaluateToText(const TExprProgram &Expression, QString &Text)
     case ekString:
         // Copied, and the result let go: it may share a source field's text,
         // which the next record overwrites in place.
-        copyText(Text, FResult.Text);
+        AssignValue(Text, FResult.Text);
         FResult.Text.clear();
         break;
     }
@@ -895,25 +886,7 @@ void tQELImporter::RejectField(const QString &Message)
 
 void tQELImporter::SyncAnsi(TQELFieldDef &F)
 {
-    // ASCII is the same bytes in every 8-bit encoding a system uses: copied
-    // without the encoder, which costs more than the rest of a field's work.
-    const qsizetype n = F.Value.size();
-    F.AnsiValue.resize(n);
-    if (n == 0)
-        return;
-    const QChar *in = F.Value.constData();
-    char *out = F.AnsiValue.data();
-    qsizetype i = 0;
-    while (i < n && in[i].unicode() < 0x80) {
-        out[i] = char(in[i].unicode());
-        ++i;
-    }
-    if (i == n)
-        return;
-    FAnsiEncoder.resetState();
-    F.AnsiValue.resize(i + FAnsiEncoder.requiredSpace(n - i));
-    char *end = FAnsiEncoder.appendToBuffer(F.AnsiValue.data() + i, QStringView(F.Value).mid(i));
-    F.AnsiValue.resize(end - F.AnsiValue.constData());
+    ToUtf8Into(F.Value, F.AnsiValue);
 }
 
 void tQELImporter::SetFieldDefault(TQELFieldDef &F)
@@ -953,7 +926,8 @@ bool tQELImporter::ProcessField(TQELFieldDef &F, const TExprProgram &Expression,
     auto forField = [&F] { return QStringLiteral(" for  field ") + F.Name; };
     // The writer's copy of the last record's value shares its text: let go
     // of it, so the new value is written into the field's own storage.
-    F.VariantValue.clear();
+    if (F.VariantValue.isValid())
+        F.VariantValue.clear();
     switch (F.MappingType) {
     case mtNotMapped:
     case mtSqlFunction:
@@ -1094,13 +1068,29 @@ bool tQELImporter::InsertRecord()
         ~Done() { Flag = false; }
     } done{FFlushing};
     switch (Writer->QueueInsert()) {
-    case ioQueued: return true; // counted when written
+    case ioQueued:
+        LetGoOfLongValues();
+        return true; // counted when written
     case ioWritten:
         --FPendingCount;
         ++Inserted;
         return true;
     default: --FPendingCount; return false;
     }
+}
+
+void tQELImporter::LetGoOfLongValues()
+{
+    // The batch keeps a queued record's values as it binds them: long ones
+    // are not kept here as well while it waits.
+    for (TQELFieldDef &F : FieldDefs)
+        if (F.Value.size() > kLongValue) {
+            F.Value = QString();
+            F.AnsiValue = QByteArray();
+        }
+    for (TFieldMap &S : SourceFields)
+        if (S.Value.size() > kLongValue)
+            S.Value = QString();
 }
 
 void tQELImporter::InsertWritten(bool Written)

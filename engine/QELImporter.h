@@ -13,7 +13,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QStringList>
-#include <QStringEncoder>
 
 #include <memory>
 
@@ -185,7 +184,7 @@ private:
     // record's late rejection needs of it.
     struct TPendingInsert {
         int64_t RecordNo = 0;
-        QString RejectedText; // as the rejected-records file takes it
+        QByteArray RejectedText; // as the rejected-records file takes it
     };
     std::vector<TPendingInsert> FPending; // reused from batch to batch
     size_t FPendingFirst = 0, FPendingCount = 0;
@@ -193,6 +192,7 @@ private:
     bool FFlushing = false;
     bool BatchAllowed() const;
     bool InsertRecord();
+    void LetGoOfLongValues();
     void InsertWritten(bool Written);
     // Writes the pending batch, so that what follows (a log line, a
     // rejection, a progress report, the end) comes after its records as it
@@ -229,5 +229,4 @@ private:
     // the epoch, it stands for: From up to, not including, To.
     QString FDateText;
     int64_t FDateFrom = 0, FDateTo = 0;
-    QStringEncoder FAnsiEncoder{QStringConverter::System};
 };

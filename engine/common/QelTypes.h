@@ -166,6 +166,8 @@ struct TTimeStampRec {
 // Bytes a statement parameter is bound to: owned by the field and rewritten
 // only by the next bind, so the address the driver reads at execution stays
 // put. Two zero bytes follow the data (a terminator for 8-bit or UTF-16 text).
+// A long text is held as it is, shared with its owner, not copied: text
+// data of both kinds ends in a zero unit.
 struct TParamBuffer {
     TParamBuffer() = default;
     TParamBuffer(const TParamBuffer &O) { *this = O; }
@@ -177,6 +179,8 @@ struct TParamBuffer {
             Assign(O.Data.get(), O.Size);
         else
             *this = TParamBuffer();
+        Held = O.Held;
+        HeldWide = O.HeldWide;
         return *this;
     }
     TParamBuffer(TParamBuffer &&) = default;
@@ -184,6 +188,8 @@ struct TParamBuffer {
 
     char *Assign(const void *Bytes, size_t N)
     {
+        Held = QByteArray();
+        HeldWide = QString();
         // Grown ahead: a buffer bound once is bound again only when it moves.
         // A long value does not keep its room for the short ones after it.
         const bool grow = !Data || Capacity < N + 2;
@@ -197,11 +203,34 @@ struct TParamBuffer {
         Size = N;
         return Data.get();
     }
-    char *Get() const { return Data.get(); }
+    // A text longer than Assign should copy is held instead.
+    static constexpr qsizetype kHoldAbove = 65536;
+    const char *Hold(const QByteArray &Text)
+    {
+        Assign(nullptr, 0);
+        Held = Text;
+        return Held.constData();
+    }
+    const char *Hold(const QString &Text)
+    {
+        Assign(nullptr, 0);
+        HeldWide = Text;
+        return reinterpret_cast<const char *>(HeldWide.utf16());
+    }
+    const char *Get() const
+    {
+        if (!Held.isNull())
+            return Held.constData();
+        if (!HeldWide.isNull())
+            return reinterpret_cast<const char *>(HeldWide.utf16());
+        return Data.get();
+    }
 
     std::unique_ptr<char[]> Data;
     size_t Size = 0;
     size_t Capacity = 0;
+    QByteArray Held;
+    QString HeldWide;
 };
 
 // Positions of a field's parameter in the writer's statements.

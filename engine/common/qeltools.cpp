@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstring>
 
 QString ExceptionText(const std::exception &E)
 {
@@ -12,6 +13,107 @@ QString ExceptionText(const std::exception &E)
 }
 
 // ---------------------------------------------------------------- strings
+
+void ToUtf8Into(QStringView S, QByteArray &Out)
+{
+    const qsizetype n = S.size();
+    FitStorage(Out, n);
+    Out.resize(n); // one byte a unit while the text is ASCII
+    const char16_t *in = S.utf16();
+    char *out = Out.data();
+    qsizetype i = 0;
+    while (i < n && in[i] < 0x80) {
+        out[i] = char(in[i]);
+        ++i;
+    }
+    if (i == n)
+        return;
+    Out.resize(i + 3 * (n - i)); // at most three bytes a unit
+    unsigned char *o = reinterpret_cast<unsigned char *>(Out.data()) + i;
+    for (; i < n; ++i) {
+        char32_t c = in[i];
+        if (c < 0x80) {
+            *o++ = uchar(c);
+        } else if (c < 0x800) {
+            *o++ = uchar(0xC0 | (c >> 6));
+            *o++ = uchar(0x80 | (c & 0x3F));
+        } else if (QChar::isSurrogate(c)) {
+            if (!QChar::isHighSurrogate(c) || i + 1 == n || !QChar::isLowSurrogate(in[i + 1])) {
+                *o++ = '?';
+                continue;
+            }
+            c = QChar::surrogateToUcs4(char16_t(c), in[++i]);
+            *o++ = uchar(0xF0 | (c >> 18));
+            *o++ = uchar(0x80 | ((c >> 12) & 0x3F));
+            *o++ = uchar(0x80 | ((c >> 6) & 0x3F));
+            *o++ = uchar(0x80 | (c & 0x3F));
+        } else {
+            *o++ = uchar(0xE0 | (c >> 12));
+            *o++ = uchar(0x80 | ((c >> 6) & 0x3F));
+            *o++ = uchar(0x80 | (c & 0x3F));
+        }
+    }
+    Out.resize(reinterpret_cast<char *>(o) - Out.constData());
+}
+
+void FromValidUtf8Into(QByteArrayView Utf8, QString &Out)
+{
+    const qsizetype n = Utf8.size();
+    FitStorage(Out, n);
+    Out.resize(n); // never more units than bytes
+    const unsigned char *in = reinterpret_cast<const unsigned char *>(Utf8.data());
+    char16_t *out = reinterpret_cast<char16_t *>(Out.data());
+    qsizetype i = 0, o = 0;
+    while (i < n) {
+        const char32_t b = in[i];
+        if (b < 0x80) {
+            out[o++] = char16_t(b);
+            ++i;
+        } else if (b < 0xE0) {
+            out[o++] = char16_t(((b & 0x1F) << 6) | (in[i + 1] & 0x3F));
+            i += 2;
+        } else if (b < 0xF0) {
+            out[o++] = char16_t(((b & 0x0F) << 12) | ((in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F));
+            i += 3;
+        } else {
+            const char32_t c = ((b & 0x07) << 18) | ((in[i + 1] & 0x3F) << 12) | ((in[i + 2] & 0x3F) << 6) |
+                               (in[i + 3] & 0x3F);
+            out[o++] = QChar::highSurrogate(c);
+            out[o++] = QChar::lowSurrogate(c);
+            i += 4;
+        }
+    }
+    if (o != n)
+        Out.resize(o);
+}
+
+void AssignValue(QString &Dst, QStringView Src)
+{
+    FitStorage(Dst, Src.size());
+    Dst.resize(Src.size());
+    if (!Src.isEmpty())
+        memcpy(Dst.data(), Src.data(), size_t(Src.size()) * sizeof(QChar));
+}
+
+void AssignValue(QString &Dst, const QString &Src)
+{
+    if (Src.size() > kLongValue)
+        Dst = Src;
+    else
+        AssignValue(Dst, QStringView(Src));
+}
+
+void AssignValue(QByteArray &Dst, const QByteArray &Src)
+{
+    if (Src.size() > kLongValue) {
+        Dst = Src;
+        return;
+    }
+    FitStorage(Dst, Src.size());
+    Dst.resize(Src.size());
+    if (!Src.isEmpty())
+        memcpy(Dst.data(), Src.constData(), size_t(Src.size()));
+}
 
 QString TrimLeftCtl(const QString &S)
 {

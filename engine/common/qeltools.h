@@ -13,6 +13,9 @@
 #include <QLocale>
 #include <QStringView>
 
+#include <algorithm>
+#include <cstring>
+
 #include <exception>
 #include <functional>
 
@@ -46,6 +49,29 @@ template <class Fn> bool Guarded(QString &Msg, Fn &&F)
 // --- conversions between wide and 8-bit text (system code page) ---
 inline QString AnsiToWide(const QByteArray &S) { return QString::fromLocal8Bit(S); }
 inline QByteArray WideToAnsi(const QString &S) { return S.toLocal8Bit(); }
+// UTF-8 of S in Out's own storage, as QString::toUtf8 gives it (a lone
+// surrogate becomes '?'). The system code page is UTF-8 here, so this is
+// WideToAnsi without a new array per call.
+void ToUtf8Into(QStringView S, QByteArray &Out);
+
+// Text of bytes known to be valid UTF-8, in Out's own storage.
+void FromValidUtf8Into(QByteArrayView Utf8, QString &Out);
+
+// --- values on the record path ---
+// Values reused from record to record are overwritten in their own storage,
+// so they cost no allocation. A value longer than this is shared instead of
+// copied, and storage that grew for one is let go once a shorter value comes.
+constexpr qsizetype kLongValue = qsizetype(1) << 16;
+// Lets go of S's storage when it is far larger than Needed units.
+template <class T> void FitStorage(T &S, qsizetype Needed)
+{
+    if (S.capacity() > std::max(kLongValue, 4 * Needed))
+        S = T();
+}
+// Dst := Src as described above.
+void AssignValue(QString &Dst, const QString &Src);
+void AssignValue(QString &Dst, QStringView Src);
+void AssignValue(QByteArray &Dst, const QByteArray &Src);
 
 // --- string routines with the original's exact rules ---
 // Strips every character up to code 32 (control characters too) at both ends.
@@ -70,16 +96,30 @@ void SplitQuotedLine(const QString &Line, const QString &Delimiter, const QStrin
 // A field starting with Q ends at the next Q immediately followed by D, any
 // other at the next D; matches never overlap. A quoted last field loses its
 // closing Q when it has one. An empty D yields nothing.
-template <class EmitFn>
-int SplitFields(QStringView L, QStringView D, QStringView Q, int MaxCount, EmitFn &&Emit)
+// Where the unit C next occurs in L from From on; -1 when it does not.
+inline qsizetype IndexOfUnit(QStringView L, QChar C, qsizetype From) { return L.indexOf(C, From); }
+inline qsizetype IndexOfUnit(QByteArrayView L, char C, qsizetype From)
+{
+    const void *p = memchr(L.data() + From, C, size_t(L.size() - From));
+    return p ? static_cast<const char *>(p) - L.data() : -1;
+}
+
+// The same walk over UTF-8 bytes (with the delimiter and quote as UTF-8)
+// finds the same fields in valid UTF-8 as in its text: a character's bytes
+// never match inside another's.
+template <class View, class EmitFn> int SplitViewFields(View L, View D, View Q, int MaxCount, EmitFn &&Emit)
 {
     if (D.isEmpty() || MaxCount <= 0)
         return 0;
+    // A one-unit delimiter, the common case, is looked for as a unit.
+    const auto nextDelimiter = [&](qsizetype From) {
+        return D.size() == 1 ? IndexOfUnit(L, D[0], From) : L.indexOf(D, From);
+    };
     int n = 0;
     qsizetype pos = 0;
     const qsizetype len = L.size();
     while (n < MaxCount && pos < len) {
-        if (!Q.isEmpty() && L.mid(pos).startsWith(Q)) {
+        if (!Q.isEmpty() && L.sliced(pos).startsWith(Q)) {
             const qsizetype start = pos + Q.size();
             qsizetype p = start;
             qsizetype end = -1;
@@ -87,34 +127,44 @@ int SplitFields(QStringView L, QStringView D, QStringView Q, int MaxCount, EmitF
                 const qsizetype q = L.indexOf(Q, p);
                 if (q < 0)
                     break;
-                if (L.mid(q + Q.size()).startsWith(D)) {
+                if (L.sliced(q + Q.size()).startsWith(D)) {
                     end = q;
                     break;
                 }
                 p = q + 1;
             }
             if (end >= 0) {
-                Emit(n++, L.mid(start, end - start));
+                Emit(n++, L.sliced(start, end - start));
                 pos = end + Q.size() + D.size();
             } else {
-                QStringView rest = start <= len ? L.mid(start) : QStringView();
+                View rest = start <= len ? L.sliced(start) : View();
                 if (rest.size() >= Q.size() && rest.endsWith(Q))
                     rest.chop(Q.size());
                 Emit(n++, rest);
                 pos = len;
             }
         } else {
-            const qsizetype d = L.indexOf(D, pos);
+            const qsizetype d = nextDelimiter(pos);
             if (d < 0) {
-                Emit(n++, L.mid(pos));
+                Emit(n++, L.sliced(pos));
                 pos = len;
             } else {
-                Emit(n++, L.mid(pos, d - pos));
+                Emit(n++, L.sliced(pos, d - pos));
                 pos = d + D.size();
             }
         }
     }
     return n;
+}
+template <class EmitFn>
+int SplitFields(QStringView L, QStringView D, QStringView Q, int MaxCount, EmitFn &&Emit)
+{
+    return SplitViewFields(L, D, Q, MaxCount, Emit);
+}
+template <class EmitFn>
+int SplitFields(QByteArrayView L, QByteArrayView D, QByteArrayView Q, int MaxCount, EmitFn &&Emit)
+{
+    return SplitViewFields(L, D, Q, MaxCount, Emit);
 }
 
 // Count characters from Start (1-based); a Start below 1 counts from the end.

@@ -292,7 +292,9 @@ bool paramValue(SQLHSTMT Stmt, TQELFieldDef &F, TParamBuffer &Text, TParamValue 
         try {
             switch (cType) {
             case SQL_C_WCHAR:
-                data = Text.Assign(F.Value.utf16(), size_t(F.Value.size()) * 2);
+                data = const_cast<char *>(F.Value.size() > TParamBuffer::kHoldAbove
+                                              ? Text.Hold(F.Value)
+                                              : Text.Assign(F.Value.utf16(), size_t(F.Value.size()) * 2));
                 columnSize = SQLULEN(F.Value.size());
                 F.ParamIndicator = 2 * F.Value.size();
                 break;
@@ -304,7 +306,9 @@ bool paramValue(SQLHSTMT Stmt, TQELFieldDef &F, TParamBuffer &Text, TParamValue 
                                         : timeText && !F.Format.isEmpty() ? TimeStampText(F.TimeStamp, false)
                                         : F.AnsiValue.isEmpty()           ? WideToAnsi(F.Value)
                                                                           : F.AnsiValue;
-                data = Text.Assign(text.constData(), size_t(text.size()));
+                data = const_cast<char *>(text.size() > TParamBuffer::kHoldAbove
+                                              ? Text.Hold(text)
+                                              : Text.Assign(text.constData(), size_t(text.size())));
                 F.ParamIndicator = text.size();
                 if (sqlType == SQL_NUMERIC || sqlType == SQL_DECIMAL) {
                     columnSize = SQLULEN(F.Length > 0 ? F.Length : text.size());
@@ -439,7 +443,7 @@ bool TOdbcParamSlot::Bind(SQLHSTMT Stmt, SQLUSMALLINT ParamNo, bool Once)
     void *data = FFixed;
     if (IsTextType(FCType))
         // A text slot that only ever held nulls gets room for the terminator.
-        data = FText.Get() ? FText.Get() : FText.Assign(nullptr, 0);
+        data = const_cast<char *>(FText.Get() ? FText.Get() : FText.Assign(nullptr, 0));
     auto bind = [&] {
         return Odbc.SQLBindParameter(Stmt, ParamNo, SQL_PARAM_INPUT, FCType, FSqlType, FColumnSize, FDigits, data,
                                      0, &FIndicator)

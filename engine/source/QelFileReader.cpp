@@ -252,3 +252,19 @@ void TqelFileReader::ReadTextLine(QString &Line)
     }
     ++LineNo;
 }
+
+bool TqelFileReader::ReadUtf8Line(QByteArray &Bytes, QString &Text)
+{
+    if (UnitSize() != 1) {
+        ReadTextLine(Text);
+        return false;
+    }
+    ReadRawLine(Bytes);
+    if (QByteArrayView(Bytes).isValidUtf8())
+        return true;
+    if (Encoding == feUtf8)
+        DecodeUtf8Text(Bytes, Text);
+    else
+        DecodeAnsiText(Bytes, Text);
+    return false;
+}

@@ -31,6 +31,10 @@ public:
     void ReadRawLine(QByteArray &Line);
     // One line decoded by Encoding, without its terminator.
     void ReadTextLine(QString &Line);
+    // One line of an 8-bit or UTF-8 file that is valid UTF-8: its bytes, for
+    // the caller to decode as much of it as it needs (true). Any other line
+    // is decoded into Text as ReadTextLine decodes it (false).
+    bool ReadUtf8Line(QByteArray &Bytes, QString &Text);
     bool InHeader() const { return LineNo <= HeaderLines; }
     bool InFooter() const { return FooterLines > 0 && Position() > EndPos; }
     // One 16-bit code unit: high byte first for UTF-16 big-endian, else

@@ -28,10 +28,15 @@ QString exceptionText(const std::exception &e)
 // Overwrites a value in place, reusing its storage.
 void setValue(TTrValue &V, QStringView S)
 {
-    V.Value.resize(S.size());
-    if (!S.isEmpty())
-        memcpy(V.Value.data(), S.data(), size_t(S.size()) * sizeof(QChar));
+    AssignValue(V.Value, S);
     V.IsNull = S.isEmpty();
+}
+
+// A value of a line that is valid UTF-8, decoded into its own storage.
+void setValue(TTrValue &V, QByteArrayView Utf8)
+{
+    FromValidUtf8Into(Utf8, V.Value);
+    V.IsNull = Utf8.isEmpty();
 }
 
 void setNull(TTrValue &V)
@@ -506,7 +511,7 @@ void TDataReader::EmitOdbcRow()
 {
     for (size_t i = 0; i < FValues.size(); ++i)
         setValue(FValues[i], i < ColumnDescs.size() ? QStringView(ColumnDescs[i].Value) : QStringView());
-    HandOut(nullptr);
+    HandOut(false);
 }
 
 void TDataReader::ReadOracleSource()
@@ -565,7 +570,7 @@ void TDataReader::EmitOracleRow()
             v.IsNull = false;
         }
     }
-    HandOut(nullptr);
+    HandOut(false);
 }
 
 void TDataReader::GetTableList(QStringList &List)
@@ -622,12 +627,16 @@ void TDataReader::CheckLineTerminator(const TqelFileReader &Reader)
     };
     if (Reader.LineEnd == reEOF)
         return;
+    const auto has = [this](const char *Text) {
+        return FLineInBytes ? QByteArrayView(FRawBytes).contains(QByteArrayView(Text))
+                            : FRawLine.contains(QLatin1String(Text));
+    };
     int found = -1;
-    if (FRawLine.contains(QLatin1String("\r\n")))
+    if (has("\r\n"))
         found = reCRLF;
-    else if (FRawLine.contains(QLatin1Char('\n')))
+    else if (has("\n"))
         found = reLF;
-    else if (FRawLine.contains(QLatin1Char('\r')))
+    else if (has("\r"))
         found = reCR;
     if (found < 0)
         return;
@@ -666,13 +675,21 @@ void TDataReader::ReadTextFile()
     if (FConnection.Delimited) {
         FDelimiterText = AnsiToWide(FConnection.Delimiter);
         FQuoteText = TrimCtl(AnsiToWide(FConnection.Quote));
+        FDelimiterBytes = FDelimiterText.toUtf8();
+        FQuoteBytes = FQuoteText.toUtf8();
     }
     FStatusInfo.Source = FConnection.SourceFile;
     FStatusInfo.Total = reader->Size();
     FStatusInfo.Position = 0;
 
     while (!reader->Eof() && !Cancel) {
-        reader->ReadTextLine(FRawLine);
+        // A delimited line of UTF-8 is split as it was read, and each value
+        // decoded on its own: the line is not decoded and copied first.
+        FLineInBytes = false;
+        if (FConnection.Delimited)
+            FLineInBytes = reader->ReadUtf8Line(FRawBytes, FRawLine);
+        else
+            reader->ReadTextLine(FRawLine);
         if (reader->LineNo == 1 && !reader->Terminated)
             CheckLineTerminator(*reader);
         FProgressPos = reader->Position();
@@ -680,6 +697,8 @@ void TDataReader::ReadTextFile()
             ProcessTextLine();
     }
     reader.reset();
+    FitStorage(FRawBytes, 0);
+    FitStorage(FRawLine, 0);
     Log('I', QStringLiteral("Read %1 Line(s)").arg(FCurRecNo));
     FCurRecNo = 0;
 }
@@ -698,29 +717,47 @@ void TDataReader::ProcessTextLine()
             setValue(FValues[i], start < end ? QStringView(FRawLine).mid(start, end - start) : QStringView());
         }
     }
-    HandOut(&FRawLine);
+    // Without a rejected-records file the line itself is no longer needed:
+    // a long one is let go before its values are worked on.
+    if (!WriteRejected) {
+        FitStorage(FRawBytes, 0);
+        FitStorage(FRawLine, 0);
+    }
+    HandOut(true);
 }
 
-void TDataReader::HandOut(const QString *RawLine)
+void TDataReader::HandOut(bool FromLine)
 {
     CurrentRejected = false;
-    FHandedLine = RawLine;
+    FHandedFromLine = FromLine;
     if (onSetData)
         onSetData(FValues);
     for (TTrO *l : Listeners)
         l->SetData(FValues);
     if (CurrentRejected) {
-        if (RawLine)
-            WriteRejectedLine(*RawLine);
-        else
-            WriteRejectedRow();
+        if (FromLine && FLineInBytes) {
+            WriteRejectedLine(FRawBytes);
+        } else {
+            QByteArray text;
+            if (WriteRejected)
+                RejectedText(text);
+            WriteRejectedLine(text);
+        }
     }
+    // Long values are let go once handed out: their takers share what they keep.
+    for (TTrValue &v : FValues)
+        if (v.Value.size() > kLongValue)
+            v.Value = QString();
     RecordTick();
 }
 
 void TDataReader::SplitDelimitedLine()
 {
-    const int filled = SplitFields(FRawLine, FDelimiterText, FQuoteText, int(FValues.size()),
+    const int n = int(FValues.size());
+    const int filled =
+        FLineInBytes ? SplitFields(QByteArrayView(FRawBytes), FDelimiterBytes, FQuoteBytes, n,
+                                   [this](int i, QByteArrayView v) { setValue(FValues[size_t(i)], v); })
+                     : SplitFields(FRawLine, FDelimiterText, FQuoteText, n,
                                    [this](int i, QStringView v) { setValue(FValues[size_t(i)], v); });
     for (size_t i = size_t(filled); i < FValues.size(); ++i)
         setNull(FValues[i]);
@@ -794,12 +831,12 @@ void TDataReader::UpdateStatus()
 
 // ---------------------------------------------------------------- rejected records
 
-void TDataReader::WriteRejectedLine(const QString &Line)
+void TDataReader::WriteRejectedLine(QByteArrayView Utf8Line)
 {
     ++FRejectedCount;
     if (!WriteRejected)
         return;
-    AppendRejected(Line);
+    AppendRejected(Utf8Line);
     // The file is closed now and then so its content is on disk during long runs.
     if (FRejected && FCurRecNo % kRejectedCloseEvery == 0)
         CloseRejectedFile();
@@ -819,32 +856,28 @@ void TDataReader::RowText(QString &Line) const
     }
 }
 
-void TDataReader::WriteRejectedRow()
+void TDataReader::RejectedText(QByteArray &Text) const
 {
-    QString line;
-    RowText(line);
-    WriteRejectedLine(line);
-}
-
-void TDataReader::RejectedText(QString &Text) const
-{
-    if (!FHandedLine) {
-        RowText(Text);
-        return;
+    // Into Text's own storage: the line's is read into again.
+    if (FHandedFromLine && FLineInBytes) {
+        AssignValue(Text, FRawBytes);
+    } else if (FHandedFromLine) {
+        ToUtf8Into(FRawLine, Text);
+    } else {
+        QString row;
+        RowText(row);
+        ToUtf8Into(row, Text);
     }
-    // Copied into Text's own storage: the line's is read into again.
-    Text.resize(FHandedLine->size());
-    std::copy(FHandedLine->cbegin(), FHandedLine->cend(), Text.begin());
 }
 
-void TDataReader::AppendRejected(const QString &Line)
+void TDataReader::AppendRejected(QByteArrayView Utf8Line)
 {
     if (!FRejected)
         OpenRejectedFile();
     if (!FRejected)
         return; // no file name: counted, not written
-    const QByteArray bytes = Line.toUtf8() + "\r\n";
-    if (FRejected->write(bytes) != bytes.size()) {
+    // The line as it is, then its end: a long line is not copied to be written.
+    if (FRejected->write(Utf8Line.data(), Utf8Line.size()) != Utf8Line.size() || FRejected->write("\r\n", 2) != 2) {
         const QString msg = FRejected->errorString();
         CloseRejectedFile();
         RejectedFileFailed(msg);

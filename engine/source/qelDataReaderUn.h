@@ -46,10 +46,10 @@ public:
     // Called from inside onSetData: the record goes to the rejected-records file.
     void MarkRejected() { CurrentRejected = true; }
     // From inside onSetData: the current record as the rejected-records file
-    // would take it, kept by a caller that learns of its rejection later.
-    void RejectedText(QString &Text) const;
+    // takes it (UTF-8), kept by a caller that learns of its rejection later.
+    void RejectedText(QByteArray &Text) const;
     // A record handed out earlier is rejected: its text from RejectedText.
-    void RejectEarlier(const QString &Text) { WriteRejectedLine(Text); }
+    void RejectEarlier(const QByteArray &Text) { WriteRejectedLine(Text); }
     // Columns of a delimited text source for the source preview grid.
     int GetFieldCount();
 
@@ -98,7 +98,7 @@ protected:
     void UpdateStatus();
     // Appends one line to the rejected-records file (UTF-8, CR LF); throws
     // when the file cannot be created, opened or written.
-    void AppendRejected(const QString &Line);
+    void AppendRejected(QByteArrayView Utf8Line);
     void OpenRejectedFile();
     void CloseRejectedFile();
     // Stops the reader and raises the rejected-records file's error.
@@ -124,21 +124,26 @@ private:
     void ReadTextFile();
     void ProcessTextLine();
     void SplitDelimitedLine();
-    void WriteRejectedLine(const QString &Line);
-    void WriteRejectedRow();
+    void WriteRejectedLine(QByteArrayView Utf8Line);
     void RowText(QString &Line) const;
-    // Hands the filled values out; a rejected one goes to the rejected-records file.
-    void HandOut(const QString *RawLine);
+    // Hands the filled values out; a rejected one goes to the rejected-records
+    // file, as the text line it came from (FromLine) or as its values.
+    void HandOut(bool FromLine);
     // Names values and source fields after the result columns.
     void NameColumns(const QStringList &Names);
     // Total := the counted records; a text that is no count is warned about.
     void TakeCount(const QString &Text);
     std::unique_ptr<TqelFileReader> OpenTextSource();
 
+    // The current text line: its bytes when it is valid UTF-8 of an 8-bit
+    // or UTF-8 file read for its delimited fields (FLineInBytes), else as text.
     QString FRawLine;
-    const QString *FHandedLine = nullptr; // the raw line of the record handed out, if it has one
+    QByteArray FRawBytes;
+    bool FLineInBytes = false;
+    bool FHandedFromLine = false; // the record handed out came from the current line
     QString FDelimiterText;
     QString FQuoteText;
+    QByteArray FDelimiterBytes, FQuoteBytes; // the same in UTF-8
     QString FRejectedFile;
     std::unique_ptr<QFile> FRejected; // open while rejected records are being written
     QDateTime FRunStart;

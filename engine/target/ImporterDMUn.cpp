@@ -230,8 +230,9 @@ bool TImporterDM::SetValue(TQELFieldDef &F)
     default:
         break;
     }
-    // A text binding reads the 8-bit copy: keep it in step with the checked value.
-    if (F.Value != given)
+    // A text binding reads the 8-bit copy: keep it in step with the checked
+    // value (a value left as it was is still the text it was given).
+    if (F.Value.constData() != given.constData() || F.Value.size() != given.size())
         F.AnsiValue = WideToAnsi(F.Value);
     return true;
 }

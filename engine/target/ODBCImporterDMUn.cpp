@@ -51,6 +51,7 @@ void TODBCImporterDM::StartBatches()
 {
     FPending = 0;
     FPendingChars = 0;
+    FFull = false;
     FRowStarted = false;
     FTailRows = 0;
     if (!FBatchInserts || Connection.TransformationType != ttADD)
@@ -97,7 +98,12 @@ TInsertOutcome TODBCImporterDM::QueueInsert()
         FPendingChars = 0;
         return TImporterDM::QueueInsert();
     }
-    if (++FPending == FBatchRows || FPendingChars >= kBatchChars)
+    // A batch whose values reached their size limit is written with the
+    // next record: by then the engine and the reader have let go of the long
+    // values it holds, so the batch keeps the one copy alive while it runs.
+    const bool full = FFull;
+    FFull = FPendingChars >= kBatchChars;
+    if (++FPending == FBatchRows || full)
         FlushInserts();
     return ioQueued;
 }
@@ -163,6 +169,7 @@ void TODBCImporterDM::FlushInserts()
         {
             W.FPending = 0;
             W.FPendingChars = 0;
+            W.FFull = false;
             W.MoveStartedRow(N);
         }
     } done{*this, n};

@@ -14,9 +14,9 @@
 // so longer ones cost it more; PostgreSQL gains from fewer round trips.
 constexpr int kDefaultBatchRows = 200;
 constexpr int kDefaultServerBatchRows = 600;
-// Characters of values a batch holds at most before it is written, whatever
-// its count of records: long texts (documents, JSON) would otherwise hold
-// hundreds of megabytes in one batch.
+// Characters of values a batch holds at most before it is written (with the
+// next record), whatever its count of records: long texts (documents, JSON)
+// would otherwise hold hundreds of megabytes in one batch.
 constexpr qsizetype kBatchChars = qsizetype(4) << 20;
 
 class TODBCImporterDM : public TImporterDM {
@@ -54,6 +54,7 @@ private:
     bool FMultiRowWorked = false; // a multi-row insert was written in this run
     int FPending = 0;         // records in the batch
     qsizetype FPendingChars = 0; // characters of their values
+    bool FFull = false;       // their characters reached the limit: written with the next record
     bool FRowStarted = false; // values of the next record were taken
     int FTailRows = 0;        // records of the prepared shorter batch
     std::vector<TOdbcParamSlot> FSlots; // by record, then parameter

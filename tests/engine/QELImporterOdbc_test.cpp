@@ -743,6 +743,51 @@ TEST_P(EngineOdbc, LongTextsGoThroughBatchesWhole)
               QStringList{QStringLiteral("hhh")});
 }
 
+// Values far longer than a batch holds, of one line or several letters of
+// several bytes, arrive whole, and the record the database refuses goes to
+// the rejected-records file as its line was read, byte for byte.
+TEST_P(EngineOdbc, LongValuesArriveAndAreRejectedWhole)
+{
+    const QString table = UniqueName(QStringLiteral("e9_longkey"));
+    exec({QStringLiteral("create table ") + table + " (ID integer primary key, NOTE text)"});
+    Spec.Table = table;
+    Spec.SourceFields = {"ID", "NOTE"};
+    Spec.Blocks = {{"ID", QStringLiteral("Mapped To"), "ID"}, {"NOTE", QStringLiteral("Mapped To"), "NOTE"}};
+    struct Note {
+        int Id;
+        QByteArray Text;
+    };
+    const QByteArray ascii(5 << 20, 'a');
+    QByteArray letters;
+    while (letters.size() < (1 << 20))
+        letters += "Zoë; 日本/😀 ";
+    const Note notes[] = {{1, "short"}, {2, ascii + "z"}, {3, letters}, {2, "y" + ascii}, {4, letters + "!"}};
+    QByteArray lines;
+    for (const Note &n : notes)
+        lines += QByteArray::number(n.Id) + "," + n.Text + "\r\n";
+    QString msg;
+    ASSERT_TRUE(Import(lines, msg, [](tQELImporter &e) { e.CommitData = true; })) << msg.toStdString();
+    EXPECT_EQ(E->Inserted, 4);
+    EXPECT_EQ(E->Rejected, 1);
+    EXPECT_GT(BatchRows(), 1);
+    const QString text = QString::fromUtf8(letters);
+    const qsizetype characters = text.toUcs4().size();
+    const QStringList expected = {QStringLiteral("1|5|sho"), QStringLiteral("2|%1|aaa").arg(ascii.size() + 1),
+                                  QStringLiteral("3|%1|%2").arg(characters).arg(text.left(3)),
+                                  QStringLiteral("4|%1|%2").arg(characters + 1).arg(text.left(3))};
+    // Lengths in characters, and each text compared whole with what was read.
+    EXPECT_EQ(joinedRows(Conn, QStringLiteral("select ID, length(NOTE), substr(NOTE, 1, 3) from ") + table +
+                                   " order by ID"),
+              expected);
+    for (const Note &n : {notes[1], notes[2], notes[4]})
+        EXPECT_EQ(joinedRows(Conn, QStringLiteral("select NOTE from ") + table + " where ID = " +
+                                       QString::number(n.Id))
+                      .value(0)
+                      .toUtf8(),
+                  n.Text);
+    EXPECT_EQ(ReadFile(E->RejectedFileName), "\xEF\xBB\xBF" "2,y" + ascii + "\r\n");
+}
+
 VX_INSTANTIATE_DB_TEST_SUITE(EngineOdbc);
 
 // A bulk copy cannot be rolled back: a stop keeps every row it sent, in

@@ -67,6 +67,51 @@ TEST(Strings, TrimAndControlCharacters)
     EXPECT_FALSE(SameTextAscii(u"Keé", u"KEÉ"));
 }
 
+// The record path's own UTF-8 conversions give what Qt's do, into storage
+// reused from value to value: longer after shorter, shorter after longer.
+TEST(Strings, Utf8IntoReusedStorage)
+{
+    const QString lone[] = {QString(QChar(0xD800)) + QStringLiteral("b"), QStringLiteral("a") + QChar(0xDC00),
+                            QStringLiteral("a") + QChar(0xD83D)};
+    const QString texts[] = {QString(), QStringLiteral("plain ASCII"), QStringLiteral("Zoë Straße"),
+                             QStringLiteral("日本語 and €"), QStringLiteral("a😀b𝄞"), QStringLiteral("x"),
+                             QString(70000, QLatin1Char('l')) + QStringLiteral("ü"), QStringLiteral("ü"),
+                             lone[0], lone[1], lone[2]};
+    QByteArray utf8;
+    QString text;
+    for (const QString &t : texts) {
+        SCOPED_TRACE(t.left(20).toStdString());
+        ToUtf8Into(t, utf8);
+        EXPECT_EQ(utf8, t.toUtf8()); // a lone surrogate becomes '?'
+        if (!utf8.contains('?')) {
+            FromValidUtf8Into(utf8, text);
+            EXPECT_EQ(text, t);
+        }
+    }
+}
+
+// A long value is not copied on the record path, and the storage that held
+// one is let go once shorter values follow: memory stays flat.
+TEST(Strings, LongValuesAreSharedAndTheirStorageLetGo)
+{
+    const QString longText(3 * kLongValue, QLatin1Char('x'));
+    QString value = QStringLiteral("short");
+    AssignValue(value, longText);
+    EXPECT_EQ(value.constData(), longText.constData());
+    value.detach(); // as if it had been copied after all
+    AssignValue(value, QStringLiteral("next"));
+    EXPECT_EQ(value, QStringLiteral("next"));
+    EXPECT_LT(value.capacity(), kLongValue);
+    const QByteArray longBytes(3 * kLongValue, 'x');
+    QByteArray bytes;
+    AssignValue(bytes, longBytes);
+    EXPECT_EQ(bytes.constData(), longBytes.constData());
+    bytes.detach();
+    AssignValue(bytes, QByteArrayLiteral("next"));
+    EXPECT_EQ(bytes, QByteArrayLiteral("next"));
+    EXPECT_LT(bytes.capacity(), kLongValue);
+}
+
 TEST(Strings, CopyFromEnd)
 {
     const QString s = QStringLiteral("abcdef");

@@ -120,6 +120,12 @@ TEST(DataReader, DelimitedLines)
         {"||", "''", 2, "''a||b''||c\r\n''open\r\n", {{"a||b", "c"}, {"open", N}}},
         {"TAB", "", 2, "a\tb\r\n", {{"a", "b"}}},
         {"", "", 2, "a b\r\n", {{"a", "b"}}},                    // an empty delimiter is a blank
+        // UTF-8 lines are split as bytes: letters of several bytes, a
+        // delimiter and a quote of several bytes.
+        {",", "\"", 3, "😀,\"é,ü\",日本\r\n", {{"😀", "é,ü", "日本"}}},
+        {"§", "«", 3, "a§«b§c«§d€\r\n«x\r\n", {{"a", "b§c", "d€"}, {"x", N, N}}},
+        // A line that is no UTF-8 is read as Windows-1252, each line on its own.
+        {",", "", 2, "caf\xE9,\xC3\xA9t\xE9\r\n\xC3\xA9,x\r\n", {{"café", "Ã©té"}, {"é", "x"}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.lines.toStdString());
@@ -306,11 +312,12 @@ TEST(DataReader, RejectedRecordsFile)
             h.reader.MarkRejected();
     };
     h.conn.Quote = "\"";
-    const QString source = h.write("s.csv", "x1,\"q\"\r\nok\r\nx\xC3\xA9,2\r\n");
+    // A line of Windows-1252 is written as the UTF-8 of its text.
+    const QString source = h.write("s.csv", "x1,\"q\"\r\nok\r\nx\xC3\xA9,2\r\nx\xE9,3\r\n");
     h.run(source, fields(2));
-    EXPECT_EQ(h.reader.RejectedCount(), 2);
-    EXPECT_TRUE(h.logged("Information|Rejected : 2 Record(s)"));
-    const QByteArray once = "\xEF\xBB\xBFx1,\"q\"\r\nx\xC3\xA9,2\r\n";
+    EXPECT_EQ(h.reader.RejectedCount(), 3);
+    EXPECT_TRUE(h.logged("Information|Rejected : 3 Record(s)"));
+    const QByteArray once = "\xEF\xBB\xBFx1,\"q\"\r\nx\xC3\xA9,2\r\nx\xC3\xA9,3\r\n";
     EXPECT_EQ(vxtest::ReadFile(rejected), once);
     // A second run appends without a second mark.
     h.run(source, fields(2));
