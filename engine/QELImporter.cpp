@@ -432,10 +432,22 @@ bool tQELImporter::RunImport(QString &ErrMsg)
 void tQELImporter::PrepareFieldDefs()
 {
     FieldDefs.clear();
-    Writer->GetFieldDefs(AnsiToWide(DataTarget.TargetTable), FieldDefs);
+    const QString table = AnsiToWide(DataTarget.TargetTable);
+    if (IsBlankText(table))
+        throw EQelError(NoTargetTableText(Script));
+    Writer->GetFieldDefs(table, FieldDefs);
     QString msg;
     if (!ReadFieldBlocks(Script, FieldDefs, SourceFields, msg))
         throw EQelError(msg);
+    // A block for a column the table lacks writes nothing: said before any
+    // record is read, and the run does not start when nothing is left.
+    for (const QString &w : UnmatchedFieldBlockWarnings(Script, FieldDefs, table)) {
+        FWarnings << w;
+        WriteLogLine(kWarning, w);
+    }
+    if (std::all_of(FieldDefs.cbegin(), FieldDefs.cend(),
+                    [](const TQELFieldDef &F) { return F.MappingType == mtNotMapped; }))
+        throw EQelError(NoColumnToWriteText(table));
 }
 
 bool tQELImporter::RunImportSteps(QString &ErrMsg)
@@ -491,9 +503,17 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
         RC.CrossTable = false;
     if (RC.CrossTable) {
         const int64_t n = int64_t(SourceFields.size());
-        if (RC.FirstField < 1 || RC.Blocks < 1 || RC.BlockLength < 1 || RC.FirstField > n
-            || int64_t(RC.FirstField) + int64_t(RC.Blocks) * int64_t(RC.BlockLength) > n + 1) {
-            ErrMsg = QStringLiteral("Wrong pivot table parameters");
+        const int64_t last = int64_t(RC.FirstField) + int64_t(RC.Blocks) * int64_t(RC.BlockLength) - 1;
+        if (RC.FirstField < 1 || RC.Blocks < 1 || RC.BlockLength < 1 || RC.FirstField > n || last > n) {
+            ErrMsg = QStringLiteral("Wrong pivot table parameters: FirstField, Blocks and BlockLength must be at "
+                                    "least 1 and FirstField + Blocks * BlockLength - 1 must not exceed the number "
+                                    "of source fields; here FirstField %1 + Blocks %2 * BlockLength %3 - 1 = %4, "
+                                    "with %5 source fields")
+                         .arg(RC.FirstField)
+                         .arg(RC.Blocks)
+                         .arg(RC.BlockLength)
+                         .arg(last)
+                         .arg(n);
             return false;
         }
     }

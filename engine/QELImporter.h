@@ -125,6 +125,10 @@ public:
     // with a message when the file was not written completely.
     bool RunExport(const QString &Sql, const QString &FileName, const QString &DelimiterName, const QString &Quote,
                    bool Header, QString &ErrMsg, bool Append = false, bool Split = false, int RowsPerFile = 0);
+    // The query that exports every row of the table Table names, as the
+    // writer's database has it; false with the reason ("The table X does
+    // not exist").
+    bool TableExportSql(const QString &Table, QString &Sql, QString &ErrMsg);
 
     // The log: one line per call, the file open only while it is written.
     // A line that cannot be written never stops the work: the first such

@@ -134,6 +134,10 @@ bool tQELImporter::RunExport(const QString &Sql, const QString &FileName, const 
         ErrMsg = QStringLiteral("Export File Was Not Specified");
         return false;
     }
+    if (IsBlankText(Sql)) {
+        ErrMsg = QStringLiteral("The export has no SQL statement");
+        return false;
+    }
     if (!BeginRun(ErrMsg))
         return false;
     // Runs after the cursor let go of its handles: the driver manager is
@@ -213,4 +217,21 @@ bool tQELImporter::RunExport(const QString &Sql, const QString &FileName, const 
         WriteLogLine(QStringLiteral("Error"), ErrMsg);
         return false;
     }
+}
+
+bool tQELImporter::TableExportSql(const QString &Table, QString &Sql, QString &ErrMsg)
+{
+    if (!BeginRun(ErrMsg))
+        return false;
+    TSqlTable table;
+    const bool found = Writer->FindExportTable(Table, table, ErrMsg);
+    FBusy = false;
+    QString ignored;
+    Guarded(ignored, [] {
+        UnloadOdbc(); // as after an export
+        return true;
+    });
+    if (found)
+        Sql = QStringLiteral("select * from ") + table.Sql;
+    return found;
 }

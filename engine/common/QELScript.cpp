@@ -1,4 +1,6 @@
 #include "QELScript.h"
+
+#include "SqlNames.h"
 #include "qeltools.h"
 
 #include <QHash>
@@ -384,6 +386,56 @@ int SourceFieldIndex(const TFieldMaps &SourceFields, const QString &Name)
     return -1;
 }
 
+namespace {
+// A block name in double quotes or brackets without them; any other as it is.
+QString unquotedBlockName(const QString &Name)
+{
+    TSqlNameParts parts;
+    return ParseSqlName(Name, parts) && parts.size() == 1 && parts.first().Quoted ? parts.first().Text : Name;
+}
+} // namespace
+
+bool FieldBlockNamesColumn(const QString &Block, const QString &Column)
+{
+    const QString name = TrimCtl(Block);
+    return name.compare(Column, Qt::CaseInsensitive) == 0 ||
+           unquotedBlockName(name).compare(Column, Qt::CaseInsensitive) == 0;
+}
+
+QStringList UnmatchedFieldBlockWarnings(const QStringList &Lines, const TQELFieldDefs &Defs, const QString &Table)
+{
+    QStringList warnings;
+    for (const QString &block : FieldBlockNames(Lines)) {
+        const bool named = std::any_of(Defs.cbegin(), Defs.cend(),
+                                       [&](const TQELFieldDef &D) { return FieldBlockNamesColumn(block, D.Name); });
+        if (!named)
+            warnings << QStringLiteral("Field block ") + block + QStringLiteral(" names no column of table ") + Table +
+                            QStringLiteral("; it is ignored");
+    }
+    return warnings;
+}
+
+QString NoTargetTableText(const QStringList &Lines)
+{
+    const QString text = QStringLiteral("The configuration names no target table");
+    for (const QString &line : Lines) {
+        const QString u = AsciiUpper(TrimCtl(stripCR(line)));
+        for (const char *section : {"DATASOURCE", "DATATARGET", "SOURCEFIELDS", "SQLBEFORE", "SQLAFTER"})
+            if (u == QLatin1String(section))
+                return text;
+        if (splitKey(stripCR(line)).Key == QLatin1String("FIELD"))
+            return text;
+    }
+    return text + QStringLiteral(": nothing of its text was recognised as a configuration (no Datasource, "
+                                 "DataTarget or SourceFields section, no field block)");
+}
+
+QString NoColumnToWriteText(const QString &Table)
+{
+    return QStringLiteral("No field block maps a column of table ") + Table +
+           QStringLiteral(": there is no column to write");
+}
+
 bool ReadFieldBlocks(const QStringList &Lines, TQELFieldDefs &Defs, const TFieldMaps &SourceFields, QString &Msg)
 {
     const qsizetype limit = FieldBlocksEnd(Lines);
@@ -395,9 +447,12 @@ bool ReadFieldBlocks(const QStringList &Lines, TQELFieldDefs &Defs, const TField
         const KeyLine k = splitKey(stripCR(Lines.at(i)));
         if (k.Key != QLatin1String("FIELD"))
             continue;
-        const QString name = TrimCtl(k.Value).toCaseFolded();
-        if (!blocks.contains(name))
-            blocks.insert(name, i);
+        const QString name = TrimCtl(k.Value);
+        // A name written in quotes names the column too, unless a block
+        // names it as it stands.
+        for (const QString &n : {name.toCaseFolded(), unquotedBlockName(name).toCaseFolded()})
+            if (!blocks.contains(n))
+                blocks.insert(n, i);
     }
     QHash<QString, int> sources;
     for (size_t n = 0; n < SourceFields.size(); ++n)

@@ -83,3 +83,18 @@ QStringList FieldBlockNames(const QStringList &Lines);
 // What is said of a target field mapped to a name that is no source field:
 // it gets no value from the source.
 QString UnknownSourceFieldText(const QString &Field, const QString &MappedTo);
+
+// Whether a block's Field= name names the column: without regard to case,
+// also when the name is written in double quotes or brackets ("Order Id").
+bool FieldBlockNamesColumn(const QString &Block, const QString &Column);
+
+// The blocks of a script that name no column of Defs, each said as a
+// warning: "Field block NOPE names no column of table T; it is ignored".
+QStringList UnmatchedFieldBlockWarnings(const QStringList &Lines, const TQELFieldDefs &Defs, const QString &Table);
+
+// Why a run cannot go on without a target table; says too when nothing of
+// the text was recognised as a configuration.
+QString NoTargetTableText(const QStringList &Lines);
+
+// Why a run has nothing to write: no field block maps a column of Table.
+QString NoColumnToWriteText(const QString &Table);

@@ -4,6 +4,7 @@
 #include "ODBCHInternal.h"
 #include "qeltools.h"
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -50,7 +51,7 @@ QStringList SplitDelimited(const QString &Text)
     return list;
 }
 
-bool AllocStatement(TOdbcDbc &Dbc, TOdbcStmt &Stmt, QString &Msg)
+bool AllocStatement(SQLHDBC Dbc, TOdbcStmt &Stmt, QString &Msg)
 {
     return AllocChecked(Stmt, Dbc, msgAllocStmt, Msg);
 }
@@ -98,6 +99,26 @@ bool ForEachRow(TOdbcStmt &Stmt, const char *Text, QString &Msg, RowFn &&Row)
             return false;
         }
     }
+}
+// Every table of the catalogue as catalog, schema and name.
+bool catalogueRows(SQLHDBC Dbc, bool ShowSystemTables, std::vector<TOdbcTableName> &List, QString &Msg)
+{
+    TOdbcStmt stmt;
+    if (!AllocChecked(stmt, Dbc, msgAllocStmt, Msg))
+        return false;
+    if (Odbc.SQLTablesW(stmt, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0) != SQL_SUCCESS) {
+        Msg = FailText(msgTables, stmt);
+        return false;
+    }
+    return ForEachRow(stmt, msgTables, Msg, [&](QString &Err) {
+        TOdbcTableName n;
+        if (!ColumnText(stmt, 1, n.Catalog, Err) || !ColumnText(stmt, 2, n.Schema, Err) ||
+            !ColumnText(stmt, 3, n.Name, Err) || !ColumnText(stmt, 4, n.Type, Err))
+            return false;
+        if (ShowSystemTables || n.Type != QLatin1String("SYSTEM TABLE"))
+            List.push_back(n);
+        return true;
+    });
 }
 } // namespace
 
@@ -204,9 +225,11 @@ bool ListDataSources(QStringList &List, QString &Msg)
 
 QString QuoteOdbcName(const QString &Name)
 {
-    if (Name.contains(QLatin1Char(' ')) || Name.contains(QLatin1Char('$')) || Name.contains(QLatin1Char('-')))
-        return QLatin1Char('"') + Name + QLatin1Char('"');
-    return Name;
+    const bool quote = std::any_of(Name.cbegin(), Name.cend(), [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('$') || c == QLatin1Char('-') || c == QLatin1Char('.') ||
+               c == QLatin1Char('"');
+    }) || Name.startsWith(QLatin1Char('[')) || Name.startsWith(QLatin1Char('`'));
+    return quote ? QuoteSqlIdentifier(Name, QStringLiteral("\"")) : Name;
 }
 
 bool ListOdbcTableNames(const QString &DsnOrConnectionString, const QString &UserName, const QString &Password,
@@ -219,24 +242,8 @@ bool ListOdbcTableNames(const QString &DsnOrConnectionString, const QString &Use
         Msg = Prefix(msgConnectDsn) + MaskPasswords(DsnOrConnectionString);
         return false;
     }
-    TOdbcStmt stmt;
-    if (!AllocStatement(dbc, stmt, Msg))
-        return false;
-    if (Odbc.SQLTablesW(stmt, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0) != SQL_SUCCESS) {
-        Msg = FailText(msgTables, stmt);
-        return false;
-    }
     std::vector<TOdbcTableName> names;
-    const bool ok = ForEachRow(stmt, msgTables, Msg, [&](QString &Err) {
-        TOdbcTableName n;
-        if (!ColumnText(stmt, 1, n.Catalog, Err) || !ColumnText(stmt, 2, n.Schema, Err) ||
-            !ColumnText(stmt, 3, n.Name, Err) || !ColumnText(stmt, 4, n.Type, Err))
-            return false;
-        if (ShowSystemTables || n.Type != QLatin1String("SYSTEM TABLE"))
-            names.push_back(n);
-        return true;
-    });
-    if (!ok)
+    if (!catalogueRows(dbc, ShowSystemTables, names, Msg))
         return false;
     List = std::move(names);
     return true;
@@ -290,6 +297,66 @@ QString dbmsInfo(SQLHDBC Dbc, SQLUSMALLINT What)
 
 QString OdbcDbmsName(SQLHDBC Dbc) { return dbmsInfo(Dbc, SQL_DBMS_NAME); }
 
+QString OdbcNameQuote(SQLHDBC Dbc)
+{
+    // SQL Server's statements have always named things in brackets.
+    if (OdbcDbmsName(Dbc).contains(QLatin1String("SQL Server"), Qt::CaseInsensitive))
+        return QStringLiteral("[");
+    const QString quote = TrimCtl(dbmsInfo(Dbc, SQL_IDENTIFIER_QUOTE_CHAR));
+    return quote;
+}
+
+namespace {
+TNameFolding nameFolding(SQLHDBC Dbc)
+{
+    SQLUSMALLINT c = 0;
+    if (!SQL_SUCCEEDED(Odbc.SQLGetInfoW(Dbc, SQL_IDENTIFIER_CASE, &c, sizeof c, nullptr)))
+        return nfAsWritten;
+    return c == SQL_IC_UPPER ? nfUpper : c == SQL_IC_LOWER ? nfLower : nfAsWritten;
+}
+
+} // namespace
+
+bool FindOdbcTable(SQLHDBC Dbc, const QString &Name, const QString &Noun, TSqlTable &Table, QString &Err)
+{
+    TSqlNameLookup lookup;
+    lookup.Quote = OdbcNameQuote(Dbc);
+    lookup.Folding = nameFolding(Dbc);
+    lookup.Probe = [Dbc](const QString &SqlName, QString &E) {
+        TOdbcStmt stmt;
+        if (!AllocChecked(stmt, Dbc, msgAllocStmt, E))
+            return false;
+        const SQLRETURN rc = OdbcExecDirectText(Dbc, stmt, QStringLiteral("select * from ") + SqlName +
+                                                                QStringLiteral(" where 1=2"));
+        if (SQL_SUCCEEDED(rc))
+            return true;
+        E = OdbcErrorText(stmt);
+        return false;
+    };
+    lookup.Catalogue = [Dbc] {
+        std::vector<TOdbcTableName> names;
+        QString ignored; // a catalogue that cannot be listed matches nothing
+        catalogueRows(Dbc, true, names, ignored);
+        QList<QStringList> rows;
+        for (const TOdbcTableName &n : names)
+            rows << QStringList{n.Catalog, n.Schema, n.Name};
+        return rows;
+    };
+    return FindSqlTable(Name, lookup, Noun, Table, Err);
+}
+
+bool FindOdbcTable(const QString &ServerOrDsn, const QString &Database, const QString &UserName,
+                   const QString &Password, const QString &Name, const QString &Noun, TSqlTable &Table, QString &Err)
+{
+    TOdbcEnv env;
+    TOdbcDbc dbc;
+    if (!ConnectForCatalogue(ServerOrDsn, Database, UserName, Password, env, dbc, Err))
+        return false;
+    const bool found = FindOdbcTable(dbc, Name, Noun, Table, Err);
+    OdbcDisconnect(env, dbc);
+    return found;
+}
+
 TOdbcStatementLimits OdbcStatementLimits(SQLHDBC Dbc)
 {
     TOdbcStatementLimits limits;
@@ -316,16 +383,23 @@ bool ListPrimaryKeys(const QString &DsnOrConnectionString, const QString &UserNa
                      const QString &Table, QStringList &List, QString &Msg)
 {
     List.clear();
-    const QStringList parts = Table.split(QLatin1Char('.'));
-    const QString name = parts.last();
-    // The schema goes along: drivers look for an unqualified table in the
-    // current schema only.
-    QString schema = parts.size() > 1 ? parts[parts.size() - 2] : QString();
-    schema.remove(QLatin1Char('[')).remove(QLatin1Char(']')).remove(QLatin1Char('"'));
     TOdbcEnv env;
     TOdbcDbc dbc;
     if (!OdbcConnect(env, dbc, DsnOrConnectionString, UserName, Password, Msg))
         return false;
+    return ListPrimaryKeys(dbc, Table, List, Msg);
+}
+
+bool ListPrimaryKeys(SQLHDBC dbc, const QString &Table, QStringList &List, QString &Msg)
+{
+    List.clear();
+    TSqlNameParts parts;
+    if (!ParseSqlName(Table, parts))
+        parts = {{Table, false}};
+    const QString name = parts.last().Text;
+    // The schema goes along: drivers look for an unqualified table in the
+    // current schema only.
+    const QString schema = parts.size() > 1 ? parts[parts.size() - 2].Text : QString();
     TOdbcStmt stmt;
     if (!AllocStatement(dbc, stmt, Msg))
         return false;
@@ -409,26 +483,38 @@ SQLUSMALLINT TypeModifierColumn(SQLHSTMT Stmt)
 } // namespace
 
 bool GetOdbcTableFields(const QString &ServerOrDsn, const QString &Database, const QString &UserName,
-                        const QString &Password, const QString &Table, TODBCFieldDescs &Descs, QString &Msg)
+                        const QString &Password, const QString &Table, TODBCFieldDescs &Descs, QString &Msg,
+                        TSqlTable *Found)
 {
     Descs.clear();
     TOdbcEnv env;
     TOdbcDbc dbc;
     if (!ConnectForCatalogue(ServerOrDsn, Database, UserName, Password, env, dbc, Msg))
         return false;
+    const bool ok = GetOdbcTableFields(dbc, Table, Descs, Msg, Found);
+    OdbcDisconnect(env, dbc);
+    return ok;
+}
+
+bool GetOdbcTableFields(SQLHDBC dbc, const QString &Table, TODBCFieldDescs &Descs, QString &Msg, TSqlTable *Found)
+{
+    Descs.clear();
+    TSqlTable found;
+    if (!FindOdbcTable(dbc, Table, QStringLiteral("The table"), found, Msg))
+        return false;
+    if (Found)
+        *Found = found;
 
     // A trial select reveals the base table and the result columns.
     TOdbcStmt trial;
     if (!AllocStatement(dbc, trial, Msg))
         return false;
-    const QString sql = QLatin1String("select * from ") + Table + QLatin1String(" where 1=2");
+    const QString sql = QLatin1String("select * from ") + found.Sql + QLatin1String(" where 1=2");
     if (OdbcExecDirectText(dbc, trial, sql) != SQL_SUCCESS) {
-        Msg = Prefix(msgTrialSelectA) + Table + Prefix(msgTrialSelectB);
+        Msg = Prefix(msgTrialSelectA) + found.Sql + Prefix(msgTrialSelectB);
         GetOdbcErrorText(trial, SQL_HANDLE_STMT, Msg);
         return false;
     }
-    QString table = Table;
-    table.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
     // The column count first: some drivers cannot give it once asked for names.
     SQLLEN n = 0;
     if (Odbc.SQLColAttributeW(trial, 1, SQL_DESC_COUNT, nullptr, 0, nullptr, &n) != SQL_SUCCESS) {
@@ -451,18 +537,13 @@ bool GetOdbcTableFields(const QString &ServerOrDsn, const QString &Database, con
     trial.Free();
 
     if (names[2].isEmpty()) {
-        StringArray parts;
-        SplitQuotedLine(table, QStringLiteral("."), QStringLiteral("\""), 3, parts);
-        if (!parts[2].isEmpty()) {
-            names[0] = parts[0];
-            names[1] = parts[1];
-            names[2] = parts[2];
-        } else if (!parts[1].isEmpty()) {
-            names[1] = parts[0];
-            names[2] = parts[1];
-        } else {
-            names[2] = parts[0];
-        }
+        // The driver names no base table: the parts found stand for it.
+        const QStringList &parts = found.Parts;
+        names[2] = parts.last();
+        if (parts.size() > 1)
+            names[1] = parts[parts.size() - 2];
+        if (parts.size() > 2)
+            names[0] = parts[parts.size() - 3];
     }
 
     TOdbcStmt cols;
@@ -538,8 +619,6 @@ bool GetOdbcTableFields(const QString &ServerOrDsn, const QString &Database, con
                 d = c.Desc;
                 d.ColumnNo = c.Ordinal;
             }
-    cols.Free();
-    OdbcDisconnect(env, dbc);
     Descs = std::move(descs);
     return true;
 }

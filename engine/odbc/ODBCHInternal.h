@@ -41,6 +41,9 @@ inline QString Prefix(const char *Text) { return QLatin1String(Text); }
 // handle, in order; states and messages trimmed.
 void ForEachDiagRecord(SQLHANDLE Handle, SQLSMALLINT HandleType,
                        const std::function<void(const QString &, SQLINTEGER, const QString &)> &F);
+// Before + the statement + After, followed by the diagnostics of the handle;
+// a statement of more than 2,000 characters is cut there, its length said.
+QString StatementFailText(const char *Before, const QString &Sql, const char *After, const TOdbcHandle &H);
 // Prefix followed by the diagnostics of the handle.
 QString FailText(const char *Prefix, SQLHANDLE Handle, SQLSMALLINT HandleType);
 inline QString FailText(const char *Text, const TOdbcHandle &H) { return FailText(Text, H.Handle(), H.Type()); }
@@ -53,10 +56,6 @@ bool AllocChecked(TOdbcHandle &H, SQLHANDLE Parent, const char *Text, QString &M
 // "DRIVER={SQL Server};SERVER=..;UID=..;PWD=.." with every value quoted as needed.
 QString SqlServerConnectionString(const QString &Server, const QString &UserName, const QString &Password);
 
-// Connects by data source or connection string, or, with a database given,
-// to that SQL Server database with bulk copy allowed.
-bool ConnectForCatalogue(const QString &ServerOrDsn, const QString &Database, const QString &UserName,
-                         const QString &Password, TOdbcEnv &Env, TOdbcDbc &Dbc, QString &Msg);
 
 // Reads column Column of the current row whole, as text (C type SQL_C_WCHAR or
 // SQL_C_CHAR) or as bytes one character each (SQL_C_BINARY). IsNull tells NULL.

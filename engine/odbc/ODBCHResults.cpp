@@ -604,7 +604,7 @@ bool OpenOdbcQuery(TOdbcEnv &Env, TOdbcDbc &Dbc, TOdbcStmt &Stmt, const QString 
         rc = OdbcExecDirectText(Dbc, Stmt, Sql);
     }
     if (!SQL_SUCCEEDED(rc))
-        return fail(FailText(msgOpenQuery, Stmt));
+        return fail(StatementFailText(msgOpenQueryA, Sql, msgOpenQueryB, Stmt));
     QString warning;
     if (rc == SQL_SUCCESS_WITH_INFO)
         GetOdbcErrorText(Stmt, SQL_HANDLE_STMT, warning);

@@ -58,7 +58,7 @@ bool PrepareOdbcStatement(SQLHENV, SQLHDBC Dbc, TOdbcStmt &Stmt, const QString &
         return false;
     if (OdbcPrepareText(Dbc, Stmt, Sql) == SQL_SUCCESS)
         return true;
-    Msg = FailText(msgPrepare, Stmt);
+    Msg = StatementFailText(msgPrepareA, Sql, msgPrepareB, Stmt);
     Stmt.Free();
     return false;
 }

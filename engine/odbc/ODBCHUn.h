@@ -6,6 +6,7 @@
 // can fail returns false and puts its message into Msg.
 
 #include "QelTypes.h"
+#include "SqlNames.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -210,6 +211,9 @@ bool BrowseSqlServers(QStringList &List, QString &Msg);
 bool ListSqlServerDatabases(const QString &Server, const QString &UserName, const QString &Password,
                             QStringList &List, QString &Msg);
 bool ListDataSources(QStringList &List, QString &Msg);
+// A name part as table lists show it: in double quotes (inner ones doubled)
+// when it holds a blank, "$", "-", "." or a double quote, or begins with a
+// bracket or backquote, so that the list reads back as the same parts.
 QString QuoteOdbcName(const QString &Name);
 bool ListOdbcTables(const QString &DsnOrConnectionString, const QString &UserName, const QString &Password,
                     QStringList &List, QString &Msg, bool ShowSystemTables);
@@ -225,6 +229,14 @@ bool GetOdbcIdentifierQuote(const QString &DsnOrConnectionString, const QString 
                             QString &Quote, QString &Msg);
 // The database's name as the driver gives it ("SQLite", "PostgreSQL", ...).
 QString OdbcDbmsName(SQLHDBC Dbc);
+// The quote statements put around names on the connection: brackets on SQL
+// Server, else the driver's identifier quote (a blank when it has none).
+QString OdbcNameQuote(SQLHDBC Dbc);
+// Finds the table Name stands for (FindSqlTable) on the open connection, or
+// on a connection of its own (with a database: to that SQL Server database).
+bool FindOdbcTable(SQLHDBC Dbc, const QString &Name, const QString &Noun, TSqlTable &Table, QString &Err);
+bool FindOdbcTable(const QString &ServerOrDsn, const QString &Database, const QString &UserName,
+                   const QString &Password, const QString &Name, const QString &Noun, TSqlTable &Table, QString &Err);
 // What one statement may carry on the connection's database and driver, as
 // far as known, with a margin; for a database it cannot tell, 999
 // parameters (the lowest common limit) and no row limit of its own.
@@ -233,10 +245,22 @@ struct TOdbcStatementLimits {
     int Rows = kMaxBatchSize; // rows of one multi-row VALUES list
 };
 TOdbcStatementLimits OdbcStatementLimits(SQLHDBC Dbc);
+// Connects by data source or connection string, or, with a database given,
+// to that SQL Server database with bulk copy allowed.
+bool ConnectForCatalogue(const QString &ServerOrDsn, const QString &Database, const QString &UserName,
+                         const QString &Password, TOdbcEnv &Env, TOdbcDbc &Dbc, QString &Msg);
+// Table: a name as statements write it (each part quoted as the database
+// quotes). On a connection of its own, or on an open one.
 bool ListPrimaryKeys(const QString &DsnOrConnectionString, const QString &UserName, const QString &Password,
                      const QString &Table, QStringList &List, QString &Msg);
+bool ListPrimaryKeys(SQLHDBC Dbc, const QString &Table, QStringList &List, QString &Msg);
+// The columns of the table Table names; the name is looked up first
+// (FindOdbcTable), and Found, when given, gets the table it was found to be.
 bool GetOdbcTableFields(const QString &ServerOrDsn, const QString &Database, const QString &UserName,
-                        const QString &Password, const QString &Table, TODBCFieldDescs &Descs, QString &Msg);
+                        const QString &Password, const QString &Table, TODBCFieldDescs &Descs, QString &Msg,
+                        TSqlTable *Found = nullptr);
+bool GetOdbcTableFields(SQLHDBC Dbc, const QString &Table, TODBCFieldDescs &Descs, QString &Msg,
+                        TSqlTable *Found = nullptr);
 
 // ---------------------------------------------------------------- result sets
 // A fetch ends in a row, at the end, or in an error. A row that came with a

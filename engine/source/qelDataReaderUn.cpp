@@ -341,9 +341,8 @@ void TDataReader::ReadTables()
 QString TDataReader::BuildCountSql()
 {
     if (FConnection.SourceIsTable) {
-        const QString table = AnsiToWide(FConnection.SourceTable);
-        Log('I', QStringLiteral("Source Table: ") + table);
-        return QStringLiteral("select count(*) from ") + table;
+        Log('I', QStringLiteral("Source Table: ") + AnsiToWide(FConnection.SourceTable));
+        return QStringLiteral("select count(*) from ") + FTableSql;
     }
     const QString select = AnsiToWide(FConnection.SelectStatement);
     Log('I', QStringLiteral("Source Select Statement: ") + select);
@@ -363,7 +362,7 @@ QString TDataReader::BuildSelectSql()
     }
     // A data source may be given as a connection string holding a password.
     FStatusInfo.Source = WideToAnsi(MaskPasswords(AnsiToWide(where))) + ':' + what;
-    return FConnection.SourceIsTable ? QStringLiteral("select * from ") + AnsiToWide(FConnection.SourceTable)
+    return FConnection.SourceIsTable ? QStringLiteral("select * from ") + FTableSql
                                      : AnsiToWide(FConnection.SelectStatement);
 }
 
@@ -397,22 +396,37 @@ void TDataReader::ReadOdbcSource()
     FCurRecNo = 0;
     FClockStart = now();
     const TDataSourceType type = FConnection.SourceType;
+    // A data source name with its own credentials, or a driver's connection string.
+    const bool byDsn = type == dsODBC;
+    const QString target = byDsn ? AnsiToWide(FConnection.ServerName) : ReaderConnectionToOdbc(FConnection);
+    const QString user = byDsn ? AnsiToWide(FConnection.UserName) : QString();
+    const QString password = byDsn ? AnsiToWide(FConnection.Password) : QString();
+    // The table is named in statements as the database has it.
+    FTableSql.clear();
+    QString notFound;
+    if (FConnection.SourceIsTable && !TrimCtl(target).isEmpty()) {
+        TSqlTable table;
+        if (Guarded(notFound, [&] {
+                return FindOdbcTable(target, {}, user, password, AnsiToWide(FConnection.SourceTable),
+                                     QStringLiteral("The table"), table, notFound);
+            }))
+            FTableSql = table.Sql;
+    }
     const QString countSql = CountFirst ? BuildCountSql() : QString();
     if (type == dsDbf)
         Log('I', QStringLiteral("Source Directory: ") + AnsiToWide(FConnection.SourceDirectory));
     else if (type == dsAccess || type == dsExcel)
         Log('I', QStringLiteral("Source File: ") + AnsiToWide(FConnection.SourceFile));
 
-    // A data source name with its own credentials, or a driver's connection string.
-    const bool byDsn = type == dsODBC;
-    const QString target = byDsn ? AnsiToWide(FConnection.ServerName) : ReaderConnectionToOdbc(FConnection);
-    const QString user = byDsn ? AnsiToWide(FConnection.UserName) : QString();
-    const QString password = byDsn ? AnsiToWide(FConnection.Password) : QString();
     const bool wide = type == dsAccess;
     FStatusInfo.Total = 0;
     if (TrimCtl(target).isEmpty()) {
         Fail(byDsn ? QStringLiteral("No data source name is given for the source")
                        : QStringLiteral("This source type cannot be read through ODBC"));
+        return;
+    }
+    if (!notFound.isEmpty()) {
+        Fail(MaskPasswords(notFound));
         return;
     }
 
@@ -514,7 +528,29 @@ void TDataReader::ReadOracleSource()
     FCurRecNo = 0;
     FClockStart = now();
     FStatusInfo.Total = 0;
+    FTableSql.clear();
+    QString notFound;
+    if (FConnection.SourceIsTable) {
+        TSqlNameLookup lookup;
+        lookup.Quote = QStringLiteral("\"");
+        lookup.Folding = nfUpper;
+        lookup.Probe = [this](const QString &SqlName, QString &Err) {
+            return Guarded(Err, [&] {
+                OracleQuery.SQL = QStringList{QStringLiteral("select * from ") + SqlName + QStringLiteral(" where 1=0")};
+                OracleQuery.Describe();
+                return true;
+            });
+        };
+        TSqlTable table;
+        if (FindSqlTable(AnsiToWide(FConnection.SourceTable), lookup, QStringLiteral("The table"), table, notFound))
+            FTableSql = table.Sql;
+    }
     if (CountFirst) {
+        if (!notFound.isEmpty()) {
+            BuildCountSql(); // names the table in the log
+            Fail(notFound);
+            return;
+        }
         try {
             OracleQuery.SQL = QStringList{BuildCountSql()};
             OracleQuery.Execute();
@@ -524,6 +560,10 @@ void TDataReader::ReadOracleSource()
                          OracleQuery.SQL.join(QLatin1Char('\n')));
             Log('E', MaskPasswords(e.Message)); // the reading goes on without a total
         }
+    }
+    if (!notFound.isEmpty()) {
+        Fail(notFound);
+        return;
     }
     OracleQuery.SQL = QStringList{BuildSelectSql()};
     OracleQuery.Describe();

@@ -84,7 +84,8 @@ protected:
     // Logs on to the Oracle source; false with a message on failure.
     virtual bool LogonOracle(QString &ErrorMessage);
     // The count statement (logs the source table or statement) and the
-    // select statement (sets the status's source label).
+    // select statement (sets the status's source label). A table is named
+    // as FTableSql has it, found before either is built.
     QString BuildCountSql();
     QString BuildSelectSql();
     void EmitOdbcRow();
@@ -105,6 +106,7 @@ protected:
     [[noreturn]] void RejectedFileFailed(const QString &Message);
 
     TReaderConnection FConnection;
+    QString FTableSql; // the current source table as statements name it
     TFieldMaps FSourceFields;
     TTrValues FValues;
     int64_t FCurRecNo = 0;

@@ -76,17 +76,6 @@ std::vector<TStatementKind> StatementsFor(TTransformationType T)
 
 bool NeedsKey(TTransformationType T) { return T != ttADD; }
 
-QString QuoteColumnName(const QString &Name)
-{
-    const QChar q = QLatin1Char('"');
-    QString s = Name;
-    if (!s.startsWith(q))
-        s.prepend(q);
-    if (!Name.endsWith(q))
-        s.append(q);
-    return s;
-}
-
 QString ExportRowFailText(int64_t Rows, const QString &Reason)
 {
     return FetchFailText(QStringLiteral("Export stopped at row %1").arg(Rows + 1), Reason) +
@@ -147,13 +136,71 @@ bool TImporterDM::NoteLostConnection(SQLHANDLE Failed, SQLSMALLINT FailedType, c
     return true;
 }
 
-QString TImporterDM::TargetTableName() const { return AnsiToWide(Connection.TargetTable); }
+QString TImporterDM::TargetTableName() const
+{
+    if (FTable.Found())
+        return FTable.Sql;
+    return SqlTableAsWritten(AnsiToWide(Connection.TargetTable), QStringLiteral("\""), nfAsWritten).Sql;
+}
+
+QString TImporterDM::ColumnName(const QString &Name) const
+{
+    return QuoteSqlIdentifier(Name, FTable.Found() ? FTable.Quote : QStringLiteral("\""));
+}
+
+bool TImporterDM::ReadTargetTable(const QString &Table, const QString &Source, const QString &Database,
+                                  const QString &UserName, const QString &Password, QStringList *Keys,
+                                  TODBCFieldDescs &Descs, QString &Msg)
+{
+    if (IsBlankText(Table)) {
+        FTable = TSqlTable();
+        Msg = QStringLiteral("The configuration names no target table");
+        return false;
+    }
+    // One connection for the lookup, the keys and the columns.
+    bool missing = false;
+    const bool ok = Guarded(Msg, [&] {
+        TOdbcEnv env;
+        TOdbcDbc dbc;
+        if (!ConnectForCatalogue(Source, Database, UserName, Password, env, dbc, Msg))
+            return false;
+        const QString key = Table + QChar(0) + Source + QChar(0) + Database;
+        if (!FTable.Found() || FTableKey != key) {
+            FTableKey.clear();
+            if (!FindOdbcTable(dbc, Table, QStringLiteral("The target table"), FTable, Msg)) {
+                missing = true;
+                return false;
+            }
+            FTableKey = key;
+        }
+        QString ignored;
+        if (Keys && !ListPrimaryKeys(dbc, FTable.Sql, *Keys, ignored))
+            Keys->clear();
+        return GetOdbcTableFields(dbc, FTable.Sql, Descs, Msg);
+    });
+    if (!ok && !missing)
+        Msg = QStringLiteral("Cannot get list of fields for table ") + Table + QStringLiteral(" Error: ") + Msg;
+    return ok;
+}
 
 bool TImporterDM::ExecuteScript(const QStringList &Script, QString &Err)
 {
     for (const QString &statement : SplitSqlScript(Script, AnsiToWide(Connection.SqlSeparator)))
         if (!ExecSql(statement, Err))
             return false;
+    return true;
+}
+
+bool TImporterDM::ExecuteSection(const QStringList &Script, const QString &Section, QString &Msg)
+{
+    for (const QString &statement : SplitSqlScript(Script, AnsiToWide(Connection.SqlSeparator))) {
+        QString err;
+        if (!ExecSql(statement, err)) {
+            Msg = Section + QStringLiteral(" statement failed: ") + TrimCtl(statement) + QStringLiteral(" Error: ") +
+                  TrimCtl(err);
+            return false;
+        }
+    }
     return true;
 }
 
@@ -293,13 +340,12 @@ QStringList TImporterDM::GetPrimaryKeys(const QString &Table)
 
 void TImporterDM::GetFieldDefs(const QString &Table, TQELFieldDefs &FieldDefs)
 {
-    const QStringList keys = GetPrimaryKeys(Table);
     QString source, user, password, msg;
     ConnectionChoice(source, user, password);
+    QStringList keys;
     TODBCFieldDescs descs;
-    if (!GetOdbcTableFields(source, QString(), user, password, Table, descs, msg))
-        throw EQelError(QStringLiteral("Cannot get list of fields for table ") + Table + QStringLiteral(" Error: ") +
-                        msg);
+    if (!ReadTargetTable(Table, source, QString(), user, password, &keys, descs, msg))
+        throw EQelError(msg);
     for (const TODBCFieldDesc &d : descs) {
         TQELFieldDef f;
         f.No = int(FieldDefs.size()) + 1;
@@ -460,6 +506,15 @@ bool TImporterDM::OpenExport(const QString &Sql, TODBCFieldDescs &Fields, QStrin
     return ok;
 }
 
+bool TImporterDM::FindExportTable(const QString &Table, TSqlTable &Found, QString &Err)
+{
+    QString source, user, password;
+    ConnectionChoice(source, user, password);
+    return Guarded(Err, [&] {
+        return FindOdbcTable(source, QString(), user, password, Table, QStringLiteral("The table"), Found, Err);
+    });
+}
+
 bool TImporterDM::FetchExportRow(TODBCFieldDescs &Fields, bool &Stop, QString &Err)
 {
     if (Stop) {
@@ -538,8 +593,8 @@ void TImporterDM::TakeColumnBindings(TQELFieldDefs &FieldDefs, const QString &So
 {
     TODBCFieldDescs descs;
     QString msg;
-    if (!Guarded(msg, [&] { return GetOdbcTableFields(Source, Database, UserName, Password, Table, descs, msg); })) {
-        FRefusal = QStringLiteral("Cannot get list of fields for table ") + Table + QStringLiteral(" Error: ") + msg;
+    if (!ReadTargetTable(Table, Source, Database, UserName, Password, nullptr, descs, msg)) {
+        FRefusal = msg;
         return;
     }
     for (size_t i = 0; i < FieldDefs.size(); ++i) {
@@ -567,7 +622,7 @@ bool TImporterDM::StartStatements(QString &Msg)
         }
         FInTransaction = true;
     }
-    bool ok = ExecuteScript(FSqlBefore, Msg);
+    bool ok = ExecuteSection(FSqlBefore, QStringLiteral("SqlBefore"), Msg);
     for (TStatementKind kind : StatementsFor(Connection.TransformationType)) {
         if (!ok)
             break;
@@ -608,12 +663,14 @@ bool TImporterDM::EndStatements(QString &Msg)
 {
     if (FCancelled)
         FSqlAfter.clear();
-    bool ok = ExecuteScript(FSqlAfter, Msg);
+    bool ok = ExecuteSection(FSqlAfter, QStringLiteral("SqlAfter"), Msg);
     if (FInTransaction) {
         if (FCancelled || FWriteFailed || !ok) {
             OdbcRollback(FDbc, Msg);
             ok = false;
             FRolledBack = true;
+            if (!Msg.isEmpty())
+                Msg += QStringLiteral("\r\n");
             Msg += QStringLiteral("Transformation rolled back");
         } else {
             ok = OdbcCommit(FDbc, Msg);
@@ -651,8 +708,8 @@ void TImporterDM::Prepare(TQELFieldDefs &FieldDefs, const QString &)
     for (const TQELFieldDef &F : FieldDefs)
         if (F.Key && IsMapped(F))
             return;
-    FRefusal = QStringLiteral("No key field is mapped for table ") + TargetTableName() + QStringLiteral(": ") +
-               TransformationTypeWord(T) +
+    FRefusal = QStringLiteral("No key field is mapped for table ") + AnsiToWide(Connection.TargetTable) +
+               QStringLiteral(": ") + TransformationTypeWord(T) +
                QStringLiteral(" needs at least one mapped key field to select rows. Nothing was written");
 }
 
@@ -665,7 +722,7 @@ void TImporterDM::BuildInsertStatement(TQELFieldDefs &FieldDefs, int &ParamCount
         F.ParamNumbers[pnInsert] = -1;
         if (!IsMapped(F))
             continue;
-        columns << QuoteColumnName(F.Name);
+        columns << ColumnName(F.Name);
         if (F.MappingType == mtSqlFunction) {
             values << F.Expression;
         } else {
@@ -691,13 +748,13 @@ void TImporterDM::BuildCountStatement(TQELFieldDefs &FieldDefs, bool QuestionMar
         if (!IsMapped(F) || !F.Key)
             continue;
         if (F.MappingType == mtSqlFunction) {
-            keys << QuoteColumnName(F.Name) + QLatin1Char('=') + F.Expression;
+            keys << ColumnName(F.Name) + QLatin1Char('=') + F.Expression;
             continue;
         }
         if (QuestionMarks)
-            keys << QuoteColumnName(F.Name) + QStringLiteral("=?");
+            keys << ColumnName(F.Name) + QStringLiteral("=?");
         else
-            keys << QLatin1Char(' ') + QuoteColumnName(F.Name) + QStringLiteral("=:F") + QString::number(F.No);
+            keys << QLatin1Char(' ') + ColumnName(F.Name) + QStringLiteral("=:F") + QString::number(F.No);
         F.ParamNumbers[pnCount] = count++;
     }
     Sql = QStringLiteral("select count(*) as REC_COUNT from ") + TargetTableName() + QStringLiteral(" where ") +
@@ -713,10 +770,10 @@ void TImporterDM::BuildDeleteStatement(TQELFieldDefs &FieldDefs, bool QuestionMa
         if (!IsMapped(F) || !F.Key)
             continue;
         if (F.MappingType == mtSqlFunction) {
-            keys << QuoteColumnName(F.Name) + QLatin1Char('=') + F.Expression;
+            keys << ColumnName(F.Name) + QLatin1Char('=') + F.Expression;
             continue;
         }
-        keys << QLatin1Char(' ') + QuoteColumnName(F.Name) + QLatin1Char('=') + Param(QuestionMarks, F);
+        keys << QLatin1Char(' ') + ColumnName(F.Name) + QLatin1Char('=') + Param(QuestionMarks, F);
         F.ParamNumbers[pnDelete] = count++;
     }
     Sql = QStringLiteral("delete from ") + TargetTableName() + QStringLiteral(" where ") + WhereText(keys);
@@ -728,9 +785,9 @@ void TImporterDM::BuildUpdateStatement(TQELFieldDefs &FieldDefs, bool QuestionMa
     int count = 0;
     auto item = [&](TQELFieldDef &F) {
         if (F.MappingType == mtSqlFunction)
-            return QuoteColumnName(F.Name) + QLatin1Char('=') + F.Expression;
+            return ColumnName(F.Name) + QLatin1Char('=') + F.Expression;
         F.ParamNumbers[pnUpdate] = count++;
-        const QString text = QuoteColumnName(F.Name) + QLatin1Char('=') + Param(QuestionMarks, F);
+        const QString text = ColumnName(F.Name) + QLatin1Char('=') + Param(QuestionMarks, F);
         return QuestionMarks ? text : QLatin1Char(' ') + text;
     };
     QStringList assignments, keys;

@@ -32,10 +32,6 @@ struct TRowCounts {
     int64_t Total() const { return Inserted + Updated + Deleted; }
 };
 
-// Column name as it stands in a statement: in double quotes, except on a side
-// where the name already has one.
-QString QuoteColumnName(const QString &Name);
-
 // A column's Length as the writers hold values to it. A character column
 // (FieldKind 3 or 4) has the length it was declared with, in characters;
 // 0, no limit of the writer's, where its type declares none or the driver
@@ -94,6 +90,9 @@ public:
 
     // Runs the script's statements, cut at separator lines, through ExecSql.
     virtual bool ExecuteScript(const QStringList &Script, QString &Err);
+    // ExecuteScript for the SqlBefore or SqlAfter section: a failure names
+    // the section and the statement ("SqlBefore statement failed: ...").
+    bool ExecuteSection(const QStringList &Script, const QString &Section, QString &Msg);
     // Checks and converts one value; messages go to the log.
     virtual bool SetValue(TQELFieldDef &FieldDef);
     // Upper-cased primary-key column names of the table; empty when unknown.
@@ -122,6 +121,9 @@ public:
     virtual bool Finish(QString &Msg);
     // The base checks that a run selecting rows by key has a mapped key field.
     virtual void Prepare(TQELFieldDefs &FieldDefs, const QString &Table);
+    // The table a configured target name stands for, as GetFieldDefs and
+    // Prepare find it; not found before either ran.
+    const TSqlTable &TargetTable() const { return FTable; }
 
     // Statement texts over the mapped fields; each sets the field's parameter
     // number in that statement (-1 where it has none). QuestionMarks: "?"
@@ -142,6 +144,9 @@ public:
     // at the end of the rows and holds the message of an error. The cursor
     // is closed once it returned False.
     virtual bool OpenExport(const QString &Sql, TODBCFieldDescs &Fields, QString &Err);
+    // The table Table names on the export's connection ("The table X does
+    // not exist" when none).
+    virtual bool FindExportTable(const QString &Table, TSqlTable &Found, QString &Err);
     virtual bool FetchExportRow(TODBCFieldDescs &Fields, bool &Stop, QString &Err);
 
 protected:
@@ -151,7 +156,19 @@ protected:
     // Keeps Diagnostics as the reason when the failure (on the handle Failed,
     // if any is left to ask) means the connection is gone; true then.
     bool NoteLostConnection(SQLHANDLE Failed, SQLSMALLINT FailedType, const QString &Diagnostics);
+    // The target table and a column as statements name them: as found, in
+    // the database's quotes. A table not looked up is named by its
+    // configured parts in double quotes, so no text of the configuration
+    // can change a statement.
     QString TargetTableName() const;
+    QString ColumnName(const QString &Name) const;
+    // Finds the table Table names through the catalogue of Source (see
+    // ConnectionChoice), unless it was found there before, and lists its
+    // columns and, when Keys is given, its key columns. False with the
+    // reason ("The target table X does not exist").
+    bool ReadTargetTable(const QString &Table, const QString &Source, const QString &Database,
+                         const QString &UserName, const QString &Password, QStringList *Keys,
+                         TODBCFieldDescs &Descs, QString &Msg);
     // Runs a prepared statement; a failure is neither logged nor counted
     // (its diagnostics go to Diagnostics), a warning is logged.
     bool ExecuteQuietly(TOdbcStmt &Stmt, const char *What, QString &Diagnostics);
@@ -180,6 +197,8 @@ protected:
 
     bool FWriteFailed = false;  // an insert, update, delete or count failed in this run
     QString FRefusal;           // why Prepare refused the run; empty when it may go on
+    TSqlTable FTable;           // the target table found for the configured name
+    QString FTableKey;          // the name and connection FTable was found for
     QString FLostConnection;    // see LostConnection
     QString FInsertSql, FCountSql, FUpdateSql, FDeleteSql;
     QString FInsertValues; // the values part "( ... )" the insert statement ends with

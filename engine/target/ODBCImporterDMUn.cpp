@@ -211,15 +211,9 @@ void TODBCImporterDM::Prepare(TQELFieldDefs &FieldDefs, const QString &Table)
 {
     TImporterDM::Prepare(FieldDefs, Table);
     if (FRefusal.isEmpty()) {
-        // Only the column listing needs a name with a blank quoted.
-        QString listed = TrimCtl(Table);
-        if (listed.contains(QLatin1Char(' ')) && !listed.contains(QLatin1Char('"')))
-            listed = QLatin1Char('"') + listed + QLatin1Char('"');
-        else
-            listed = Table;
         QString source, user, password;
         ConnectionChoice(source, user, password);
-        TakeColumnBindings(FieldDefs, source, QString(), user, password, listed);
+        TakeColumnBindings(FieldDefs, source, QString(), user, password, Table);
     }
     BuildStatements(FieldDefs);
     FRowParams = 0;

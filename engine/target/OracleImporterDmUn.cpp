@@ -163,20 +163,69 @@ bool TOracleImporterDm::LoaderMode() const
     return Connection.UseOracleDirectPath && Connection.TransformationType == ttADD;
 }
 
+namespace {
+// The name parts of a quoted SQL name as the catalogue queries compare
+// them: OWNER.TABLE, without quotes.
+QString catalogueName(const QString &SqlName)
+{
+    TSqlNameParts parts;
+    ParseSqlName(SqlName, parts);
+    QStringList texts;
+    for (const TSqlNamePart &p : parts)
+        texts << p.Text;
+    return texts.join(QLatin1Char('.'));
+}
+} // namespace
+
+void TOracleImporterDm::FindTable(const QString &Table)
+{
+    if (FTable.Found() && FTable.Configured == Table)
+        return;
+    // Only the catalogue knows the table: names written without quotes are
+    // taken in upper case, as Oracle keeps them.
+    TSqlNameLookup lookup;
+    lookup.Quote = QStringLiteral("\"");
+    lookup.Folding = nfUpper;
+    lookup.Probe = [this](const QString &SqlName, QString &) {
+        odsGet_ColumnList.SetVariable(QStringLiteral("TB"), catalogueName(SqlName));
+        odsGet_ColumnList.Execute();
+        return !odsGet_ColumnList.Eof();
+    };
+    lookup.Catalogue = [this] {
+        TOracleQuery q(&os);
+        q.SQL << QStringLiteral("select owner, table_name from all_tables union all "
+                                "select owner, view_name from all_views");
+        QList<QStringList> rows;
+        for (q.Execute(); !q.Eof(); q.Next())
+            rows << QStringList{QString(), q.FieldAsString(0), q.FieldAsString(1)};
+        return rows;
+    };
+    QString msg;
+    if (!FindSqlTable(Table, lookup, QStringLiteral("The target table"), FTable, msg))
+        throw EQelError(msg);
+}
+
 void TOracleImporterDm::GetFieldDefs(const QString &Table, TQELFieldDefs &FieldDefs)
 {
-    const QString table = QString(Table).remove(QLatin1Char('"'));
+    if (IsBlankText(Table))
+        throw EQelError(QStringLiteral("The configuration names no target table"));
     try {
         os.LogOff();
         os.LogOn();
+        FTable = TSqlTable();
+        // The lookup leaves the table's columns in the column query.
+        FindTable(Table);
+        const QString table = catalogueName(FTable.Sql);
+        if (odsGet_ColumnList.Eof() || odsGet_ColumnList.GetVariable(QStringLiteral("TB")).toString() != table) {
+            odsGet_ColumnList.SetVariable(QStringLiteral("TB"), table);
+            odsGet_ColumnList.Execute();
+        }
         QStringList keys;
         odsGet_PK.SetVariable(QStringLiteral("TB"), table);
         for (odsGet_PK.Execute(); !odsGet_PK.Eof(); odsGet_PK.Next())
             keys << odsGet_PK.FieldAsString(0);
         const bool multiByte = os.BytesPerCharacter() > 1;
-        odsGet_ColumnList.SetVariable(QStringLiteral("TB"), table);
-        int rows = 0;
-        for (odsGet_ColumnList.Execute(); !odsGet_ColumnList.Eof(); odsGet_ColumnList.Next(), ++rows) {
+        for (; !odsGet_ColumnList.Eof(); odsGet_ColumnList.Next()) {
             const TOracleQuery &q = odsGet_ColumnList;
             TQELFieldDef F;
             F.No = int(q.FieldAsInteger(5));
@@ -194,8 +243,6 @@ void TOracleImporterDm::GetFieldDefs(const QString &Table, TQELFieldDefs &FieldD
             FieldDefs.push_back(F);
         }
         os.LogOff();
-        if (rows == 0)
-            throw EQelError(QStringLiteral("Cannot get list of fields for table ") + table);
     } catch (const EQelError &) {
         os.LogOff();
         throw;
@@ -228,6 +275,11 @@ void TOracleImporterDm::Prepare(TQELFieldDefs &FieldDefs, const QString &Table)
     }
     try {
         os.LogOn();
+        // The engine has looked the table up (GetFieldDefs).
+        QString missing;
+        if (!(FTable.Found() && FTable.Configured == Table) &&
+            !FindSqlTable(Table, DescribeLookup(), QStringLiteral("The target table"), FTable, missing))
+            throw EQelError(missing);
         auto statement = [&](TOracleQuery &Query, const QString &Sql, int Slot) {
             Query.DeleteVariables();
             Query.SQL = QStringList{Sql};
@@ -261,7 +313,7 @@ void TOracleImporterDm::Prepare(TQELFieldDefs &FieldDefs, const QString &Table)
 
 void TOracleImporterDm::PrepareLoader(TQELFieldDefs &FieldDefs, const QString &Table)
 {
-    odpl.TableName = Table;
+    odpl.TableName = FTable.Sql;
     odpl.GetDefaultColumns();
     for (TQELFieldDef &F : FieldDefs) {
         const int c = odpl.ColumnIndex(F.Name);
@@ -281,11 +333,6 @@ void TOracleImporterDm::PrepareLoader(TQELFieldDefs &FieldDefs, const QString &T
             col.DataSize = 4 * F.Length; // bytes: up to four per character in UTF-8
         if (col.DataSize <= 0)
             col.DataSize = 4001;
-        const QString name = TrimCtl(F.Name);
-        if (name.contains(QLatin1Char(' ')) && !name.contains(QLatin1Char('"'))) {
-            F.Name = QLatin1Char('"') + name + QLatin1Char('"');
-            col.Name = F.Name;
-        }
         if (F.MappingType != mtNotMapped && F.MappingType != mtSqlFunction) {
             if (col.DataType == TOracleLoader::lkInteger)
                 F.LoadKind = 1;
@@ -312,7 +359,7 @@ bool TOracleImporterDm::Connect(QString &Msg)
     try {
         FRowIndex = 0;
         os.LogOn();
-        if (!ExecuteScript(FSqlBefore, Msg)) {
+        if (!ExecuteSection(FSqlBefore, QStringLiteral("SqlBefore"), Msg)) {
             RollbackAndLogOff();
             return false;
         }
@@ -576,7 +623,7 @@ bool TOracleImporterDm::Finish(QString &Msg)
             RolledBack();
             os.Rollback();
             Msg = kRolledBack;
-        } else if (ExecuteScript(FSqlAfter, Msg)) {
+        } else if (ExecuteSection(FSqlAfter, QStringLiteral("SqlAfter"), Msg)) {
             Commit();
             ok = true;
         } else {
@@ -651,6 +698,36 @@ bool TOracleImporterDm::OpenExport(const QString &Sql, TODBCFieldDescs &Fields, 
         RollbackAndLogOff();
         return false;
     }
+}
+
+TSqlNameLookup TOracleImporterDm::DescribeLookup()
+{
+    TSqlNameLookup lookup;
+    lookup.Quote = QStringLiteral("\"");
+    lookup.Folding = nfUpper;
+    lookup.Probe = [this](const QString &SqlName, QString &E) {
+        return Guarded(E, [&] {
+            TOracleQuery q(&os);
+            q.SQL << QStringLiteral("select * from ") + SqlName + QStringLiteral(" where 1=0");
+            q.Describe();
+            return true;
+        });
+    };
+    return lookup;
+}
+
+bool TOracleImporterDm::FindExportTable(const QString &Table, TSqlTable &Found, QString &Err)
+{
+    const bool found = Guarded(Err, [&] {
+        os.LogOn();
+        return FindSqlTable(Table, DescribeLookup(), QStringLiteral("The table"), Found, Err);
+    });
+    QString ignored;
+    Guarded(ignored, [this] {
+        os.LogOff();
+        return true;
+    });
+    return found;
 }
 
 bool TOracleImporterDm::FetchExportRow(TODBCFieldDescs &Fields, bool &Stop, QString &Err)

@@ -131,7 +131,7 @@ bool TSQLImporterDM::Connect(QString &Msg)
 
 bool TSQLImporterDM::StartBulkCopy(QString &Msg)
 {
-    if (!ExecuteScript(FSqlBefore, Msg))
+    if (!ExecuteSection(FSqlBefore, QStringLiteral("SqlBefore"), Msg))
         return false;
     try {
         const bool ok = BcpInit(FDbc, Connection.TargetTable, QFile::encodeName(FLoaderLogFile), Msg);
@@ -315,7 +315,7 @@ bool TSQLImporterDM::Finish(QString &Msg)
     if (FCancelled || FCopyBroken)
         FSqlAfter.clear();
     QString err;
-    if (!ExecuteScript(FSqlAfter, err)) {
+    if (!ExecuteSection(FSqlAfter, QStringLiteral("SqlAfter"), err)) {
         Msg = ok ? err : Msg + QLatin1Char(' ') + err;
         ok = false;
     }

@@ -29,7 +29,7 @@ public:
     std::vector<int> CommittedIds() const
     {
         std::vector<int> ids;
-        for (const TFakeOracleDriver::TCall &c : Fake->CallsMatching(QStringLiteral("^insert into T"),
+        for (const TFakeOracleDriver::TCall &c : Fake->CallsMatching(QStringLiteral("^insert into \"T\""),
                                                                      TFakeOracleDriver::fsCommitted))
             ids.push_back((c.Values.count("F1") ? c.Values.at("F1") : c.Values.at("V1")).toInt());
         return ids;
@@ -47,7 +47,7 @@ protected:
                          column("NULLABLE", 1), column("DATA_DEFAULT", 1), column("COMMENTS", 1)},
                         {{"T", "ID", "NUMBER", 10, 0, 1, "N", QVariant(), QVariant()},
                          {"T", "NAME", "VARCHAR2", 20, 0, 2, "Y", QVariant(), QVariant()}});
-        Fake->AddAnswer(QStringLiteral("^select \\* from T where 1=0$"),
+        Fake->AddAnswer(QStringLiteral("^select \\* from \"T\" where 1=0$"),
                         {column("ID", 2, 22, 10), column("NAME", 1, 20)});
         Fake->AddAnswer(QStringLiteral("^select count"), {column("REC_COUNT", 2)}, {{0}});
         Fake->ErrorHook = [this](const TFakeOracleDriver::TCall &c) -> std::optional<EOracleError> {

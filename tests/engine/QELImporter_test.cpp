@@ -853,7 +853,19 @@ TEST_F(EngineRun, CrossTableParametersAreCheckedBeforeReading)
         Source("1,2,3,4,5,6,7,8,9,10\n");
         QString msg;
         EXPECT_EQ(Run(msg), c.ok);
-        EXPECT_EQ(msg, c.ok ? QString() : QStringLiteral("Wrong pivot table parameters"));
+        // A refusal names the rule and the values it was given.
+        if (c.ok)
+            EXPECT_EQ(msg, QString());
+        else
+            EXPECT_TRUE(msg.startsWith(QStringLiteral("Wrong pivot table parameters: FirstField, Blocks and BlockLength "
+                                                      "must be at least 1 and FirstField + Blocks * BlockLength - 1 "
+                                                      "must not exceed the number of source fields; here ")) &&
+                        msg.contains(QStringLiteral("FirstField %1 + Blocks %2 * BlockLength %3 - 1 = ")
+                                         .arg(c.first)
+                                         .arg(c.blocks)
+                                         .arg(c.length)) &&
+                        msg.endsWith(QStringLiteral(", with 10 source fields")))
+                << msg.toStdString();
         EXPECT_EQ(E->Processed, c.ok ? c.blocks : 0);
     }
 }
@@ -865,7 +877,7 @@ TEST_F(EngineRun, CrossTableIsSwitchedOffForADatabaseSource)
     E->ReaderConnection.SourceType = dsODBC;
     QString msg;
     E->RunImport(msg);
-    EXPECT_NE(msg, QStringLiteral("Wrong pivot table parameters"));
+    EXPECT_FALSE(msg.startsWith(QStringLiteral("Wrong pivot table parameters")));
     EXPECT_FALSE(E->ReaderConnection.CrossTable);
 }
 

@@ -1,5 +1,6 @@
 #include "OracleClient.h"
 #include "OracleSql.h"
+#include "SqlNames.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -539,7 +540,7 @@ void TOracleLoader::Prepare()
         if (!c.DateFormat.isEmpty() && !OracleDateFormatToPattern(c.DateFormat, pattern))
             throw EOracleError(1821, QStringLiteral("ORA-01821: date format not recognized: ") + c.DateFormat);
         FPatterns << pattern;
-        names << c.Name;
+        names << QuoteSqlIdentifier(c.Name, QStringLiteral("\""));
         const QString var = QStringLiteral("V%1").arg(i + 1);
         values << QLatin1Char(':') + var;
         q->DeclareVariable(var, !pattern.isEmpty()           ? otDate

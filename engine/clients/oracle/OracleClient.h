@@ -241,7 +241,7 @@ public:
     // Value class a column takes.
     enum TKind { lkString, lkInteger, lkFloat };
     struct TColumn {
-        QString Name;       // as it goes into the statement (quote it when it must be)
+        QString Name;       // as the table names it; the statement quotes it
         TKind DataType = lkString;
         int DataSize = 0;   // largest value in bytes; 0: no limit
         QString DateFormat; // set: text values are read as dates in this format
@@ -250,7 +250,7 @@ public:
 
     explicit TOracleLoader(TOracleSession *Session = nullptr) : Session(Session) {}
     TOracleSession *Session;
-    QString TableName;
+    QString TableName; // as statements name it (quoted where it must be)
     QString DefaultDateFormat = QStringLiteral("YYYY-MM-DD HH24:MI:SS");
     int MaxRows = 1000; // rows per Load
     std::vector<TColumn> Columns;

@@ -38,7 +38,8 @@ TEST_F(Catalogue, QuoteOdbcName)
 {
     const std::pair<const char *, const char *> cases[] = {
         {"Orders", "Orders"}, {"Order Details", "\"Order Details\""}, {"Sheet1$", "\"Sheet1$\""},
-        {"a-b", "\"a-b\""},   {"", ""},                               {"x\"y z", "\"x\"y z\""},
+        {"a-b", "\"a-b\""},   {"", ""},                               {"x\"y z", "\"x\"\"y z\""},
+        {"dot.ted", "\"dot.ted\""}, {"[br]", "\"[br]\""},              {"o'q", "o'q"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(QuoteOdbcName(Q(c.first)), Q(c.second));
@@ -92,8 +93,7 @@ TEST_F(Catalogue, TableFieldsOfExactlyThatTable)
     EXPECT_EQ(descs[1].BufferLength, 21);
 
     EXPECT_FALSE(GetOdbcTableFields(Db.ConnectionString(), {}, {}, {}, Q("missing"), descs, msg));
-    EXPECT_TRUE(msg.startsWith(Q("SQLExecDirect(FHSMT,PChar ('select * from missing where 1=2'), SQL_NTS) Failed: ")))
-        << msg.toStdString();
+    EXPECT_EQ(msg, Q("The table missing does not exist"));
     EXPECT_EQ(OpenOdbcEnvironments(), 0);
 }
 
@@ -225,6 +225,7 @@ TEST_F(Catalogue, WideCharsAndFailures)
 
     EXPECT_FALSE(OpenOdbcQuery(env, dbc, stmt, Db.ConnectionString(), {}, {}, {}, Q("select nonsense from w"), descs,
                                msg, false, false));
-    EXPECT_TRUE(msg.startsWith(Q("SQLExecDirect(FHSMT,PChar ('+sql+'), SQL_NTS) Failed: HY000 "))) << msg.toStdString();
+    EXPECT_TRUE(msg.startsWith(Q("SQLExecDirect(FHSMT,PChar ('select nonsense from w'), SQL_NTS) Failed: HY000 ")))
+        << msg.toStdString();
     EXPECT_FALSE(stmt.Allocated() || dbc.Allocated() || env.Allocated());
 }

@@ -33,14 +33,14 @@ TQELFieldDef field(int no, const char *name, TMappingType mapping, bool key = fa
     return f;
 }
 
-// Keyed, plain, unmapped, SQL function, already quoted, keyed SQL function.
+// Keyed, plain, unmapped, SQL function, with a blank, keyed SQL function.
 TQELFieldDefs mixedFields()
 {
     return {field(1, "ID", mtMappedTo, true),
             field(2, "NAME", mtCalculated),
             field(3, "SKIP", mtNotMapped),
             field(4, "STAMP", mtSqlFunction, false, "now()"),
-            field(5, "\"Order Date\"", mtMappedTo),
+            field(5, "Order Date", mtMappedTo),
             field(6, "K2", mtSqlFunction, true, "'x'")};
 }
 
@@ -71,16 +71,16 @@ TEST(WriterStatements, TextsAndParameterNumbersForEveryStatement)
     };
     const Case cases[] = {
         {true,
-         "insert into T (\"ID\",\"NAME\",\"STAMP\",\"Order Date\",\"K2\" ) values (?,?,now(),?,'x'  )",
-         "select count(*) as REC_COUNT from T where \"ID\"=? AND \"K2\"='x' ",
-         "delete from T where  \"ID\"=? AND \"K2\"='x' ",
-         " update T SET \"NAME\"=?,\"STAMP\"=now(),\"Order Date\"=?  Where \"ID\"=? AND \"K2\"='x' ",
+         "insert into \"T\" (\"ID\",\"NAME\",\"STAMP\",\"Order Date\",\"K2\" ) values (?,?,now(),?,'x'  )",
+         "select count(*) as REC_COUNT from \"T\" where \"ID\"=? AND \"K2\"='x' ",
+         "delete from \"T\" where  \"ID\"=? AND \"K2\"='x' ",
+         " update \"T\" SET \"NAME\"=?,\"STAMP\"=now(),\"Order Date\"=?  Where \"ID\"=? AND \"K2\"='x' ",
          {0, 1, -1, -1, 2, -1}, {0, -1, -1, -1, -1, -1}, {0, -1, -1, -1, -1, -1}, {2, 0, -1, -1, 1, -1}},
         {false,
-         "insert into T (\"ID\",\"NAME\",\"STAMP\",\"Order Date\",\"K2\" ) values (:F1,:F2,now(),:F5,'x'  )",
-         "select count(*) as REC_COUNT from T where  \"ID\"=:F1 AND \"K2\"='x' ",
-         "delete from T where  \"ID\"=:F1 AND \"K2\"='x' ",
-         " update T SET  \"NAME\"=:F2,\"STAMP\"=now(), \"Order Date\"=:F5  Where  \"ID\"=:F1 AND \"K2\"='x' ",
+         "insert into \"T\" (\"ID\",\"NAME\",\"STAMP\",\"Order Date\",\"K2\" ) values (:F1,:F2,now(),:F5,'x'  )",
+         "select count(*) as REC_COUNT from \"T\" where  \"ID\"=:F1 AND \"K2\"='x' ",
+         "delete from \"T\" where  \"ID\"=:F1 AND \"K2\"='x' ",
+         " update \"T\" SET  \"NAME\"=:F2,\"STAMP\"=now(), \"Order Date\"=:F5  Where  \"ID\"=:F1 AND \"K2\"='x' ",
          {0, 1, -1, -1, 2, -1}, {0, -1, -1, -1, -1, -1}, {0, -1, -1, -1, -1, -1}, {2, 0, -1, -1, 1, -1}},
     };
     for (const Case &c : cases) {
@@ -115,41 +115,33 @@ TEST(WriterStatements, EdgeShapes)
     // Every mapped field a key: the SET part has no assignment.
     TQELFieldDefs keysOnly{field(1, "A", mtMappedTo, true), field(2, "B", mtMappedTo, true)};
     dm.BuildUpdateStatement(keysOnly, true, sql);
-    EXPECT_EQ(sql, " update dbo.T SET  Where \"A\"=? AND \"B\"=? ");
+    EXPECT_EQ(sql, " update \"dbo\".\"T\" SET  Where \"A\"=? AND \"B\"=? ");
     EXPECT_EQ(numbers(keysOnly, pnUpdate), (std::vector<int>{0, 1}));
 
     // No key at all: the condition is 1=1 (such runs are refused before they execute).
     TQELFieldDefs noKey{field(1, "A", mtMappedTo)};
     dm.BuildCountStatement(noKey, true, sql);
-    EXPECT_EQ(sql, "select count(*) as REC_COUNT from dbo.T where 1=1");
+    EXPECT_EQ(sql, "select count(*) as REC_COUNT from \"dbo\".\"T\" where 1=1");
     dm.BuildDeleteStatement(noKey, false, sql);
-    EXPECT_EQ(sql, "delete from dbo.T where 1=1");
+    EXPECT_EQ(sql, "delete from \"dbo\".\"T\" where 1=1");
     dm.BuildUpdateStatement(noKey, true, sql);
-    EXPECT_EQ(sql, " update dbo.T SET \"A\"=?  Where 1=1");
+    EXPECT_EQ(sql, " update \"dbo\".\"T\" SET \"A\"=?  Where 1=1");
 
     // No mapped field: the lists stay empty rather than losing a character.
     TQELFieldDefs none{field(1, "A", mtNotMapped)};
     int count = 7;
     dm.BuildInsertStatement(none, count, sql, true);
-    EXPECT_EQ(sql, "insert into dbo.T () values ( )");
+    EXPECT_EQ(sql, "insert into \"dbo\".\"T\" () values ( )");
     EXPECT_EQ(count, 0);
 
-    // A name that is already quoted keeps its own quotes in every form
-    // (doubling them in the ":F" count form would give invalid SQL).
-    TQELFieldDefs quotedKey{field(7, "\"Key Col\"", mtMappedTo, true)};
+    // A quote in a column's or the table's name stays inside the quotes
+    // in every form: it is doubled.
+    TQELFieldDefs quotedKey{field(7, "Key\"; drop table t; --", mtMappedTo, true)};
+    dm.Connection.TargetTable = "dbo.T\" x";
     dm.BuildCountStatement(quotedKey, false, sql);
-    EXPECT_EQ(sql, "select count(*) as REC_COUNT from dbo.T where  \"Key Col\"=:F7 ");
-    dm.BuildDeleteStatement(quotedKey, false, sql);
-    EXPECT_EQ(sql, "delete from dbo.T where  \"Key Col\"=:F7 ");
-}
-
-TEST(WriterStatements, QuoteColumnName)
-{
-    EXPECT_EQ(QuoteColumnName("A B"), "\"A B\"");
-    EXPECT_EQ(QuoteColumnName("\"A B\""), "\"A B\"");
-    EXPECT_EQ(QuoteColumnName("\"A"), "\"A\"");
-    EXPECT_EQ(QuoteColumnName("A\""), "\"A\"");
-    EXPECT_EQ(QuoteColumnName(""), "\"\"");
+    EXPECT_EQ(sql, "select count(*) as REC_COUNT from \"dbo\".\"T\"\" x\" where  \"Key\"\"; drop table t; --\"=:F7 ");
+    dm.BuildDeleteStatement(quotedKey, true, sql);
+    EXPECT_EQ(sql, "delete from \"dbo\".\"T\"\" x\" where  \"Key\"\"; drop table t; --\"=? ");
 }
 
 TEST(WriterValues, ChecksAndConversions)

@@ -194,8 +194,7 @@ TEST_P(ODBCWriter, FieldDefinitionsOfATable)
         dm->GetFieldDefs(T + "_missing", none);
         ADD_FAILURE() << "no exception";
     } catch (const EQelError &e) {
-        EXPECT_TRUE(e.Message.startsWith("Cannot get list of fields for table " + T + "_missing Error: "))
-            << e.what();
+        EXPECT_EQ(e.Message, "The target table " + T + "_missing does not exist") << e.what();
     }
 }
 
@@ -334,7 +333,7 @@ TEST_P(ODBCWriter, StartsThatCannotWorkAreRefusedWithTheirReason)
         QString prefix;
     };
     const Case cases[] = {
-        {"no such table", T + "_gone", false, "Cannot get list of fields for table " + T + "_gone Error: "},
+        {"no such table", T + "_gone", false, "The target table " + T + "_gone does not exist"},
         {"no such driver", T, true, "Failed to Connect : "},
     };
     for (const Case &c : cases) {

@@ -84,7 +84,7 @@ struct Writer {
         dm.Connection.UseOracleDirectPath = directPath;
         dm.Connection.BatchSize = batchSize;
         dm.WriteToLog = [this](const QString &status, const QString &text) { log << status + QLatin1Char('|') + text; };
-        fake->AddAnswer(QStringLiteral("^select \\* from ORDERS where 1=0$"),
+        fake->AddAnswer(QStringLiteral("^select \\* from \"ORDERS\" where 1=0$"),
                         {column("ID", 2, 22, 10, 0), column("NAME", 1, 20), column("NOTE", 1, 40), column("DT", 12, 7),
                          column("TS", 187, 11), column("AMOUNT", 2, 22, 12, 2)});
     }
@@ -150,7 +150,7 @@ struct Writer {
 
     std::vector<TCall> inserts(std::optional<TFakeOracleDriver::TState> state = std::nullopt) const
     {
-        return fake->CallsMatching(QStringLiteral("^insert into ORDERS"), state);
+        return fake->CallsMatching(QStringLiteral("^insert into \"ORDERS\""), state);
     }
     // The ID of every row inserted, in order.
     std::vector<int> insertedIds(std::optional<TFakeOracleDriver::TState> state = std::nullopt) const
@@ -251,7 +251,7 @@ TEST(OracleWriter, TableWithoutColumnsRaisesAndLogsOff)
         w.dm.GetFieldDefs(QStringLiteral("HR.NOPE"), defs);
         FAIL() << "no exception";
     } catch (const EQelError &e) {
-        EXPECT_EQ(e.Message, QStringLiteral("Cannot get list of fields for table HR.NOPE"));
+        EXPECT_EQ(e.Message, QStringLiteral("The target table HR.NOPE does not exist"));
     }
     EXPECT_TRUE(defs.empty());
     EXPECT_EQ(w.fake->OpenLinks, 0);
@@ -404,16 +404,16 @@ TEST(OracleWriter, TransformationTypesInBothModes)
         const char *statement;
     };
     const Case cases[] = {
-        {ttADD, false, 0, "^insert into ORDERS \\(\"ID\",\"NAME\",\"NOTE\",\"DT\",\"TS\",\"AMOUNT\" \\) values \\(:F1,:F2,"},
-        {ttADD, true, 0, "^insert into ORDERS \\(ID, NAME, NOTE, DT, TS, AMOUNT\\) values \\(:V1, "},
-        {ttADDONLY, false, 0, "^insert into ORDERS \\(\"ID\""},
-        {ttADDONLY, true, 0, "^insert into ORDERS \\(\"ID\""},
-        {ttADDUPDATE, false, 0, "^insert into ORDERS \\(\"ID\""},
-        {ttADDUPDATE, true, 1, "^ update ORDERS SET  \"NAME\"=:F2, \"NOTE\"=:F3,.*Where  \"ID\"=:F1 $"},
-        {ttUPDATE, true, 0, "^ update ORDERS SET  \"NAME\"=:F2,"},
-        {ttUPDATE, false, 0, "^ update ORDERS SET  \"NAME\"=:F2,"},
-        {ttDELETE, true, 0, "^delete from ORDERS where  \"ID\"=:F1 $"},
-        {ttDELETE, false, 0, "^delete from ORDERS where  \"ID\"=:F1 $"},
+        {ttADD, false, 0, "^insert into \"ORDERS\" \\(\"ID\",\"NAME\",\"NOTE\",\"DT\",\"TS\",\"AMOUNT\" \\) values \\(:F1,:F2,"},
+        {ttADD, true, 0, "^insert into \"ORDERS\" \\(\"ID\", \"NAME\", \"NOTE\", \"DT\", \"TS\", \"AMOUNT\"\\) values \\(:V1, "},
+        {ttADDONLY, false, 0, "^insert into \"ORDERS\" \\(\"ID\""},
+        {ttADDONLY, true, 0, "^insert into \"ORDERS\" \\(\"ID\""},
+        {ttADDUPDATE, false, 0, "^insert into \"ORDERS\" \\(\"ID\""},
+        {ttADDUPDATE, true, 1, "^ update \"ORDERS\" SET  \"NAME\"=:F2, \"NOTE\"=:F3,.*Where  \"ID\"=:F1 $"},
+        {ttUPDATE, true, 0, "^ update \"ORDERS\" SET  \"NAME\"=:F2,"},
+        {ttUPDATE, false, 0, "^ update \"ORDERS\" SET  \"NAME\"=:F2,"},
+        {ttDELETE, true, 0, "^delete from \"ORDERS\" where  \"ID\"=:F1 $"},
+        {ttDELETE, false, 0, "^delete from \"ORDERS\" where  \"ID\"=:F1 $"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << int(c.type) << " direct " << c.directPath);
@@ -628,13 +628,13 @@ TEST(OracleWriter, AWideTablesArraysHoldFewerRows)
 TEST(OracleWriter, LoaderRowErrorsAreLoggedAndCounted)
 {
     Writer w(ttADD, true, 100, true);
-    // a column with a blank in its name goes quoted into the load
+    // every column goes quoted into the load, one with a blank too
     w.fake->AddAnswer(QStringLiteral("^select \\* from \"MY ORDERS\" where 1=0$"),
                       {column("ID", 2, 22, 10, 0), column("ORDER NAME", 1, 20)});
     w.defs = {TargetField(1, "ID", "NUMBER", fkFloat, 10, true), TargetField(2, "ORDER NAME", "VARCHAR2", fkChar, 20)};
     failInsertsOf(*w.fake, {2, 4});
     w.dm.Prepare(w.defs, QStringLiteral("\"MY ORDERS\""));
-    EXPECT_EQ(w.defs[1].Name, QStringLiteral("\"ORDER NAME\""));
+    EXPECT_EQ(w.defs[1].Name, QStringLiteral("ORDER NAME"));
     EXPECT_EQ(w.defs[0].LoadKind, 1);
     EXPECT_EQ(w.defs[1].LoadKind, 3);
     w.dm.odpl.MaxRows = 2;
@@ -646,7 +646,7 @@ TEST(OracleWriter, LoaderRowErrorsAreLoggedAndCounted)
     ASSERT_TRUE(w.finish(msg)) << msg.toStdString();
     EXPECT_EQ(w.outcomes, (std::vector<bool>{true, false, true, false, true}));
 
-    const auto rows = w.fake->CallsMatching(QStringLiteral("^insert into \"MY ORDERS\" \\(ID, \"ORDER NAME\"\\)"),
+    const auto rows = w.fake->CallsMatching(QStringLiteral("^insert into \"MY ORDERS\" \\(\"ID\", \"ORDER NAME\"\\)"),
                                             TFakeOracleDriver::fsCommitted);
     std::vector<int> ids;
     for (const TCall &c : rows)
@@ -671,7 +671,7 @@ TEST(OracleWriter, FailedStatementsAreLoggedWithTheirValues)
     EXPECT_TRUE(w.write(rec(1, QStringLiteral("good"))));
     EXPECT_FALSE(w.write(rec(2, QStringLiteral("bad"))));
     EXPECT_EQ(w.log, QStringList({"Error|ORA-01407: cannot update to NULL",
-                                  "Information| update ORDERS SET  \"NAME\"=:F2  Where  \"ID\"=:F1 ",
+                                  "Information| update \"ORDERS\" SET  \"NAME\"=:F2  Where  \"ID\"=:F1 ",
                                   "Information|F1=2", "Information|F2=bad"}));
     // the engine counts the failed record; the writer adds nothing twice
     EXPECT_EQ(w.dm.FLoaderErrors, 0);
@@ -699,7 +699,8 @@ TEST(OracleWriter, FailuresRollBackBeforeLoggingOff)
         w.dm.Prepare(w.defs, QStringLiteral("ORDERS"));
         QString msg;
         EXPECT_FALSE(w.dm.Connect(msg));
-        EXPECT_EQ(msg, QStringLiteral("ORA-01031: insufficient privileges"));
+        EXPECT_EQ(msg, QStringLiteral("SqlBefore statement failed: delete from ORDERS Error: ORA-01031: insufficient "
+                                      "privileges"));
         EXPECT_EQ(w.fake->Events.mid(w.fake->Events.size() - 2), rollbackThenLogOff);
         EXPECT_EQ(w.fake->OpenLinks, 0);
     }
@@ -711,7 +712,8 @@ TEST(OracleWriter, FailuresRollBackBeforeLoggingOff)
         ASSERT_TRUE(w.write(rec(1)));
         QString msg;
         EXPECT_FALSE(w.finish(msg));
-        EXPECT_EQ(msg, QStringLiteral("ORA-06550: line 1, column 7"));
+        EXPECT_EQ(msg, QStringLiteral("SqlAfter statement failed: begin refresh; end; Error: ORA-06550: line 1, "
+                                      "column 7"));
         EXPECT_EQ(w.fake->Events.mid(w.fake->Events.size() - 2), rollbackThenLogOff);
         EXPECT_TRUE(w.inserts(TFakeOracleDriver::fsCommitted).empty());
     }
