@@ -12,6 +12,7 @@
 #include "SqlScriptRun.h"
 #include "ImpEdScriptText.h"
 #include "QELImporter.h"
+#include "QELScript.h"
 #include "SePrintPreviewUn.h"
 #include "SqlEditorUn.h"
 #include "StyleManagerUn.h"
@@ -660,21 +661,39 @@ void TImpEdFrm::tbSaveToDBClick()
 
 TMappingCheck TImpEdFrm::MappingCheck(bool ShowErrors) const
 {
-    return CheckMappings(FieldsList->Rows(), ScriptSourceFields(), FFilter, FTargetType, FTargetRec.TransformationType,
-                         FUseOracleDirectPath, ShowErrors);
+    TMappingCheck c = CheckMappings(FieldsList->Rows(), ScriptSourceFields(), FFilter, FTargetType,
+                                    FTargetRec.TransformationType, FUseOracleDirectPath, ShowErrors);
+    const QString table = AnsiToWide(FTargetRec.TargetTable);
+    for (const QString &w : FBlockWarnings)
+        c.Warnings += w + QLatin1String("\r\n");
+    // What stops a run of the engine stops it here, in the engine's words.
+    if (IsBlankText(table))
+        c.Refusal = NoTargetTableText(ScriptPageLines());
+    else if (!c.AnythingMapped && !FBlockWarnings.isEmpty())
+        c.Refusal = c.Warnings + NoColumnToWriteText(table);
+    return c;
 }
 
 bool TImpEdFrm::CheckScript(bool ShowErrors)
 {
+    // A target without a table has no fields to list, nor to check.
+    if (FTargetType != dtNone && IsBlankText(AnsiToWide(FTargetRec.TargetTable))) {
+        ShowError(this, NoTargetTableText(ScriptPageLines()));
+        return false;
+    }
     if (!FieldsList->Active())
         return false;
     const TMappingCheck c = MappingCheck(ShowErrors);
+    if (!c.Refusal.isEmpty()) {
+        ShowError(this, c.Refusal);
+        return false;
+    }
     if (!c.AnythingMapped) {
         ShowError(this, NothingMappedText());
         return false;
     }
     if (!c.Errors.isEmpty() && ShowErrors) {
-        ShowError(this, c.Errors);
+        ShowError(this, c.Warnings + c.Errors);
         return false;
     }
     return true;
@@ -685,7 +704,10 @@ void TImpEdFrm::tbCheckScriptClick()
     TakeTemplateEdits();
     CommitFieldEdit();
     if (CheckScript(true))
-        ShowMessage(this, QStringLiteral("No errors have been found"));
+        ShowMessage(this, FBlockWarnings.isEmpty()
+                              ? QStringLiteral("No errors have been found")
+                              : QStringLiteral("No errors have been found\r\n\r\n") +
+                                    FBlockWarnings.join(QLatin1String("\r\n")));
 }
 
 void TImpEdFrm::SetupRunEngine(tQELImporter &E, bool Preview)

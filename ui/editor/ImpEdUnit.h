@@ -87,6 +87,9 @@ public:
     bool FLoading = false;
     std::unique_ptr<TDataReader> FReader;
     TQELFieldDefs FFieldDefs;
+    // The configuration's field blocks that named no column when the fields
+    // were last listed.
+    QStringList FBlockWarnings;
     QString FRejectedDelimiter, FRejectedQuote;
     std::vector<TTrValues> FPreviewRows;
     TFieldMaps FSourceFields;

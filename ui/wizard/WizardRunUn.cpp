@@ -249,11 +249,15 @@ bool TWizardFrm::CheckRunnable(QString &Msg)
         return false;
     }
     const TMappingCheck c = ise->MappingCheck(true);
+    if (!c.Refusal.isEmpty()) {
+        Msg = c.Refusal;
+        return false;
+    }
     if (!c.AnythingMapped) {
         Msg = NothingMappedText();
         return false;
     }
-    Msg = c.Errors;
+    Msg = c.Errors.isEmpty() ? QString() : c.Warnings + c.Errors;
     return Msg.isEmpty();
 }
 
@@ -404,8 +408,14 @@ TRunState TWizardFrm::RunImportSteps(tQELImporter &Engine)
     const QString before = trimmedJoin(Engine.SqlBefore);
     if (!before.isEmpty())
         ShowStatus({QStringLiteral("Executing Sql:"), QString(), before});
+    // Field blocks the editor dropped for naming no column: the run warns
+    // of them as a run of the configuration would.
+    for (const QString &w : ise->FBlockWarnings)
+        Engine.WriteLogLine(QStringLiteral("Warning"), w);
     QString msg;
     const bool ok = Engine.RunImport(msg);
+    for (const QString &w : ise->FBlockWarnings)
+        msg += (msg.isEmpty() ? QString() : QStringLiteral("\r\n")) + w;
     if (Engine.StoppedByUser()) {
         // The counters as the table holds them, then where the run stopped
         // and what the table keeps (a roll-back included).
@@ -450,7 +460,11 @@ TRunState TWizardFrm::RunExportSteps(tQELImporter &Engine)
             // A stop leaves the remaining tables' files as they were.
             if (FStopRequested)
                 break;
-            ExportOne(Engine, QStringLiteral("select * from ") + t, ExportTableFileName(deExport->FileName(), t));
+            QString sql, msg;
+            if (Engine.TableExportSql(t, sql, msg))
+                ExportOne(Engine, sql, ExportTableFileName(deExport->FileName(), t));
+            else
+                ExportFailed(Engine, msg);
         }
     } else {
         ExportOne(Engine, SelectStatementText(), feExport->FileName());
@@ -482,12 +496,17 @@ void TWizardFrm::ExportOne(tQELImporter &Engine, const QString &Sql, const QStri
                                       QStringLiteral(" Records"));
         Engine.WriteLogLine(info, QStringLiteral("Records per second: ") + AnsiToWide(Engine.StatusInfo.RecPerSec));
     } else {
-        Engine.WriteLogLine(QStringLiteral("Error"), QStringLiteral("Execution of Export failed"));
-        Engine.WriteLogLine(QStringLiteral("Error"), msg);
-        // The run goes on with the next table; the page must not read as a clean finish.
-        FExportErrors << QString() << QStringLiteral("Execution of Export failed") << msg;
-        AddStatus({QString(), QStringLiteral("Execution of Export failed"), msg});
+        ExportFailed(Engine, msg);
     }
+}
+
+void TWizardFrm::ExportFailed(tQELImporter &Engine, const QString &Msg)
+{
+    Engine.WriteLogLine(QStringLiteral("Error"), QStringLiteral("Execution of Export failed"));
+    Engine.WriteLogLine(QStringLiteral("Error"), Msg);
+    // The run goes on with the next table; the page must not read as a clean finish.
+    FExportErrors << QString() << QStringLiteral("Execution of Export failed") << Msg;
+    AddStatus({QString(), QStringLiteral("Execution of Export failed"), Msg});
 }
 
 void TWizardFrm::tQELImporter1Progress(TStatusInfo &Value, bool &StopLoad)

@@ -346,6 +346,7 @@ private:
     // The button and the subtitle say how the run ended.
     void EndRun(TRunState State);
     void ExportOne(tQELImporter &Engine, const QString &Sql, const QString &FileName);
+    void ExportFailed(tQELImporter &Engine, const QString &Msg);
     void tQELImporter1Progress(TStatusInfo &Value, bool &StopLoad);
     void ShowStatus(const QStringList &Lines);
     void AddStatus(const QStringList &Lines);

@@ -212,6 +212,46 @@ TEST_F(EditorRun, CheckScriptSaysWhatIsWrongOrThatAllIsWell)
     EXPECT_EQ(DialogRuns, 0);
 }
 
+// Check Script says what a run would say of the configuration's names: a
+// block for a column the table lacks is a warning, a configuration that
+// leaves no column to write or names no target table cannot run.
+TEST_F(EditorRun, CheckScriptNamesBlocksWithoutAColumnAndAMissingTargetTable)
+{
+    const QString head = QStringLiteral("Datasource\r\nDataSourceType=TEXT\r\nSourceFile=%1\r\n\r\n"
+                                        "SourceFields\r\n:[ORDERNO]=[1,1]\r\n:[CUSTOMERID]=[1,1]\r\n\r\n"
+                                        "DataTarget\r\nDataTargetType=ODBC\r\nServer=%2\r\n")
+                             .arg(WriteFile(path("orders.csv"), "1,ALFKI\r\n"), Db.ConnectionString());
+    const QString customer = Block(QStringLiteral("\"CustomerId\""), QStringLiteral("Mapped To"),
+                                   QStringLiteral("[CUSTOMERID]"));
+    const QString nope = Block(QStringLiteral("NOPE"), QStringLiteral("Mapped To"), QStringLiteral("[ORDERNO]"));
+    const QString warning = QStringLiteral("Field block NOPE names no column of table orders; it is ignored");
+    struct Case {
+        QString Script;
+        TMsgDlgType Type;
+        QString Text;
+    } cases[] = {
+        {head + QStringLiteral("TargetTable=orders\r\n\r\n") + customer + nope, mtInformation,
+         QStringLiteral("No errors have been found\r\n\r\n") + warning},
+        {head + QStringLiteral("TargetTable=orders\r\n\r\n") + nope, mtError,
+         warning + QStringLiteral("\r\nNo field block maps a column of table orders: there is no column to write")},
+        {head + QStringLiteral("\r\n") + customer, mtError, QStringLiteral("The configuration names no target table")},
+    };
+    F.ParseConnection = true;
+    F.EditTargetOptions = [](TImpEdFrm &, TTargetSettings &) { return false; };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        F.LoadScriptText(c.Script);
+        Prompts.Messages.clear();
+        F.tbCheckScriptClick();
+        ASSERT_FALSE(Prompts.Messages.isEmpty());
+        EXPECT_EQ(Prompts.Messages.last().Type, c.Type);
+        EXPECT_EQ(Prompts.Messages.last().Text, c.Text);
+        F.ToolButton11Click();
+        EXPECT_EQ(DialogRuns, c.Type == mtInformation ? 1 : 0);
+        DialogRuns = 0;
+    }
+}
+
 // A hand-written fixed-width script names its source fields without
 // brackets. The editor brackets them and the mappings follow, so the script
 // runs as it did before the editor read it; a mapping to a name that is no
@@ -441,7 +481,8 @@ TEST_F(EditorRun, AScriptIsReadIntoTheEditorAndItsFieldsListed)
     F.LoadScriptText(QStringLiteral("DataTarget\r\nDataTargetType=ODBC\r\nServer=%1\r\nTargetTable=nothere\r\n")
                          .arg(Db.ConnectionString()));
     ASSERT_FALSE(Prompts.Messages.isEmpty());
-    EXPECT_TRUE(Prompts.Messages.last().Text.startsWith(QLatin1String("Failed to get list of fields:\r\nCannot get list")));
+    EXPECT_EQ(Prompts.Messages.last().Text,
+              QLatin1String("Failed to get list of fields:\r\nThe target table nothere does not exist"));
 }
 
 TEST_F(EditorRun, TextTypedOnTheTemplatePageTakesEffectWhenThePageIsLeft)

@@ -38,6 +38,8 @@ TEST(TableBrowserRules, QuotesCatalogueNamesOnce)
         {"ORDERS", "`", "`ORDERS`"},
         {"[Sheet1$]", "`", "[Sheet1$]"},
         {"ORDERS", " ", "ORDERS"},
+        {"\"x\" union select 1 --", "\"", "\"\"\"x\"\" union select 1 --\""},
+        {"\"we\"\"ird\".t", "\"", "\"we\"\"ird\".\"t\""},
         {"ORDERS", "", "ORDERS"},
     };
     for (const Case &c : cases)

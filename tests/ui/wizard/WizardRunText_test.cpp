@@ -117,6 +117,7 @@ TEST(WizardRunText, ExportedTablesStayInTheirFolder)
     EXPECT_EQ(ExportTableFileName("/out", "Orders"), "/out/Orders.txt");
     EXPECT_EQ(ExportTableFileName("/out/", "Orders"), "/out/Orders.txt");
     EXPECT_EQ(ExportTableFileName("/out", "../../etc/passwd"), "/out/.._.._etc_passwd.txt");
+    EXPECT_EQ(ExportTableFileName("/out", ".."), "/out/...txt");
     EXPECT_EQ(ExportTableFileName("/out", "dbo\\Orders\t1"), "/out/dbo_Orders_1.txt");
     EXPECT_EQ(ExportTableFileName("/out", "[db].[t]"), "/out/[db].[t].txt");
 }
