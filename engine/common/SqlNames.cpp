@@ -76,6 +76,11 @@ QStringList catalogueSpelling(const TSqlNameParts &Parts, const QStringList &Row
     return out;
 }
 
+QString tableMissingText(const QString &Noun, const QString &Name)
+{
+    return Noun + QLatin1Char(' ') + Name + QStringLiteral(" does not exist");
+}
+
 } // namespace
 
 bool ParseSqlName(const QString &Name, TSqlNameParts &Parts)
@@ -160,11 +165,6 @@ TSqlTable SqlTableAsWritten(const QString &Name, const QString &Quote, TNameFold
     return t;
 }
 
-QString TableMissingText(const QString &Noun, const QString &Name)
-{
-    return Noun + QLatin1Char(' ') + Name + QStringLiteral(" does not exist");
-}
-
 bool FindSqlTable(const QString &Name, const TSqlNameLookup &Lookup, const QString &Noun, TSqlTable &Table,
                   QString &Err)
 {
@@ -177,8 +177,7 @@ bool FindSqlTable(const QString &Name, const TSqlNameLookup &Lookup, const QStri
         if (sql.isEmpty() || tried.contains(sql))
             return false;
         tried << sql;
-        QString ignored;
-        if (!Lookup.Probe(sql, ignored))
+        if (!Lookup.Probe(sql))
             return false;
         Table.Configured = Name;
         Table.Parts = Parts;
@@ -187,7 +186,7 @@ bool FindSqlTable(const QString &Name, const TSqlNameLookup &Lookup, const QStri
         return true;
     };
     if (name.isEmpty()) {
-        Err = TableMissingText(Noun, Name);
+        Err = tableMissingText(Noun, Name);
         return false;
     }
     TSqlNameParts parts;
@@ -221,7 +220,7 @@ bool FindSqlTable(const QString &Name, const TSqlNameLookup &Lookup, const QStri
     }
     Table = TSqlTable();
     if (found.isEmpty()) {
-        Err = TableMissingText(Noun, Name);
+        Err = tableMissingText(Noun, Name);
         return false;
     }
     QStringList names;

@@ -44,17 +44,15 @@ struct TSqlTable {
     QString Quote;      // the identifier quote of the database
     QString Sql;        // how statements name it
     bool Found() const { return !Sql.isEmpty(); }
-    // A column name as statements on this table write it.
-    QString Column(const QString &Name) const { return QuoteSqlIdentifier(Name, Quote); }
 };
 
 // What a lookup asks of the database.
 struct TSqlNameLookup {
     QString Quote;
     TNameFolding Folding = nfAsWritten;
-    // Reads no row of the table named SqlName; false, with the driver's
-    // words, when the database has no such table (or cannot read it).
-    std::function<bool(const QString &SqlName, QString &Err)> Probe;
+    // Reads no row of the table named SqlName; false when the database has
+    // no such table (or cannot read it).
+    std::function<bool(const QString &SqlName)> Probe;
     // The tables the database lists, each as catalog, schema and name; asked
     // only when no name written as configured or folded names a table. May
     // be empty.
@@ -65,8 +63,8 @@ struct TSqlNameLookup {
 // (folded first, then as written), then any table the catalogue spells the
 // same without regard to case, then the whole text as one name (a table
 // named "dot.ted" or "[br]"). False with the reason, which begins with Noun
-// ("The target table", "The table"): it does not exist, it cannot be read,
-// or several tables match.
+// ("The target table", "The table"): it does not exist, or several tables
+// match.
 bool FindSqlTable(const QString &Name, const TSqlNameLookup &Lookup, const QString &Noun, TSqlTable &Table,
                   QString &Err);
 
@@ -75,5 +73,3 @@ bool FindSqlTable(const QString &Name, const TSqlNameLookup &Lookup, const QStri
 // cannot be parsed is taken whole.
 TSqlTable SqlTableAsWritten(const QString &Name, const QString &Quote, TNameFolding Folding);
 
-// The reasons of a lookup that found nothing.
-QString TableMissingText(const QString &Noun, const QString &Name);

@@ -302,8 +302,7 @@ QString OdbcNameQuote(SQLHDBC Dbc)
     // SQL Server's statements have always named things in brackets.
     if (OdbcDbmsName(Dbc).contains(QLatin1String("SQL Server"), Qt::CaseInsensitive))
         return QStringLiteral("[");
-    const QString quote = TrimCtl(dbmsInfo(Dbc, SQL_IDENTIFIER_QUOTE_CHAR));
-    return quote;
+    return TrimCtl(dbmsInfo(Dbc, SQL_IDENTIFIER_QUOTE_CHAR));
 }
 
 namespace {
@@ -322,16 +321,12 @@ bool FindOdbcTable(SQLHDBC Dbc, const QString &Name, const QString &Noun, TSqlTa
     TSqlNameLookup lookup;
     lookup.Quote = OdbcNameQuote(Dbc);
     lookup.Folding = nameFolding(Dbc);
-    lookup.Probe = [Dbc](const QString &SqlName, QString &E) {
+    lookup.Probe = [Dbc](const QString &SqlName) {
         TOdbcStmt stmt;
-        if (!AllocChecked(stmt, Dbc, msgAllocStmt, E))
-            return false;
-        const SQLRETURN rc = OdbcExecDirectText(Dbc, stmt, QStringLiteral("select * from ") + SqlName +
-                                                                QStringLiteral(" where 1=2"));
-        if (SQL_SUCCEEDED(rc))
-            return true;
-        E = OdbcErrorText(stmt);
-        return false;
+        QString ignored;
+        return AllocChecked(stmt, Dbc, msgAllocStmt, ignored) &&
+               SQL_SUCCEEDED(OdbcExecDirectText(Dbc, stmt,
+                                                QStringLiteral("select * from ") + SqlName + QStringLiteral(" where 1=2")));
     };
     lookup.Catalogue = [Dbc] {
         std::vector<TOdbcTableName> names;
@@ -483,27 +478,24 @@ SQLUSMALLINT TypeModifierColumn(SQLHSTMT Stmt)
 } // namespace
 
 bool GetOdbcTableFields(const QString &ServerOrDsn, const QString &Database, const QString &UserName,
-                        const QString &Password, const QString &Table, TODBCFieldDescs &Descs, QString &Msg,
-                        TSqlTable *Found)
+                        const QString &Password, const QString &Table, TODBCFieldDescs &Descs, QString &Msg)
 {
     Descs.clear();
     TOdbcEnv env;
     TOdbcDbc dbc;
     if (!ConnectForCatalogue(ServerOrDsn, Database, UserName, Password, env, dbc, Msg))
         return false;
-    const bool ok = GetOdbcTableFields(dbc, Table, Descs, Msg, Found);
+    const bool ok = GetOdbcTableFields(dbc, Table, Descs, Msg);
     OdbcDisconnect(env, dbc);
     return ok;
 }
 
-bool GetOdbcTableFields(SQLHDBC dbc, const QString &Table, TODBCFieldDescs &Descs, QString &Msg, TSqlTable *Found)
+bool GetOdbcTableFields(SQLHDBC dbc, const QString &Table, TODBCFieldDescs &Descs, QString &Msg)
 {
     Descs.clear();
     TSqlTable found;
     if (!FindOdbcTable(dbc, Table, QStringLiteral("The table"), found, Msg))
         return false;
-    if (Found)
-        *Found = found;
 
     // A trial select reveals the base table and the result columns.
     TOdbcStmt trial;

@@ -56,7 +56,6 @@ bool AllocChecked(TOdbcHandle &H, SQLHANDLE Parent, const char *Text, QString &M
 // "DRIVER={SQL Server};SERVER=..;UID=..;PWD=.." with every value quoted as needed.
 QString SqlServerConnectionString(const QString &Server, const QString &UserName, const QString &Password);
 
-
 // Reads column Column of the current row whole, as text (C type SQL_C_WCHAR or
 // SQL_C_CHAR) or as bytes one character each (SQL_C_BINARY). IsNull tells NULL.
 bool ReadLongValue(SQLHSTMT Stmt, SQLUSMALLINT Column, SQLSMALLINT CType, QString &Value, bool &IsNull,

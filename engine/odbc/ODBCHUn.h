@@ -254,13 +254,10 @@ bool ConnectForCatalogue(const QString &ServerOrDsn, const QString &Database, co
 bool ListPrimaryKeys(const QString &DsnOrConnectionString, const QString &UserName, const QString &Password,
                      const QString &Table, QStringList &List, QString &Msg);
 bool ListPrimaryKeys(SQLHDBC Dbc, const QString &Table, QStringList &List, QString &Msg);
-// The columns of the table Table names; the name is looked up first
-// (FindOdbcTable), and Found, when given, gets the table it was found to be.
+// The columns of the table Table names, looked up first (FindOdbcTable).
 bool GetOdbcTableFields(const QString &ServerOrDsn, const QString &Database, const QString &UserName,
-                        const QString &Password, const QString &Table, TODBCFieldDescs &Descs, QString &Msg,
-                        TSqlTable *Found = nullptr);
-bool GetOdbcTableFields(SQLHDBC Dbc, const QString &Table, TODBCFieldDescs &Descs, QString &Msg,
-                        TSqlTable *Found = nullptr);
+                        const QString &Password, const QString &Table, TODBCFieldDescs &Descs, QString &Msg);
+bool GetOdbcTableFields(SQLHDBC Dbc, const QString &Table, TODBCFieldDescs &Descs, QString &Msg);
 
 // ---------------------------------------------------------------- result sets
 // A fetch ends in a row, at the end, or in an error. A row that came with a

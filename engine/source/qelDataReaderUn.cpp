@@ -531,18 +531,9 @@ void TDataReader::ReadOracleSource()
     FTableSql.clear();
     QString notFound;
     if (FConnection.SourceIsTable) {
-        TSqlNameLookup lookup;
-        lookup.Quote = QStringLiteral("\"");
-        lookup.Folding = nfUpper;
-        lookup.Probe = [this](const QString &SqlName, QString &Err) {
-            return Guarded(Err, [&] {
-                OracleQuery.SQL = QStringList{QStringLiteral("select * from ") + SqlName + QStringLiteral(" where 1=0")};
-                OracleQuery.Describe();
-                return true;
-            });
-        };
         TSqlTable table;
-        if (FindSqlTable(AnsiToWide(FConnection.SourceTable), lookup, QStringLiteral("The table"), table, notFound))
+        if (FindSqlTable(AnsiToWide(FConnection.SourceTable), OracleTableLookup(OracleSession),
+                         QStringLiteral("The table"), table, notFound))
             FTableSql = table.Sql;
     }
     if (CountFirst) {

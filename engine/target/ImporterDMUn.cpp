@@ -183,25 +183,29 @@ bool TImporterDM::ReadTargetTable(const QString &Table, const QString &Source, c
     return ok;
 }
 
-bool TImporterDM::ExecuteScript(const QStringList &Script, QString &Err)
+bool TImporterDM::RunScript(const QStringList &Script, QString &Err, QString &Failed)
 {
     for (const QString &statement : SplitSqlScript(Script, AnsiToWide(Connection.SqlSeparator)))
-        if (!ExecSql(statement, Err))
+        if (!ExecSql(statement, Err)) {
+            Failed = statement;
             return false;
+        }
     return true;
+}
+
+bool TImporterDM::ExecuteScript(const QStringList &Script, QString &Err)
+{
+    QString failed;
+    return RunScript(Script, Err, failed);
 }
 
 bool TImporterDM::ExecuteSection(const QStringList &Script, const QString &Section, QString &Msg)
 {
-    for (const QString &statement : SplitSqlScript(Script, AnsiToWide(Connection.SqlSeparator))) {
-        QString err;
-        if (!ExecSql(statement, err)) {
-            Msg = Section + QStringLiteral(" statement failed: ") + TrimCtl(statement) + QStringLiteral(" Error: ") +
-                  TrimCtl(err);
-            return false;
-        }
-    }
-    return true;
+    QString err, failed;
+    if (RunScript(Script, err, failed))
+        return true;
+    Msg = Section + QStringLiteral(" statement failed: ") + TrimCtl(failed) + QStringLiteral(" Error: ") + TrimCtl(err);
+    return false;
 }
 
 bool TImporterDM::SetValue(TQELFieldDef &F)

@@ -211,6 +211,8 @@ protected:
     TOdbcStmt FBatchStmt, FTailStmt; // multi-row inserts: a full batch, and a shorter one
 
 private:
+    // ExecuteScript, naming the statement that failed.
+    bool RunScript(const QStringList &Script, QString &Err, QString &Failed);
     TOdbcStmt &Statement(TStatementKind Kind);
     QString &StatementSql(TStatementKind Kind);
     bool Execute(TOdbcStmt &Stmt, const char *What);

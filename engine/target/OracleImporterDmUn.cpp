@@ -179,14 +179,12 @@ QString catalogueName(const QString &SqlName)
 
 void TOracleImporterDm::FindTable(const QString &Table)
 {
-    if (FTable.Found() && FTable.Configured == Table)
-        return;
     // Only the catalogue knows the table: names written without quotes are
     // taken in upper case, as Oracle keeps them.
     TSqlNameLookup lookup;
     lookup.Quote = QStringLiteral("\"");
     lookup.Folding = nfUpper;
-    lookup.Probe = [this](const QString &SqlName, QString &) {
+    lookup.Probe = [this](const QString &SqlName) {
         odsGet_ColumnList.SetVariable(QStringLiteral("TB"), catalogueName(SqlName));
         odsGet_ColumnList.Execute();
         return !odsGet_ColumnList.Eof();
@@ -212,7 +210,6 @@ void TOracleImporterDm::GetFieldDefs(const QString &Table, TQELFieldDefs &FieldD
     try {
         os.LogOff();
         os.LogOn();
-        FTable = TSqlTable();
         // The lookup leaves the table's columns in the column query.
         FindTable(Table);
         const QString table = catalogueName(FTable.Sql);
@@ -278,7 +275,7 @@ void TOracleImporterDm::Prepare(TQELFieldDefs &FieldDefs, const QString &Table)
         // The engine has looked the table up (GetFieldDefs).
         QString missing;
         if (!(FTable.Found() && FTable.Configured == Table) &&
-            !FindSqlTable(Table, DescribeLookup(), QStringLiteral("The target table"), FTable, missing))
+            !FindSqlTable(Table, OracleTableLookup(os), QStringLiteral("The target table"), FTable, missing))
             throw EQelError(missing);
         auto statement = [&](TOracleQuery &Query, const QString &Sql, int Slot) {
             Query.DeleteVariables();
@@ -700,27 +697,11 @@ bool TOracleImporterDm::OpenExport(const QString &Sql, TODBCFieldDescs &Fields, 
     }
 }
 
-TSqlNameLookup TOracleImporterDm::DescribeLookup()
-{
-    TSqlNameLookup lookup;
-    lookup.Quote = QStringLiteral("\"");
-    lookup.Folding = nfUpper;
-    lookup.Probe = [this](const QString &SqlName, QString &E) {
-        return Guarded(E, [&] {
-            TOracleQuery q(&os);
-            q.SQL << QStringLiteral("select * from ") + SqlName + QStringLiteral(" where 1=0");
-            q.Describe();
-            return true;
-        });
-    };
-    return lookup;
-}
-
 bool TOracleImporterDm::FindExportTable(const QString &Table, TSqlTable &Found, QString &Err)
 {
     const bool found = Guarded(Err, [&] {
         os.LogOn();
-        return FindSqlTable(Table, DescribeLookup(), QStringLiteral("The table"), Found, Err);
+        return FindSqlTable(Table, OracleTableLookup(os), QStringLiteral("The table"), Found, Err);
     });
     QString ignored;
     Guarded(ignored, [this] {

@@ -89,8 +89,6 @@ private:
     // Finds the table Table names in the catalogue (logged on), leaving its
     // columns in the column query; raises "The target table X does not exist".
     void FindTable(const QString &Table);
-    // A lookup whose probe describes "select * from" the name (logged on).
-    TSqlNameLookup DescribeLookup();
     void osBeforeLogOn(TOracleSession &Session);
     void RowFailed(int Row, const EOracleError &Error);
     void StatementFailed(const TOracleQuery &Query, const EQelError &Error);

@@ -439,6 +439,23 @@ qint64 TOracleQuery::FieldAsInteger(int Index) const
     return toInteger(v);
 }
 
+TSqlNameLookup OracleTableLookup(TOracleSession &Session)
+{
+    TSqlNameLookup lookup;
+    lookup.Quote = QStringLiteral("\"");
+    lookup.Folding = nfUpper;
+    lookup.Probe = [&Session](const QString &SqlName) {
+        QString ignored; // a name that cannot be described names no table
+        return Guarded(ignored, [&] {
+            TOracleQuery q(&Session);
+            q.SQL << QStringLiteral("select * from ") + SqlName + QStringLiteral(" where 1=0");
+            q.Describe();
+            return true;
+        });
+    };
+    return lookup;
+}
+
 // --- script ---
 
 QStringList TOracleScript::Statements() const

@@ -5,6 +5,7 @@
 // the ODBC layer, reaching a real Oracle through its ODBC driver, and an
 // in-memory fake for logic tests (OracleFake.h).
 
+#include "SqlNames.h"
 #include "qeltools.h"
 
 #include <QStringList>
@@ -95,6 +96,12 @@ std::shared_ptr<TOracleDriver> DefaultOracleDriver();
 void SetDefaultOracleDriver(std::shared_ptr<TOracleDriver> Driver);
 
 // --- the client side ---
+
+class TOracleSession;
+// Looks a configured table name up as Oracle keeps names (SqlNames.h): in
+// upper case unless quoted, each try a described "select * from" on the
+// session, which must be logged on.
+TSqlNameLookup OracleTableLookup(TOracleSession &Session);
 
 class TOracleQuery;
 

@@ -31,9 +31,8 @@ struct FakeDb {
         TSqlNameLookup l;
         l.Quote = Quote;
         l.Folding = Folding;
-        l.Probe = [this](const QString &Sql, QString &Err) {
+        l.Probe = [this](const QString &Sql) {
             Probed << Sql;
-            Err = QStringLiteral("no such table");
             return Readable.contains(Sql);
         };
         l.Catalogue = [this] { return Rows; };
