@@ -19,7 +19,9 @@ public:
     // Line terminator kinds of ExtractLine.
     enum : int { leEOF = 0, leCR = 2, leLF = 3, leCRLF = 4, leLFCR = 5 };
 
-    // Throws EFileReadError when the file cannot be opened.
+    // Throws EFileReadError when the file cannot be opened. Size is fixed
+    // here: what the file gains later is not read, and a file that turns
+    // out shorter while it is read throws EFileReadError naming both sizes.
     TBufferedFileReader(const QString &FileName, int BufferSize);
     virtual ~TBufferedFileReader();
     TBufferedFileReader(const TBufferedFileReader &) = delete;
@@ -34,6 +36,8 @@ public:
     int64_t Read(void *Buffer, int64_t Count);
     // Reads at an absolute position without moving the current one.
     int64_t ReadAt(int64_t Pos, void *Buffer, int64_t Count) const;
+    // Throws the error of a file that holds less than Size, read at Pos.
+    [[noreturn]] void Shrank(int64_t Pos) const;
     // The next byte, or -1 at the end of the file.
     int ReadByte()
     {
@@ -50,6 +54,7 @@ public:
 private:
     bool Fill();
 
+    QString FFileName;
     int FHandle = -1;
     int64_t FSize = 0;
     int64_t FBufStart = 0; // file offset of FBuf[0]
