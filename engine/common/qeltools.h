@@ -66,8 +66,8 @@ void SplitQuotedLine(const QString &Line, const QString &Delimiter, const QStrin
                      StringArray &Values);
 
 // How a field walk ended: the index of the field whose opening quote the
-// line never closes (-1 when none), and whether the line goes on past the
-// last field taken with anything but delimiters.
+// line never closes (-1 when none), and whether anything but delimiters
+// follows the last field taken.
 struct TSplitEnd {
     int Unclosed = -1;
     bool More = false;

@@ -36,8 +36,6 @@ public:
     int64_t Read(void *Buffer, int64_t Count);
     // Reads at an absolute position without moving the current one.
     int64_t ReadAt(int64_t Pos, void *Buffer, int64_t Count) const;
-    // Throws the error of a file that holds less than Size, read at Pos.
-    [[noreturn]] void Shrank(int64_t Pos) const;
     // The next byte, or -1 at the end of the file.
     int ReadByte()
     {
@@ -50,6 +48,10 @@ public:
     // not returned. With EofEnds the end of the file also ends the line (kind
     // leEOF reads to the end); otherwise reaching it first throws "Read error".
     void ExtractLine(int LineEnd, bool EofEnds, QByteArray &Line);
+
+protected:
+    // Throws the error of a file found to end at Pos, before Size.
+    [[noreturn]] void Shrank(int64_t Pos) const;
 
 private:
     bool Fill();
