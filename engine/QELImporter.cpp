@@ -139,6 +139,7 @@ template <class Fn> void ExchangeScriptSettings(tQELImporter &E, TImportScript &
     F(E.SourceFields, S.SourceFields);
     F(E.SqlBefore, S.SqlBefore);
     F(E.SqlAfter, S.SqlAfter);
+    F(E.ScriptWarnings, S.Warnings);
 }
 
 } // namespace
@@ -398,7 +399,7 @@ void tQELImporter::SyncWriterConnection()
 bool tQELImporter::RunImport(QString &ErrMsg)
 {
     if (!FBusy) {
-        FWarnings.clear();
+        FWarnings = ScriptWarnings;
         FUserStop = false;
     }
     if (!ScriptParsed) {
@@ -514,6 +515,8 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
     WriteLogLine(kInformation, QStringLiteral("Target Table: ") + AnsiToWide(DataTarget.TargetTable));
     WriteLogLine(kInformation,
                  QStringLiteral("Trasnformation Type:  ") + TransformationTypeText(DataTarget.TransformationType));
+    for (const QString &w : ScriptWarnings)
+        WriteLogLine(kWarning, w);
     // A field mapped to a name that is no source field gets nothing from the
     // source: said here, while the run goes on as it always did.
     for (const TQELFieldDef &d : FieldDefs)

@@ -396,8 +396,7 @@ void TWizardFrm::Timer1Timer()
 TRunState TWizardFrm::RunImportSteps(tQELImporter &Engine)
 {
     PushSettingsToEditor();
-    Engine.Script = ise->GetScriptLines();
-    Engine.LoadScript(Engine.Script);
+    ise->LoadEngineScript(Engine);
     Engine.UseOracleDirectPath = rbDPL->isChecked();
     Engine.CommitData = Engine.TargetType == dtOracle ? cbCommit->isChecked() : RadioButton1->isChecked();
     Engine.WriteRejected = cbRejectedRecords->isChecked();
@@ -519,8 +518,7 @@ void TWizardFrm::RefreshDataPreview()
     engine.ReaderConnection = ise->GetSourceConnection();
     engine.SetTargetType(GetTargetDbType());
     engine.SetDataTarget(GetTargetRec());
-    engine.Script = ise->GetScriptLines();
-    engine.LoadScript(engine.Script);
+    ise->LoadEngineScript(engine);
     engine.onPreview = [this](const TQELFieldDefs &Data, bool &StopLoad, bool Rejected, int RecNo, int Step) {
         QELImpPreviewData(Data, StopLoad, Rejected, RecNo, Step);
     };
