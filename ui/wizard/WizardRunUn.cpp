@@ -232,7 +232,7 @@ bool TWizardFrm::ReadyPNextButtonClick()
 
 // ---------------------------------------------------------------- starting a run
 
-bool TWizardFrm::CheckRunnable(QString &Msg)
+bool TWizardFrm::CheckRunnable(QString &Msg, bool *Refused)
 {
     if (FRunning) {
         Msg = QStringLiteral("A transfer is running already");
@@ -249,11 +249,9 @@ bool TWizardFrm::CheckRunnable(QString &Msg)
         return false;
     }
     const TMappingCheck c = ise->MappingCheck(true);
-    if (!c.AnythingMapped) {
-        Msg = NothingMappedText();
-        return false;
-    }
-    Msg = c.Errors;
+    Msg = c.AnythingMapped ? c.Errors : NothingMappedText();
+    if (Refused)
+        *Refused = !Msg.isEmpty();
     return Msg.isEmpty();
 }
 
@@ -287,6 +285,7 @@ void TWizardFrm::ArmRun()
         return; // the running transfer keeps its page
     // Nothing of an earlier run stays on the page while this one waits.
     FExportErrors.clear();
+    FRunRefusal.clear();
     ShowStatus({});
     pb->setRange(0, 1000);
     pb->setValue(0);
@@ -355,7 +354,10 @@ void TWizardFrm::Timer1Timer()
         return;
     }
     QString msg;
-    if (!CheckRunnable(msg)) {
+    bool refused = false;
+    if (!CheckRunnable(msg, &refused)) {
+        if (refused)
+            FRunRefusal = msg;
         ShowStatus({msg});
         cutShort(rsFailed, msg);
         return;
