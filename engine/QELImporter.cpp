@@ -55,6 +55,16 @@ bool isIntegerColumn(const TQELFieldDef &F)
            && F.DataType != QLatin1String("BOOL") && F.DataType != QLatin1String("BOOLEAN");
 }
 
+// A number, a date or a time is never blanks: in such a column (or a field
+// read by a Format) a value of blanks only is empty, for the If Null rule.
+// Text columns keep their blanks.
+bool blanksAreEmpty(const TQELFieldDef &F)
+{
+    const uint8_t k = F.FieldKind;
+    return k == fkInteger || k == fkFloat || k == fkSmallInt || k == fkTinyInt || isDateKind(k) ||
+           !F.Format.isEmpty() || F.DataType.contains(QLatin1String("TIME"));
+}
+
 // The locale's short date as a format of the date reader, which takes "/"
 // as itself: the locale's separator is put in.
 QString localeShortDate()
@@ -983,6 +993,8 @@ bool tQELImporter::ProcessField(TQELFieldDef &F, const TExprProgram &Expression,
         break;
     }
 
+    if (!F.Value.isEmpty() && IsBlankText(F.Value) && blanksAreEmpty(F))
+        SetFieldNull(F);
     if (F.Value.isEmpty() && F.IfNull == naSetToDefault)
         SetFieldDefault(F);
 
