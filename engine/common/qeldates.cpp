@@ -283,15 +283,15 @@ const TCompiledFormat &compiledFormat(const QString &Format)
     return c;
 }
 
-// Reads Text against Format. Stop, when given, receives the position in
-// Text where the reading stopped.
-bool readByFormat(QStringView Text, const QString &Format, TTimeStampRec &R, QString &Msg,
+// Reads Text against the format C. Stop, when given, receives the position
+// in Text where the reading stopped.
+bool readByFormat(QStringView Text, const TCompiledFormat &C, TTimeStampRec &R, QString &Msg,
                   const TFormatSettings &FS, qsizetype *Stop)
 {
     // Text and format are compared in upper case, a character at a time:
     // no copy of either per value.
     const QStringView T = Text;
-    const TCompiledFormat &C = compiledFormat(Format);
+    const QString &Format = C.Format;
     const bool *holds = C.Holds;
     TDTItem items[SlotCount];
     const auto fail = [&] {
@@ -570,7 +570,7 @@ bool TryReadDateTimeValue(QStringView Text, const QString &ShortDate, TTimeStamp
     TTimeStampRec date;
     QString msg;
     qsizetype stop = 0;
-    if (!readByFormat(t, ShortDate, date, msg, FS, &stop))
+    if (!readByFormat(t, compiledFormat(ShortDate), date, msg, FS, &stop))
         return false;
     TTimeParts time;
     return readTimeRest(t, stop, false, time)
@@ -580,23 +580,23 @@ bool TryReadDateTimeValue(QStringView Text, const QString &ShortDate, TTimeStamp
 bool TryStrToDateTimeByFormat(const QString &Text, const QString &Format, TTimeStampRec &R, QString &Msg,
                               const TFormatSettings &FS)
 {
+    const TCompiledFormat &C = compiledFormat(Format);
     qsizetype i = 0;
-    if (!readByFormat(Text, Format, R, Msg, FS, &i))
+    if (!readByFormat(Text, C, R, Msg, FS, &i))
         return false;
     // A zone written after a date and time the format reads places the
     // moment, as it does without a format ("...13.840Z" with an unread
     // fraction before it too); other text after the format is ignored.
-    const QStringView rest(Text);
-    if (R.Year == 0 || !compiledFormat(Format).Holds[sH])
+    if (R.Year == 0 || !C.Holds[sH])
         return true;
-    if (i + 1 < rest.size() && (rest.at(i) == QLatin1Char('.') || rest.at(i) == QLatin1Char(',')) &&
-        isDigit(rest.at(i + 1))) {
+    const QStringView T(Text);
+    if (i + 1 < T.size() && (T.at(i) == QLatin1Char('.') || T.at(i) == QLatin1Char(',')) && isDigit(T.at(i + 1))) {
         i += 2;
-        while (i < rest.size() && isDigit(rest.at(i)))
+        while (i < T.size() && isDigit(T.at(i)))
             ++i;
     }
     int minutes = 0;
-    if (readZone(rest, i, minutes)) {
+    if (readZone(T, i, minutes)) {
         R.HasZone = true;
         R.ZoneMinutes = int16_t(minutes);
     }
