@@ -812,7 +812,11 @@ TEST_F(VxWizardConfigurations, ExecuteSaysWhatOfAnImportsNamesCannotBeUsed)
             WhenModal([](QWidget *Options) { Options->close(); });
         w.SetScript(c.Script);
         CloseWhenTheRunEnds(w);
-        w.Execute();
+        // A configuration without a target table fails the call as well.
+        if (c.AsksForATable)
+            EXPECT_THROW(w.Execute(), std::runtime_error);
+        else
+            w.Execute();
         const QString status = w.Wizard()->MStatus->text();
         EXPECT_TRUE(status.contains(QLatin1String(c.Said))) << "status: " << status.toStdString();
         EXPECT_EQ(status.contains(QStringLiteral("Execution Completed")), c.Runs) << status.toStdString();

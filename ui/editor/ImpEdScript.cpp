@@ -436,6 +436,7 @@ void TImpEdFrm::ApplyScript(TImpEdScript S)
     for (size_t i = 0; i < FSourceFields.size(); ++i)
         SetColumnWidth(int(i), ColumnWidthForChars(FSourceFields[i].StartPos, FSourceFields[i].EndPos));
     FFilter = S.Filter;
+    FScriptWarnings = S.Warnings;
     SetPageText(seSqlBefore, S.SqlBefore.join(QLatin1String("\r\n")));
     SetPageText(seSqlAfter, S.SqlAfter.join(QLatin1String("\r\n")));
     FSourceConnection = S.Source;
@@ -674,6 +675,17 @@ TMappingCheck TImpEdFrm::MappingCheck(bool ShowErrors) const
     return c;
 }
 
+namespace {
+// Warnings, each followed by CR LF.
+QString warningLines(const QStringList &Warnings)
+{
+    QString text;
+    for (const QString &w : Warnings)
+        text += w + QLatin1String("\r\n");
+    return text;
+}
+} // namespace
+
 bool TImpEdFrm::CheckScript(bool ShowErrors)
 {
     // A target without a table has no fields to list, nor to check.
@@ -693,7 +705,7 @@ bool TImpEdFrm::CheckScript(bool ShowErrors)
         return false;
     }
     if (!c.Errors.isEmpty() && ShowErrors) {
-        ShowError(this, c.Warnings + c.Errors);
+        ShowError(this, c.Warnings + c.Errors + warningLines(FScriptWarnings)); // what was skipped may be the cause
         return false;
     }
     return true;
@@ -703,11 +715,21 @@ void TImpEdFrm::tbCheckScriptClick()
 {
     TakeTemplateEdits();
     CommitFieldEdit();
-    if (CheckScript(true))
-        ShowMessage(this, FBlockWarnings.isEmpty()
-                              ? QStringLiteral("No errors have been found")
-                              : QStringLiteral("No errors have been found\r\n\r\n") +
-                                    FBlockWarnings.join(QLatin1String("\r\n")));
+    if (!CheckScript(true))
+        return;
+    const QStringList warnings = FBlockWarnings + FScriptWarnings;
+    if (warnings.isEmpty())
+        ShowMessage(this, QStringLiteral("No errors have been found"));
+    else
+        MessageDlg(this, warningLines(warnings) + QStringLiteral("No errors have been found"), mtWarning);
+}
+
+void TImpEdFrm::LoadEngineScript(tQELImporter &E)
+{
+    E.Script = GetScriptLines();
+    E.LoadScript(E.Script);
+    // The blocks the editor dropped for naming no column are warned of too.
+    E.ScriptWarnings << FScriptWarnings << FBlockWarnings;
 }
 
 void TImpEdFrm::SetupRunEngine(tQELImporter &E, bool Preview)
@@ -715,8 +737,7 @@ void TImpEdFrm::SetupRunEngine(tQELImporter &E, bool Preview)
     E.ReaderConnection = GetSourceConnection();
     E.SetTargetType(FTargetType);
     E.SetDataTarget(FTargetRec);
-    E.Script = ScriptPageLines();
-    E.LoadScript(E.Script);
+    LoadEngineScript(E);
     E.SetLogFileName(GetLogFile());
     if (Preview) {
         E.CheckOnly = true;

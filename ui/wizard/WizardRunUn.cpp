@@ -232,7 +232,7 @@ bool TWizardFrm::ReadyPNextButtonClick()
 
 // ---------------------------------------------------------------- starting a run
 
-bool TWizardFrm::CheckRunnable(QString &Msg)
+bool TWizardFrm::CheckRunnable(QString &Msg, bool *Refused)
 {
     if (FRunning) {
         Msg = QStringLiteral("A transfer is running already");
@@ -245,19 +245,22 @@ bool TWizardFrm::CheckRunnable(QString &Msg)
             ListTargetFields(false);
             return true;
         })) {
+        // No target table is a fault of the configuration, as what the
+        // mapping check refuses is.
+        if (Refused)
+            *Refused = IsBlankText(AnsiToWide(ise->FTargetRec.TargetTable));
         Msg = QStringLiteral("Failed to get list of fields:\r\n") + Msg;
         return false;
     }
     const TMappingCheck c = ise->MappingCheck(true);
-    if (!c.Refusal.isEmpty()) {
+    if (!c.Refusal.isEmpty())
         Msg = c.Refusal;
-        return false;
-    }
-    if (!c.AnythingMapped) {
+    else if (!c.AnythingMapped)
         Msg = NothingMappedText();
-        return false;
-    }
-    Msg = c.Errors.isEmpty() ? QString() : c.Warnings + c.Errors;
+    else
+        Msg = c.Errors.isEmpty() ? QString() : c.Warnings + c.Errors;
+    if (Refused)
+        *Refused = !Msg.isEmpty();
     return Msg.isEmpty();
 }
 
@@ -291,6 +294,7 @@ void TWizardFrm::ArmRun()
         return; // the running transfer keeps its page
     // Nothing of an earlier run stays on the page while this one waits.
     FExportErrors.clear();
+    FRunRefusal.clear();
     ShowStatus({});
     pb->setRange(0, 1000);
     pb->setValue(0);
@@ -359,7 +363,10 @@ void TWizardFrm::Timer1Timer()
         return;
     }
     QString msg;
-    if (!CheckRunnable(msg)) {
+    bool refused = false;
+    if (!CheckRunnable(msg, &refused)) {
+        if (refused)
+            FRunRefusal = msg;
         ShowStatus({msg});
         cutShort(rsFailed, msg);
         return;
@@ -400,22 +407,15 @@ void TWizardFrm::Timer1Timer()
 TRunState TWizardFrm::RunImportSteps(tQELImporter &Engine)
 {
     PushSettingsToEditor();
-    Engine.Script = ise->GetScriptLines();
-    Engine.LoadScript(Engine.Script);
+    ise->LoadEngineScript(Engine);
     Engine.UseOracleDirectPath = rbDPL->isChecked();
     Engine.CommitData = Engine.TargetType == dtOracle ? cbCommit->isChecked() : RadioButton1->isChecked();
     Engine.WriteRejected = cbRejectedRecords->isChecked();
     const QString before = trimmedJoin(Engine.SqlBefore);
     if (!before.isEmpty())
         ShowStatus({QStringLiteral("Executing Sql:"), QString(), before});
-    // Field blocks the editor dropped for naming no column: the run warns
-    // of them as a run of the configuration would.
-    for (const QString &w : ise->FBlockWarnings)
-        Engine.WriteLogLine(QStringLiteral("Warning"), w);
     QString msg;
     const bool ok = Engine.RunImport(msg);
-    for (const QString &w : ise->FBlockWarnings)
-        msg += (msg.isEmpty() ? QString() : QStringLiteral("\r\n")) + w;
     if (Engine.StoppedByUser()) {
         // The counters as the table holds them, then where the run stopped
         // and what the table keeps (a roll-back included).
@@ -538,8 +538,7 @@ void TWizardFrm::RefreshDataPreview()
     engine.ReaderConnection = ise->GetSourceConnection();
     engine.SetTargetType(GetTargetDbType());
     engine.SetDataTarget(GetTargetRec());
-    engine.Script = ise->GetScriptLines();
-    engine.LoadScript(engine.Script);
+    ise->LoadEngineScript(engine);
     engine.onPreview = [this](const TQELFieldDefs &Data, bool &StopLoad, bool Rejected, int RecNo, int Step) {
         QELImpPreviewData(Data, StopLoad, Rejected, RecNo, Step);
     };
