@@ -13,30 +13,13 @@ QChar closingOf(QChar Open)
     return Open == QLatin1Char('[') ? QLatin1Char(']') : QChar();
 }
 
-// PostgreSQL folds the ASCII letters of an unquoted name only; Oracle all.
-QString fold(const QString &Text, TNameFolding Folding)
-{
-    switch (Folding) {
-    case nfUpper: return Text.toUpper();
-    case nfLower: {
-        QString s = Text;
-        for (QChar &c : s)
-            if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-                c = QChar(c.unicode() + 32);
-        return s;
-    }
-    case nfAsWritten: break;
-    }
-    return Text;
-}
-
 // Each part's spellings to try, in order; the product of them, the first
 // part's spellings varying slowest.
 QList<QStringList> spellings(const TSqlNameParts &Parts, TNameFolding Folding)
 {
     QList<QStringList> out{QStringList()};
     for (const TSqlNamePart &p : Parts) {
-        QStringList forms{p.Quoted ? p.Text : fold(p.Text, Folding)};
+        QStringList forms{p.Quoted ? p.Text : FoldSqlName(p.Text, Folding)};
         if (!p.Quoted && !forms.contains(p.Text))
             forms << p.Text;
         QList<QStringList> next;
@@ -82,6 +65,22 @@ QString tableMissingText(const QString &Noun, const QString &Name)
 }
 
 } // namespace
+
+QString FoldSqlName(const QString &Name, TNameFolding Folding)
+{
+    switch (Folding) {
+    case nfUpper: return Name.toUpper();
+    case nfLower: {
+        QString s = Name;
+        for (QChar &c : s)
+            if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                c = QChar(c.unicode() + 32);
+        return s;
+    }
+    case nfAsWritten: break;
+    }
+    return Name;
+}
 
 bool ParseSqlName(const QString &Name, TSqlNameParts &Parts)
 {

@@ -36,6 +36,9 @@ QString QuoteSqlName(const QStringList &Parts, const QString &Quote);
 
 // How a database keeps names written without quotes.
 enum TNameFolding : uint8_t { nfAsWritten, nfUpper, nfLower };
+// A name written without quotes as such a database keeps it (PostgreSQL
+// folds ASCII letters only, Oracle every letter).
+QString FoldSqlName(const QString &Name, TNameFolding Folding);
 
 // The table a configured name was found to be.
 struct TSqlTable {

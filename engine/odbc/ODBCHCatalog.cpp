@@ -100,6 +100,14 @@ bool ForEachRow(TOdbcStmt &Stmt, const char *Text, QString &Msg, RowFn &&Row)
         }
     }
 }
+TNameFolding nameFolding(SQLHDBC Dbc)
+{
+    SQLUSMALLINT c = 0;
+    if (!SQL_SUCCEEDED(Odbc.SQLGetInfoW(Dbc, SQL_IDENTIFIER_CASE, &c, sizeof c, nullptr)))
+        return nfAsWritten;
+    return c == SQL_IC_UPPER ? nfUpper : c == SQL_IC_LOWER ? nfLower : nfAsWritten;
+}
+
 // Every table of the catalogue as catalog, schema and name.
 bool catalogueRows(SQLHDBC Dbc, bool ShowSystemTables, std::vector<TOdbcTableName> &List, QString &Msg)
 {
@@ -223,17 +231,19 @@ bool ListDataSources(QStringList &List, QString &Msg)
     return true;
 }
 
-QString QuoteOdbcName(const QString &Name)
+QString QuoteOdbcName(const QString &Name, TNameFolding Folding)
 {
     const bool quote = std::any_of(Name.cbegin(), Name.cend(), [](QChar c) {
         return c == QLatin1Char(' ') || c == QLatin1Char('$') || c == QLatin1Char('-') || c == QLatin1Char('.') ||
                c == QLatin1Char('"');
-    }) || Name.startsWith(QLatin1Char('[')) || Name.startsWith(QLatin1Char('`'));
+    }) || Name.startsWith(QLatin1Char('[')) || Name.startsWith(QLatin1Char('`')) || FoldSqlName(Name, Folding) != Name;
     return quote ? QuoteSqlIdentifier(Name, QStringLiteral("\"")) : Name;
 }
 
-bool ListOdbcTableNames(const QString &DsnOrConnectionString, const QString &UserName, const QString &Password,
-                        std::vector<TOdbcTableName> &List, QString &Msg, bool ShowSystemTables)
+namespace {
+// The catalogue's tables and how the database folds names written without quotes.
+bool listTables(const QString &DsnOrConnectionString, const QString &UserName, const QString &Password,
+                std::vector<TOdbcTableName> &List, TNameFolding &Folding, QString &Msg, bool ShowSystemTables)
 {
     List.clear();
     TOdbcEnv env;
@@ -242,8 +252,18 @@ bool ListOdbcTableNames(const QString &DsnOrConnectionString, const QString &Use
         Msg = Prefix(msgConnectDsn) + MaskPasswords(DsnOrConnectionString);
         return false;
     }
+    Folding = nameFolding(dbc);
+    return catalogueRows(dbc, ShowSystemTables, List, Msg);
+}
+} // namespace
+
+bool ListOdbcTableNames(const QString &DsnOrConnectionString, const QString &UserName, const QString &Password,
+                        std::vector<TOdbcTableName> &List, QString &Msg, bool ShowSystemTables)
+{
     std::vector<TOdbcTableName> names;
-    if (!catalogueRows(dbc, ShowSystemTables, names, Msg))
+    TNameFolding folding = nfAsWritten;
+    List.clear();
+    if (!listTables(DsnOrConnectionString, UserName, Password, names, folding, Msg, ShowSystemTables))
         return false;
     List = std::move(names);
     return true;
@@ -254,16 +274,19 @@ bool ListOdbcTables(const QString &DsnOrConnectionString, const QString &UserNam
 {
     List.clear();
     std::vector<TOdbcTableName> names;
-    if (!ListOdbcTableNames(DsnOrConnectionString, UserName, Password, names, Msg, ShowSystemTables))
+    TNameFolding folding = nfAsWritten;
+    if (!listTables(DsnOrConnectionString, UserName, Password, names, folding, Msg, ShowSystemTables))
         return false;
+    // A name the database would fold otherwise is listed in quotes, so the
+    // list names the very table when a configuration takes it up.
+    const auto name = [folding](const QString &Part) { return QuoteOdbcName(Part, folding); };
     for (const TOdbcTableName &n : names) {
         if (n.Schema.isEmpty())
-            List << QuoteOdbcName(n.Name);
+            List << name(n.Name);
         else if (n.Catalog.isEmpty())
-            List << QuoteOdbcName(n.Schema) + QLatin1Char('.') + QuoteOdbcName(n.Name);
+            List << name(n.Schema) + QLatin1Char('.') + name(n.Name);
         else
-            List << QuoteOdbcName(n.Catalog) + QLatin1Char('.') + QuoteOdbcName(n.Schema) + QLatin1Char('.') +
-                        QuoteOdbcName(n.Name);
+            List << name(n.Catalog) + QLatin1Char('.') + name(n.Schema) + QLatin1Char('.') + name(n.Name);
     }
     return true;
 }
@@ -304,17 +327,6 @@ QString OdbcNameQuote(SQLHDBC Dbc)
         return QStringLiteral("[");
     return TrimCtl(dbmsInfo(Dbc, SQL_IDENTIFIER_QUOTE_CHAR));
 }
-
-namespace {
-TNameFolding nameFolding(SQLHDBC Dbc)
-{
-    SQLUSMALLINT c = 0;
-    if (!SQL_SUCCEEDED(Odbc.SQLGetInfoW(Dbc, SQL_IDENTIFIER_CASE, &c, sizeof c, nullptr)))
-        return nfAsWritten;
-    return c == SQL_IC_UPPER ? nfUpper : c == SQL_IC_LOWER ? nfLower : nfAsWritten;
-}
-
-} // namespace
 
 bool FindOdbcTable(SQLHDBC Dbc, const QString &Name, const QString &Noun, TSqlTable &Table, QString &Err)
 {

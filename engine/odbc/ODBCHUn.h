@@ -212,9 +212,10 @@ bool ListSqlServerDatabases(const QString &Server, const QString &UserName, cons
                             QStringList &List, QString &Msg);
 bool ListDataSources(QStringList &List, QString &Msg);
 // A name part as table lists show it: in double quotes (inner ones doubled)
-// when it holds a blank, "$", "-", "." or a double quote, or begins with a
-// bracket or backquote, so that the list reads back as the same parts.
-QString QuoteOdbcName(const QString &Name);
+// when it holds a blank, "$", "-", "." or a double quote, begins with a
+// bracket or backquote, or would be folded otherwise written without quotes,
+// so that the list reads back as the same table.
+QString QuoteOdbcName(const QString &Name, TNameFolding Folding = nfAsWritten);
 bool ListOdbcTables(const QString &DsnOrConnectionString, const QString &UserName, const QString &Password,
                     QStringList &List, QString &Msg, bool ShowSystemTables);
 // One row of the catalogue's table list: the parts of the name unquoted and

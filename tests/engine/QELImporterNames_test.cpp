@@ -202,10 +202,22 @@ TEST_P(Names, ConfiguredNamesAreLookedUpAsTheDatabaseKeepsThem)
     }
     EXPECT_EQ(tableRows(Q("orders")).size(), 2);
     EXPECT_EQ(tableRows(Q("Orders")).size(), 2);
+    // The table list names each as configurations take it up.
+    exec({Q("delete from orders"), Q("delete from \"Orders\"")});
+    QStringList listed;
+    QString msg;
+    ASSERT_TRUE(ListOdbcTables(cs, {}, {}, listed, msg, false)) << msg.toStdString();
+    for (const char *name : {".\"Orders\"", ".orders"}) {
+        const QStringList found = listed.filter(QRegularExpression(QRegularExpression::escape(schema + Q(name)) + Q("$")));
+        ASSERT_EQ(found.size(), 1) << name;
+        auto e = engine(found.first(), Q("orders"));
+        EXPECT_TRUE(e->RunImport(msg)) << msg.toStdString();
+    }
+    EXPECT_EQ(tableRows(Q("orders")).size(), 2);
+    EXPECT_EQ(tableRows(Q("Orders")).size(), 2);
     // A schema's table part by part.
     exec({Q("create schema \"Sales Dept\""), Q("create table \"Sales Dept\".q1 (id integer, v varchar(5))")});
     auto e = engine(Q("\"Sales Dept\".Q1"), Q("v"));
-    QString msg;
     EXPECT_TRUE(e->RunImport(msg)) << msg.toStdString();
     EXPECT_EQ(rows(Q("select count(*) from \"Sales Dept\".q1")), QList<QStringList>{{Q("2")}});
     exec({Q("drop schema \"Sales Dept\" cascade")});
