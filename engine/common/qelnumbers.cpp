@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 // An integer from position I of S to its end; Hex: "$" or "0x" after the
@@ -176,6 +178,13 @@ QString FloatToStr(double V, const TFormatSettings &FS)
         return QStringLiteral("0");
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.14e", V); // 15 significant digits
+    // Near the ends of the range rounding may pass them ("1.79769313486232E308"
+    // is no double): those digits are cut instead.
+    if (!std::isfinite(std::strtod(buf, nullptr))) {
+        std::snprintf(buf, sizeof buf, "%.20e", V);
+        char *e = std::strchr(buf, 'e');
+        std::memmove(buf + (V < 0 ? 17 : 16), e, std::strlen(e) + 1);
+    }
     // Split into digits and exponent, then lay out in general format.
     QByteArray s(buf);
     const bool neg = s.startsWith('-');
@@ -206,6 +215,25 @@ QString FloatToStr(double V, const TFormatSettings &FS)
     }
     return neg ? QLatin1Char('-') + out : out;
 }
+
+namespace {
+template <class T> QString shortestText(T V, QChar DecimalSeparator)
+{
+    if (std::isnan(V))
+        return QStringLiteral("NaN");
+    if (std::isinf(V))
+        return V < 0 ? QStringLiteral("-Infinity") : QStringLiteral("Infinity");
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, V);
+    QString out = QString::fromLatin1(buf, r.ptr - buf);
+    if (DecimalSeparator != QLatin1Char('.'))
+        out.replace(QLatin1Char('.'), DecimalSeparator);
+    return out;
+}
+} // namespace
+
+QString ShortestFloatText(double V, QChar DecimalSeparator) { return shortestText(V, DecimalSeparator); }
+QString ShortestFloatText(float V, QChar DecimalSeparator) { return shortestText(V, DecimalSeparator); }
 
 QString RecordsPerSecondText(int64_t Count, double Msecs)
 {
