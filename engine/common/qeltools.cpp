@@ -1,6 +1,7 @@
 #include "qeltools.h"
 
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -12,6 +13,15 @@ QString ExceptionText(const std::exception &E)
 }
 
 // ---------------------------------------------------------------- strings
+
+QString AnsiToWide(QByteArrayView S)
+{
+    if (S.isNull())
+        return QString();
+    QStringDecoder decode(QStringDecoder::System,
+                          QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decode(S);
+}
 
 QString TrimLeftCtl(const QString &S)
 {

@@ -44,7 +44,9 @@ template <class Fn> bool Guarded(QString &Msg, Fn &&F)
 }
 
 // --- conversions between wide and 8-bit text (system code page) ---
-inline QString AnsiToWide(const QByteArray &S) { return QString::fromLocal8Bit(S); }
+// Every character is kept, a U+FEFF at the start too: a file's own
+// byte-order mark is for its reader to skip.
+QString AnsiToWide(QByteArrayView S);
 inline QByteArray WideToAnsi(const QString &S) { return S.toLocal8Bit(); }
 
 // --- string routines with the original's exact rules ---
