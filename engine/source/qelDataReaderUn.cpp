@@ -42,6 +42,28 @@ void setNull(TTrValue &V)
 
 QDateTime now() { return FormatSettings().CurrentDateTime(); }
 
+// A field of the Oracle client as a target should get it: the client's own
+// texts round doubles to 15 digits and drop the fraction of a second.
+QString oracleWholeText(const TOracleQuery &Query, int Index)
+{
+    const QVariant v = Query.Field(Index);
+    switch (v.typeId()) {
+    case QMetaType::Double:
+        return ShortestFloatText(v.toDouble(), FormatSettings().DecimalSeparator);
+    case QMetaType::QDateTime: {
+        // ISO 8601, which the engine reads whatever the locale; the time
+        // left out at midnight, as the client's text does.
+        const QDateTime d = v.toDateTime();
+        const QTime t = d.time();
+        return d.toString(t == QTime(0, 0) ? QStringLiteral("yyyy-MM-dd")
+                          : t.msec() == 0  ? QStringLiteral("yyyy-MM-dd HH:mm:ss")
+                                           : QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    }
+    default:
+        return Query.FieldAsString(Index);
+    }
+}
+
 QString openErrorText(const QByteArray &File, const std::exception &e)
 {
     return QStringLiteral("Cannot open source file ") + AnsiToWide(File) + QStringLiteral(" Or file name is empty  ") +
@@ -437,7 +459,8 @@ void TDataReader::ReadOdbcSource()
     }
 
     const QString selectSql = BuildSelectSql();
-    if (!OpenOdbcQuery(env, dbc, stmt, target, {}, user, password, selectSql, ColumnDescs, msg, false, wide)) {
+    if (!OpenOdbcQuery(env, dbc, stmt, target, {}, user, password, selectSql, ColumnDescs, msg, false, wide,
+                       vtWhole)) {
         Fail(MaskPasswords(msg));
         return;
     }
@@ -561,7 +584,7 @@ void TDataReader::EmitOracleRow()
         if (OracleQuery.FieldIsNull(int(i))) {
             setNull(v);
         } else {
-            v.Value = OracleQuery.FieldAsString(int(i));
+            v.Value = oracleWholeText(OracleQuery, int(i));
             v.IsNull = false;
         }
     }
