@@ -508,6 +508,7 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
     CompileFilter();
     CompileExpressions();
     FShortDate = localeShortDate();
+    FServerTextSource = RC.SourceType != dsText && RC.SourceType != dsNone && RC.SourceType != dsEntered;
     FBatching = BatchAllowed();
     Writer->FBatchInserts = FBatching;
 
@@ -847,6 +848,7 @@ void tQELImporter::TakeSourceValue(TQELFieldDef &F)
     if (F.SourceIndex >= 0 && size_t(F.SourceIndex) < SourceFields.size()) {
         copyText(F.Value, SourceFields[size_t(F.SourceIndex)].Value);
         SyncAnsi(F);
+        F.ServerText = FServerTextSource;
     }
 }
 
@@ -919,6 +921,7 @@ void tQELImporter::SyncAnsi(TQELFieldDef &F)
 void tQELImporter::SetFieldDefault(TQELFieldDef &F)
 {
     F.Value = F.Default;
+    F.ServerText = false;
     SyncAnsi(F);
 }
 
@@ -927,6 +930,7 @@ void tQELImporter::SetFieldNull(TQELFieldDef &F)
     F.Value.resize(0);
     F.AnsiValue.resize(0);
     F.TimeStamp = TTimeStampRec();
+    F.ServerText = false;
 }
 
 tQELImporter::TConversion tQELImporter::ConvertValue(TQELFieldDef &F)
@@ -936,8 +940,13 @@ tQELImporter::TConversion tQELImporter::ConvertValue(TQELFieldDef &F)
         if (!F.Value.isEmpty()) {
             QString msg;
             if (!(F.Format.isEmpty() ? TryReadDateTimeValue(F.Value, FShortDate, F.TimeStamp)
-                                     : TryStrToDateTimeByFormat(F.Value, F.Format, F.TimeStamp, msg)))
-                return cvDate;
+                                     : TryStrToDateTimeByFormat(F.Value, F.Format, F.TimeStamp, msg))) {
+                // A source database's text of a date the engine has none
+                // for (infinity, a year past 9999) is its server's to read.
+                if (!F.ServerText || !F.Format.isEmpty())
+                    return cvDate;
+                F.TimeStamp = TTimeStampRec();
+            }
         }
     }
     // A source value is a decimal number: "$10" or "0x10" is no integer.
@@ -954,6 +963,7 @@ bool tQELImporter::ProcessField(TQELFieldDef &F, const TExprProgram &Expression,
     // The writer's copy of the last record's value shares its text: let go
     // of it, so the new value is written into the field's own storage.
     F.VariantValue.clear();
+    F.ServerText = false;
     switch (F.MappingType) {
     case mtNotMapped:
     case mtSqlFunction:

@@ -190,6 +190,9 @@ private:
     std::vector<TPendingInsert> FPending; // reused from batch to batch
     size_t FPendingFirst = 0, FPendingCount = 0;
     bool FBatching = false; // this run hands new records to the writer's batch
+    // The source is a database: its values are its own texts, which a
+    // target server reads where the engine's types hold no such value.
+    bool FServerTextSource = false;
     bool FFlushing = false;
     bool BatchAllowed() const;
     bool InsertRecord();

@@ -2,6 +2,8 @@
 
 #include "qeltools.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kError = QStringLiteral("Error");
@@ -51,6 +53,13 @@ bool IsCharacterTypeName(const QString &TypeName)
     return false;
 }
 
+bool IsMoneyTypeName(const QString &TypeName)
+{
+    return TypeName == QLatin1String("MONEY") || TypeName == QLatin1String("SMALLMONEY");
+}
+
+bool isDigit(QChar C) { return C.unicode() >= '0' && C.unicode() <= '9'; }
+
 } // namespace
 
 int CheckedLength(const TODBCFieldDesc &D, uint8_t FieldKind)
@@ -60,6 +69,15 @@ int CheckedLength(const TODBCFieldDesc &D, uint8_t FieldKind)
     const bool text = D.SqlType == SQL_CHAR || D.SqlType == SQL_VARCHAR || D.SqlType == SQL_WCHAR
                       || D.SqlType == SQL_WVARCHAR;
     return text && !D.NominalSize && IsCharacterTypeName(D.TypeName) ? qMax(D.ColumnSize, 0) : 0;
+}
+
+bool IsTextForServer(const TQELFieldDef &F)
+{
+    if (!F.ServerText || F.Value.isEmpty())
+        return false;
+    if (F.FieldKind == fkDate || F.FieldKind == fkSmallDateTime || F.FieldKind == fkTimeStamp)
+        return IsEmptyTimeStamp(F.TimeStamp);
+    return F.FieldKind == fkFloat && !IsNumberText(RemoveControlChars(F.Value), FormatSettings().DecimalSeparator);
 }
 
 std::vector<TStatementKind> StatementsFor(TTransformationType T)
@@ -164,6 +182,17 @@ bool TImporterDM::SetValue(TQELFieldDef &F)
         Log(kError, QStringLiteral("Mandatory field ") + F.Name + QStringLiteral(" is missing"));
         return false;
     }
+    // The server would keep what stands before it: refused, never cut.
+    if (!FNulRefusedBy.isEmpty()) {
+        if (const qsizetype at = F.Value.indexOf(QChar(0)); at >= 0) {
+            Log(kError, QStringLiteral("Value of field %1 holds a NUL character (code 0) at position %2, which %3 "
+                                       "cannot store")
+                            .arg(F.Name)
+                            .arg(at + 1)
+                            .arg(FNulRefusedBy));
+            return false;
+        }
+    }
     auto cantConvert = [&] {
         Log(kError, QStringLiteral("Can't convert value ") + F.Value + QStringLiteral(" to ") + F.DataType +
                         QStringLiteral(" for field ") + F.Name);
@@ -186,8 +215,16 @@ bool TImporterDM::SetValue(TQELFieldDef &F)
             break;
         }
         const QChar sep = FormatSettings().DecimalSeparator;
-        if (!IsNumberText(clean, sep))
-            return cantConvert();
+        if (!IsNumberText(clean, sep)) {
+            // A money text ("$1,234.56", "(12.34)") and a source database's
+            // own text of a number the engine has none for (NaN, Infinity)
+            // go as they stand, for the server to read.
+            if (!F.ServerText && !(IsMoneyTypeName(F.DataType) && std::any_of(clean.begin(), clean.end(), isDigit)))
+                return cantConvert();
+            F.ServerText = true;
+            F.VariantValue = F.Value;
+            break;
+        }
         F.Value = clean;
         // Invariant text: exact for servers, and still readable as a double.
         QString invariant = clean;
@@ -252,6 +289,7 @@ bool TImporterDM::Connect(QString &Msg)
     FRowsRolledBack = {};
     FLastError.clear();
     FLostConnection.clear();
+    FNulRefusedBy.clear();
     if (!FRefusal.isEmpty()) {
         Msg = FRefusal;
         return false;

@@ -43,6 +43,10 @@ QString QuoteColumnName(const QString &Name);
 // interval, time, uuid): the server decides. Other kinds keep the size.
 int CheckedLength(const TODBCFieldDesc &D, uint8_t FieldKind);
 
+// A value the value checks let through for the server to read (see
+// TQELFieldDef::ServerText) that is no date or number of the engine's.
+bool IsTextForServer(const TQELFieldDef &F);
+
 // Cuts a SQL script into statements at separator lines (compared trimmed and
 // without regard to ASCII case; an empty separator makes every blank line a
 // separator). A statement whose text is blank is dropped.
@@ -180,6 +184,9 @@ protected:
 
     bool FWriteFailed = false;  // an insert, update, delete or count failed in this run
     QString FRefusal;           // why Prepare refused the run; empty when it may go on
+    // The database of the connection when it cannot store a NUL character
+    // in text (PostgreSQL); empty when it can. Set by a writer's Connect.
+    QString FNulRefusedBy;
     QString FLostConnection;    // see LostConnection
     QString FInsertSql, FCountSql, FUpdateSql, FDeleteSql;
     QString FInsertValues; // the values part "( ... )" the insert statement ends with

@@ -41,6 +41,7 @@ bool TODBCImporterDM::Connect(QString &Msg)
         Release();
         return false;
     }
+    FNulRefusedBy = OdbcNulRefusedBy(FDbc);
     if (!StartStatements(Msg))
         return false;
     StartBatches();

@@ -341,6 +341,19 @@ bool TOracleImporterDm::Connect(QString &Msg)
     return true;
 }
 
+bool TOracleImporterDm::CheckValue(TQELFieldDef &F)
+{
+    if (!TImporterDM::SetValue(F))
+        return false;
+    // The client sends typed values only: a text left for a server to read
+    // (infinity, NaN) has no value to go as.
+    if (!IsTextForServer(F))
+        return true;
+    Log(kError, QStringLiteral("Can't convert value ") + F.Value + QStringLiteral(" to ") + F.DataType +
+                    QStringLiteral(" for field ") + F.Name);
+    return false;
+}
+
 bool TOracleImporterDm::SetValue(TQELFieldDef &F)
 {
     const int insertAt = F.ParamNumbers[pnInsert];
@@ -350,7 +363,7 @@ bool TOracleImporterDm::SetValue(TQELFieldDef &F)
         if (insertAt < 0)
             return true;
         const bool mapped = F.MappingType != mtNotMapped;
-        if (mapped && !TImporterDM::SetValue(F))
+        if (mapped && !CheckValue(F))
             return false;
         QVariant v;
         if (mapped && !F.Value.isEmpty()) {
@@ -372,7 +385,7 @@ bool TOracleImporterDm::SetValue(TQELFieldDef &F)
 
     if (std::all_of(std::begin(F.ParamNumbers), std::end(F.ParamNumbers), [](int n) { return n < 0; }))
         return true;
-    if (!TImporterDM::SetValue(F))
+    if (!CheckValue(F))
         return false;
     switch (F.FieldKind) {
     case fkWideChar: F.VariantValue = F.Value; break;

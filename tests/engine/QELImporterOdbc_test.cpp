@@ -522,10 +522,11 @@ TEST_P(EngineOdbc, BatchedRunsEndAsRecordByRecordRuns)
             }
         }
     // The cases do what they are about.
-    EXPECT_EQ(reference["duplicates"].Inserted, 7);
+    // 99999999999 is too big for PostgreSQL's integer; SQLite's holds 64 bits.
+    EXPECT_EQ(reference["duplicates"].Inserted, isPostgres() ? 7 : 8);
     EXPECT_EQ(reference["duplicates"].RejectedFile,
-              "\xEF\xBB\xBF" "D,2,01/01/2024,4\r\nE,5,31/02/2024,5\r\nH,7,01/01/2024,8\r\n"
-              "K,99999999999,01/01/2024,11\r\n");
+              "\xEF\xBB\xBF" "D,2,01/01/2024,4\r\nE,5,31/02/2024,5\r\nH,7,01/01/2024,8\r\n" +
+                  QByteArray(isPostgres() ? "K,99999999999,01/01/2024,11\r\n" : ""));
     EXPECT_EQ(reference["stop"].Inserted, 600);
     EXPECT_EQ(reference["abort"].Inserted, 2);
     EXPECT_EQ(reference["abort"].Processed, 4);
@@ -734,8 +735,8 @@ TEST_F(SqlServerImport, AStopKeepsEveryRowTheBulkCopySent)
 // ---------------------------------------------------------------- a database source
 
 // A PostgreSQL table read as the source of an import into SQLite: its values
-// arrive as the export writes them, whole, however long, and dates no date
-// structure holds as the server's text.
+// arrive whole, however long, time stamps and times with their fractions,
+// and dates no date structure holds as the server's text.
 TEST(DatabaseSource, PostgresTableIntoSqliteArrivesWhole)
 {
     VX_REQUIRE_POSTGRES(pg);
@@ -798,7 +799,8 @@ TEST(DatabaseSource, PostgresTableIntoSqliteArrivesWhole)
         {"1", longText, longJson, "{" + QStringLiteral("7,").repeated(149) + "7}",
          "-101 years -2 mons -3 days -04:05:06.789", "0." + QString(69, '0') + "1", emoji, "infinity", "infinity",
          "24:00:00", "\\x0102ff00", "A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11"},
-        {"2", "x", "[]", "{}", "1 day", "0.10", "abc", "10000-01-01", "01/03/2024 12:34:56", "12:34:56", "\\x", ""},
+        {"2", "x", "[]", "{}", "1 day", "0.10", "abc", "10000-01-01", "2024-03-01 12:34:56.123456", "12:34:56.5", "\\x",
+         ""},
     };
     const QList<QStringList> rows = QueryRows(target.ConnectionString(), "select * from whole order by ID");
     ASSERT_EQ(rows.size(), 2);
