@@ -315,6 +315,12 @@ uint8_t SqlTypeToFieldKind(const QString &T)
 }
 
 
+bool IsMoneyTypeName(const QString &TypeName)
+{
+    const QString base = AsciiUpper(TrimCtl(TypeName.section(QLatin1Char('('), 0, 0)));
+    return base == QLatin1String("MONEY") || base == QLatin1String("SMALLMONEY");
+}
+
 QString CollapseSpaces(const QString &S)
 {
     QString r;

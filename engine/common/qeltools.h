@@ -149,6 +149,8 @@ enum : uint8_t {
     fkDate = 7, fkSmallDateTime = 8, fkTimeStamp = 9
 };
 uint8_t SqlTypeToFieldKind(const QString &TypeName);
+// MONEY or SMALLMONEY, in any case, with or without a size.
+bool IsMoneyTypeName(const QString &TypeName);
 
 QString CollapseSpaces(const QString &S);
 // Upper and lower case by the full Unicode rules (a character may become

@@ -345,11 +345,10 @@ bool DescribeQuery(SQLHSTMT Stmt, SQLLEN Count, bool Sqlite, TODBCFieldDescs &De
 // columns as the database's own text (ServerTextColumn), and in Described
 // its columns as the query itself has them; the query as it stands
 // (Described empty) when nothing needs this.
-QString ServerTextQuery(TOdbcDbc &Dbc, const QString &Sql, bool Sqlite, TODBCFieldDescs &Described)
+QString ServerTextQuery(TOdbcDbc &Dbc, const QString &Sql, bool Postgres, bool Sqlite, TODBCFieldDescs &Described)
 {
     Described.clear();
-    const bool postgres = OdbcDbmsName(Dbc).startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive);
-    if (!postgres && !Sqlite)
+    if (!Postgres && !Sqlite)
         return Sql;
     // Described without being run.
     TOdbcStmt stmt;
@@ -367,7 +366,7 @@ QString ServerTextQuery(TOdbcDbc &Dbc, const QString &Sql, bool Sqlite, TODBCFie
     bool any = false;
     for (size_t i = 0; i < descs.size(); ++i) {
         const QString c = QStringLiteral("vx_q.vx_c%1").arg(i + 1);
-        const QString text = ServerTextColumn(postgres, descs[i], c);
+        const QString text = ServerTextColumn(Postgres, descs[i], c);
         any = any || !text.isEmpty();
         select << (text.isEmpty() ? c : text);
         names << QStringLiteral("vx_c%1").arg(i + 1);
@@ -380,7 +379,7 @@ QString ServerTextQuery(TOdbcDbc &Dbc, const QString &Sql, bool Sqlite, TODBCFie
     Described = std::move(descs);
     const QString list = names.join(QStringLiteral(", "));
     const QString columns = select.join(QStringLiteral(", "));
-    if (postgres)
+    if (Postgres)
         return QStringLiteral("select ") + columns + QStringLiteral(" from (\n") + inner +
                QStringLiteral("\n) as vx_q(") + list + QLatin1Char(')');
     return QStringLiteral("with vx_q(") + list + QStringLiteral(") as (\n") + inner + QStringLiteral("\n) select ") +
@@ -578,13 +577,13 @@ bool ParseFiniteDouble(QByteArrayView S, double &Value)
 
 int ColumnSqlType(const QString &TypeName, int SqlType, bool Sqlite)
 {
-    const QString base = AsciiUpper(TrimCtl(TypeName.section(QLatin1Char('('), 0, 0)));
-    if (IsFloat(SqlType) && (base == QLatin1String("MONEY") || base == QLatin1String("SMALLMONEY")))
+    if (IsFloat(SqlType) && IsMoneyTypeName(TypeName))
         return SQL_DECIMAL;
     if (!Sqlite)
         return SqlType;
     if (SqlType == SQL_INTEGER)
         return SQL_BIGINT;
+    const QString base = AsciiUpper(TrimCtl(TypeName.section(QLatin1Char('('), 0, 0)));
     if (base == QLatin1String("NUMERIC"))
         return SQL_NUMERIC;
     if (base == QLatin1String("DECIMAL"))
@@ -648,9 +647,11 @@ bool OpenOdbcQuery(TOdbcEnv &Env, TOdbcDbc &Dbc, TOdbcStmt &Stmt, const QString 
         CloseOdbcStatement(Env, Dbc, Stmt, Descs);
         return false;
     };
-    const bool sqlite = IsSqlite(Dbc);
+    const QString dbms = OdbcDbmsName(Dbc);
+    const bool sqlite = dbms.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive);
     TODBCFieldDescs described;
-    const QString run = ServerTextQuery(Dbc, Sql, sqlite, described);
+    const QString run =
+        ServerTextQuery(Dbc, Sql, dbms.startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive), sqlite, described);
     if (!FreshStatement(Dbc, Stmt, Msg))
         return fail(Msg);
     // A statement that ran with something to say has run: its warning goes

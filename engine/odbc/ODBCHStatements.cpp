@@ -262,104 +262,105 @@ bool paramValue(SQLHSTMT Stmt, TQELFieldDef &F, TParamBuffer &Text, TParamValue 
     const bool number = sqlType == SQL_NUMERIC || sqlType == SQL_DECIMAL || cType == SQL_C_DOUBLE
                         || cType == SQL_C_SBIGINT || cType == SQL_C_LONG || cType == SQL_C_SHORT
                         || cType == SQL_C_SSHORT || cType == SQL_C_BIT;
-    // A text the engine let through for the server to read (a source
-    // database's text of a value none of its types holds, a money text)
-    // goes as it stands where it is no value of the column's binding.
-    bool serverText = F.ServerText && emptyDate;
-    auto takeAsText = [&] {
-        serverText = true;
-        cType = SQL_C_CHAR;
-        sqlType = SQL_VARCHAR;
-        digits = 0;
-    };
-    if (F.Value.isEmpty() || (emptyDate && !serverText) || (number && IsBlankText(F.Value))) {
+    V.CType = cType;
+    V.SqlType = sqlType;
+    V.Digits = digits;
+    // A date the engine has none for, left for the server to read, is no null.
+    if (F.Value.isEmpty() || (emptyDate && !F.ServerText) || (number && IsBlankText(F.Value))) {
         F.ParamIndicator = SQL_NULL_DATA;
         V.ColumnSize = SQLULEN(qMax(F.BufferLength, 0));
         V.Data = nullptr;
     } else {
-        if (serverText)
-            takeAsText();
         SQLPOINTER data = F.ParamData;
-        for (bool converted = false; !converted;) {
-            try {
-                switch (cType) {
-                case SQL_C_WCHAR:
-                    data = Text.Assign(F.Value.utf16(), size_t(F.Value.size()) * 2);
-                    columnSize = SQLULEN(F.Value.size());
-                    F.ParamIndicator = 2 * F.Value.size();
-                    break;
-                case SQL_C_CHAR: {
-                    // A time read with a format is written from what was read.
-                    const QByteArray text = serverText ? (F.AnsiValue.isEmpty() ? WideToAnsi(F.Value) : F.AnsiValue)
-                                            : sqlType == SQL_NUMERIC || sqlType == SQL_DECIMAL ? DecimalText(F.Value)
-                                            : sqlType == SQL_GUID ? WideToAnsi(TrimCtl(F.Value))
-                                            : stampText           ? TimeStampText(F.TimeStamp, true)
-                                            : timeText && !F.Format.isEmpty() ? TimeStampText(F.TimeStamp, false)
-                                            : F.AnsiValue.isEmpty()           ? WideToAnsi(F.Value)
-                                                                              : F.AnsiValue;
-                    data = Text.Assign(text.constData(), size_t(text.size()));
-                    F.ParamIndicator = text.size();
-                    if (sqlType == SQL_NUMERIC || sqlType == SQL_DECIMAL) {
-                        columnSize = SQLULEN(F.Length > 0 ? F.Length : text.size());
-                        digits = SQLSMALLINT(qMax(F.Precision, 0));
-                    } else {
-                        columnSize = SQLULEN(text.size());
-                    }
-                    break;
+        // A text the engine let through for the server to read (a source
+        // database's text of a value none of its types holds, a money text)
+        // goes as it stands where it is no value of the column's binding.
+        auto takeServerText = [&] {
+            cType = V.CType = SQL_C_CHAR;
+            sqlType = V.SqlType = SQL_VARCHAR;
+            digits = 0;
+            const QByteArray text = F.AnsiValue.isEmpty() ? WideToAnsi(F.Value) : F.AnsiValue;
+            data = Text.Assign(text.constData(), size_t(text.size()));
+            F.ParamIndicator = text.size();
+            columnSize = SQLULEN(text.size());
+        };
+        try {
+            switch (cType) {
+            case SQL_C_WCHAR:
+                data = Text.Assign(F.Value.utf16(), size_t(F.Value.size()) * 2);
+                columnSize = SQLULEN(F.Value.size());
+                F.ParamIndicator = 2 * F.Value.size();
+                break;
+            case SQL_C_CHAR: {
+                // A time read with a format is written from what was read.
+                const QByteArray text = sqlType == SQL_NUMERIC || sqlType == SQL_DECIMAL ? DecimalText(F.Value)
+                                        : sqlType == SQL_GUID                              ? WideToAnsi(TrimCtl(F.Value))
+                                        : stampText                                        ? TimeStampText(F.TimeStamp, true)
+                                        : timeText && !F.Format.isEmpty() ? TimeStampText(F.TimeStamp, false)
+                                        : F.AnsiValue.isEmpty()           ? WideToAnsi(F.Value)
+                                                                          : F.AnsiValue;
+                data = Text.Assign(text.constData(), size_t(text.size()));
+                F.ParamIndicator = text.size();
+                if (sqlType == SQL_NUMERIC || sqlType == SQL_DECIMAL) {
+                    columnSize = SQLULEN(F.Length > 0 ? F.Length : text.size());
+                    digits = SQLSMALLINT(qMax(F.Precision, 0));
+                } else {
+                    columnSize = SQLULEN(text.size());
                 }
-                case SQL_C_DOUBLE:
-                    Store(F, FloatValue(F.Value));
-                    break;
-                case SQL_C_SBIGINT:
-                    Store(F, SQLBIGINT(IntegerValue(F.Value, INT64_MIN, INT64_MAX)));
-                    break;
-                case SQL_C_LONG:
-                    Store(F, SQLINTEGER(IntegerValue(F.Value, INT32_MIN, INT32_MAX)));
-                    break;
-                case SQL_C_SHORT:
-                case SQL_C_SSHORT:
-                    Store(F, SQLSMALLINT(IntegerValue(F.Value, sqlType == SQL_TINYINT ? -128 : INT16_MIN,
-                                                      sqlType == SQL_TINYINT ? 255 : INT16_MAX)));
-                    break;
-                case SQL_C_BIT:
-                    Store(F, static_cast<unsigned char>(BitValue(F.Value)));
-                    break;
-                case SQL_DATE:
-                case SQL_TYPE_DATE: {
-                    SQL_DATE_STRUCT d{F.TimeStamp.Year, F.TimeStamp.Month, F.TimeStamp.Day};
-                    Store(F, d);
-                    break;
-                }
-                case SQL_TIMESTAMP:
-                case SQL_TYPE_TIMESTAMP: {
-                    const TTimeStampRec &r = F.TimeStamp;
-                    SQL_TIMESTAMP_STRUCT t{r.Year, r.Month, r.Day, r.Hour, r.Minute, r.Second, r.Fractions};
-                    Store(F, t);
-                    break;
-                }
-                default:
-                    break;
-                }
-                converted = true;
-            } catch (const EQelError &e) {
-                if (F.ServerText && !serverText) {
-                    takeAsText();
-                    continue;
-                }
+                break;
+            }
+            case SQL_C_DOUBLE:
+                Store(F, FloatValue(F.Value));
+                break;
+            case SQL_C_SBIGINT:
+                Store(F, SQLBIGINT(IntegerValue(F.Value, INT64_MIN, INT64_MAX)));
+                break;
+            case SQL_C_LONG:
+                Store(F, SQLINTEGER(IntegerValue(F.Value, INT32_MIN, INT32_MAX)));
+                break;
+            case SQL_C_SHORT:
+            case SQL_C_SSHORT:
+                Store(F, SQLSMALLINT(IntegerValue(F.Value, sqlType == SQL_TINYINT ? -128 : INT16_MIN,
+                                                  sqlType == SQL_TINYINT ? 255 : INT16_MAX)));
+                break;
+            case SQL_C_BIT:
+                Store(F, static_cast<unsigned char>(BitValue(F.Value)));
+                break;
+            case SQL_DATE:
+            case SQL_TYPE_DATE: {
+                if (emptyDate)
+                    Invalid(F.Value, "date");
+                SQL_DATE_STRUCT d{F.TimeStamp.Year, F.TimeStamp.Month, F.TimeStamp.Day};
+                Store(F, d);
+                break;
+            }
+            case SQL_TIMESTAMP:
+            case SQL_TYPE_TIMESTAMP: {
+                if (emptyDate)
+                    Invalid(F.Value, "date");
+                const TTimeStampRec &r = F.TimeStamp;
+                SQL_TIMESTAMP_STRUCT t{r.Year, r.Month, r.Day, r.Hour, r.Minute, r.Second, r.Fractions};
+                Store(F, t);
+                break;
+            }
+            default:
+                break;
+            }
+        } catch (const EQelError &e) {
+            if (!F.ServerText) {
                 F.ErrorMessage = e.Message + Prefix(msgBindField) + F.Name + Prefix(msgBindValue) + F.Value +
                                  QLatin1Char(' ');
                 GetOdbcErrorText(Stmt, SQL_HANDLE_STMT, F.ErrorMessage);
                 return false;
             }
+            takeServerText();
         }
         if (cType != SQL_C_WCHAR && cType != SQL_C_CHAR)
             F.ParamIndicator = SQLLEN(columnSize);
         V.ColumnSize = columnSize;
+        V.Digits = digits;
         V.Data = data;
     }
-    V.CType = cType;
-    V.SqlType = sqlType;
-    V.Digits = digits;
     return true;
 }
 

@@ -53,11 +53,6 @@ bool IsCharacterTypeName(const QString &TypeName)
     return false;
 }
 
-bool IsMoneyTypeName(const QString &TypeName)
-{
-    return TypeName == QLatin1String("MONEY") || TypeName == QLatin1String("SMALLMONEY");
-}
-
 bool isDigit(QChar C) { return C.unicode() >= '0' && C.unicode() <= '9'; }
 
 } // namespace

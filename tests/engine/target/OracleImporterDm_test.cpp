@@ -468,7 +468,7 @@ TEST(OracleWriter, TransformationTypesInBothModes)
     }
 }
 
-TEST(OracleWriter, EmptyAndUnreadDatesAreNullInBothModes)
+TEST(OracleWriter, EmptyAndUnreadDatesAreNullInBothModesAndServerTextsRefused)
 {
     for (const bool directPath : {false, true}) {
         SCOPED_TRACE(directPath);
@@ -479,6 +479,16 @@ TEST(OracleWriter, EmptyAndUnreadDatesAreNullInBothModes)
         ASSERT_TRUE(w.write(rec(2, {}, {}, "", "")));
         // a text that was never read as a date leaves the date empty
         w.defs[3].TimeStamp = {};
+        w.defs[3].Value = QStringLiteral("soon");
+        ASSERT_TRUE(w.dm.SetValue(w.defs[3]));
+        // a source database's text of a date no date holds is refused, not
+        // written as null: the client sends dates only
+        w.defs[3].ServerText = true;
+        w.defs[3].Value = QStringLiteral("infinity");
+        EXPECT_FALSE(w.dm.SetValue(w.defs[3]));
+        EXPECT_TRUE(w.dm.FLastError.startsWith(QStringLiteral("Can't convert value infinity to ")))
+            << w.dm.FLastError.toStdString();
+        w.defs[3].ServerText = false;
         w.defs[3].Value = QStringLiteral("soon");
         ASSERT_TRUE(w.dm.SetValue(w.defs[3]));
         ASSERT_TRUE(w.dm.InsertRecord());
