@@ -343,11 +343,14 @@ QString &TImporterDM::StatementSql(TStatementKind Kind)
 bool TImporterDM::ExecuteQuietly(TOdbcStmt &Stmt, const char *What, QString &Diagnostics)
 {
     const SQLRETURN rc = Odbc.SQLExecute(Stmt);
-    if (rc == SQL_SUCCESS || rc == SQL_NO_DATA)
+    if (rc == SQL_SUCCESS || rc == SQL_NO_DATA) {
+        FWroteInTransaction |= FInTransaction;
         return true;
+    }
     if (rc == SQL_SUCCESS_WITH_INFO) {
         // The statement did its work; the driver only has something to say.
         Log(QStringLiteral("Warning"), QLatin1String(What) + QStringLiteral(":") + OdbcErrorText(Stmt));
+        FWroteInTransaction |= FInTransaction;
         return true;
     }
     Diagnostics = OdbcErrorText(Stmt);
@@ -362,6 +365,7 @@ bool TImporterDM::Execute(TOdbcStmt &Stmt, const char *What)
         return true;
     Log(kError, QLatin1String(What) + QStringLiteral(" failed: ") + diagnostics);
     FWriteFailed = true;
+    AfterFailedStatement();
     return false;
 }
 
@@ -414,8 +418,10 @@ bool TImporterDM::ConnectForScript(QString &Msg)
 
 bool TImporterDM::ExecSql(const QString &Sql, QString &Err)
 {
-    if (ExecOdbcDirect(FDbc, Sql, Err))
+    if (ExecOdbcDirect(FDbc, Sql, Err)) {
+        FWroteInTransaction |= FInTransaction;
         return true;
+    }
     NoteLostConnection(SQL_NULL_HANDLE, 0, Err);
     return false;
 }
@@ -560,13 +566,18 @@ void TImporterDM::TakeColumnBindings(TQELFieldDefs &FieldDefs, const QString &So
 bool TImporterDM::StartStatements(QString &Msg)
 {
     FInTransaction = false;
+    FBatchMarked = false;
+    FTransactionLoss.clear();
+    FSavepoint = TSavepointSql();
     if (!Connection.CommitData) {
         if (!OdbcBeginTransaction(FDbc, Msg)) {
             Release();
             return false;
         }
         FInTransaction = true;
+        FSavepoint = SavepointSqlFor(OdbcDbmsName(FDbc));
     }
+    FWroteInTransaction = false;
     bool ok = ExecuteScript(FSqlBefore, Msg);
     for (TStatementKind kind : StatementsFor(Connection.TransformationType)) {
         if (!ok)
@@ -614,7 +625,7 @@ bool TImporterDM::EndStatements(QString &Msg)
             OdbcRollback(FDbc, Msg);
             ok = false;
             FRolledBack = true;
-            Msg += QStringLiteral("Transformation rolled back");
+            Msg += FTransactionLoss + QStringLiteral("Transformation rolled back");
         } else {
             ok = OdbcCommit(FDbc, Msg);
             // A driver that already knows its connection is dead may also
@@ -622,12 +633,102 @@ bool TImporterDM::EndStatements(QString &Msg)
             if (NoteLostConnection(ok ? SQL_NULL_HANDLE : FDbc.Handle(), SQL_HANDLE_DBC, ok ? QString() : Msg)) {
                 ok = false;
                 FRolledBack = true;
+            } else if (!ok) {
+                // A refused commit saved nothing; what it left open is taken back.
+                QString ignored;
+                OdbcRollback(FDbc, ignored);
+                FRolledBack = true;
+                Msg += QStringLiteral(" Transformation rolled back");
             }
         }
         FInTransaction = false;
     }
     Release();
     return ok;
+}
+
+TImporterDM::TSavepointSql TImporterDM::SavepointSqlFor(const QString &DbmsName)
+{
+    TSavepointSql s;
+    const auto is = [&](const char *Name) { return DbmsName.startsWith(QLatin1String(Name), Qt::CaseInsensitive); };
+    if (is("PostgreSQL") || is("SQLite")) {
+        s.Set = QStringLiteral("SAVEPOINT vx_batch");
+        s.Release = QStringLiteral("RELEASE SAVEPOINT vx_batch");
+        s.Back = QStringLiteral("ROLLBACK TO SAVEPOINT vx_batch");
+        s.Sqlite = is("SQLite");
+    } else if (DbmsName.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive)) {
+        s.Set = QStringLiteral("SAVE TRANSACTION vx_batch"); // released with the transaction
+        s.Back = QStringLiteral("ROLLBACK TRANSACTION vx_batch");
+    }
+    return s;
+}
+
+bool TImporterDM::BatchesProtected() const { return !FInTransaction || !FSavepoint.Set.isEmpty(); }
+
+void TImporterDM::MarkBatch()
+{
+    FBatchMarked = false;
+    // Before the first write there is nothing to lose (and SQL Server's
+    // driver opens its transaction only with the first change).
+    if (!FInTransaction || FSavepoint.Set.isEmpty() || !FWroteInTransaction)
+        return;
+    QString err;
+    FBatchMarked = ExecSql(FSavepoint.Set, err);
+}
+
+void TImporterDM::BatchWritten()
+{
+    if (FBatchMarked && !FSavepoint.Release.isEmpty()) {
+        QString err;
+        ExecSql(FSavepoint.Release, err); // one left standing costs the server a little memory, no more
+    }
+    FBatchMarked = false;
+}
+
+void TImporterDM::BatchFailed(int Records, const QString &Diagnostics)
+{
+    if (!FInTransaction || !LostConnection().isEmpty())
+        return;
+    QString err;
+    const bool kept = FBatchMarked ? ExecSql(FSavepoint.Back, err) : !FWroteInTransaction;
+    FBatchMarked = false;
+    if (!LostConnection().isEmpty())
+        return;
+    if (kept) {
+        AfterFailedStatement();
+        return;
+    }
+    FWriteFailed = true;
+    if (FTransactionLoss.isEmpty()) {
+        FTransactionLoss = QStringLiteral("A batch of %1 records failed and the database ended the transaction with "
+                                          "it, so what was written before it is lost:")
+                               .arg(Records) +
+                           Diagnostics + QStringLiteral(". ");
+        Log(kError, FTransactionLoss.trimmed());
+    }
+    RestartTransaction();
+}
+
+void TImporterDM::AfterFailedStatement()
+{
+    // SQLite's driver does not notice when the database ends the transaction
+    // with a failed statement (a trigger's RAISE(ROLLBACK), ON CONFLICT
+    // ROLLBACK): every later statement would commit itself, out of reach of
+    // the run's roll-back. BEGIN opens a transaction again in that case, and
+    // fails, changing nothing, while the run's own still stands.
+    if (FInTransaction && FSavepoint.Sqlite && LostConnection().isEmpty()) {
+        QString ignored;
+        ExecSql(QStringLiteral("BEGIN"), ignored);
+    }
+}
+
+void TImporterDM::RestartTransaction()
+{
+    QString ignored;
+    if (FSavepoint.Sqlite)
+        ExecSql(QStringLiteral("BEGIN"), ignored);
+    else
+        OdbcRollback(FDbc, ignored); // leaves the aborted state; the driver begins anew
 }
 
 void TImporterDM::Release()

@@ -173,8 +173,21 @@ protected:
     bool StartStatements(QString &Msg);
     // SetValue for a field bound into the prepared statements.
     bool BindStatementValue(TQELFieldDef &FieldDef);
-    // Runs the SQL after and commits, or rolls back a stopped or failed run.
+    // Runs the SQL after and commits, or rolls back a stopped or failed run
+    // (also one whose commit failed).
     bool EndStatements(QString &Msg);
+
+    // Savepoints around a batch written inside the run's transaction, so a
+    // failed batch takes back only itself. BatchesProtected: the run has no
+    // transaction, or its database has savepoints. MarkBatch comes before
+    // the batch, BatchWritten after it, BatchFailed after its failure:
+    // back to the mark, or, where there is none to go back to (the database
+    // ended the transaction with the failure), the run fails and is rolled
+    // back, since what it wrote before the batch is gone.
+    bool BatchesProtected() const;
+    void MarkBatch();
+    void BatchWritten();
+    void BatchFailed(int Records, const QString &Diagnostics);
     // Frees the statements and closes the connection.
     void Release();
 
@@ -199,7 +212,22 @@ private:
     bool ExecuteChange(TOdbcStmt &Stmt, const char *What);
     void CloseExport(TODBCFieldDescs &Fields);
 
+    // The database's savepoint statements; Set is empty where it has none.
+    struct TSavepointSql {
+        QString Set, Release, Back;
+        bool Sqlite = false;
+    };
+    static TSavepointSql SavepointSqlFor(const QString &DbmsName);
+    // After a failed statement inside the transaction: see the definition.
+    void AfterFailedStatement();
+    // Back into a transaction after the database ended the run's own.
+    void RestartTransaction();
+
     bool FInTransaction = false;
+    TSavepointSql FSavepoint;
+    bool FWroteInTransaction = false; // the transaction holds something of the run's
+    bool FBatchMarked = false;   // a savepoint stands before the batch being written
+    QString FTransactionLoss;    // why the run's transaction was lost; said when it is rolled back
     TODBCFieldDescs FParamBuffer;  // the count's one column, read as text
     bool FRowByRow = false;        // the export has an unbounded column
     TOdbcRowBuffer FBulkBuffer;    // block of export rows

@@ -55,6 +55,12 @@ void TODBCImporterDM::StartBatches()
     FTailRows = 0;
     if (!FBatchInserts || Connection.TransformationType != ttADD)
         return;
+    if (!BatchesProtected()) {
+        Log(kInformation, QStringLiteral("Records are written one at a time: inside the run's transaction a failed "
+                                         "batch could take the transaction with it, and this database has no "
+                                         "savepoint to return to"));
+        return;
+    }
     int rows = std::min(Connection.BatchSize, kMaxBatchSize);
     if (rows <= 0)
         rows = OdbcDbmsName(FDbc).startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) ? kDefaultServerBatchRows
@@ -172,10 +178,15 @@ void TODBCImporterDM::FlushInserts()
     };
     QString diagnostics;
     bool refused = false;
-    if (n > 1 && ExecuteBatch(n, diagnostics, refused)) {
-        for (int i = 0; i < n; ++i)
-            report(true);
-        return;
+    if (n > 1) {
+        MarkBatch();
+        if (ExecuteBatch(n, diagnostics, refused)) {
+            BatchWritten();
+            for (int i = 0; i < n; ++i)
+                report(true);
+            return;
+        }
+        BatchFailed(n, diagnostics);
     }
     // Record by record: each failing one is refused with its own error. Once
     // the connection is gone the rest would fail alike: none is tried.

@@ -531,6 +531,122 @@ TEST_P(EngineOdbc, BatchedRunsEndAsRecordByRecordRuns)
     EXPECT_EQ(reference["abort"].Processed, 4);
 }
 
+// A batch that fails once inside the run's transaction (a trigger refuses
+// one of its rows, and takes it the next time). Where the failure costs the
+// statement alone, a savepoint takes back the batch and the run goes on
+// whole; where it ends the transaction (PostgreSQL's driver with
+// Protocol=7.4-1, SQLite's RAISE(ROLLBACK)), what was written before it is
+// gone, and the run fails and is rolled back. Either way the counters say
+// what the table holds.
+TEST_P(EngineOdbc, ABatchFailingOnceInsideTheTransactionLeavesTheCountersTrue)
+{
+    QByteArray lines;
+    for (int i = 1; i <= 14; ++i)
+        lines += "C" + QByteArray::number(i) + "," + QByteArray::number(i) + ",01/01/2024,1.00\r\n";
+    const QString trigger = UniqueName(QStringLiteral("e9_fail"));
+    struct Case {
+        const char *Name;
+        QString Setting; // added to the connection string
+        const char *Raise; // SQLite: how the trigger fails
+        bool Kept;
+    };
+    const Case cases[] = {
+        {"statement", {}, "ABORT", true},
+        {"transaction", isPostgres() ? QStringLiteral("Protocol=7.4-1;") : QString(), "ROLLBACK", false},
+    };
+    const QString base = Conn;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (isPostgres()) {
+            // A sequence keeps its count through a roll-back: the first
+            // insert of record 8 fails, the next one passes.
+            exec({QStringLiteral("drop sequence if exists ") + trigger,
+                  QStringLiteral("create sequence ") + trigger,
+                  QStringLiteral("create or replace function ") + trigger +
+                      QStringLiteral("() returns trigger as $$ begin if new.ORDERNO = 8 then if nextval('") +
+                      trigger +
+                      QStringLiteral("') = 1 then raise exception 'fails once'; end if; end if; return new; end $$ "
+                                     "language plpgsql"),
+                  QStringLiteral("drop trigger if exists ") + trigger + QStringLiteral(" on ") + Table,
+                  QStringLiteral("create trigger ") + trigger + QStringLiteral(" before insert on ") + Table +
+                      QStringLiteral(" for each row execute function ") + trigger + QStringLiteral("()")});
+        } else {
+            // Record 8 fails inside a statement of several rows only (the
+            // one before it changed more than one).
+            exec({QStringLiteral("drop trigger if exists ") + trigger,
+                  QStringLiteral("create trigger ") + trigger + QStringLiteral(" before insert on ") + Table +
+                      QStringLiteral(" when new.ORDERNO = 8 and changes() > 1 begin select raise(") + c.Raise +
+                      QStringLiteral(", 'fails in a batch'); end")});
+        }
+        Conn = base + c.Setting;
+        const RunOutcome o = Outcome(lines, [](tQELImporter &e) { e.BatchSize = 3; });
+        EXPECT_EQ(BatchRows(), 3);
+        EXPECT_EQ(o.Ok, c.Kept) << o.Msg.toStdString();
+        EXPECT_EQ(o.Rows.size(), c.Kept ? 14 : 0);
+        EXPECT_EQ(o.Inserted, o.Rows.size());
+        EXPECT_EQ(o.Rejected, 0);
+        if (!c.Kept) {
+            EXPECT_TRUE(o.Msg.startsWith(QStringLiteral("A batch of 3 records failed and the database ended the "
+                                                        "transaction with it, so what was written before it is "
+                                                        "lost:")))
+                << o.Msg.toStdString();
+            EXPECT_TRUE(o.Msg.contains(QStringLiteral(". Transformation rolled back"))) << o.Msg.toStdString();
+            EXPECT_TRUE(o.Log.contains(QStringLiteral("Information|Rolled Back : 14 Record(s)")))
+                << o.Log.join('\n').toStdString();
+        }
+        if (isPostgres()) {
+            EXPECT_EQ(joinedRows(cs, QStringLiteral("select last_value from ") + trigger), QStringList{"2"});
+        }
+    }
+    Conn = base;
+}
+
+// A record whose failure ends the whole transaction (SQLite's RAISE(ROLLBACK),
+// whose driver does not notice and would let every later statement commit
+// itself; PostgreSQL's driver with Protocol=7.4-1), written on its own: the
+// records after it do not stay behind the run's roll-back.
+TEST_P(EngineOdbc, ARecordEndingTheTransactionLeavesNothingBehind)
+{
+    const QString trigger = UniqueName(QStringLiteral("e9_end"));
+    if (isPostgres()) {
+        exec({QStringLiteral("create function ") + trigger +
+                  QStringLiteral("() returns trigger as $$ begin if new.ORDERNO = 3 then raise exception 'no 3'; "
+                                 "end if; return new; end $$ language plpgsql"),
+              QStringLiteral("create trigger ") + trigger + QStringLiteral(" before insert on ") + Table +
+                  QStringLiteral(" for each row execute function ") + trigger + QStringLiteral("()")});
+        Conn += QStringLiteral("Protocol=7.4-1;");
+    } else {
+        exec({QStringLiteral("create trigger ") + trigger + QStringLiteral(" before insert on ") + Table +
+              QStringLiteral(" when new.ORDERNO = 3 begin select raise(ROLLBACK, 'no 3'); end")});
+    }
+    const RunOutcome o = Outcome("A,1,,1\r\nB,2,,2\r\nC,3,,3\r\nD,4,,4\r\nE,5,,5\r\n",
+                                 [](tQELImporter &e) { e.BatchSize = 1; });
+    EXPECT_FALSE(o.Ok);
+    EXPECT_TRUE(o.Rows.isEmpty()) << o.Rows.join(' ').toStdString();
+    EXPECT_EQ(o.Inserted, 0);
+    EXPECT_EQ(o.Rejected, 1);
+    EXPECT_EQ(o.RejectedFile, QByteArray("\xEF\xBB\xBF" "C,3,,3\r\n"));
+}
+
+// A commit the database refuses (a constraint checked at the end) saves
+// nothing: the run is rolled back and its counters say so.
+TEST_P(EngineOdbc, ACommitTheDatabaseRefusesRollsTheRunBack)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "a constraint checked at commit";
+    Spec.Table = UniqueName(QStringLiteral("e9_deferred"));
+    exec({QStringLiteral("create table ") + Spec.Table +
+          QStringLiteral(" (CUSTOMERID varchar(10), ORDERNO integer unique deferrable initially deferred, "
+                         "ORDERDATE date, AMOUNT numeric(10,2))")});
+    QString msg;
+    EXPECT_FALSE(Import("A,1,,1\r\nB,2,,2\r\nC,1,,3\r\n", msg));
+    EXPECT_TRUE(msg.endsWith(QStringLiteral(" Transformation rolled back"))) << msg.toStdString();
+    EXPECT_EQ(E->Inserted, 0);
+    EXPECT_EQ(E->Rejected, 0);
+    EXPECT_TRUE(joinedRows(Conn, QStringLiteral("select * from ") + Spec.Table).isEmpty());
+    EXPECT_TRUE(ReadLog(E->LogFileName).contains(QStringLiteral("Information|Rolled Back : 3 Record(s)")));
+}
+
 // Records read from a database go to the rejected-records file as their
 // values; a batch keeps them so, for a record refused after the next was read.
 TEST_P(EngineOdbc, BatchedRecordsOfADatabaseSourceAreRejectedWithTheirValues)
@@ -592,6 +708,29 @@ TEST_P(EngineOdbc, ADriverRefusingMultiRowInsertsGetsOneRecordAtATime)
         EXPECT_EQ(refused.Rows, alone.Rows);
         EXPECT_EQ(refused.RejectedFile, alone.RejectedFile);
     }
+}
+
+// A database with no savepoint to return to after a failed batch: inside
+// the run's one transaction records are written one at a time, said once in
+// the log; committed as they go, they are written in batches.
+TEST_P(EngineOdbc, WithoutSavepointsTheTransactionTakesOneRecordAtATime)
+{
+    if (isPostgres())
+        GTEST_SKIP() << "the database of no known kind stands in for SQLite";
+    Conn.replace(QStringLiteral("{SQLite3}"), QStringLiteral("{SQLite3 Single Row}"));
+    qputenv("VX_SHIM_DBMS", "Unheard-of DB");
+    for (bool commit : {false, true}) {
+        SCOPED_TRACE(commit);
+        const RunOutcome o = Outcome(kDuplicates, [&](tQELImporter &e) {
+            e.BatchSize = 3;
+            e.CommitData = commit;
+        });
+        EXPECT_EQ(BatchRows(), commit ? 3 : 0);
+        EXPECT_EQ(o.Log.filter(QStringLiteral("Information|Records are written one at a time")).size(),
+                  commit ? 0 : 1);
+        EXPECT_EQ(o.Rows.size(), commit ? 7 : 0);
+    }
+    qunsetenv("VX_SHIM_DBMS");
 }
 
 // A batch that fails for a moment (the database locked by another program,
