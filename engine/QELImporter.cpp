@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -805,8 +806,18 @@ void tQELImporter::ProcessRecord()
             ShowUnreadFields(i + 1);
             break;
         }
-    if (!rejected && !CheckOnly)
-        rejected = !WriteRecord();
+    std::exception_ptr writerFailed;
+    if (!rejected && !CheckOnly) {
+        try {
+            rejected = !WriteRecord();
+        } catch (const std::exception &e) {
+            // A writer that cannot go on ends the run; the record in hand
+            // was not written, and is rejected before the run ends.
+            writerFailed = std::current_exception();
+            FRecordError = ExceptionText(e);
+            rejected = true;
+        }
+    }
     if (rejected) {
         const QString reason = !FRecordError.isEmpty() ? FRecordError : Writer->FLastError;
         FlushInserts();
@@ -815,6 +826,13 @@ void tQELImporter::ProcessRecord()
         NoteRejected(Processed, reason);
         if (!Writer->LostConnection().isEmpty())
             NoteLostConnection(Processed);
+    }
+    if (writerFailed) {
+        // The run ends before the reader would write the record it rejected.
+        QString text;
+        Reader->RejectedText(text);
+        Reader->RejectEarlier(text);
+        std::rethrow_exception(writerFailed);
     }
     if (onPreview) {
         const bool stopped = StopLoad;
@@ -1093,7 +1111,16 @@ bool tQELImporter::InsertRecord()
         bool &Flag;
         ~Done() { Flag = false; }
     } done{FFlushing};
-    switch (Writer->QueueInsert()) {
+    TInsertOutcome outcome = ioFailed;
+    try {
+        outcome = Writer->QueueInsert();
+    } catch (...) {
+        // The record in hand waits no more: it goes with the writer's failure.
+        if (FPendingFirst < FPendingCount)
+            --FPendingCount;
+        throw;
+    }
+    switch (outcome) {
     case ioQueued: return true; // counted when written
     case ioWritten:
         --FPendingCount;

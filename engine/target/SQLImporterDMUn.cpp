@@ -253,7 +253,8 @@ bool TSQLImporterDM::InsertRecord()
             NoteLostConnection(FDbc, SQL_HANDLE_DBC, diag);
             Log(kError, QStringLiteral("bcp_batch failed: ") + diag);
             // Every row of the batch is gone. The rows before this one were
-            // reported written; this record fails with the run.
+            // reported written; this record, in hand, the engine rejects as
+            // the run ends.
             FRowsLost += FRowsInBatch - (sent ? 1 : 0);
             const QString report = QStringLiteral("The batch sent from ") +
                                    RecordsText(FBatchFirstRecord, FBatchLastRecord) +

@@ -195,6 +195,39 @@ TEST_F(SqlServerImport, RowsABatchDidNotSaveAreNamedAndNotCountedInserted)
     EXPECT_EQ(ReadFile(E.RejectedFileName), QByteArray("\xEF\xBB\xBF" "TOO LONG,2\r\n"));
 }
 
+// A batch the server does not save ends the run. Every record read is
+// counted once: the batch's as rejected (the one in hand also in the
+// rejected-records file), with the server's reason; the table holds what
+// the batches before it saved. So whether records wait for a batch or are
+// written one at a time (AbortOnError).
+TEST_F(SqlServerImport, AFailedBatchCountsEveryRecordOnce)
+{
+    Layout.ExtraSource = {QStringLiteral("WriteRejected=True")};
+    Make("varchar(10)", "A,1\nB,2\nC,3\nD,4\nE,5\nF,6\nG,7\n");
+    E.RejectedFileName = Dir.filePath(QStringLiteral("rejected.csv"));
+    const QString reason = QStringLiteral("The batch sent from records 4 to 6 was not saved: bcp_batch failed:");
+    for (bool oneAtATime : {false, true}) {
+        SCOPED_TRACE(oneAtATime ? "one at a time" : "batched");
+        exec(Db.ConnectionString(), {QStringLiteral("delete from orders")});
+        QFile::remove(E.RejectedFileName);
+        Bcp.Reset();
+        Bcp.FailAfter("bcp_batch", 1);
+        E.LoadScript(E.Script); // the run names the table as the server does
+        E.BatchSize = 3;
+        E.AbortOnError = oneAtATime;
+        QString msg;
+        EXPECT_FALSE(E.RunImport(msg));
+        EXPECT_TRUE(msg.startsWith(reason)) << msg.toStdString();
+        EXPECT_EQ(E.Processed, 6);
+        EXPECT_EQ(E.Inserted, 3);
+        EXPECT_EQ(E.Rejected, 3);
+        EXPECT_EQ(E.Processed, E.Inserted + E.Rejected + E.Filtered);
+        EXPECT_EQ(joinedRows(Db.ConnectionString(), QStringLiteral("select * from orders order by ORDERNO")),
+                  QStringList({"A|1", "B|2", "C|3"}));
+        EXPECT_EQ(ReadFile(E.RejectedFileName), QByteArray("\xEF\xBB\xBF" "F,6\r\n"));
+    }
+}
+
 // ---------------------------------------------------------------- both databases
 
 // What a run leaves for its user to see.
