@@ -441,6 +441,7 @@ void TOracleImporterDm::WriteRows()
     std::fill_n(FRowErrors.begin(), rows, QString());
     if (rows == 0)
         return;
+    int64_t written = -1; // rows the execution wrote; -1 while it runs
     try {
         if (LoaderMode()) {
             odpl.Load(rows);
@@ -448,15 +449,23 @@ void TOracleImporterDm::WriteRows()
             for (size_t i = 0; i < FInsertArrays.size(); ++i)
                 odsInsert.SetVariable(int(i), FInsertArrays[i]);
             odsInsert.ExecuteArray(rows);
-            FUncommitted.Inserted += std::count_if(FRowErrors.begin(), FRowErrors.begin() + rows,
-                                                   [](const QString &E) { return E.isEmpty(); });
-            if (Connection.CommitData)
-                Commit();
         }
+        written = std::count_if(FRowErrors.begin(), FRowErrors.begin() + rows,
+                                [](const QString &E) { return E.isEmpty(); });
+        FUncommitted.Inserted += written;
+        // The loader's rows are saved by its finish.
+        if (Connection.CommitData && !LoaderMode())
+            Commit();
     } catch (const EQelError &e) {
-        // The execution as a whole failed: no row of it is written.
+        // The execution as a whole failed, and no row of it is written; or
+        // the commit after it, which ends the transaction: its rows are not
+        // saved, nor is what the transaction held since the last commit.
         FWriteFailed = true;
         Log(kError, e.Message);
+        if (written >= 0) {
+            FUncommitted.Inserted -= written; // rejected below, not rolled back
+            RolledBack();
+        }
         for (int r = 0; r < rows; ++r)
             if (FRowErrors[size_t(r)].isEmpty()) {
                 FRowErrors[size_t(r)] = e.Message;
@@ -560,8 +569,10 @@ bool TOracleImporterDm::Finish(QString &Msg)
         FlushInserts();
         if (LoaderMode()) {
             // A direct-path load saves its rows here; nothing rolls them back.
-            if (odpl.Prepared())
+            if (odpl.Prepared()) {
                 odpl.Finish();
+                FUncommitted = {};
+            }
         } else {
             for (int i = 0; i < odsInsert.VariableCount(); ++i)
                 odsInsert.SetVariable(i, QVariant());

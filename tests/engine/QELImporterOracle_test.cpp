@@ -243,3 +243,46 @@ TEST_F(OracleEngine, RefusedRowsAtTheEdgesOfArraysOfAManyRecordRun)
         }
     }
 }
+
+// A commit that fails ends its transaction: the rows it should have saved
+// are not counted inserted (an array's are rejected, the loader's rolled
+// back), what earlier commits saved stays counted, and a connection lost on
+// the commit says what the table keeps.
+TEST_F(OracleEngine, AFailedCommitKeepsTheCountOfWhatEarlierCommitsSaved)
+{
+    const QByteArray lines = "1,one\n2,two\n3,three\n4,four\n5,five\n6,six\n";
+    const EOracleError lost(3113, QStringLiteral("ORA-03113: end-of-file on communication channel"));
+    const EOracleError refused(2091, QStringLiteral("ORA-02091: transaction rolled back"));
+    struct Case {
+        const char *Name;
+        bool Commit, DirectPath;
+        int FailingCommit; // counted from 1: the loader's start commits once
+        const EOracleError &Error;
+        std::vector<int64_t> Counters; // processed, inserted, rejected
+        std::vector<int> Committed;
+    };
+    const Case cases[] = {
+        {"commit every array, connection lost", true, false, 2, lost, {4, 2, 2}, {1, 2}},
+        {"commit every array, commit refused", true, false, 2, refused, {6, 4, 2}, {1, 2, 5, 6}},
+        {"one transaction", false, false, 1, refused, {6, 0, 0}, {}},
+        {"direct path", false, true, 2, refused, {6, 0, 0}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Outcome o = Run(lines, {}, [&](TOracleEngine &e) {
+            e.UseOracleDirectPath = c.DirectPath;
+            e.CommitData = c.Commit;
+            e.BatchSize = 2;
+            e.Fake->CommitError = c.Error;
+            e.Fake->FailingCommit = c.FailingCommit;
+        });
+        EXPECT_EQ(o.Counters, c.Counters);
+        EXPECT_EQ(o.Committed, c.Committed);
+        if (&c.Error == &lost) {
+            EXPECT_EQ(o.Msg, QStringLiteral("The connection to the database was lost at Record/Line:4; the run ended "
+                                            "there. The table keeps the 2 records written. Records/Lines 3 to 4 "
+                                            "were not written. Driver: ORA-03113: end-of-file on communication "
+                                            "channel"));
+        }
+    }
+}
