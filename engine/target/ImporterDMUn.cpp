@@ -694,19 +694,20 @@ void TImporterDM::BatchFailed(int Records, const QString &Diagnostics)
     FBatchMarked = false;
     if (!LostConnection().isEmpty())
         return;
-    if (kept) {
-        AfterFailedStatement();
-        return;
+    if (!kept) {
+        FWriteFailed = true;
+        if (FTransactionLoss.isEmpty()) {
+            FTransactionLoss = QStringLiteral("A batch of %1 records failed and the database ended the transaction "
+                                              "with it, so what was written before it is lost:")
+                                   .arg(Records) +
+                               Diagnostics + QStringLiteral(". ");
+            Log(kError, FTransactionLoss.trimmed());
+        }
+        QString ignored;
+        if (!FSavepoint.Sqlite)
+            OdbcRollback(FDbc, ignored); // out of the aborted state; the driver begins anew
     }
-    FWriteFailed = true;
-    if (FTransactionLoss.isEmpty()) {
-        FTransactionLoss = QStringLiteral("A batch of %1 records failed and the database ended the transaction with "
-                                          "it, so what was written before it is lost:")
-                               .arg(Records) +
-                           Diagnostics + QStringLiteral(". ");
-        Log(kError, FTransactionLoss.trimmed());
-    }
-    RestartTransaction();
+    AfterFailedStatement();
 }
 
 void TImporterDM::AfterFailedStatement()
@@ -720,15 +721,6 @@ void TImporterDM::AfterFailedStatement()
         QString ignored;
         ExecSql(QStringLiteral("BEGIN"), ignored);
     }
-}
-
-void TImporterDM::RestartTransaction()
-{
-    QString ignored;
-    if (FSavepoint.Sqlite)
-        ExecSql(QStringLiteral("BEGIN"), ignored);
-    else
-        OdbcRollback(FDbc, ignored); // leaves the aborted state; the driver begins anew
 }
 
 void TImporterDM::Release()

@@ -220,8 +220,6 @@ private:
     static TSavepointSql SavepointSqlFor(const QString &DbmsName);
     // After a failed statement inside the transaction: see the definition.
     void AfterFailedStatement();
-    // Back into a transaction after the database ended the run's own.
-    void RestartTransaction();
 
     bool FInTransaction = false;
     TSavepointSql FSavepoint;
