@@ -198,8 +198,8 @@ TEST_F(SqlServerImport, RowsABatchDidNotSaveAreNamedAndNotCountedInserted)
 // A batch the server does not save ends the run. Every record read is
 // counted once: the batch's as rejected (the one in hand also in the
 // rejected-records file), with the server's reason; the table holds what
-// the batches before it saved. So whether records wait for a batch or are
-// written one at a time (AbortOnError).
+// the batches before it saved. Alike whether records wait for their batch
+// or are written one at a time (AbortOnError).
 TEST_F(SqlServerImport, AFailedBatchCountsEveryRecordOnce)
 {
     Layout.ExtraSource = {QStringLiteral("WriteRejected=True")};

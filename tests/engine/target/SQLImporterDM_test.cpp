@@ -405,6 +405,7 @@ TEST_F(BulkCopyRun, AFailedBatchFailsTheRunAndTakesBackItsRows)
     EXPECT_EQ(Dm.FRowsLost, 2);
     EXPECT_FALSE(Dm.Finish(Msg));
     EXPECT_EQ(Msg, Q("The batch sent from records 4 to 6 was not saved: bcp_batch failed:"));
+    EXPECT_EQ(Rows().size(), 3);
     EXPECT_TRUE(QueryRows(Db.ConnectionString(), Q("select what from audit")).isEmpty());
     EXPECT_EQ(BcpRefCount(), 0);
 }
