@@ -55,12 +55,6 @@ void TODBCImporterDM::StartBatches()
     FTailRows = 0;
     if (!FBatchInserts || Connection.TransformationType != ttADD)
         return;
-    if (!BatchesProtected()) {
-        Log(kInformation, QStringLiteral("Records are written one at a time: inside the run's transaction a failed "
-                                         "batch could take the transaction with it, and this database has no "
-                                         "savepoint to return to"));
-        return;
-    }
     int rows = std::min(Connection.BatchSize, kMaxBatchSize);
     if (rows <= 0)
         rows = OdbcDbmsName(FDbc).startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) ? kDefaultServerBatchRows
@@ -73,6 +67,12 @@ void TODBCImporterDM::StartBatches()
         rows = std::min(rows, limits.Parameters / FRowParams);
     if (rows < 2)
         return;
+    if (!BatchesProtected()) {
+        Log(kInformation, QStringLiteral("Records are written one at a time: inside the run's transaction a failed "
+                                         "batch could take the transaction with it, and this database has no "
+                                         "savepoint to return to"));
+        return;
+    }
     QString msg;
     if (!PrepareBatch(FBatchStmt, rows, msg)) {
         Log(kInformation, QStringLiteral("The driver takes no multi-row insert; records are written one at a time: ") +
