@@ -121,6 +121,13 @@ int SplitFields(QStringView L, QStringView D, QStringView Q, int MaxCount, EmitF
 QString CopyFromEnd(const QString &S, int Start, int Count);
 QString RemoveControlChars(const QString &S);
 bool IsBlankText(const QString &S);
+// A value as a log line names it: on one line (CR, LF and TAB written as \r,
+// \n and \t, other control characters as \xNN) and cut after
+// kLogValueChars characters, the length of the whole said in brackets.
+constexpr qsizetype kLogValueChars = 200;
+QString LogValue(QStringView Value);
+// A message as one line of the log: every line break becomes a blank.
+QString OneLogLine(QString Message);
 
 QString TransformationTypeText(TTransformationType T);
 QString MappingKindText(TMappingType K);

@@ -3,6 +3,7 @@
 #include "FileMask.h"
 #include "OracleSql.h"
 #include "impDMun.h"
+#include "qelfiles.h"
 
 #include <QFile>
 
@@ -207,6 +208,7 @@ bool TDataReader::Run()
     FFirstError.clear();
     FWarnings.clear();
     FRejectedCount = 0;
+    FRejectedFileError.clear();
     FReadCount = 0;
     for (TTrValue &v : FValues)
         setNull(v);
@@ -844,8 +846,8 @@ void TDataReader::AppendRejected(const QString &Line)
     if (!FRejected)
         return; // no file name: counted, not written
     const QByteArray bytes = Line.toUtf8() + "\r\n";
-    if (FRejected->write(bytes) != bytes.size()) {
-        const QString msg = FRejected->errorString();
+    QString msg;
+    if (!WriteWhole(*FRejected, bytes, msg)) {
         CloseRejectedFile();
         RejectedFileFailed(msg);
     }
@@ -861,22 +863,26 @@ void TDataReader::OpenRejectedFile()
     // Unbuffered, so a failed write is seen at once and nothing is lost.
     auto f = std::make_unique<QFile>(FRejectedFile);
     bool ok = f->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
+    QString msg;
     if (ok) {
-        static const char bom[] = "\xEF\xBB\xBF";
-        ok = f->write(bom, 3) == 3;
+        ok = WriteWhole(*f, "\xEF\xBB\xBF", msg);
     } else if (f->exists()) {
         ok = f->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
     }
     if (!ok)
-        RejectedFileFailed(f->errorString());
+        RejectedFileFailed(msg.isEmpty() ? f->errorString() : msg);
     FRejected = std::move(f);
 }
 
 void TDataReader::RejectedFileFailed(const QString &Message)
 {
     Cancel = true;
-    throw EQelError(QStringLiteral("Cannot access(Create) file of rejected records") + FRejectedFile +
-                    QLatin1Char(' ') + Message);
+    FRejectedFileError = QStringLiteral("Cannot access(Create) file of rejected records") + FRejectedFile +
+                         QLatin1Char(' ') + Message;
+    if (FRejectedRecordNo > 0)
+        FRejectedFileError += QStringLiteral(". Record/Line:%1 is not in it; the reading stopped there.")
+                                  .arg(FRejectedRecordNo);
+    throw EQelError(FRejectedFileError);
 }
 
 void TDataReader::CloseRejectedFile()
