@@ -84,9 +84,17 @@ TEST_P(WizardRun, ExportsEachTableIntoTheFolderAndShowsTheLog)
     w->SetSqlAfterText("insert into Marks values (7)");
     ASSERT_TRUE(runToTheEnd());
     EXPECT_EQ(w->BtnCancel->text(), "Finished");
+    // The page keeps the records of every table, then what ran after them.
     const QString status = w->MStatus->text();
-    EXPECT_TRUE(status.endsWith("\n\nExecution Completed\nClick next to check the log file")) << status.toStdString();
-    EXPECT_TRUE(status.startsWith("Executing Sql After:\n\ninsert into Marks values (7)")) << status.toStdString();
+    const QString files = "\nRecords:  3\n\nExported: " + out + "/" + table("Lines") + ".txt: 1 Records\nExported: " +
+                          out + "/" + table("Orders") + ".txt: 2 Records\n";
+    EXPECT_TRUE(status.startsWith("Exporting Data\n")) << status.toStdString();
+    EXPECT_TRUE(status.contains(files)) << status.toStdString();
+    EXPECT_TRUE(status.endsWith("\n\nExecuting Sql After:\n\ninsert into Marks values (7)\n\nExecution Completed\n"
+                                "Click next to check the log file"))
+        << status.toStdString();
+    w->show();
+    SaveScreenshot(*w, QStringLiteral("exported-tables"));
     // The wizard's delimiter and qualifier; column names come as the driver reports them.
     const QByteArray orders = ReadBytes(out + "/" + table("Orders") + ".txt").toLower();
     EXPECT_EQ(orders, "\"id\";\"customer\"\r\n\"1\";\"smith, j\"\r\n\"2\";\"lee\"\r\n");
