@@ -841,12 +841,13 @@ void tQELImporter::ProcessRecord()
         const bool lost = !Writer->LostConnection().isEmpty();
         const bool refused = FRecordError.isEmpty(); // by the database
         if (refused) {
-            // Once the connection is gone that is said once, at the end.
             QString text;
             Reader->RejectedText(text);
-            FRecordError = rejectionText(Processed, refusedRecordText(Writer->FLastError, text));
-            if (!lost)
-                WriteLogLine(kError, FRecordError);
+            const QString reason = refusedRecordText(Writer->FLastError, text);
+            if (lost)
+                FRecordError = rejectionText(Processed, reason); // a lost connection is said once, at the end
+            else
+                RejectField(reason);
         }
         Reader->MarkRejected(Processed);
         ++Rejected;
@@ -924,18 +925,22 @@ void tQELImporter::EvaluateToText(const TExprProgram &Expression, QString &Text)
     }
 }
 
+void tQELImporter::RejectField(const QString &Message)
+{
+    FRecordError = rejectionText(Processed, Message);
+    WriteLogLine(kError, FRecordError);
+}
+
 void tQELImporter::RejectField(const TQELFieldDef &F, const QString &Message)
 {
     // A value that is not the one read (a default, a value the writer put
     // in its own form, a null set for an error) is named with what was read.
-    QString reason = Message;
     if (F.MappingType == mtMappedTo && F.SourceIndex >= 0 && size_t(F.SourceIndex) < SourceFields.size()) {
         const QString &read = SourceFields[size_t(F.SourceIndex)].Value;
         if (!read.isEmpty() && read != F.Value)
-            reason += QStringLiteral(" (value as read: '") + LogValue(read) + QStringLiteral("')");
+            return RejectField(Message + QStringLiteral(" (value as read: '") + LogValue(read) + QStringLiteral("')"));
     }
-    FRecordError = rejectionText(Processed, reason);
-    WriteLogLine(kError, FRecordError);
+    RejectField(Message);
 }
 
 void tQELImporter::SyncAnsi(TQELFieldDef &F)

@@ -162,7 +162,9 @@ private:
     enum TConversion : uint8_t { cvOk, cvDate, cvInteger };
     TConversion ConvertValue(TQELFieldDef &F);
     bool WriteRecord();
-    // Rejects the record for field F: the log line names the value as read.
+    // Rejects the current record: its log line, with its number.
+    void RejectField(const QString &Message);
+    // Rejects it for field F, naming the value as read where F holds another.
     void RejectField(const TQELFieldDef &F, const QString &Message);
     void SetFieldDefault(TQELFieldDef &F);
     void SetFieldNull(TQELFieldDef &F);

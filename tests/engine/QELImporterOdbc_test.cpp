@@ -196,6 +196,26 @@ TEST_F(SqlServerImport, RowsABatchDidNotSaveAreNamedAndNotCountedInserted)
     EXPECT_EQ(ReadFile(E.RejectedFileName), QByteArray("\xEF\xBB\xBF" "TOO LONG,2\r\n"));
 }
 
+// A row the bulk copy does not take is rejected with its record number, the
+// driver's reason and the record as read.
+TEST_F(SqlServerImport, ARowTheBulkCopyRefusesIsLoggedWithItsRecord)
+{
+    Make("varchar(10)", "ALFKI,1\nANATR,2\n");
+    Bcp.Fail("bcp_sendrow");
+    QString msg;
+    EXPECT_TRUE(E.RunImport(msg)) << msg.toStdString();
+    EXPECT_EQ(E.Rejected, 2);
+    const QStringList errors = ReadLog(E.LogFileName).filter(QRegularExpression(QStringLiteral("^Error\\|")));
+    ASSERT_EQ(errors.size(), 2) << errors.join('\n').toStdString();
+    const char *const records[] = {"ALFKI,1", "ANATR,2"};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(errors[i].startsWith(QStringLiteral("Error|Record/Line:%1 Record Rejected: bcp_sendrow failed: ").arg(i + 1)))
+            << errors[i].toStdString();
+        EXPECT_TRUE(errors[i].endsWith(QStringLiteral(" (record as read: '%1')").arg(QLatin1String(records[i]))))
+            << errors[i].toStdString();
+    }
+}
+
 // ---------------------------------------------------------------- both databases
 
 // What a run leaves for its user to see.

@@ -158,6 +158,22 @@ TEST_P(WizardRun, AStopEndsTheExportAndLeavesTheRemainingTables)
     EXPECT_EQ(w->PageSubtitle(wpProgress), "    The export process was stopped");
 }
 
+// The files are written when their log is not: the page says why the log
+// is missing lines.
+TEST_P(WizardRun, ALogTheDiskDoesNotTakeIsShownOnThePage)
+{
+    if (!QFile::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    exportTables({table("Orders")});
+    w->feLog->SetFileName("/dev/full");
+    ASSERT_TRUE(runToTheEnd());
+    EXPECT_EQ(ReadBytes(out + "/" + table("Orders") + ".txt").count('\n'), 3);
+    const QString status = w->MStatus->text();
+    EXPECT_TRUE(status.contains("\nCannot write log file /dev/full No space left on device. The log ends before the "
+                                "line: "))
+        << status.toStdString();
+}
+
 TEST_P(WizardRun, FailedExportsAreLoggedAndTheRunGoesOn)
 {
     exportTables({"NoSuchTable", table("Notes")});
