@@ -102,6 +102,7 @@ public:
         WriteBlock();
         FFile.close();
     }
+
 private:
     static constexpr qsizetype kBlockBytes = 64 * 1024;
 
@@ -123,9 +124,9 @@ private:
         QString error;
         if (!WriteWhole(FFile, FBlock, error)) {
             const int64_t stopped = FFirstRow + FRowsInFile;
-            QString held = FRowsInFile == 0   ? QStringLiteral("none of its rows")
-                           : FRowsInFile == 1 ? QStringLiteral("row %1").arg(FFirstRow)
-                                              : QStringLiteral("rows %1 to %2").arg(FFirstRow).arg(stopped - 1);
+            const QString held = FRowsInFile == 0 ? QStringLiteral("none of its rows")
+                                 : FRowsInFile == 1 ? QStringLiteral("row %1").arg(FFirstRow)
+                                                    : QStringLiteral("rows %1 to %2").arg(FFirstRow).arg(stopped - 1);
             const QString name = FFile.fileName();
             FBlock.clear();
             FFile.close(); // nothing more goes into it

@@ -442,7 +442,6 @@ TRunState TWizardFrm::RunImportSteps(tQELImporter &Engine)
 TRunState TWizardFrm::RunExportSteps(tQELImporter &Engine)
 {
     FExportFile.clear();
-    FExported.clear();
     Engine.SetTargetType(GetTargetDbType());
     Engine.SetDataTarget(GetTargetRec());
     RefreshSourceTables();
