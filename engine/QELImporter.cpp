@@ -56,6 +56,16 @@ bool isIntegerColumn(const TQELFieldDef &F)
            && F.DataType != QLatin1String("BOOL") && F.DataType != QLatin1String("BOOLEAN");
 }
 
+// A number, a date or a time is never blanks: in such a column (or a field
+// read by a Format) a value of blanks only is empty, for the If Null rule.
+// Text columns keep their blanks.
+bool blanksAreEmpty(const TQELFieldDef &F)
+{
+    const uint8_t k = F.FieldKind;
+    return k == fkInteger || k == fkFloat || k == fkSmallInt || k == fkTinyInt || isDateKind(k) ||
+           !F.Format.isEmpty() || F.DataType.contains(QLatin1String("TIME"));
+}
+
 // The locale's short date as a format of the date reader, which takes "/"
 // as itself: the locale's separator is put in.
 QString localeShortDate()
@@ -155,6 +165,7 @@ template <class Fn> void ExchangeScriptSettings(tQELImporter &E, TImportScript &
     F(E.SourceFields, S.SourceFields);
     F(E.SqlBefore, S.SqlBefore);
     F(E.SqlAfter, S.SqlAfter);
+    F(E.ScriptWarnings, S.Warnings);
 }
 
 } // namespace
@@ -415,7 +426,7 @@ void tQELImporter::SyncWriterConnection()
 bool tQELImporter::RunImport(QString &ErrMsg)
 {
     if (!FBusy) {
-        FWarnings.clear();
+        FWarnings = ScriptWarnings;
         FUserStop = false;
     }
     if (!ScriptParsed) {
@@ -537,6 +548,8 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
     WriteLogLine(kInformation, QStringLiteral("Target Table: ") + AnsiToWide(DataTarget.TargetTable));
     WriteLogLine(kInformation,
                  QStringLiteral("Trasnformation Type:  ") + TransformationTypeText(DataTarget.TransformationType));
+    for (const QString &w : ScriptWarnings)
+        WriteLogLine(kWarning, w);
     // A field mapped to a name that is no source field gets nothing from the
     // source: said here, while the run goes on as it always did.
     for (const TQELFieldDef &d : FieldDefs)
@@ -1030,6 +1043,8 @@ bool tQELImporter::ProcessField(TQELFieldDef &F, const TExprProgram &Expression,
         break;
     }
 
+    if (!F.Value.isEmpty() && IsBlankText(F.Value) && blanksAreEmpty(F))
+        SetFieldNull(F);
     if (F.Value.isEmpty() && F.IfNull == naSetToDefault)
         SetFieldDefault(F);
 

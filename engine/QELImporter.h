@@ -65,6 +65,10 @@ public:
     StringArray SystemVariables;
     QStringList SqlBefore, SqlAfter;
     bool ScriptParsed = false;
+    // What LoadScript's reader skipped (unknown keys), logged by every run
+    // and given as its first warnings. A host that read the configuration
+    // itself adds what it skipped there.
+    QStringList ScriptWarnings;
     bool CheckOnly = false; // preview: nothing is written, no SQL runs
     int64_t Processed = 0, Inserted = 0, Deleted = 0, Updated = 0, Rejected = 0;
     QDateTime StartTime;
@@ -108,8 +112,8 @@ public:
     // One import run. False with a message when it did not run or failed.
     // The message gives the reason first, then the run's warnings.
     bool RunImport(QString &ErrMsg);
-    // The last import run's warnings, as logged: fields mapped to no source
-    // field, then the reader's.
+    // The last import run's warnings, as logged: the script's, fields mapped
+    // to no source field, then the reader's.
     const QStringList &Warnings() const { return FWarnings; }
     // The last import run was stopped by the progress or preview handler.
     bool StoppedByUser() const { return FUserStop; }

@@ -40,6 +40,9 @@ struct TImportScript {
     QStringList SqlBefore;
     QStringList SqlAfter;
     TImportScriptEditorKeys Editor;
+    // Key lines no section reads, as "Configuration script line 9: unknown
+    // key HeaderLine, ignored"; the script is read all the same.
+    QStringList Warnings;
 };
 
 // Reads the script's sections into S. On a malformed line (a number that is
@@ -47,9 +50,10 @@ struct TImportScript {
 // line; what was read before it stays in S.
 bool ReadImportScript(const QStringList &Lines, TImportScript &S, QString &Msg);
 
-// Reads each target field's block (the first "Field=<name>" block wins) into
-// Defs, matches SourceIndex against SourceFields and clears the value fields.
-// A field without a block keeps what it has.
+// Reads each target field's block (the first "Field=<name>" block wins: the
+// eight lines after it, blank lines not counted) into Defs, matches
+// SourceIndex against SourceFields and clears the value fields. A field
+// without a block keeps what it has.
 bool ReadFieldBlocks(const QStringList &Lines, TQELFieldDefs &Defs, const TFieldMaps &SourceFields,
                      QString &Msg);
 

@@ -4,7 +4,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 // An integer from position I of S to its end; Hex: "$" or "0x" after the
@@ -175,9 +174,10 @@ QString FloatToStr(double V, const TFormatSettings &FS)
     if (V == 0)
         return QStringLiteral("0");
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", V); // 15 significant digits
+    // 15 significant digits, with a point whatever the C library's locale.
+    const auto r = std::to_chars(buf, buf + sizeof buf, V, std::chars_format::scientific, 14);
     // Split into digits and exponent, then lay out in general format.
-    QByteArray s(buf);
+    QByteArray s(buf, r.ptr - buf);
     const bool neg = s.startsWith('-');
     if (neg)
         s.remove(0, 1);

@@ -4,6 +4,10 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <initializer_list>
+#include <optional>
+#include <utility>
+#include <vector>
 
 // Small helpers shared by every test program.
 namespace vxtest {
@@ -28,5 +32,38 @@ private:
     bool FSet = false;
     unsigned long long FSoft = 0;
     void (*FHandler)(int) = SIG_ERR;
+};
+
+// While it lives, the locale environment variables (LC_ALL, LC_NUMERIC,
+// LC_TIME, LANG) are the ones given (a null value: unset), the others
+// unset; they come back after.
+class TLocaleEnvironment {
+public:
+    TLocaleEnvironment(std::initializer_list<std::pair<const char *, const char *>> Variables);
+    ~TLocaleEnvironment();
+    TLocaleEnvironment(const TLocaleEnvironment &) = delete;
+    TLocaleEnvironment &operator=(const TLocaleEnvironment &) = delete;
+
+private:
+    std::vector<std::pair<const char *, std::optional<QByteArray>>> FSaved;
+};
+
+// While it lives, the C library writes and reads numbers with a decimal
+// comma, as under a host's setlocale(LC_ALL, "") with LC_NUMERIC=de_DE.UTF-8:
+// a locale made for it in a folder of its own. Ready() is false, with Why(),
+// when it could not be made.
+class TCommaCNumeric {
+public:
+    TCommaCNumeric();
+    ~TCommaCNumeric();
+    TCommaCNumeric(const TCommaCNumeric &) = delete;
+    TCommaCNumeric &operator=(const TCommaCNumeric &) = delete;
+    bool Ready() const { return FWhy.isEmpty(); }
+    const QString &Why() const { return FWhy; }
+
+private:
+    QTemporaryDir FDir;
+    QString FWhy;
+    std::optional<QByteArray> FLocPath;
 };
 }

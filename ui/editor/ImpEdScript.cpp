@@ -435,6 +435,7 @@ void TImpEdFrm::ApplyScript(TImpEdScript S)
     for (size_t i = 0; i < FSourceFields.size(); ++i)
         SetColumnWidth(int(i), ColumnWidthForChars(FSourceFields[i].StartPos, FSourceFields[i].EndPos));
     FFilter = S.Filter;
+    FScriptWarnings = S.Warnings;
     SetPageText(seSqlBefore, S.SqlBefore.join(QLatin1String("\r\n")));
     SetPageText(seSqlAfter, S.SqlAfter.join(QLatin1String("\r\n")));
     FSourceConnection = S.Source;
@@ -664,6 +665,17 @@ TMappingCheck TImpEdFrm::MappingCheck(bool ShowErrors) const
                          FUseOracleDirectPath, ShowErrors);
 }
 
+namespace {
+// Warnings, each followed by CR LF.
+QString warningLines(const QStringList &Warnings)
+{
+    QString text;
+    for (const QString &w : Warnings)
+        text += w + QLatin1String("\r\n");
+    return text;
+}
+} // namespace
+
 bool TImpEdFrm::CheckScript(bool ShowErrors)
 {
     if (!FieldsList->Active())
@@ -674,7 +686,7 @@ bool TImpEdFrm::CheckScript(bool ShowErrors)
         return false;
     }
     if (!c.Errors.isEmpty() && ShowErrors) {
-        ShowError(this, c.Errors);
+        ShowError(this, c.Errors + warningLines(FScriptWarnings)); // what was skipped may be the cause
         return false;
     }
     return true;
@@ -684,8 +696,19 @@ void TImpEdFrm::tbCheckScriptClick()
 {
     TakeTemplateEdits();
     CommitFieldEdit();
-    if (CheckScript(true))
+    if (!CheckScript(true))
+        return;
+    if (FScriptWarnings.isEmpty())
         ShowMessage(this, QStringLiteral("No errors have been found"));
+    else
+        MessageDlg(this, warningLines(FScriptWarnings) + QStringLiteral("No errors have been found"), mtWarning);
+}
+
+void TImpEdFrm::LoadEngineScript(tQELImporter &E)
+{
+    E.Script = GetScriptLines();
+    E.LoadScript(E.Script);
+    E.ScriptWarnings << FScriptWarnings;
 }
 
 void TImpEdFrm::SetupRunEngine(tQELImporter &E, bool Preview)
@@ -693,8 +716,7 @@ void TImpEdFrm::SetupRunEngine(tQELImporter &E, bool Preview)
     E.ReaderConnection = GetSourceConnection();
     E.SetTargetType(FTargetType);
     E.SetDataTarget(FTargetRec);
-    E.Script = ScriptPageLines();
-    E.LoadScript(E.Script);
+    LoadEngineScript(E);
     E.SetLogFileName(GetLogFile());
     if (Preview) {
         E.CheckOnly = true;

@@ -232,7 +232,7 @@ bool TWizardFrm::ReadyPNextButtonClick()
 
 // ---------------------------------------------------------------- starting a run
 
-bool TWizardFrm::CheckRunnable(QString &Msg)
+bool TWizardFrm::CheckRunnable(QString &Msg, bool *Refused)
 {
     if (FRunning) {
         Msg = QStringLiteral("A transfer is running already");
@@ -249,11 +249,9 @@ bool TWizardFrm::CheckRunnable(QString &Msg)
         return false;
     }
     const TMappingCheck c = ise->MappingCheck(true);
-    if (!c.AnythingMapped) {
-        Msg = NothingMappedText();
-        return false;
-    }
-    Msg = c.Errors;
+    Msg = c.AnythingMapped ? c.Errors : NothingMappedText();
+    if (Refused)
+        *Refused = !Msg.isEmpty();
     return Msg.isEmpty();
 }
 
@@ -288,6 +286,7 @@ void TWizardFrm::ArmRun()
     // Nothing of an earlier run stays on the page while this one waits.
     FExportErrors.clear();
     FExported.clear();
+    FRunRefusal.clear();
     ShowStatus({});
     pb->setRange(0, 1000);
     pb->setValue(0);
@@ -356,7 +355,10 @@ void TWizardFrm::Timer1Timer()
         return;
     }
     QString msg;
-    if (!CheckRunnable(msg)) {
+    bool refused = false;
+    if (!CheckRunnable(msg, &refused)) {
+        if (refused)
+            FRunRefusal = msg;
         ShowStatus({msg});
         cutShort(rsFailed, msg);
         return;
@@ -397,8 +399,7 @@ void TWizardFrm::Timer1Timer()
 TRunState TWizardFrm::RunImportSteps(tQELImporter &Engine)
 {
     PushSettingsToEditor();
-    Engine.Script = ise->GetScriptLines();
-    Engine.LoadScript(Engine.Script);
+    ise->LoadEngineScript(Engine);
     Engine.UseOracleDirectPath = rbDPL->isChecked();
     Engine.CommitData = Engine.TargetType == dtOracle ? cbCommit->isChecked() : RadioButton1->isChecked();
     Engine.WriteRejected = cbRejectedRecords->isChecked();
@@ -533,8 +534,7 @@ void TWizardFrm::RefreshDataPreview()
     engine.ReaderConnection = ise->GetSourceConnection();
     engine.SetTargetType(GetTargetDbType());
     engine.SetDataTarget(GetTargetRec());
-    engine.Script = ise->GetScriptLines();
-    engine.LoadScript(engine.Script);
+    ise->LoadEngineScript(engine);
     engine.onPreview = [this](const TQELFieldDefs &Data, bool &StopLoad, bool Rejected, int RecNo, int Step) {
         QELImpPreviewData(Data, StopLoad, Rejected, RecNo, Step);
     };

@@ -166,6 +166,9 @@ public:
     // the command line).
     void ScheduleRun();
     bool IsRunning() const { return FRunning; }
+    // Why the mapping check refused the configuration of the run last
+    // started, which then did not run; empty when it did not refuse it.
+    const QString &RunRefusal() const { return FRunRefusal; }
     void RefreshDataPreview();
 
 
@@ -335,7 +338,9 @@ private:
     void ReadyPEnterPage();
     bool ReadyPNextButtonClick();
     bool MappingPNextButtonClick();
-    bool CheckRunnable(QString &Msg);
+    // Refused: the mapping check refused the configuration (rather than the
+    // target's fields not being listed, or a run going on).
+    bool CheckRunnable(QString &Msg, bool *Refused = nullptr);
     bool PrepareRun(QString &Msg);
     // Empties the progress page and starts the timer for a new run (not during one).
     void ArmRun();
@@ -364,6 +369,7 @@ private:
     TWizardHeader *FHeader = nullptr;
     QStackedWidget *FPages = nullptr;
     bool FRunning = false;
+    QString FRunRefusal;
     bool FListing = false;        // a table list is being filled (lists that load on focus)
     bool FNavigating = false;
     bool FLoadingLog = false;

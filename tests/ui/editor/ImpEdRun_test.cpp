@@ -262,6 +262,43 @@ TEST_F(EditorRun, HandWrittenSourceFieldNamesKeepTheirMappingsAndUnknownOnesAreR
     EXPECT_EQ(DialogRuns, 1);
 }
 
+// A date column without a Format passes Check Script, and its ISO 8601
+// values land. A key the reader does not know is named, with its line, by
+// Check Script (which finds no error) and by the run.
+TEST_F(EditorRun, DatesNeedNoFormatAndSkippedKeysAreSaid)
+{
+    QString msg;
+    ASSERT_TRUE(vxtest::ExecSql(Db.ConnectionString(),
+                                {QStringLiteral("create table events (ID integer, AT timestamp, DAY date)")}, msg))
+        << msg.toStdString();
+    const QString file = WriteFile(path("events.csv"), "ID,AT,DAY\r\n1,2024-03-01 12:34:56,2024-03-01\r\n"
+                                                       "2,2024-03-02T08:00:00.5,2024-03-02\r\n");
+    const QStringList head = {"Datasource", "DataSourceType=TEXT", "Delimited=True", "Delimiter=,",
+                              "HeaderLines=1", "Qoute=\"", "SourceFile=" + file, "", "SourceFields", ":ID=[1,10]",
+                              ":AT=[11,20]", ":DAY=[21,30]", "", "DataTarget", "DataTargetType=ODBC",
+                              "Server=" + Db.ConnectionString(), "TargetTable=events", ""};
+    F.ParseConnection = true;
+    F.LoadScriptText(head.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n") +
+                     Block(QStringLiteral("ID"), QStringLiteral("Mapped To"), QStringLiteral("ID")) +
+                     Block(QStringLiteral("AT"), QStringLiteral("Mapped To"), QStringLiteral("AT")) +
+                     Block(QStringLiteral("DAY"), QStringLiteral("Mapped To"), QStringLiteral("DAY")));
+    const QString warning = QStringLiteral("Configuration script line 6: unknown key Qoute, ignored");
+    F.tbCheckScriptClick();
+    ASSERT_EQ(Prompts.Messages.size(), 1);
+    EXPECT_EQ(Prompts.Messages[0].Type, mtWarning);
+    EXPECT_EQ(Prompts.Messages[0].Text, warning + QStringLiteral("\r\nNo errors have been found"));
+
+    F.ToolButton11Click();
+    ASSERT_EQ(DialogRuns, 1);
+    EXPECT_TRUE(RunOk) << RunMsg.toStdString();
+    EXPECT_EQ(RunMsg, warning);
+    EXPECT_EQ(vxtest::QueryRows(Db.ConnectionString(), QStringLiteral("select ID, AT, DAY from events order by ID")),
+              (QList<QStringList>{{"1", "2024-03-01 12:34:56", "2024-03-01"},
+                                  {"2", "2024-03-02 08:00:00", "2024-03-02"}}));
+    const QByteArray log = ReadFile(path("run.log"));
+    EXPECT_TRUE(log.contains("Warning\t") && log.contains(warning.toUtf8())) << log.toStdString();
+}
+
 // A database source names its fields after its columns when the editor
 // reads it. A hand-written script that named them otherwise (C and Q for
 // the columns CODE and QTY) has its mappings, calculation and filter follow

@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
@@ -378,6 +379,28 @@ TEST_P(WizardImport, AFieldMappedToNoSourceFieldIsNamedAndTheRunNeverStarts)
               0)
         << w->lbPreviewMessage->text().toStdString();
     SaveScreenshot(*w, "preview-unknown-field");
+}
+
+// A date column without a Format passes the wizard's check before a run:
+// the run reads ISO 8601 dates and refuses, record by record, what is no
+// date.
+TEST_P(WizardImport, ADateColumnWithoutAFormatRuns)
+{
+    QString data = QString::fromUtf8(ReadBytes(csv));
+    data.replace(QRegularExpression("(\\d\\d)/(\\d\\d)/(\\d{4})"), "\\3-\\2-\\1");
+    data.replace(",2024-02-02,", ",2024-02-30,");
+    WriteBytes(csv, data.toUtf8());
+    setFieldRule(script, "ORDERDATE", "Format", "");
+    setFieldRule(script, "ORDERDATE", "IfError", "Reject");
+    WriteBytes(cfg, script.toUtf8());
+    load();
+    ASSERT_TRUE(run());
+    EXPECT_TRUE(w->MStatus->text().contains("Execution Completed")) << w->MStatus->text().toStdString();
+    // The day the calendar does not have and the order number that is none.
+    EXPECT_EQ(rows("select count(*) from orders"), (QList<QStringList>{{"39"}}));
+    EXPECT_EQ(rows("select ORDERNO, ORDERDATE from orders where ORDERNO in (10248, 10287) order by ORDERNO"),
+              (QList<QStringList>{{"10248", "2024-03-11"}, {"10287", "2024-07-08"}}));
+    EXPECT_TRUE(prompts.Messages.isEmpty()) << prompts.Messages.value(0).Text.toStdString();
 }
 
 // A stop in the middle: the page and the log say that the user stopped the
