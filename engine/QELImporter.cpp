@@ -831,7 +831,10 @@ void tQELImporter::ProcessRecord()
     if (FLost)
         return; // the other blocks of the line where the connection broke
     ++Processed;
-    if (FilterActive && !FilterPasses()) {
+    // A line the reader could not split is rejected, not filtered: its
+    // values are not the fields the file meant.
+    const bool unread = !Reader->RecordError().isEmpty();
+    if (!unread && FilterActive && !FilterPasses()) {
         ++Filtered;
         return;
     }
@@ -841,7 +844,12 @@ void tQELImporter::ProcessRecord()
     Writer->FLastError.clear();
     if (FVariablesUsed)
         UpdateRecordVariables();
-    for (size_t i = 0; i < FieldDefs.size(); ++i)
+    if (unread) {
+        RejectField(Reader->RecordError());
+        rejected = true;
+        ShowUnreadFields(0);
+    }
+    for (size_t i = 0; i < FieldDefs.size() && !unread; ++i)
         if (!ProcessField(FieldDefs[i], FExpressions[i], abort)) {
             rejected = true;
             ShowUnreadFields(i + 1);

@@ -65,13 +65,21 @@ bool SameTextAscii(QStringView A, QStringView B);
 void SplitQuotedLine(const QString &Line, const QString &Delimiter, const QString &Quote, int Count,
                      StringArray &Values);
 
+// How a field walk ended: the index of the field whose opening quote the
+// line never closes (-1 when none), and whether anything but delimiters
+// follows the last field taken.
+struct TSplitEnd {
+    int Unclosed = -1;
+    bool More = false;
+};
+
 // Field walk shared with the source reader. Calls Emit(index, text) for each
 // field in order, at most MaxCount times; returns how many were emitted.
 // A field starting with Q ends at the next Q immediately followed by D, any
 // other at the next D; matches never overlap. A quoted last field loses its
 // closing Q when it has one. An empty D yields nothing.
 template <class EmitFn>
-int SplitFields(QStringView L, QStringView D, QStringView Q, int MaxCount, EmitFn &&Emit)
+int SplitFields(QStringView L, QStringView D, QStringView Q, int MaxCount, EmitFn &&Emit, TSplitEnd *End = nullptr)
 {
     if (D.isEmpty() || MaxCount <= 0)
         return 0;
@@ -100,6 +108,8 @@ int SplitFields(QStringView L, QStringView D, QStringView Q, int MaxCount, EmitF
                 QStringView rest = start <= len ? L.mid(start) : QStringView();
                 if (rest.size() >= Q.size() && rest.endsWith(Q))
                     rest.chop(Q.size());
+                else if (End)
+                    End->Unclosed = n;
                 Emit(n++, rest);
                 pos = len;
             }
@@ -113,6 +123,11 @@ int SplitFields(QStringView L, QStringView D, QStringView Q, int MaxCount, EmitF
                 pos = d + D.size();
             }
         }
+    }
+    if (End) {
+        while (pos < len && L.mid(pos).startsWith(D))
+            pos += D.size();
+        End->More = pos < len;
     }
     return n;
 }

@@ -1161,6 +1161,93 @@ TEST_F(EngineRun, AWrongLineTerminatorIsInTheRunsMessage)
                                                  "<dir>/in.csv: its lines end with {CR}")));
 }
 
+// A value whose quote its line never closes took the fields after it: the
+// record is rejected into the rejected-records file, naming the source
+// field and the value as read, whatever the filter or the rules would say.
+TEST_F(EngineRun, ALineWhoseQuoteIsNeverClosedIsRejected)
+{
+    struct Case {
+        QByteArray content;
+        QStringList rows;
+        int64_t processed, filtered;
+        QByteArray rejected; // the rejected-records file after its mark
+        QString reason;      // the rejection's log line after "Record/Line:"
+    };
+    const QString open = QStringLiteral(" Record Rejected: Source field %1: the quote \" is not closed before the end "
+                                        "of the line: %2");
+    const Case cases[] = {
+        {"1,\"one\n2,two\n", {"2,two"}, 2, 0, "1,\"one\r\n", "1" + open.arg("NAME", "\"one")},
+        {"\"1,one\n2,two\n", {"2,two"}, 2, 0, "\"1,one\r\n", "1" + open.arg("ID", "\"1,one")},
+        // The filter would drop the record: it is not asked about a line it cannot read.
+        {"2,two\n3,\"th,ree", {"2,two"}, 2, 0, "3,\"th,ree\r\n", "2" + open.arg("NAME", "\"th,ree")},
+        {"1,one\n2,\"two\n3,three\n", {"1,one"}, 3, 1, "2,\"two\r\n", "2" + open.arg("NAME", "\"two")},
+        {"1,\"one, two\"\n", {"1,one, two"}, 1, 0, "", ""}, // closed at the line's end
+    };
+    Spec.ExtraSource = {QStringLiteral("WriteRejected=True")};
+    Spec.Filter = QStringLiteral("ID != 3");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.content.toStdString());
+        QFile::remove(Path(QStringLiteral("rejected.txt")));
+        QFile::remove(Path(QStringLiteral("run.log")));
+        Source(c.content);
+        Make();
+        QString msg;
+        EXPECT_TRUE(E->RunImport(msg)) << msg.toStdString();
+        EXPECT_EQ(Rows(), c.rows);
+        const int64_t rejected = c.rejected.isEmpty() ? 0 : 1;
+        EXPECT_EQ(Counters(),
+                  (std::vector<int64_t>{c.processed, int64_t(c.rows.size()), 0, 0, rejected, c.filtered, 0}));
+        EXPECT_EQ(ReadFile(Path(QStringLiteral("rejected.txt"))),
+                  c.rejected.isEmpty() ? QByteArray() : "\xEF\xBB\xBF" + c.rejected);
+        EXPECT_EQ(Errors(), c.reason.isEmpty() ? QStringList() : QStringList{"Error|Record/Line:" + c.reason});
+    }
+}
+
+// The file of the issue: lone CR and LF inside a record read with CR LF, and
+// the values they added to it, are read as configured and warned of.
+TEST_F(EngineRun, MixedLineEndsAreReadAsConfiguredAndWarnedOf)
+{
+    Spec.SourceFields = {QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("NOTE")};
+    Spec.ExtraSource = {QStringLiteral("LineTerminator={CR}+{LF}")};
+    Source("1,a,b\r\n2,c,d\n3,e,f\r4,g,h\r\n5,i,j\r\n");
+    QString msg;
+    EXPECT_TRUE(Run(msg));
+    EXPECT_EQ(Rows(), QStringList({"1,a", "2,c", "5,i"}));
+    const QString lone = QStringLiteral("1 record(s) of file <dir>/in.csv hold a lone CR or LF, the first at record 2: "
+                                        "the line terminator {CR}+{LF} ends a record only where both stand together, "
+                                        "so they stay in the values");
+    const QString extra = QStringLiteral("1 record(s) of file <dir>/in.csv hold more values than the 3 source "
+                                         "field(s), the first at record 2: the values after the last source field "
+                                         "are not read");
+    EXPECT_EQ(Errors(), QStringList({"Warning|" + lone, "Warning|" + extra}));
+    const QStringList warnings = QStringList{lone, extra}.replaceInStrings(QStringLiteral("<dir>"), Dir.path());
+    EXPECT_EQ(E->Warnings(), warnings);
+    EXPECT_EQ(msg, warnings.join(QStringLiteral("\r\n")));
+}
+
+// A source file cut short while the run reads it fails the run at its new
+// end: no record is made up past it, and nothing read is committed.
+TEST_F(EngineRun, ASourceFileCutShortWhileReadFailsTheRun)
+{
+    QByteArray content;
+    for (int i = 1; i <= 6000; ++i)
+        content += QByteArray::number(100000 + i) + ",abcdefghijklmnop\n"; // 24 bytes, past one read buffer
+    Source(content);
+    Make();
+    E->onProgress = [&](TStatusInfo &, bool &) { QFile::resize(Spec.SourceFile, 24 * 4000); };
+    QString msg;
+    EXPECT_FALSE(E->RunImport(msg));
+    const QString reason = QStringLiteral("Reading stopped at record 4001: The file \"%1\" became shorter while it "
+                                          "was read: it held %2 bytes when it was opened, 96000 now")
+                               .arg(Spec.SourceFile)
+                               .arg(content.size());
+    EXPECT_TRUE(msg.startsWith(reason)) << msg.toStdString();
+    EXPECT_EQ(E->Processed, 4000);
+    EXPECT_TRUE(E->Fake->Cancelled);
+    EXPECT_TRUE(Errors().contains("Error|" + QString(reason).replace(Dir.path(), QStringLiteral("<dir>"))))
+        << Errors().join('\n').toStdString();
+}
+
 TEST_F(EngineRun, FieldsMappedToNoSourceFieldAreWarnedOfOnceAndTheRunGoesOn)
 {
     Setup = [](TFakeWriter &w) {

@@ -505,6 +505,49 @@ TEST_P(WizardImport, AWrongLineTerminatorIsShownByThePreviewAndTheRun)
     w->hide();
 }
 
+// A file whose lines the settings read otherwise than it may mean: a quote
+// never closed rejects its record, a lone CR inside a record and values past
+// the last source field are read as configured. The preview page and the
+// progress page show the rejection and say what was read so.
+TEST_P(WizardImport, RecordsReadOtherThanTheFileMeansAreShownByThePreviewAndTheRun)
+{
+    QByteArray data = ReadBytes(csv);
+    data.replace("ANATR,10249", "\"ANATR,10249")
+        .replace("BERGS,10252", "BER\rGS,10252")
+        .replace("627.77\r\n", "627.77,x\r\n");
+    WriteBytes(csv, data);
+    load();
+    const QStringList warnings = {
+        "1 record(s) of file " + csv + " hold a lone CR or LF, the first at record 5: the line terminator {CR}+{LF} "
+                                       "ends a record only where both stand together, so they stay in the values",
+        "1 record(s) of file " + csv + " hold more values than the 4 source field(s), the first at record 7: the "
+                                       "values after the last source field are not read"};
+    w->show();
+    w->SetActivePage(wpDataPreview);
+    w->rseRecords->setValue(100);
+    w->RefreshDataPreview();
+    ASSERT_EQ(w->PreviewRows->RecordCount(), 41);
+    for (int r = 0; r < 41; ++r)
+        EXPECT_EQ(w->PreviewRows->Cell(TPreviewGridModel::FixedRows + r, 3), r == 1 || r == 40 ? "[ x ]" : "[   ]")
+            << r;
+    EXPECT_EQ(w->lbPreviewMessage->text(), warnings.join('\n'));
+    SaveScreenshot(*w, "preview-odd-records");
+
+    ASSERT_TRUE(run());
+    EXPECT_EQ(w->BtnCancel->text(), "Finished");
+    const QString status = w->MStatus->text();
+    EXPECT_TRUE(status.contains("\nRejected:  2\n")) << status.toStdString();
+    EXPECT_TRUE(status.endsWith("\n\n" + warnings.join("\r\n") +
+                                "\n\nExecution Completed\nClick next to check the log file"))
+        << status.toStdString();
+    SaveScreenshot(*w, "run-odd-records");
+    EXPECT_EQ(rows("select CUSTOMERID from orders where ORDERNO in (10249, 10252) order by ORDERNO"),
+              (QList<QStringList>{{"BER\rGS"}}));
+    EXPECT_EQ(ReadBytes(dir.filePath("orders.tab")),
+              "\xEF\xBB\xBF\"ANATR,10249,02/02/2024,4108.16\r\nBADNO,x2,01/02/2024,1.00\r\n");
+    w->hide();
+}
+
 VX_INSTANTIATE_DB_TEST_SUITE(WizardImport);
 
 TEST_P(WizardImport, AnImportConfigurationOnTheCommandLineRunsAtShowingAndCloses)
