@@ -160,23 +160,25 @@ bool TImporterDM::ExecuteScript(const QStringList &Script, QString &Err)
 bool TImporterDM::SetValue(TQELFieldDef &F)
 {
     const QString given = F.Value;
-    if (F.Mandatory && F.Value.isEmpty() && F.DBDefault.isEmpty() && IsMapped(F)) {
-        Log(kError, QStringLiteral("Mandatory field ") + F.Name + QStringLiteral(" is missing"));
+    // Messages are built only for a refused value, and name it as given.
+    auto refuse = [&](const QString &Why) {
+        F.Value = given;
+        F.ErrorMessage = Why;
         return false;
-    }
+    };
+    if (F.Mandatory && F.Value.isEmpty() && F.DBDefault.isEmpty() && IsMapped(F))
+        return refuse(QStringLiteral("Mandatory field ") + F.Name + QStringLiteral(" is missing"));
     auto cantConvert = [&] {
-        Log(kError, QStringLiteral("Can't convert value ") + F.Value + QStringLiteral(" to ") + F.DataType +
-                        QStringLiteral(" for field ") + F.Name);
-        return false;
+        return refuse(QStringLiteral("Can't convert value ") + LogValue(given) + QStringLiteral(" to ") + F.DataType +
+                      QStringLiteral(" for field ") + F.Name);
     };
     switch (F.FieldKind) {
     case fkChar:
     case fkWideChar:
         // A length of 0 or less is an unbounded column (TEXT, "(max)").
-        if (F.Length > 0 && LongerThan(F.Value, F.Length)) {
-            Log(kError, QStringLiteral("Value '") + F.Value + QStringLiteral("' is too long for field ") + F.Name);
-            return false;
-        }
+        if (F.Length > 0 && LongerThan(F.Value, F.Length))
+            return refuse(QStringLiteral("Value '") + LogValue(given) + QStringLiteral("' is too long for field ") +
+                          F.Name);
         break;
     case fkFloat: {
         const QString clean = RemoveControlChars(F.Value);
@@ -220,11 +222,9 @@ bool TImporterDM::SetValue(TQELFieldDef &F)
         F.VariantValue = qlonglong(v);
         F.Value = QString::number(v);
         const bool inRange = F.FieldKind == fkSmallInt ? (v >= -32768 && v <= 32767) : (v >= 0 && v <= 255);
-        if (!inRange) {
-            Log(kError, QStringLiteral("Value '") + F.Value + QStringLiteral("' is too big for type ") + F.DataType +
-                            QStringLiteral(" for  field ") + F.Name);
-            return false;
-        }
+        if (!inRange)
+            return refuse(QStringLiteral("Value '") + LogValue(given) + QStringLiteral("' is too big for type ") +
+                          F.DataType + QStringLiteral(" for  field ") + F.Name);
         break;
     }
     default:
@@ -363,7 +363,7 @@ bool TImporterDM::Execute(TOdbcStmt &Stmt, const char *What)
     QString diagnostics;
     if (ExecuteQuietly(Stmt, What, diagnostics))
         return true;
-    Log(kError, QLatin1String(What) + QStringLiteral(" failed: ") + diagnostics);
+    RecordFailed(QLatin1String(What) + QStringLiteral(" failed: ") + diagnostics);
     FWriteFailed = true;
     AfterFailedStatement();
     return false;
@@ -405,7 +405,7 @@ TExistsResult TImporterDM::RecordExists()
     int64_t n = 0;
     if (fetched == ofRow && TryStrToInt64(TrimCtl(count.Value), n))
         return n > 0 ? erFound : erNotFound;
-    Log(kError, QStringLiteral("Count failed: ") + (msg.isEmpty() ? QStringLiteral(" no count returned") : msg));
+    RecordFailed(QStringLiteral("Count failed: ") + (msg.isEmpty() ? QStringLiteral(" no count returned") : msg));
     FWriteFailed = true;
     return erFailed;
 }

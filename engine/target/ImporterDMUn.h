@@ -81,7 +81,8 @@ public:
     // Writes Finish rolled back while the run's earlier commits stay (a run
     // that commits as it goes): what was written since the last commit.
     TRowCounts FRowsRolledBack;
-    // The last error this writer logged (the reason of a failed write).
+    // The last error this writer logged, or the reason it gave for the
+    // record it failed to write (which the engine logs with the record).
     QString FLastError;
     // The driver's words when the connection to the target broke in this
     // run; empty while it holds. From then on every call fails alike: the
@@ -94,7 +95,9 @@ public:
 
     // Runs the script's statements, cut at separator lines, through ExecSql.
     virtual bool ExecuteScript(const QStringList &Script, QString &Err);
-    // Checks and converts one value; messages go to the log.
+    // Checks and converts one value. A refused value keeps its text, and
+    // why it was refused is in the field's ErrorMessage, which the engine
+    // logs with the record.
     virtual bool SetValue(TQELFieldDef &FieldDef);
     // Upper-cased primary-key column names of the table; empty when unknown.
     virtual QStringList GetPrimaryKeys(const QString &Table);
@@ -148,6 +151,9 @@ protected:
     // Sends a line to the log sink when one is bound; an error is kept in
     // FLastError, and sent only while the connection holds.
     void Log(const QString &Status, const QString &Text);
+    // Why the record being written failed: kept in FLastError, not logged
+    // (the engine logs it once, with the record's number and text).
+    void RecordFailed(const QString &Reason) { FLastError = Reason; }
     // Keeps Diagnostics as the reason when the failure (on the handle Failed,
     // if any is left to ask) means the connection is gone; true then.
     bool NoteLostConnection(SQLHANDLE Failed, SQLSMALLINT FailedType, const QString &Diagnostics);

@@ -149,7 +149,7 @@ bool TODBCImporterDM::BindRow(int Row, TOdbcStmt &Stmt, int AsRow)
 bool TODBCImporterDM::WriteRow(int Row)
 {
     if (!BindRow(Row, FInsertStmt, 0)) {
-        Log(QStringLiteral("Error"), QStringLiteral("Insert failed: ") + OdbcErrorText(FInsertStmt));
+        RecordFailed(QStringLiteral("Insert failed: ") + OdbcErrorText(FInsertStmt));
         FWriteFailed = true;
         return false;
     }

@@ -379,8 +379,8 @@ bool TOracleImporterDm::SetValue(TQELFieldDef &F)
     case fkChar: F.VariantValue = AnsiToWide(F.AnsiValue); break;
     default:
         if (IsDateKind(F.FieldKind) && !TimeStampValue(F, F.VariantValue)) {
-            Log(kError, QStringLiteral("Can't convert value ") + F.Value + QStringLiteral(" to ") + F.DataType +
-                            QStringLiteral(" for field ") + F.Name);
+            F.ErrorMessage = QStringLiteral("Can't convert value ") + LogValue(F.Value) + QStringLiteral(" to ") +
+                             F.DataType + QStringLiteral(" for field ") + F.Name;
             return false;
         }
         break;
@@ -395,7 +395,7 @@ bool TOracleImporterDm::SetValue(TQELFieldDef &F)
         if (F.ParamNumbers[pnUpdate] >= 0)
             odsUpdate.SetVariable(VariableFor(F), F.VariantValue);
     } catch (const EQelError &e) {
-        Log(kError, e.Message);
+        F.ErrorMessage = e.Message;
         return false;
     }
     return true;
@@ -406,7 +406,7 @@ void TOracleImporterDm::RowFailed(int Row, const EOracleError &Error)
     ++FLoaderErrors;
     FWriteFailed = true;
     const QString text = QString::number(Error.ErrorCode) + QLatin1Char(' ') + Error.Message;
-    Log(kError, text);
+    RecordFailed(text);
     if (Row >= 0 && size_t(Row) < FRowErrors.size())
         FRowErrors[size_t(Row)] = text;
 }
@@ -427,7 +427,7 @@ bool TOracleImporterDm::TakeRow()
         }
     } catch (const EQelError &e) {
         FWriteFailed = true;
-        Log(kError, e.Message);
+        RecordFailed(e.Message);
         return false;
     }
     ++FRowIndex;
@@ -461,7 +461,7 @@ void TOracleImporterDm::WriteRows()
         // the commit after it, which ends the transaction: its rows are not
         // saved, nor is what the transaction held since the last commit.
         FWriteFailed = true;
-        Log(kError, e.Message);
+        RecordFailed(e.Message);
         if (written >= 0) {
             FUncommitted.Inserted -= written; // rejected below, not rolled back
             RolledBack();
@@ -528,7 +528,7 @@ void TOracleImporterDm::StatementFailed(const TOracleQuery &Query, const EQelErr
     // The engine counts the failed record itself; only the writer's own
     // row errors go into FLoaderErrors.
     FWriteFailed = true;
-    Log(kError, Error.Message);
+    RecordFailed(Error.Message);
     Log(kInformation, Query.SQL.join(QLatin1Char('\n')));
     for (int i = 0; i < Query.VariableCount(); ++i)
         Log(kInformation, Query.VariableName(i) + QLatin1Char('=') + VariableText(Query.GetVariable(i)));

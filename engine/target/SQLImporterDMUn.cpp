@@ -243,7 +243,7 @@ bool TSQLImporterDM::InsertRecord()
     } else {
         const QString diag = OdbcErrorText(FDbc);
         NoteLostConnection(FDbc, SQL_HANDLE_DBC, diag);
-        Log(kError, QStringLiteral("bcp_sendrow failed: ") + diag);
+        RecordFailed(QStringLiteral("bcp_sendrow failed: ") + diag);
     }
     const int batch = Connection.BatchSize;
     if (batch > 0 && FRowsSent % batch == 0) {

@@ -189,7 +189,8 @@ TEST_F(SqlServerImport, RowsABatchDidNotSaveAreNamedAndNotCountedInserted)
     EXPECT_EQ(E.Inserted, 3);
     EXPECT_EQ(E.Rejected, 2);
     const QStringList errors = ReadLog(E.LogFileName).filter(QRegularExpression(QStringLiteral("^Error\\|")));
-    EXPECT_EQ(errors, QStringList({QStringLiteral("Error|Value 'TOO LONG' is too long for field CUSTOMERID"),
+    EXPECT_EQ(errors, QStringList({QStringLiteral("Error|Record/Line:2 Record Rejected: Field: CUSTOMERID Message: "
+                                                  "Value 'TOO LONG' is too long for field CUSTOMERID"),
                                    QStringLiteral("Error|") + lost, QStringLiteral("Error|") + lost}));
     // Only the record known to be refused can go to the rejected-records file.
     EXPECT_EQ(ReadFile(E.RejectedFileName), QByteArray("\xEF\xBB\xBF" "TOO LONG,2\r\n"));
@@ -225,6 +226,26 @@ TEST_F(SqlServerImport, AFailedBatchCountsEveryRecordOnce)
         EXPECT_EQ(joinedRows(Db.ConnectionString(), QStringLiteral("select * from orders order by ORDERNO")),
                   QStringList({"A|1", "B|2", "C|3"}));
         EXPECT_EQ(ReadFile(E.RejectedFileName), QByteArray("\xEF\xBB\xBF" "F,6\r\n"));
+    }
+}
+
+// A row the bulk copy does not take is rejected with its record number, the
+// driver's reason and the record as read.
+TEST_F(SqlServerImport, ARowTheBulkCopyRefusesIsLoggedWithItsRecord)
+{
+    Make("varchar(10)", "ALFKI,1\nANATR,2\n");
+    Bcp.Fail("bcp_sendrow");
+    QString msg;
+    EXPECT_TRUE(E.RunImport(msg)) << msg.toStdString();
+    EXPECT_EQ(E.Rejected, 2);
+    const QStringList errors = ReadLog(E.LogFileName).filter(QRegularExpression(QStringLiteral("^Error\\|")));
+    ASSERT_EQ(errors.size(), 2) << errors.join('\n').toStdString();
+    const char *const records[] = {"ALFKI,1", "ANATR,2"};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(errors[i].startsWith(QStringLiteral("Error|Record/Line:%1 Record Rejected: bcp_sendrow failed: ").arg(i + 1)))
+            << errors[i].toStdString();
+        EXPECT_TRUE(errors[i].endsWith(QStringLiteral(" (record as read: '%1')").arg(QLatin1String(records[i]))))
+            << errors[i].toStdString();
     }
 }
 
@@ -427,7 +448,7 @@ TEST_P(EngineOdbc, ARollbackLeavesCountersAtWhatTheTableHolds)
     EXPECT_EQ(E->Inserted, 0);
     EXPECT_EQ(E->Updated, 0);
     EXPECT_EQ(E->Rejected, 1);
-    EXPECT_TRUE(msg.startsWith(QStringLiteral("Transformation rolled back\r\nRecord/Line:3 Insert failed: ")))
+    EXPECT_TRUE(msg.startsWith(QStringLiteral("Transformation rolled back\r\nRecord/Line:3 Record Rejected: Insert failed: ")))
         << msg.toStdString();
     const QStringList log = ReadLog(E->LogFileName);
     EXPECT_TRUE(log.contains(QStringLiteral("Information|Rolled Back : 3 Record(s)"))) << log.join('\n').toStdString();
@@ -678,6 +699,86 @@ TEST_P(EngineOdbc, ACommitTheDatabaseRefusesRollsTheRunBack)
     EXPECT_EQ(E->Rejected, 0);
     EXPECT_TRUE(joinedRows(Conn, QStringLiteral("select * from ") + Spec.Table).isEmpty());
     EXPECT_TRUE(ReadLog(E->LogFileName).contains(QStringLiteral("Information|Rolled Back : 3 Record(s)")));
+}
+
+// Every way a record is refused gives one log line: the record's number,
+// why, and the value as it was read (for a refusal by the database, which
+// seldom names either, the record as read); one line, however long the
+// value. The lines are the same whether records go one at a time or in
+// batches that the database refuses and that are written again record by
+// record.
+TEST_P(EngineOdbc, EveryRejectionNamesItsRecordAndTheValueAsRead)
+{
+    Table = UniqueName(QStringLiteral("e9_kinds"));
+    exec({QStringLiteral("create table ") + Table +
+          " (ORDERNO integer primary key, NAME varchar(5), SMALL smallint, D1 date, D2 date, NOTE varchar(250))"});
+    Spec.Table = Table;
+    Spec.SourceFields = {"ORDERNO", "NAME", "SMALL", "D1", "D2", "NOTE"};
+    Spec.Blocks.clear();
+    for (const QString &f : Spec.SourceFields)
+        Spec.Blocks.push_back({f, QStringLiteral("Mapped To"), f, {}, QStringLiteral("DD/MM/YYYY")});
+    for (int i : {0, 1, 2, 5})
+        Spec.Blocks[size_t(i)].Format.clear();
+    Spec.Blocks[4].IfError = QStringLiteral("Set To Null"); // D2
+    Spec.Blocks[4].IfNull = QStringLiteral("Reject");
+    Spec.Blocks[5].IfNull = QStringLiteral("Reject"); // NOTE
+    const QByteArray longNote = QByteArray(150, 'a') + "\t" + QByteArray(149, 'b');
+    const QByteArray lines = "1,A,1,01/01/2024,01/01/2024,n1\r\n"
+                             "2x,B,1,01/01/2024,01/01/2024,n2\r\n"      // no integer
+                             "3,C,1,31/02/2024,01/01/2024,n3\r\n"       // no date of the format
+                             "4,TOOLONG,1,01/01/2024,01/01/2024,n4\r\n" // longer than the column
+                             "5,E, 40000,01/01/2024,01/01/2024,n5\r\n"  // out of the column's range
+                             "6,F,1,01/01/2024,01/01/2024,\r\n"         // null
+                             "7,G,1,01/01/2024,someday,n7\r\n"          // an error set to null, then null
+                             "1,H,1,01/01/2024,01/01/2024,n8\r\n"       // a key the table holds
+                             "9,I,1,01/01/2024,01/01/2024," + longNote + "\r\n"
+                             "10,J,1,01/01/2024,01/01/2024,n10\r\n"
+                             "1,K,1,01/01/2024,01/01/2024,n11\r\n"      // the same, inside a batch
+                             "12,L,1,01/01/2024,01/01/2024,n12\r\n";
+    const RunOutcome alone = Outcome(lines, [](tQELImporter &e) {
+        e.CommitData = true;
+        e.BatchSize = 1;
+    });
+    const RunOutcome batched = Outcome(lines, [](tQELImporter &e) { e.CommitData = true; });
+    EXPECT_GT(BatchRows(), 1);
+    EXPECT_EQ(batched.Log, alone.Log);
+    EXPECT_EQ(batched.Rows, alone.Rows);
+    EXPECT_EQ(alone.Inserted, 3);
+    EXPECT_EQ(batched.Inserted, 3);
+
+    // The columns' names and types as the database gives them.
+    auto field = [&](const char *Name) {
+        for (const TQELFieldDef &f : E->FieldDefs)
+            if (f.Name.compare(QLatin1String(Name), Qt::CaseInsensitive) == 0)
+                return f;
+        ADD_FAILURE() << Name;
+        return TQELFieldDef();
+    };
+    const QString id = field("ORDERNO").Name, name = field("NAME").Name, small = field("SMALL").Name,
+                  d1 = field("D1").Name, d2 = field("D2").Name, note = field("NOTE").Name;
+    const QString rejected = QStringLiteral("Error|Record/Line:%1 Record Rejected: ");
+    const QStringList expected = {
+        rejected.arg(2) + "Can't convert value 2x to " + field("ORDERNO").DataType + " for field " + id,
+        rejected.arg(3) + "Can't apply format DD/MM/YYYY for  field " + d1 + "(DATE) value 31/02/2024",
+        rejected.arg(4) + "Field: " + name + " Message: Value 'TOOLONG' is too long for field " + name,
+        rejected.arg(5) + "Field: " + small + " Message: Value ' 40000' is too big for type " +
+            field("SMALL").DataType + " for  field " + small,
+        rejected.arg(6) + "Field " + note + " can't contain null",
+        rejected.arg(7) + "Field " + d2 + " can't contain null (value as read: 'someday')",
+        rejected.arg(8) + "Insert failed: *(record as read: '1,H,1,01/01/2024,01/01/2024,n8')",
+        rejected.arg(9) + "Field: " + note + " Message: Value '" + QString(150, QLatin1Char('a')) + "\\t" + QString(49, QLatin1Char('b')) +
+            QStringLiteral("\u2026[300 characters]' is too long for field ") + note,
+        rejected.arg(11) + "Insert failed: *(record as read: '1,K,1,01/01/2024,01/01/2024,n11')",
+    };
+    const QStringList errors = alone.Log.filter(QRegularExpression(QStringLiteral("^Error\\|")));
+    ASSERT_EQ(errors.size(), expected.size()) << errors.join('\n').toStdString();
+    for (qsizetype i = 0; i < errors.size(); ++i) {
+        // The database's own words stand where the pattern has "*".
+        const QStringList parts = expected[i].split(QLatin1Char('*'));
+        EXPECT_TRUE(errors[i].startsWith(parts.first()) && errors[i].endsWith(parts.last()) &&
+                    !errors[i].contains(QLatin1Char('\n')))
+            << errors[i].toStdString() << "\n" << expected[i].toStdString();
+    }
 }
 
 // Records read from a database go to the rejected-records file as their

@@ -124,6 +124,9 @@ protected:
 };
 
 const QString kDuplicate = QStringLiteral("1 ORA-00001: unique constraint (SALES.T_PK) violated");
+// The log line of record 2, "2,two", refused for a duplicate key.
+const QString kSecondRefused =
+    QStringLiteral("Record/Line:2 Record Rejected: ") + kDuplicate + QStringLiteral(" (record as read: '2,two')");
 
 // A user sees the same of both runs: result, message, counters, log,
 // rejected-records file and table.
@@ -161,12 +164,12 @@ TEST_F(OracleEngine, ARecordRefusedInsideAnArrayIsRejectedAsItself)
             // The loader saves its rows whatever the commit setting.
             const bool rolledBack = !commit && !directPath;
             EXPECT_EQ(alone.Ok, !rolledBack);
-            EXPECT_EQ(alone.Msg, rolledBack ? QStringLiteral("Transaction was rolled back\r\nRecord/Line:2 ") + kDuplicate
+            EXPECT_EQ(alone.Msg, rolledBack ? QStringLiteral("Transaction was rolled back\r\n") + kSecondRefused
                                             : QString());
             EXPECT_EQ(alone.Counters, (std::vector<int64_t>{3, rolledBack ? 0 : 2, 1}));
             EXPECT_EQ(alone.RejectedFile, QByteArray("\xEF\xBB\xBF" "2,two\r\n"));
             EXPECT_EQ(alone.Log.filter(QStringLiteral("Error|")),
-                      QStringList(QStringLiteral("Error|") + kDuplicate) +
+                      QStringList(QStringLiteral("Error|") + kSecondRefused) +
                           (rolledBack ? QStringList{QStringLiteral("Error|Transaction was rolled back")} : QStringList()));
             EXPECT_EQ(alone.Log.contains(QStringLiteral("Information|Rolled Back : 2 Record(s)")), rolledBack);
             EXPECT_EQ(alone.Committed, (rolledBack ? std::vector<int>{} : std::vector<int>{1, 3}));
@@ -199,7 +202,7 @@ TEST_F(OracleEngine, ARecordWhoseOutcomeIsNeededAtOnceIsWrittenAtOnce)
         EXPECT_EQ(aborted.Counters, (std::vector<int64_t>{2, 1, 1}));
         EXPECT_EQ(aborted.RejectedFile, QByteArray("\xEF\xBB\xBF" "2,two\r\n"));
         EXPECT_EQ(aborted.Log.filter(QStringLiteral("Error|")),
-                  QStringList({QStringLiteral("Error|") + kDuplicate, QStringLiteral("Error|Execution Aborted"),
+                  QStringList({QStringLiteral("Error|") + kSecondRefused, QStringLiteral("Error|Execution Aborted"),
                                QStringLiteral("Error|Transaction was rolled back")}));
         EXPECT_EQ(aborted.Committed, std::vector<int>{1});
 
@@ -207,7 +210,7 @@ TEST_F(OracleEngine, ARecordWhoseOutcomeIsNeededAtOnceIsWrittenAtOnce)
         EXPECT_TRUE(addOnly.Ok) << addOnly.Msg.toStdString();
         EXPECT_EQ(addOnly.Counters, (std::vector<int64_t>{3, 2, 1}));
         EXPECT_EQ(addOnly.RejectedFile, QByteArray("\xEF\xBB\xBF" "2,two\r\n"));
-        EXPECT_EQ(addOnly.Log.filter(QStringLiteral("Error|")), QStringList(QStringLiteral("Error|") + kDuplicate));
+        EXPECT_EQ(addOnly.Log.filter(QStringLiteral("Error|")), QStringList(QStringLiteral("Error|") + kSecondRefused));
         EXPECT_EQ(addOnly.Committed, (std::vector<int>{1, 3}));
     }
 }

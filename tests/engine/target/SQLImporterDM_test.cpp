@@ -378,7 +378,9 @@ TEST_F(BulkCopyRun, AFailedSendRejectsOnlyItsRecord)
     ASSERT_TRUE(Send(1));
     Fake.Fail("bcp_sendrow");
     EXPECT_FALSE(Send(2));
-    EXPECT_EQ(Logged, QStringList{Q("Error|bcp_sendrow failed: ")});
+    // The reason is the record's, which the engine logs with it.
+    EXPECT_EQ(Dm.FLastError, Q("bcp_sendrow failed: "));
+    EXPECT_EQ(Logged, QStringList{});
     // The batch check ran all the same.
     EXPECT_EQ(FakeLog().last(), Q("bcp_batch"));
     Fake.Reset();
@@ -587,6 +589,8 @@ protected:
                     continue;
             }
             }
+            if (!ok) // the reason, as the engine logs it
+                Logged << Q("Error|") + Dm.FLastError;
             written += ok;
         }
         Finished = Dm.Finish(Msg);
