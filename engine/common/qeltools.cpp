@@ -152,6 +152,38 @@ bool IsBlankText(const QString &S)
     return true;
 }
 
+QString LogValue(QStringView Value)
+{
+    qsizetype shown = std::min(Value.size(), kLogValueChars);
+    if (shown < Value.size() && shown > 0 && Value.at(shown - 1).isHighSurrogate())
+        --shown; // never half a character
+    QString r;
+    r.reserve(shown + 16);
+    for (QChar c : Value.first(shown)) {
+        switch (c.unicode()) {
+        case '\r': r += QStringLiteral("\\r"); break;
+        case '\n': r += QStringLiteral("\\n"); break;
+        case '\t': r += QStringLiteral("\\t"); break;
+        default:
+            if (c.unicode() < 32 || c.unicode() == 127)
+                r += QStringLiteral("\\x%1").arg(int(c.unicode()), 2, 16, QLatin1Char('0'));
+            else
+                r += c;
+        }
+    }
+    if (shown < Value.size())
+        r += QStringLiteral("\u2026[%1 characters]").arg(Value.size());
+    return r;
+}
+
+QString OneLogLine(QString Message)
+{
+    Message.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    Message.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    Message.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return Message;
+}
+
 QString TransformationTypeText(TTransformationType T)
 {
     switch (T) {

@@ -67,13 +67,21 @@ bool SameTextAscii(QStringView A, QStringView B);
 void SplitQuotedLine(const QString &Line, const QString &Delimiter, const QString &Quote, int Count,
                      StringArray &Values);
 
+// How a field walk ended: the index of the field whose opening quote the
+// line never closes (-1 when none), and whether anything but delimiters
+// follows the last field taken.
+struct TSplitEnd {
+    int Unclosed = -1;
+    bool More = false;
+};
+
 // Field walk shared with the source reader. Calls Emit(index, text) for each
 // field in order, at most MaxCount times; returns how many were emitted.
 // A field starting with Q ends at the next Q immediately followed by D, any
 // other at the next D; matches never overlap. A quoted last field loses its
 // closing Q when it has one. An empty D yields nothing.
 template <class EmitFn>
-int SplitFields(QStringView L, QStringView D, QStringView Q, int MaxCount, EmitFn &&Emit)
+int SplitFields(QStringView L, QStringView D, QStringView Q, int MaxCount, EmitFn &&Emit, TSplitEnd *End = nullptr)
 {
     if (D.isEmpty() || MaxCount <= 0)
         return 0;
@@ -102,6 +110,8 @@ int SplitFields(QStringView L, QStringView D, QStringView Q, int MaxCount, EmitF
                 QStringView rest = start <= len ? L.mid(start) : QStringView();
                 if (rest.size() >= Q.size() && rest.endsWith(Q))
                     rest.chop(Q.size());
+                else if (End)
+                    End->Unclosed = n;
                 Emit(n++, rest);
                 pos = len;
             }
@@ -116,6 +126,11 @@ int SplitFields(QStringView L, QStringView D, QStringView Q, int MaxCount, EmitF
             }
         }
     }
+    if (End) {
+        while (pos < len && L.mid(pos).startsWith(D))
+            pos += D.size();
+        End->More = pos < len;
+    }
     return n;
 }
 
@@ -123,6 +138,13 @@ int SplitFields(QStringView L, QStringView D, QStringView Q, int MaxCount, EmitF
 QString CopyFromEnd(const QString &S, int Start, int Count);
 QString RemoveControlChars(const QString &S);
 bool IsBlankText(const QString &S);
+// A value as a log line names it: on one line (CR, LF and TAB written as \r,
+// \n and \t, other control characters as \xNN) and cut after
+// kLogValueChars characters, the length of the whole said in brackets.
+constexpr qsizetype kLogValueChars = 200;
+QString LogValue(QStringView Value);
+// A message as one line of the log: every line break becomes a blank.
+QString OneLogLine(QString Message);
 
 QString TransformationTypeText(TTransformationType T);
 QString MappingKindText(TMappingType K);

@@ -348,7 +348,7 @@ bool paramValue(SQLHSTMT Stmt, TQELFieldDef &F, TParamBuffer &Text, TParamValue 
             }
         } catch (const EQelError &e) {
             if (!F.ServerText) {
-                F.ErrorMessage = e.Message + Prefix(msgBindField) + F.Name + Prefix(msgBindValue) + F.Value +
+                F.ErrorMessage = e.Message + Prefix(msgBindField) + F.Name + Prefix(msgBindValue) + LogValue(F.Value) +
                                  QLatin1Char(' ');
                 GetOdbcErrorText(Stmt, SQL_HANDLE_STMT, F.ErrorMessage);
                 return false;
@@ -369,7 +369,7 @@ bool IsTextType(SQLSMALLINT CType) { return CType == SQL_C_CHAR || CType == SQL_
 
 void OdbcBindFailed(SQLHSTMT Stmt, TQELFieldDef &F)
 {
-    F.ErrorMessage = Prefix(msgBindFailed) + F.Name + Prefix(msgBindFailedValue) + F.Value + QLatin1Char(' ');
+    F.ErrorMessage = Prefix(msgBindFailed) + F.Name + Prefix(msgBindFailedValue) + LogValue(F.Value) + QLatin1Char(' ');
     GetOdbcErrorText(Stmt, SQL_HANDLE_STMT, F.ErrorMessage);
 }
 

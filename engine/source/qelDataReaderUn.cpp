@@ -3,6 +3,7 @@
 #include "FileMask.h"
 #include "OracleSql.h"
 #include "impDMun.h"
+#include "qelfiles.h"
 
 #include <QFile>
 
@@ -228,7 +229,9 @@ bool TDataReader::Run()
     FFailed = false;
     FFirstError.clear();
     FWarnings.clear();
+    FRecordError.clear();
     FRejectedCount = 0;
+    FRejectedFileError.clear();
     FReadCount = 0;
     for (TTrValue &v : FValues)
         setNull(v);
@@ -631,20 +634,30 @@ bool TDataReader::LogonOracle(QString &ErrorMessage)
 
 // ---------------------------------------------------------------- text files
 
-void TDataReader::CheckLineTerminator(const TqelFileReader &Reader)
+namespace {
+QString terminatorName(int Kind)
+{
+    switch (Kind) {
+    case reCR: return QStringLiteral("{CR}");
+    case reLF: return QStringLiteral("{LF}");
+    case reLFCR: return QStringLiteral("{LF}+{CR}");
+    default: return QStringLiteral("{CR}+{LF}");
+    }
+}
+} // namespace
+
+void TDataReader::Warn(const QString &Warning)
+{
+    Log('W', Warning);
+    FWarnings << Warning;
+}
+
+bool TDataReader::CheckLineTerminator(const TqelFileReader &Reader)
 {
     // The first line ran to the end of the file: the chosen terminator
     // never occurs. Reading goes on as configured; the user is told.
-    auto name = [](int Kind) {
-        switch (Kind) {
-        case reCR: return QStringLiteral("{CR}");
-        case reLF: return QStringLiteral("{LF}");
-        case reLFCR: return QStringLiteral("{LF}+{CR}");
-        default: return QStringLiteral("{CR}+{LF}");
-        }
-    };
     if (Reader.LineEnd == reEOF)
-        return;
+        return false;
     int found = -1;
     if (FRawLine.contains(QLatin1String("\r\n")))
         found = reCRLF;
@@ -653,12 +666,31 @@ void TDataReader::CheckLineTerminator(const TqelFileReader &Reader)
     else if (FRawLine.contains(QLatin1Char('\r')))
         found = reCR;
     if (found < 0)
-        return;
-    const QString warning = QStringLiteral("The line terminator ") + name(Reader.LineEnd) +
-                            QStringLiteral(" does not occur in file ") + AnsiToWide(FConnection.SourceFile) +
-                            QStringLiteral(": its lines end with ") + name(found);
-    Log('W', warning);
-    FWarnings << warning;
+        return false;
+    Warn(QStringLiteral("The line terminator ") + terminatorName(Reader.LineEnd) +
+         QStringLiteral(" does not occur in file ") + AnsiToWide(FConnection.SourceFile) +
+         QStringLiteral(": its lines end with ") + terminatorName(found));
+    return true;
+}
+
+void TDataReader::WarnOddRecords(int LineEnd)
+{
+    // Values stay as read; the user learns where the file and the settings disagree.
+    const QString file = AnsiToWide(FConnection.SourceFile);
+    if (FLoneEnds.Count > 0)
+        Warn(QStringLiteral("%1 record(s) of file %2 hold a lone CR or LF, the first at record %3: the line "
+                            "terminator %4 ends a record only where both stand together, so they stay in the values")
+                 .arg(FLoneEnds.Count)
+                 .arg(file)
+                 .arg(FLoneEnds.First)
+                 .arg(terminatorName(LineEnd)));
+    if (FExtraValues.Count > 0)
+        Warn(QStringLiteral("%1 record(s) of file %2 hold more values than the %3 source field(s), the first at "
+                            "record %4: the values after the last source field are not read")
+                 .arg(FExtraValues.Count)
+                 .arg(file)
+                 .arg(FValues.size())
+                 .arg(FExtraValues.First));
 }
 
 std::unique_ptr<TqelFileReader> TDataReader::OpenTextSource()
@@ -693,22 +725,40 @@ void TDataReader::ReadTextFile()
     FStatusInfo.Source = FConnection.SourceFile;
     FStatusInfo.Total = reader->Size();
     FStatusInfo.Position = 0;
+    FLoneEnds = {};
+    FExtraValues = {};
+    FCheckLoneEnds = reader->LineEnd == reCRLF || reader->LineEnd == reLFCR;
+    bool wrongTerminator = false;
 
     while (!reader->Eof() && !Cancel) {
-        reader->ReadTextLine(FRawLine);
+        try {
+            reader->ReadTextLine(FRawLine);
+        } catch (const EFileReadError &e) {
+            // Nothing past the file's real end is handed out, and the run
+            // does not go on as if the file had ended there.
+            throw EQelError(FetchFailText(QStringLiteral("Reading stopped at record %1").arg(FCurRecNo + 1),
+                                          QString::fromUtf8(e.what())));
+        }
         if (reader->LineNo == 1 && !reader->Terminated)
-            CheckLineTerminator(*reader);
+            wrongTerminator = CheckLineTerminator(*reader);
         FProgressPos = reader->Position();
         if (!reader->InHeader() && !reader->InFooter())
             ProcessTextLine();
     }
+    const int lineEnd = reader->LineEnd;
     reader.reset();
+    // A file read as one line has its warning already.
+    if (!wrongTerminator)
+        WarnOddRecords(lineEnd);
     Log('I', QStringLiteral("Read %1 Line(s)").arg(FCurRecNo));
     FCurRecNo = 0;
 }
 
 void TDataReader::ProcessTextLine()
 {
+    FRecordError.clear();
+    if (FCheckLoneEnds && (FRawLine.contains(QLatin1Char('\r')) || FRawLine.contains(QLatin1Char('\n'))))
+        FLoneEnds.Note(FCurRecNo + 1);
     if (FConnection.Delimited) {
         SplitDelimitedLine();
     } else {
@@ -743,10 +793,22 @@ void TDataReader::HandOut(const QString *RawLine)
 
 void TDataReader::SplitDelimitedLine()
 {
+    TSplitEnd end;
     const int filled = SplitFields(FRawLine, FDelimiterText, FQuoteText, int(FValues.size()),
-                                   [this](int i, QStringView v) { setValue(FValues[size_t(i)], v); });
+                                   [this](int i, QStringView v) { setValue(FValues[size_t(i)], v); }, &end);
     for (size_t i = size_t(filled); i < FValues.size(); ++i)
         setNull(FValues[i]);
+    if (end.More)
+        FExtraValues.Note(FCurRecNo + 1);
+    if (end.Unclosed >= 0) {
+        // The value ran to the end of the line and took the fields after it.
+        const size_t i = size_t(end.Unclosed);
+        const QByteArray name = i < FSourceFields.size() ? FSourceFields[i].Name : QByteArray();
+        FRecordError = QStringLiteral("Source field ") +
+                       (name.isEmpty() ? QString::number(i + 1) : AnsiToWide(name)) + QStringLiteral(": the quote ") +
+                       FQuoteText + QStringLiteral(" is not closed before the end of the line: ") + FQuoteText +
+                       FValues[i].Value;
+    }
 }
 
 int TDataReader::GetFieldCount()
@@ -867,8 +929,8 @@ void TDataReader::AppendRejected(const QString &Line)
     if (!FRejected)
         return; // no file name: counted, not written
     const QByteArray bytes = Line.toUtf8() + "\r\n";
-    if (FRejected->write(bytes) != bytes.size()) {
-        const QString msg = FRejected->errorString();
+    QString msg;
+    if (!WriteWhole(*FRejected, bytes, msg)) {
         CloseRejectedFile();
         RejectedFileFailed(msg);
     }
@@ -884,22 +946,26 @@ void TDataReader::OpenRejectedFile()
     // Unbuffered, so a failed write is seen at once and nothing is lost.
     auto f = std::make_unique<QFile>(FRejectedFile);
     bool ok = f->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
+    QString msg;
     if (ok) {
-        static const char bom[] = "\xEF\xBB\xBF";
-        ok = f->write(bom, 3) == 3;
+        ok = WriteWhole(*f, "\xEF\xBB\xBF", msg);
     } else if (f->exists()) {
         ok = f->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
     }
     if (!ok)
-        RejectedFileFailed(f->errorString());
+        RejectedFileFailed(msg.isEmpty() ? f->errorString() : msg);
     FRejected = std::move(f);
 }
 
 void TDataReader::RejectedFileFailed(const QString &Message)
 {
     Cancel = true;
-    throw EQelError(QStringLiteral("Cannot access(Create) file of rejected records") + FRejectedFile +
-                    QLatin1Char(' ') + Message);
+    FRejectedFileError = QStringLiteral("Cannot access(Create) file of rejected records") + FRejectedFile +
+                         QLatin1Char(' ') + Message;
+    if (FRejectedRecordNo > 0)
+        FRejectedFileError += QStringLiteral(". Record/Line:%1 is not in it; the reading stopped there.")
+                                  .arg(FRejectedRecordNo);
+    throw EQelError(FRejectedFileError);
 }
 
 void TDataReader::CloseRejectedFile()

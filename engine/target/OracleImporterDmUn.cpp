@@ -349,8 +349,8 @@ bool TOracleImporterDm::CheckValue(TQELFieldDef &F)
     // (infinity, NaN) has no value to go as.
     if (!IsTextForServer(F))
         return true;
-    Log(kError, QStringLiteral("Can't convert value ") + F.Value + QStringLiteral(" to ") + F.DataType +
-                    QStringLiteral(" for field ") + F.Name);
+    F.ErrorMessage = QStringLiteral("Can't convert value ") + LogValue(F.Value) + QStringLiteral(" to ") + F.DataType +
+                     QStringLiteral(" for field ") + F.Name;
     return false;
 }
 
@@ -392,8 +392,8 @@ bool TOracleImporterDm::SetValue(TQELFieldDef &F)
     case fkChar: F.VariantValue = AnsiToWide(F.AnsiValue); break;
     default:
         if (IsDateKind(F.FieldKind) && !TimeStampValue(F, F.VariantValue)) {
-            Log(kError, QStringLiteral("Can't convert value ") + F.Value + QStringLiteral(" to ") + F.DataType +
-                            QStringLiteral(" for field ") + F.Name);
+            F.ErrorMessage = QStringLiteral("Can't convert value ") + LogValue(F.Value) + QStringLiteral(" to ") +
+                             F.DataType + QStringLiteral(" for field ") + F.Name;
             return false;
         }
         break;
@@ -408,7 +408,7 @@ bool TOracleImporterDm::SetValue(TQELFieldDef &F)
         if (F.ParamNumbers[pnUpdate] >= 0)
             odsUpdate.SetVariable(VariableFor(F), F.VariantValue);
     } catch (const EQelError &e) {
-        Log(kError, e.Message);
+        F.ErrorMessage = e.Message;
         return false;
     }
     return true;
@@ -419,7 +419,7 @@ void TOracleImporterDm::RowFailed(int Row, const EOracleError &Error)
     ++FLoaderErrors;
     FWriteFailed = true;
     const QString text = QString::number(Error.ErrorCode) + QLatin1Char(' ') + Error.Message;
-    Log(kError, text);
+    RecordFailed(text);
     if (Row >= 0 && size_t(Row) < FRowErrors.size())
         FRowErrors[size_t(Row)] = text;
 }
@@ -440,7 +440,7 @@ bool TOracleImporterDm::TakeRow()
         }
     } catch (const EQelError &e) {
         FWriteFailed = true;
-        Log(kError, e.Message);
+        RecordFailed(e.Message);
         return false;
     }
     ++FRowIndex;
@@ -454,6 +454,7 @@ void TOracleImporterDm::WriteRows()
     std::fill_n(FRowErrors.begin(), rows, QString());
     if (rows == 0)
         return;
+    int64_t written = -1; // rows the execution wrote; -1 while it runs
     try {
         if (LoaderMode()) {
             odpl.Load(rows);
@@ -461,15 +462,23 @@ void TOracleImporterDm::WriteRows()
             for (size_t i = 0; i < FInsertArrays.size(); ++i)
                 odsInsert.SetVariable(int(i), FInsertArrays[i]);
             odsInsert.ExecuteArray(rows);
-            FUncommitted.Inserted += std::count_if(FRowErrors.begin(), FRowErrors.begin() + rows,
-                                                   [](const QString &E) { return E.isEmpty(); });
-            if (Connection.CommitData)
-                Commit();
         }
+        written = std::count_if(FRowErrors.begin(), FRowErrors.begin() + rows,
+                                [](const QString &E) { return E.isEmpty(); });
+        FUncommitted.Inserted += written;
+        // The loader's rows are saved by its finish.
+        if (Connection.CommitData && !LoaderMode())
+            Commit();
     } catch (const EQelError &e) {
-        // The execution as a whole failed: no row of it is written.
+        // The execution as a whole failed, and no row of it is written; or
+        // the commit after it, which ends the transaction: its rows are not
+        // saved, nor is what the transaction held since the last commit.
         FWriteFailed = true;
-        Log(kError, e.Message);
+        RecordFailed(e.Message);
+        if (written >= 0) {
+            FUncommitted.Inserted -= written; // rejected below, not rolled back
+            RolledBack();
+        }
         for (int r = 0; r < rows; ++r)
             if (FRowErrors[size_t(r)].isEmpty()) {
                 FRowErrors[size_t(r)] = e.Message;
@@ -532,7 +541,7 @@ void TOracleImporterDm::StatementFailed(const TOracleQuery &Query, const EQelErr
     // The engine counts the failed record itself; only the writer's own
     // row errors go into FLoaderErrors.
     FWriteFailed = true;
-    Log(kError, Error.Message);
+    RecordFailed(Error.Message);
     Log(kInformation, Query.SQL.join(QLatin1Char('\n')));
     for (int i = 0; i < Query.VariableCount(); ++i)
         Log(kInformation, Query.VariableName(i) + QLatin1Char('=') + VariableText(Query.GetVariable(i)));
@@ -573,8 +582,10 @@ bool TOracleImporterDm::Finish(QString &Msg)
         FlushInserts();
         if (LoaderMode()) {
             // A direct-path load saves its rows here; nothing rolls them back.
-            if (odpl.Prepared())
+            if (odpl.Prepared()) {
                 odpl.Finish();
+                FUncommitted = {};
+            }
         } else {
             for (int i = 0; i < odsInsert.VariableCount(); ++i)
                 odsInsert.SetVariable(i, QVariant());

@@ -246,7 +246,7 @@ bool TSQLImporterDM::InsertRecord()
     } else {
         const QString diag = OdbcErrorText(FDbc);
         NoteLostConnection(FDbc, SQL_HANDLE_DBC, diag);
-        Log(kError, QStringLiteral("bcp_sendrow failed: ") + diag);
+        RecordFailed(QStringLiteral("bcp_sendrow failed: ") + diag);
     }
     const int batch = Connection.BatchSize;
     if (batch > 0 && FRowsSent % batch == 0) {
@@ -256,7 +256,8 @@ bool TSQLImporterDM::InsertRecord()
             NoteLostConnection(FDbc, SQL_HANDLE_DBC, diag);
             Log(kError, QStringLiteral("bcp_batch failed: ") + diag);
             // Every row of the batch is gone. The rows before this one were
-            // reported written; this record fails with the run.
+            // reported written; this record, in hand, the engine rejects as
+            // the run ends.
             FRowsLost += FRowsInBatch - (sent ? 1 : 0);
             const QString report = QStringLiteral("The batch sent from ") +
                                    RecordsText(FBatchFirstRecord, FBatchLastRecord) +

@@ -252,10 +252,15 @@ TEST_F(Export, FailureReturnsFalseLogsAndReleasesTheCursor)
          false, "no such table: T", false, {}},
     };
     if (haveFull) {
-        cases.push_back({"write fails when the file is closed", {}, "/dev/full", false, "Cannot write file /dev/full",
+        cases.push_back({"write fails when the file is closed", {}, "/dev/full", false,
+                         "Cannot write file /dev/full: No space left on device. The export stopped at row 1; the file "
+                         "holds none of its rows.",
                          true, {}});
         cases.push_back({"write fails mid-way", [](TRowsWriter &w) { w.Rows = NumberedRows(20000); }, "/dev/full",
-                         false, "Cannot write file /dev/full", true, {}});
+                         false,
+                         "Cannot write file /dev/full: No space left on device. The export stopped at row 1; the file "
+                         "holds none of its rows.",
+                         true, {}});
     }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -275,6 +280,33 @@ TEST_F(Export, FailureReturnsFalseLogsAndReleasesTheCursor)
         EXPECT_EQ(Files(), c.files);
         EXPECT_FALSE(W->CursorOpen);
     }
+}
+
+// A disk that takes part of the file: the export says why in the system's
+// words and which rows the file holds, and it holds those whole.
+TEST_F(Export, AFullDiskSaysWhichRowsTheFileHolds)
+{
+    W->Rows = NumberedRows(20000);
+    const QString file = Path(QStringLiteral("out.txt"));
+    QString msg;
+    {
+        TFileSizeLimit limit(100000);
+        if (!limit.Set())
+            GTEST_SKIP() << "no file size limit can be set here";
+        EXPECT_FALSE(Run(file, msg));
+    }
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^Cannot write file ") + QRegularExpression::escape(file) +
+                           QStringLiteral(": File too large\\. The export stopped at row (\\d+); the file holds rows 1 "
+                                          "to (\\d+)\\.$"))
+            .match(msg);
+    ASSERT_TRUE(m.hasMatch()) << msg.toStdString();
+    const int last = m.captured(2).toInt();
+    EXPECT_EQ(m.captured(1).toInt(), last + 1);
+    EXPECT_GT(last, 1000);
+    EXPECT_EQ(ReadFile(file), NumberedLines(1, last));
+    EXPECT_EQ(Log(), (QStringList{QStringLiteral("Error|Export failed"), QStringLiteral("Error|") + msg}));
+    EXPECT_FALSE(W->CursorOpen);
 }
 
 TEST_F(Export, RefusedBeforeAnythingIsOpened)

@@ -385,7 +385,9 @@ TEST_F(BulkCopyRun, AFailedSendRejectsOnlyItsRecord)
     ASSERT_TRUE(Send(1));
     Fake.Fail("bcp_sendrow");
     EXPECT_FALSE(Send(2));
-    EXPECT_EQ(Logged, QStringList{Q("Error|bcp_sendrow failed: ")});
+    // The reason is the record's, which the engine logs with it.
+    EXPECT_EQ(Dm.FLastError, Q("bcp_sendrow failed: "));
+    EXPECT_EQ(Logged, QStringList{});
     // The batch check ran all the same.
     EXPECT_EQ(FakeLog().last(), Q("bcp_batch"));
     Fake.Reset();
@@ -412,6 +414,7 @@ TEST_F(BulkCopyRun, AFailedBatchFailsTheRunAndTakesBackItsRows)
     EXPECT_EQ(Dm.FRowsLost, 2);
     EXPECT_FALSE(Dm.Finish(Msg));
     EXPECT_EQ(Msg, Q("The batch sent from records 4 to 6 was not saved: bcp_batch failed:"));
+    EXPECT_EQ(Rows().size(), 3);
     EXPECT_TRUE(QueryRows(Db.ConnectionString(), Q("select what from audit")).isEmpty());
     EXPECT_EQ(BcpRefCount(), 0);
 }
@@ -593,6 +596,8 @@ protected:
                     continue;
             }
             }
+            if (!ok) // the reason, as the engine logs it
+                Logged << Q("Error|") + Dm.FLastError;
             written += ok;
         }
         Finished = Dm.Finish(Msg);
