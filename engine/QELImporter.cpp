@@ -5,11 +5,13 @@
 #include "QELScript.h"
 #include "SQLImporterDMUn.h"
 #include "OracleImporterDmUn.h"
+#include "qelfiles.h"
 #include "qeltools.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -113,6 +115,21 @@ QString readNamePart(const QString &S, qsizetype &i)
     while (i < S.size() && S.at(i) != QLatin1Char('.'))
         ++i;
     return TrimCtl(S.mid(start, i - start));
+}
+
+// The log line of a rejected record: its number, then why, on one line.
+QString rejectionText(int64_t RecordNo, const QString &Reason)
+{
+    return OneLogLine(QStringLiteral("Record/Line:") + QString::number(RecordNo) + QStringLiteral(" Record Rejected: ") +
+                      Reason);
+}
+
+// A reason the database gave for a record it did not take, with the record
+// as it was read: such reasons seldom name the field or the value.
+QString refusedRecordText(const QString &Reason, const QString &RecordText)
+{
+    return (Reason.isEmpty() ? QStringLiteral("The database did not take the record") : Reason) +
+           QStringLiteral(" (record as read: '") + LogValue(RecordText) + QStringLiteral("')");
 }
 
 QString recordsText(int64_t N)
@@ -322,6 +339,7 @@ void tQELImporter::SetLogFileName(const QString &Value)
 {
     CloseLog();
     LogFileName = Value;
+    FLogError.clear();
 }
 
 void tQELImporter::SetSystemVariable(int Index, const QString &Value)
@@ -433,6 +451,10 @@ bool tQELImporter::RunImport(QString &ErrMsg)
         appendMessage(ErrMsg, FLogError);
         result = false;
     }
+    // A run whose log or rejected-records file failed says what the table
+    // keeps: a host must not run again an import whose rows were committed.
+    if ((!FLogError.isEmpty() || !Reader->RejectedFileError().isEmpty()) && !FKeepsSaid && !CheckOnly)
+        appendMessage(ErrMsg, TableKeepsText(Inserted + Updated + Deleted, FUndone));
     // The reason stands first, the warnings after it.
     for (const QString &w : FWarnings)
         appendMessage(ErrMsg, w);
@@ -464,8 +486,10 @@ void tQELImporter::PrepareFieldDefs()
 bool tQELImporter::RunImportSteps(QString &ErrMsg)
 {
     bool result = true;
-    Failed = Processed = Inserted = Deleted = Updated = Rejected = Filtered = Unmatched = 0;
+    Failed = Processed = Inserted = Deleted = Updated = Rejected = Filtered = Unmatched = FUndone = 0;
+    FKeepsSaid = false;
     FFirstFailure.clear();
+    FFirstRefusal.clear();
     FLost = false;
     FLostAt = FLostFirst = FLostLast = 0;
     BlockNumber = 0;
@@ -539,6 +563,7 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
     CompileFilter();
     CompileExpressions();
     FShortDate = localeShortDate();
+    FServerTextSource = RC.SourceType != dsText && RC.SourceType != dsNone && RC.SourceType != dsEntered;
     FBatching = BatchAllowed();
     Writer->FBatchInserts = FBatching;
 
@@ -610,7 +635,7 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
         Writer->FCancelled = StopLoad || readFailed || FLost;
         msg.clear();
         const bool finished = Guarded(msg, [&] { return Writer->Finish(msg); });
-        const int64_t undone = SettleCounters();
+        const int64_t undone = FUndone = SettleCounters();
         Reader->LogSummary(StatusInfo);
         if (!Writer->FSqlAfter.isEmpty())
             WriteLogLine(kInformation, Writer->FSqlAfter.join(QStringLiteral("\r\n")));
@@ -626,18 +651,20 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
         if (lost) {
             ReportLostConnection(ErrMsg, FLost ? FLostAt : -1, undone);
             result = false;
+            FKeepsSaid = true;
         } else if (FUserStop && !CheckOnly) {
             // The stop is the reason; its text says what the writer's Finish
             // kept or rolled back, which the log has in the writer's words.
             const QString stopped = StoppedByUserText(Processed, Inserted + Updated + Deleted, undone);
             WriteLogLine(kWarning, stopped);
             appendMessage(ErrMsg, stopped);
+            FKeepsSaid = true;
         } else {
             if (!finished)
                 appendMessage(ErrMsg, msg);
             // A host that shows only the message learns what to mend.
             if (Writer->FRolledBack)
-                appendMessage(ErrMsg, FFirstFailure);
+                appendMessage(ErrMsg, FFirstRefusal.isEmpty() ? FFirstFailure : FFirstRefusal);
         }
     }
 
@@ -690,10 +717,21 @@ int64_t tQELImporter::SettleCounters()
     };
     const int64_t total =
         takeBack(Inserted, undone.Inserted) + takeBack(Updated, undone.Updated) + takeBack(Deleted, undone.Deleted);
-    StatusInfo.Inserted = QByteArray::number(qlonglong(Inserted));
-    StatusInfo.Updated = QByteArray::number(qlonglong(Updated));
-    StatusInfo.Deleted = QByteArray::number(qlonglong(Deleted));
+    // The status ends with what the run came to, also when its reading broke
+    // off before the reader's last report.
+    CountersToStatus(StatusInfo);
+    StatusInfo.Rejected = QByteArray::number(qlonglong(Reader->RejectedCount()));
     return total;
+}
+
+void tQELImporter::CountersToStatus(TStatusInfo &Value) const
+{
+    Value.Inserted = QByteArray::number(qlonglong(Inserted));
+    Value.Deleted = QByteArray::number(qlonglong(Deleted));
+    Value.Updated = QByteArray::number(qlonglong(Updated));
+    Value.Filtered = QByteArray::number(qlonglong(Filtered));
+    Value.Records = QByteArray::number(qlonglong(Processed - Rejected - Filtered));
+    Value.Errors = QByteArray::number(qlonglong(Failed + (Writer ? Writer->FLoaderErrors : 0)));
 }
 
 void tQELImporter::HandlerReturned(bool StoppedBefore)
@@ -726,26 +764,19 @@ void tQELImporter::ReportLostConnection(QString &ErrMsg, int64_t AtRecord, int64
     ErrMsg = ErrMsg.isEmpty() ? text : text + QStringLiteral("\r\n") + ErrMsg;
 }
 
-void tQELImporter::NoteRejected(int64_t RecordNo, const QString &Reason)
+void tQELImporter::NoteRejected(const QString &Line, bool ByDatabase)
 {
-    if (!FFirstFailure.isEmpty())
-        return;
-    const QString prefix = QStringLiteral("Record/Line:") + QString::number(RecordNo);
-    FFirstFailure = Reason.startsWith(prefix) ? Reason
-                    : Reason.isEmpty()        ? prefix + QStringLiteral(" Record Rejected")
-                                              : prefix + QLatin1Char(' ') + Reason;
+    if (FFirstFailure.isEmpty())
+        FFirstFailure = Line;
+    if (ByDatabase && FFirstRefusal.isEmpty())
+        FFirstRefusal = Line;
 }
 
 void tQELImporter::ReaderProgress(TStatusInfo &Value, bool &)
 {
     FlushInserts();
     Value.RecPerSec = WideToAnsi(RecordsPerSecondText(Processed, double(StartTime.msecsTo(now()))));
-    Value.Inserted = QByteArray::number(qlonglong(Inserted));
-    Value.Deleted = QByteArray::number(qlonglong(Deleted));
-    Value.Updated = QByteArray::number(qlonglong(Updated));
-    Value.Filtered = QByteArray::number(qlonglong(Filtered));
-    Value.Records = QByteArray::number(qlonglong(Processed - Rejected - Filtered));
-    Value.Errors = QByteArray::number(qlonglong(Failed + (Writer ? Writer->FLoaderErrors : 0)));
+    CountersToStatus(Value);
     Value.Target = StatusInfo.Target;
     Value.Operation = StatusInfo.Operation;
     StatusInfo = Value;
@@ -846,16 +877,43 @@ void tQELImporter::ProcessRecord()
             ShowUnreadFields(i + 1);
             break;
         }
-    if (!rejected && !CheckOnly)
-        rejected = !WriteRecord();
+    std::exception_ptr writerFailed;
+    if (!rejected && !CheckOnly) {
+        try {
+            rejected = !WriteRecord();
+        } catch (const std::exception &e) {
+            // A writer that cannot go on ends the run; the record in hand
+            // was not written, and is rejected before the run ends.
+            writerFailed = std::current_exception();
+            FRecordError = ExceptionText(e);
+            rejected = true;
+        }
+    }
     if (rejected) {
-        const QString reason = !FRecordError.isEmpty() ? FRecordError : Writer->FLastError;
         FlushInserts();
-        Reader->MarkRejected();
+        const bool lost = !Writer->LostConnection().isEmpty();
+        const bool refused = FRecordError.isEmpty(); // by the database
+        if (refused) {
+            QString text;
+            Reader->RejectedText(text);
+            const QString reason = refusedRecordText(Writer->FLastError, text);
+            if (lost)
+                FRecordError = rejectionText(Processed, reason); // a lost connection is said once, at the end
+            else
+                RejectField(reason);
+        }
+        Reader->MarkRejected(Processed);
         ++Rejected;
-        NoteRejected(Processed, reason);
-        if (!Writer->LostConnection().isEmpty())
+        NoteRejected(FRecordError, refused);
+        if (lost)
             NoteLostConnection(Processed);
+    }
+    if (writerFailed) {
+        // The run ends before the reader would write the record it rejected.
+        QString text;
+        Reader->RejectedText(text);
+        Reader->RejectEarlier(text);
+        std::rethrow_exception(writerFailed);
     }
     if (onPreview) {
         const bool stopped = StopLoad;
@@ -888,6 +946,7 @@ void tQELImporter::TakeSourceValue(TQELFieldDef &F)
     if (F.SourceIndex >= 0 && size_t(F.SourceIndex) < SourceFields.size()) {
         copyText(F.Value, SourceFields[size_t(F.SourceIndex)].Value);
         SyncAnsi(F);
+        F.ServerText = FServerTextSource;
     }
 }
 
@@ -929,9 +988,20 @@ void tQELImporter::EvaluateToText(const TExprProgram &Expression, QString &Text)
 
 void tQELImporter::RejectField(const QString &Message)
 {
-    FRecordError = QStringLiteral("Record/Line:") + QString::number(Processed) + QStringLiteral(" Record Rejected: ") +
-                   Message;
+    FRecordError = rejectionText(Processed, Message);
     WriteLogLine(kError, FRecordError);
+}
+
+void tQELImporter::RejectField(const TQELFieldDef &F, const QString &Message)
+{
+    // A value that is not the one read (a default, a value the writer put
+    // in its own form, a null set for an error) is named with what was read.
+    if (F.MappingType == mtMappedTo && F.SourceIndex >= 0 && size_t(F.SourceIndex) < SourceFields.size()) {
+        const QString &read = SourceFields[size_t(F.SourceIndex)].Value;
+        if (!read.isEmpty() && read != F.Value)
+            return RejectField(Message + QStringLiteral(" (value as read: '") + LogValue(read) + QStringLiteral("')"));
+    }
+    RejectField(Message);
 }
 
 void tQELImporter::SyncAnsi(TQELFieldDef &F)
@@ -960,6 +1030,7 @@ void tQELImporter::SyncAnsi(TQELFieldDef &F)
 void tQELImporter::SetFieldDefault(TQELFieldDef &F)
 {
     F.Value = F.Default;
+    F.ServerText = false;
     SyncAnsi(F);
 }
 
@@ -968,6 +1039,7 @@ void tQELImporter::SetFieldNull(TQELFieldDef &F)
     F.Value.resize(0);
     F.AnsiValue.resize(0);
     F.TimeStamp = TTimeStampRec();
+    F.ServerText = false;
 }
 
 tQELImporter::TConversion tQELImporter::ConvertValue(TQELFieldDef &F)
@@ -977,8 +1049,13 @@ tQELImporter::TConversion tQELImporter::ConvertValue(TQELFieldDef &F)
         if (!F.Value.isEmpty()) {
             QString msg;
             if (!(F.Format.isEmpty() ? TryReadDateTimeValue(F.Value, FShortDate, F.TimeStamp)
-                                     : TryStrToDateTimeByFormat(F.Value, F.Format, F.TimeStamp, msg)))
-                return cvDate;
+                                     : TryStrToDateTimeByFormat(F.Value, F.Format, F.TimeStamp, msg))) {
+                // A source database's text of a date the engine has none
+                // for (infinity, a year past 9999) is its server's to read.
+                if (!F.ServerText || !F.Format.isEmpty())
+                    return cvDate;
+                F.TimeStamp = TTimeStampRec();
+            }
         }
     }
     // A source value is a decimal number: "$10" or "0x10" is no integer.
@@ -995,6 +1072,7 @@ bool tQELImporter::ProcessField(TQELFieldDef &F, const TExprProgram &Expression,
     // The writer's copy of the last record's value shares its text: let go
     // of it, so the new value is written into the field's own storage.
     F.VariantValue.clear();
+    F.ServerText = false;
     switch (F.MappingType) {
     case mtNotMapped:
     case mtSqlFunction:
@@ -1012,8 +1090,8 @@ bool tQELImporter::ProcessField(TQELFieldDef &F, const TExprProgram &Expression,
             case eaSetToDefault: SetFieldDefault(F); break;
             default:
                 SetFieldNull(F); // it holds the last record's result
-                RejectField(QStringLiteral("Can't calculate expression") + F.Expression + forField() +
-                            QLatin1Char(' ') + F.DataType);
+                RejectField(F, QStringLiteral("Can't calculate expression") + F.Expression + forField() +
+                                   QLatin1Char(' ') + F.DataType);
                 Abort = F.IfError != eaReject;
                 return false;
             }
@@ -1028,14 +1106,14 @@ bool tQELImporter::ProcessField(TQELFieldDef &F, const TExprProgram &Expression,
 
     auto convertFailed = [&](TConversion Why) {
         if (Why == cvInteger)
-            RejectField(QStringLiteral("Can't convert value ") + F.Value + QStringLiteral(" to ") + F.DataType +
-                        QStringLiteral(" for field ") + F.Name);
+            RejectField(F, QStringLiteral("Can't convert value ") + LogValue(F.Value) + QStringLiteral(" to ") +
+                               F.DataType + QStringLiteral(" for field ") + F.Name);
         else if (F.Format.isEmpty())
-            RejectField(QStringLiteral("Can't read date") + forField() + QLatin1Char('(') + F.DataType +
-                        QStringLiteral(") value ") + F.Value);
+            RejectField(F, QStringLiteral("Can't read date") + forField() + QLatin1Char('(') + F.DataType +
+                               QStringLiteral(") value ") + LogValue(F.Value));
         else
-            RejectField(QStringLiteral("Can't apply format ") + F.Format + forField() + QLatin1Char('(') +
-                        F.DataType + QStringLiteral(") value ") + F.Value);
+            RejectField(F, QStringLiteral("Can't apply format ") + F.Format + forField() + QLatin1Char('(') +
+                               F.DataType + QStringLiteral(") value ") + LogValue(F.Value));
         return false;
     };
     if (const TConversion why = ConvertValue(F); why != cvOk) {
@@ -1054,7 +1132,7 @@ bool tQELImporter::ProcessField(TQELFieldDef &F, const TExprProgram &Expression,
 
     if (F.Value.isEmpty()) {
         if (F.IfNull >= naReject) {
-            RejectField(QStringLiteral("Field ") + F.Name + QStringLiteral(" can't contain null"));
+            RejectField(F, QStringLiteral("Field ") + F.Name + QStringLiteral(" can't contain null"));
             Abort = F.IfNull != naReject;
             return false;
         }
@@ -1068,8 +1146,10 @@ bool tQELImporter::ProcessField(TQELFieldDef &F, const TExprProgram &Expression,
     // The reason the writer gives is this value's, never an earlier one's.
     F.ErrorMessage.clear();
     if (!Writer->SetValue(F)) {
-        if (!F.ErrorMessage.isEmpty())
-            RejectField(QStringLiteral("Field: ") + F.Name + QStringLiteral(" Message: ") + F.ErrorMessage);
+        const QString &why = !F.ErrorMessage.isEmpty() ? F.ErrorMessage : Writer->FLastError;
+        RejectField(F, QStringLiteral("Field: ") + F.Name + QStringLiteral(" Message: ") +
+                           (why.isEmpty() ? QStringLiteral("Value '") + LogValue(F.Value) + QStringLiteral("' refused")
+                                          : why));
         return false;
     }
     return true;
@@ -1128,15 +1208,23 @@ bool tQELImporter::InsertRecord()
         FPending.emplace_back();
     TPendingInsert &p = FPending[FPendingCount++];
     p.RecordNo = Processed;
-    if (Reader->WriteRejected)
-        Reader->RejectedText(p.RejectedText);
+    Reader->RejectedText(p.RejectedText);
     // A record written at once logs as it goes: no batch to write first.
     FFlushing = true;
     struct Done {
         bool &Flag;
         ~Done() { Flag = false; }
     } done{FFlushing};
-    switch (Writer->QueueInsert()) {
+    TInsertOutcome outcome = ioFailed;
+    try {
+        outcome = Writer->QueueInsert();
+    } catch (...) {
+        // The record in hand waits no more: it goes with the writer's failure.
+        if (FPendingFirst < FPendingCount)
+            --FPendingCount;
+        throw;
+    }
+    switch (outcome) {
     case ioQueued: return true; // counted when written
     case ioWritten:
         --FPendingCount;
@@ -1154,10 +1242,14 @@ void tQELImporter::InsertWritten(bool Written)
     if (Written) {
         ++Inserted;
     } else {
+        const QString line = rejectionText(p.RecordNo, refusedRecordText(Writer->FLastError, p.RejectedText));
+        const bool lost = !Writer->LostConnection().isEmpty();
+        if (!lost)
+            WriteLogLine(kError, line);
         ++Rejected;
-        Reader->RejectEarlier(p.RejectedText);
-        NoteRejected(p.RecordNo, Writer->FLastError);
-        if (!Writer->LostConnection().isEmpty())
+        Reader->RejectEarlier(p.RejectedText, p.RecordNo);
+        NoteRejected(line, true);
+        if (lost)
             NoteLostConnection(p.RecordNo);
     }
     if (FPendingFirst == FPendingCount)
@@ -1262,16 +1354,15 @@ bool tQELImporter::OpenLog()
     LogFile.setFileName(LogFileName);
     // Unbuffered, so a failed write is seen at once.
     bool ok = LogFile.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
+    QString error;
     if (ok) {
-        static const char bom[] = "\xEF\xBB\xBF";
-        ok = LogFile.write(bom, 3) == 3;
+        ok = WriteWhole(LogFile, "\xEF\xBB\xBF", error);
     } else if (LogFile.exists()) {
         ok = LogFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
     }
     if (!ok) {
-        if (FLogError.isEmpty())
-            FLogError = QStringLiteral("Cannot access(Create) log file ") + LogFileName + QLatin1Char(' ') +
-                        LogFile.errorString();
+        FLogError = QStringLiteral("Cannot access(Create) log file ") + LogFileName + QLatin1Char(' ') +
+                    (error.isEmpty() ? LogFile.errorString() : error);
         LogFile.close();
         return false;
     }
@@ -1282,16 +1373,21 @@ bool tQELImporter::OpenLog()
 void tQELImporter::WriteLogLine(const QString &Status, const QString &LogMessage)
 {
     FlushInserts();
-    if (!LoggingEnabled)
+    // After a line that could not be written the log stops, so it never
+    // reads as complete with lines missing.
+    if (!LoggingEnabled || !FLogError.isEmpty())
         return;
-    if (!LogOpen && !OpenLog())
-        return;
-    const QByteArray line =
-        (Status + QLatin1Char('\t') + DateTimeText(now()) + QLatin1Char('\t') + LogMessage + QStringLiteral("\r\n"))
-            .toUtf8();
-    if (LogFile.write(line) != line.size() && FLogError.isEmpty())
-        FLogError = QStringLiteral("Cannot write log file ") + LogFileName + QLatin1Char(' ') + LogFile.errorString();
-    CloseLog();
+    if (LogOpen || OpenLog()) {
+        const QByteArray line = (Status + QLatin1Char('\t') + DateTimeText(now()) + QLatin1Char('\t') + LogMessage +
+                                 QStringLiteral("\r\n"))
+                                    .toUtf8();
+        QString error;
+        if (!WriteWhole(LogFile, line, error))
+            FLogError = QStringLiteral("Cannot write log file ") + LogFileName + QLatin1Char(' ') + error;
+        CloseLog();
+    }
+    if (!FLogError.isEmpty())
+        FLogError += QStringLiteral(". The log ends before the line: ") + LogValue(LogMessage);
 }
 
 void tQELImporter::CloseLog()

@@ -44,7 +44,9 @@ template <class Fn> bool Guarded(QString &Msg, Fn &&F)
 }
 
 // --- conversions between wide and 8-bit text (system code page) ---
-inline QString AnsiToWide(const QByteArray &S) { return QString::fromLocal8Bit(S); }
+// Every character is kept, a U+FEFF at the start too: a file's own
+// byte-order mark is for its reader to skip.
+QString AnsiToWide(QByteArrayView S);
 inline QByteArray WideToAnsi(const QString &S) { return S.toLocal8Bit(); }
 
 // --- string routines with the original's exact rules ---
@@ -136,6 +138,13 @@ int SplitFields(QStringView L, QStringView D, QStringView Q, int MaxCount, EmitF
 QString CopyFromEnd(const QString &S, int Start, int Count);
 QString RemoveControlChars(const QString &S);
 bool IsBlankText(const QString &S);
+// A value as a log line names it: on one line (CR, LF and TAB written as \r,
+// \n and \t, other control characters as \xNN) and cut after
+// kLogValueChars characters, the length of the whole said in brackets.
+constexpr qsizetype kLogValueChars = 200;
+QString LogValue(QStringView Value);
+// A message as one line of the log: every line break becomes a blank.
+QString OneLogLine(QString Message);
 
 QString TransformationTypeText(TTransformationType T);
 QString MappingKindText(TMappingType K);
@@ -162,6 +171,8 @@ enum : uint8_t {
     fkDate = 7, fkSmallDateTime = 8, fkTimeStamp = 9
 };
 uint8_t SqlTypeToFieldKind(const QString &TypeName);
+// MONEY or SMALLMONEY, in any case, with or without a size.
+bool IsMoneyTypeName(const QString &TypeName);
 
 QString CollapseSpaces(const QString &S);
 // Upper and lower case by the full Unicode rules (a character may become

@@ -565,6 +565,7 @@ bool GetOdbcTableFields(SQLHDBC dbc, const QString &Table, TODBCFieldDescs &Desc
     std::map<std::pair<QString, QString>, std::vector<TCatalogueColumn>> groups;
     std::vector<std::pair<QString, QString>> order;
     const SQLUSMALLINT typeModifier = TypeModifierColumn(cols);
+    const bool sqlite = IsSqlite(dbc);
     const bool ok = ForEachRow(cols, msgColumns, Msg, [&](QString &Err) {
         QString cat, schema, tab;
         TCatalogueColumn c;
@@ -590,7 +591,7 @@ bool GetOdbcTableFields(SQLHDBC dbc, const QString &Table, TODBCFieldDescs &Desc
         };
         if (tab.compare(names[2], Qt::CaseInsensitive) != 0 || differs(schema, names[1]) || differs(cat, names[0]))
             return true;
-        d.SqlType = d.BindType = dataType;
+        d.SqlType = d.BindType = ColumnSqlType(d.TypeName, dataType, sqlite);
         d.Precision = d.Scale = digits;
         d.Mandatory = nullable != SQL_NULLABLE;
         MapCatalogueColumn(d);

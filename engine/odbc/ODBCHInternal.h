@@ -18,9 +18,10 @@ inline SQLWCHAR *WText(const QString &S)
 }
 // Null for an empty text, as the catalogue calls want "no restriction".
 inline SQLWCHAR *WTextOrNull(const QString &S) { return S.isEmpty() ? nullptr : WText(S); }
+// Every unit as it stands: a U+FEFF at the start is a character, no byte-order mark.
 inline QString FromWText(const SQLWCHAR *S, qsizetype Chars)
 {
-    return QString::fromUtf16(reinterpret_cast<const char16_t *>(S), Chars);
+    return QString(reinterpret_cast<const QChar *>(S), Chars);
 }
 // UTF-16 text up to its zero terminator, at most MaxChars characters.
 QString FromWTextZ(const SQLWCHAR *S, qsizetype MaxChars);
@@ -73,3 +74,10 @@ bool ParseOdbcDateTime(QByteArrayView Text, QDate &Date, QTime &Time);
 bool ParseOdbcTime(QByteArrayView Text, QTime &Time);
 // A finite number in C notation, and nothing else.
 bool ParseFiniteDouble(QByteArrayView Text, double &Value);
+
+// The SQL type a column is taken for where the driver's would bend its
+// values: PostgreSQL's money is described as a float, which would round it;
+// SQLite's INTEGER as 32-bit though it holds 64 bits, and its NUMERIC and
+// DECIMAL as a double or as text. Sqlite: the column is SQLite's.
+int ColumnSqlType(const QString &TypeName, int SqlType, bool Sqlite);
+bool IsSqlite(SQLHDBC Dbc);

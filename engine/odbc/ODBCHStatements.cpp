@@ -265,12 +265,25 @@ bool paramValue(SQLHSTMT Stmt, TQELFieldDef &F, TParamBuffer &Text, TParamValue 
     V.CType = cType;
     V.SqlType = sqlType;
     V.Digits = digits;
-    if (F.Value.isEmpty() || emptyDate || (number && IsBlankText(F.Value))) {
+    // A date the engine has none for, left for the server to read, is no null.
+    if (F.Value.isEmpty() || (emptyDate && !F.ServerText) || (number && IsBlankText(F.Value))) {
         F.ParamIndicator = SQL_NULL_DATA;
         V.ColumnSize = SQLULEN(qMax(F.BufferLength, 0));
         V.Data = nullptr;
     } else {
         SQLPOINTER data = F.ParamData;
+        // A text the engine let through for the server to read (a source
+        // database's text of a value none of its types holds, a money text)
+        // goes as it stands where it is no value of the column's binding.
+        auto takeServerText = [&] {
+            cType = V.CType = SQL_C_CHAR;
+            sqlType = V.SqlType = SQL_VARCHAR;
+            digits = 0;
+            const QByteArray text = F.AnsiValue.isEmpty() ? WideToAnsi(F.Value) : F.AnsiValue;
+            data = Text.Assign(text.constData(), size_t(text.size()));
+            F.ParamIndicator = text.size();
+            columnSize = SQLULEN(text.size());
+        };
         try {
             switch (cType) {
             case SQL_C_WCHAR:
@@ -315,12 +328,16 @@ bool paramValue(SQLHSTMT Stmt, TQELFieldDef &F, TParamBuffer &Text, TParamValue 
                 break;
             case SQL_DATE:
             case SQL_TYPE_DATE: {
+                if (emptyDate)
+                    Invalid(F.Value, "date");
                 SQL_DATE_STRUCT d{F.TimeStamp.Year, F.TimeStamp.Month, F.TimeStamp.Day};
                 Store(F, d);
                 break;
             }
             case SQL_TIMESTAMP:
             case SQL_TYPE_TIMESTAMP: {
+                if (emptyDate)
+                    Invalid(F.Value, "date");
                 const TTimeStampRec &r = F.TimeStamp;
                 SQL_TIMESTAMP_STRUCT t{r.Year, r.Month, r.Day, r.Hour, r.Minute, r.Second, r.Fractions};
                 Store(F, t);
@@ -330,10 +347,13 @@ bool paramValue(SQLHSTMT Stmt, TQELFieldDef &F, TParamBuffer &Text, TParamValue 
                 break;
             }
         } catch (const EQelError &e) {
-            F.ErrorMessage = e.Message + Prefix(msgBindField) + F.Name + Prefix(msgBindValue) + F.Value +
-                             QLatin1Char(' ');
-            GetOdbcErrorText(Stmt, SQL_HANDLE_STMT, F.ErrorMessage);
-            return false;
+            if (!F.ServerText) {
+                F.ErrorMessage = e.Message + Prefix(msgBindField) + F.Name + Prefix(msgBindValue) + LogValue(F.Value) +
+                                 QLatin1Char(' ');
+                GetOdbcErrorText(Stmt, SQL_HANDLE_STMT, F.ErrorMessage);
+                return false;
+            }
+            takeServerText();
         }
         if (cType != SQL_C_WCHAR && cType != SQL_C_CHAR)
             F.ParamIndicator = SQLLEN(columnSize);
@@ -349,7 +369,7 @@ bool IsTextType(SQLSMALLINT CType) { return CType == SQL_C_CHAR || CType == SQL_
 
 void OdbcBindFailed(SQLHSTMT Stmt, TQELFieldDef &F)
 {
-    F.ErrorMessage = Prefix(msgBindFailed) + F.Name + Prefix(msgBindFailedValue) + F.Value + QLatin1Char(' ');
+    F.ErrorMessage = Prefix(msgBindFailed) + F.Name + Prefix(msgBindFailedValue) + LogValue(F.Value) + QLatin1Char(' ');
     GetOdbcErrorText(Stmt, SQL_HANDLE_STMT, F.ErrorMessage);
 }
 

@@ -149,6 +149,15 @@ struct TOdbcDbc : TOdbcHandle { TOdbcDbc() : TOdbcHandle(SQL_HANDLE_DBC) {} };
 struct TOdbcStmt : TOdbcHandle { TOdbcStmt() : TOdbcHandle(SQL_HANDLE_STMT) {} };
 
 // ---------------------------------------------------------------- column descriptor
+// How fetched values become text: in the forms of export files and grids
+// (doubles with 15 significant digits, dates in the locale's form, times to
+// the second), or whole, for a target server to read: doubles as the
+// shortest text that reads back the same ("-0" too), dates and times as the
+// database writes them, with their fractions and zones; a value that is no
+// number or date of the engine's (NaN, infinity, a year past 9999) is the
+// database's own text in both.
+enum TOdbcValueTexts : uint8_t { vtDisplay, vtWhole };
+
 struct TODBCFieldDesc {
     int ColumnNo = 0;
     bool Mandatory = false;
@@ -168,6 +177,7 @@ struct TODBCFieldDesc {
     // Table listing: ColumnSize is a figure of the driver's, not a size the
     // column was declared with (a varchar without a length, json, arrays).
     bool NominalSize = false;
+    TOdbcValueTexts Texts = vtDisplay;
     SQLLEN Indicator = 0;
     QString Value;
     // Single-row bind block: the indicator, then BufferLength bytes of data.
@@ -238,6 +248,9 @@ QString OdbcNameQuote(SQLHDBC Dbc);
 bool FindOdbcTable(SQLHDBC Dbc, const QString &Name, const QString &Noun, TSqlTable &Table, QString &Err);
 bool FindOdbcTable(const QString &ServerOrDsn, const QString &Database, const QString &UserName,
                    const QString &Password, const QString &Name, const QString &Noun, TSqlTable &Table, QString &Err);
+// That name when the database cannot store a NUL character in text (the
+// driver or server would keep only what stands before it); empty when it can.
+QString OdbcNulRefusedBy(SQLHDBC Dbc);
 // What one statement may carry on the connection's database and driver, as
 // far as known, with a margin; for a database it cannot tell, 999
 // parameters (the lowest common limit) and no row limit of its own.
@@ -270,7 +283,8 @@ bool DescribeOdbcColumn(SQLHSTMT Stmt, SQLUSMALLINT ColumnNo, TODBCFieldDesc &De
 // warning succeeds with the warning in Msg (empty otherwise).
 bool OpenOdbcQuery(TOdbcEnv &Env, TOdbcDbc &Dbc, TOdbcStmt &Stmt, const QString &ServerOrDsn,
                    const QString &Database, const QString &UserName, const QString &Password, const QString &Sql,
-                   TODBCFieldDescs &Descs, QString &Msg, bool BulkFetch, bool WideChars);
+                   TODBCFieldDescs &Descs, QString &Msg, bool BulkFetch, bool WideChars,
+                   TOdbcValueTexts Texts = vtDisplay);
 bool HasUnboundedField(const TODBCFieldDescs &Descs);
 TOdbcFetch FetchOdbcRow(SQLHSTMT Stmt, TODBCFieldDescs &Descs, QString &Msg);
 

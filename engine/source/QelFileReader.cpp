@@ -28,7 +28,10 @@ bool decodeUtf8(QByteArrayView Bytes, QString &Out)
     }
     if (i == Bytes.size())
         return true;
-    QStringDecoder dec(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    // A U+FEFF here is a character of the text: the file's own mark was
+    // skipped before its first line.
+    QStringDecoder dec(QStringConverter::Utf8,
+                       QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QChar *end = dec.appendToBuffer(out + i, Bytes.sliced(i));
     Out.resize(end - Out.constData());
     return !dec.hasError();

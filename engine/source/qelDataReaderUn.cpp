@@ -3,6 +3,7 @@
 #include "FileMask.h"
 #include "OracleSql.h"
 #include "impDMun.h"
+#include "qelfiles.h"
 
 #include <QFile>
 
@@ -41,6 +42,28 @@ void setNull(TTrValue &V)
 }
 
 QDateTime now() { return FormatSettings().CurrentDateTime(); }
+
+// A field of the Oracle client as a target should get it: the client's own
+// texts round doubles to 15 digits and drop the fraction of a second.
+QString oracleWholeText(const TOracleQuery &Query, int Index)
+{
+    const QVariant v = Query.Field(Index);
+    switch (v.typeId()) {
+    case QMetaType::Double:
+        return ShortestFloatText(v.toDouble(), FormatSettings().DecimalSeparator);
+    case QMetaType::QDateTime: {
+        // ISO 8601, which the engine reads whatever the locale; the time
+        // left out at midnight, as the client's text does.
+        const QDateTime d = v.toDateTime();
+        const QTime t = d.time();
+        return d.toString(t == QTime(0, 0) ? QStringLiteral("yyyy-MM-dd")
+                          : t.msec() == 0  ? QStringLiteral("yyyy-MM-dd HH:mm:ss")
+                                           : QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    }
+    default:
+        return Query.FieldAsString(Index);
+    }
+}
 
 QString openErrorText(const QByteArray &File, const std::exception &e)
 {
@@ -208,6 +231,7 @@ bool TDataReader::Run()
     FWarnings.clear();
     FRecordError.clear();
     FRejectedCount = 0;
+    FRejectedFileError.clear();
     FReadCount = 0;
     for (TTrValue &v : FValues)
         setNull(v);
@@ -452,7 +476,8 @@ void TDataReader::ReadOdbcSource()
     }
 
     const QString selectSql = BuildSelectSql();
-    if (!OpenOdbcQuery(env, dbc, stmt, target, {}, user, password, selectSql, ColumnDescs, msg, false, wide)) {
+    if (!OpenOdbcQuery(env, dbc, stmt, target, {}, user, password, selectSql, ColumnDescs, msg, false, wide,
+                       vtWhole)) {
         Fail(MaskPasswords(msg));
         return;
     }
@@ -593,7 +618,7 @@ void TDataReader::EmitOracleRow()
         if (OracleQuery.FieldIsNull(int(i))) {
             setNull(v);
         } else {
-            v.Value = OracleQuery.FieldAsString(int(i));
+            v.Value = oracleWholeText(OracleQuery, int(i));
             v.IsNull = false;
         }
     }
@@ -935,8 +960,8 @@ void TDataReader::AppendRejected(const QString &Line)
     if (!FRejected)
         return; // no file name: counted, not written
     const QByteArray bytes = Line.toUtf8() + "\r\n";
-    if (FRejected->write(bytes) != bytes.size()) {
-        const QString msg = FRejected->errorString();
+    QString msg;
+    if (!WriteWhole(*FRejected, bytes, msg)) {
         CloseRejectedFile();
         RejectedFileFailed(msg);
     }
@@ -952,22 +977,26 @@ void TDataReader::OpenRejectedFile()
     // Unbuffered, so a failed write is seen at once and nothing is lost.
     auto f = std::make_unique<QFile>(FRejectedFile);
     bool ok = f->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
+    QString msg;
     if (ok) {
-        static const char bom[] = "\xEF\xBB\xBF";
-        ok = f->write(bom, 3) == 3;
+        ok = WriteWhole(*f, "\xEF\xBB\xBF", msg);
     } else if (f->exists()) {
         ok = f->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
     }
     if (!ok)
-        RejectedFileFailed(f->errorString());
+        RejectedFileFailed(msg.isEmpty() ? f->errorString() : msg);
     FRejected = std::move(f);
 }
 
 void TDataReader::RejectedFileFailed(const QString &Message)
 {
     Cancel = true;
-    throw EQelError(QStringLiteral("Cannot access(Create) file of rejected records") + FRejectedFile +
-                    QLatin1Char(' ') + Message);
+    FRejectedFileError = QStringLiteral("Cannot access(Create) file of rejected records") + FRejectedFile +
+                         QLatin1Char(' ') + Message;
+    if (FRejectedRecordNo > 0)
+        FRejectedFileError += QStringLiteral(". Record/Line:%1 is not in it; the reading stopped there.")
+                                  .arg(FRejectedRecordNo);
+    throw EQelError(FRejectedFileError);
 }
 
 void TDataReader::CloseRejectedFile()

@@ -48,13 +48,25 @@ public:
     // as read; empty when it can. Its values are handed out as read.
     const QString &RecordError() const { return FRecordError; }
     void Stop() { Cancel = true; }
-    // Called from inside onSetData: the record goes to the rejected-records file.
-    void MarkRejected() { CurrentRejected = true; }
+    // Called from inside onSetData: the record goes to the rejected-records
+    // file. RecordNo: the caller's number of the record, named when the file
+    // cannot take it.
+    void MarkRejected(int64_t RecordNo = 0)
+    {
+        CurrentRejected = true;
+        FRejectedRecordNo = RecordNo;
+    }
     // From inside onSetData: the current record as the rejected-records file
     // would take it, kept by a caller that learns of its rejection later.
     void RejectedText(QString &Text) const;
     // A record handed out earlier is rejected: its text from RejectedText.
-    void RejectEarlier(const QString &Text) { WriteRejectedLine(Text); }
+    void RejectEarlier(const QString &Text, int64_t RecordNo = 0)
+    {
+        FRejectedRecordNo = RecordNo;
+        WriteRejectedLine(Text);
+    }
+    // Why the rejected-records file failed in the last run (empty: it did not).
+    const QString &RejectedFileError() const { return FRejectedFileError; }
     // Columns of a delimited text source for the source preview grid.
     int GetFieldCount();
 
@@ -107,7 +119,8 @@ protected:
     void AppendRejected(const QString &Line);
     void OpenRejectedFile();
     void CloseRejectedFile();
-    // Stops the reader and raises the rejected-records file's error.
+    // Stops the reader and raises the rejected-records file's error, naming
+    // the record that is not in it.
     [[noreturn]] void RejectedFileFailed(const QString &Message);
 
     TReaderConnection FConnection;
@@ -148,6 +161,8 @@ private:
     QString FQuoteText;
     QString FRejectedFile;
     std::unique_ptr<QFile> FRejected; // open while rejected records are being written
+    int64_t FRejectedRecordNo = 0;    // the caller's number of the record being written there
+    QString FRejectedFileError;
     QDateTime FRunStart;
     bool FRunning = false;
     bool FFailed = false; // an error was logged during this run

@@ -2,6 +2,8 @@
 
 #include "qeltools.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kError = QStringLiteral("Error");
@@ -51,6 +53,8 @@ bool IsCharacterTypeName(const QString &TypeName)
     return false;
 }
 
+bool isDigit(QChar C) { return C.unicode() >= '0' && C.unicode() <= '9'; }
+
 } // namespace
 
 int CheckedLength(const TODBCFieldDesc &D, uint8_t FieldKind)
@@ -60,6 +64,15 @@ int CheckedLength(const TODBCFieldDesc &D, uint8_t FieldKind)
     const bool text = D.SqlType == SQL_CHAR || D.SqlType == SQL_VARCHAR || D.SqlType == SQL_WCHAR
                       || D.SqlType == SQL_WVARCHAR;
     return text && !D.NominalSize && IsCharacterTypeName(D.TypeName) ? qMax(D.ColumnSize, 0) : 0;
+}
+
+bool IsTextForServer(const TQELFieldDef &F)
+{
+    if (!F.ServerText || F.Value.isEmpty())
+        return false;
+    if (F.FieldKind == fkDate || F.FieldKind == fkSmallDateTime || F.FieldKind == fkTimeStamp)
+        return IsEmptyTimeStamp(F.TimeStamp);
+    return F.FieldKind == fkFloat && !IsNumberText(RemoveControlChars(F.Value), FormatSettings().DecimalSeparator);
 }
 
 std::vector<TStatementKind> StatementsFor(TTransformationType T)
@@ -211,23 +224,33 @@ bool TImporterDM::ExecuteSection(const QStringList &Script, const QString &Secti
 bool TImporterDM::SetValue(TQELFieldDef &F)
 {
     const QString given = F.Value;
-    if (F.Mandatory && F.Value.isEmpty() && F.DBDefault.isEmpty() && IsMapped(F)) {
-        Log(kError, QStringLiteral("Mandatory field ") + F.Name + QStringLiteral(" is missing"));
+    // Messages are built only for a refused value, and name it as given.
+    auto refuse = [&](const QString &Why) {
+        F.Value = given;
+        F.ErrorMessage = Why;
         return false;
-    }
+    };
+    if (F.Mandatory && F.Value.isEmpty() && F.DBDefault.isEmpty() && IsMapped(F))
+        return refuse(QStringLiteral("Mandatory field ") + F.Name + QStringLiteral(" is missing"));
+    // The server would keep what stands before it: refused, never cut.
+    if (!FNulRefusedBy.isEmpty())
+        if (const qsizetype at = F.Value.indexOf(QChar(0)); at >= 0)
+            return refuse(QStringLiteral("Value of field %1 holds a NUL character (code 0) at position %2, which %3 "
+                                         "cannot store")
+                              .arg(F.Name)
+                              .arg(at + 1)
+                              .arg(FNulRefusedBy));
     auto cantConvert = [&] {
-        Log(kError, QStringLiteral("Can't convert value ") + F.Value + QStringLiteral(" to ") + F.DataType +
-                        QStringLiteral(" for field ") + F.Name);
-        return false;
+        return refuse(QStringLiteral("Can't convert value ") + LogValue(given) + QStringLiteral(" to ") + F.DataType +
+                      QStringLiteral(" for field ") + F.Name);
     };
     switch (F.FieldKind) {
     case fkChar:
     case fkWideChar:
         // A length of 0 or less is an unbounded column (TEXT, "(max)").
-        if (F.Length > 0 && LongerThan(F.Value, F.Length)) {
-            Log(kError, QStringLiteral("Value '") + F.Value + QStringLiteral("' is too long for field ") + F.Name);
-            return false;
-        }
+        if (F.Length > 0 && LongerThan(F.Value, F.Length))
+            return refuse(QStringLiteral("Value '") + LogValue(given) + QStringLiteral("' is too long for field ") +
+                          F.Name);
         break;
     case fkFloat: {
         const QString clean = RemoveControlChars(F.Value);
@@ -237,8 +260,16 @@ bool TImporterDM::SetValue(TQELFieldDef &F)
             break;
         }
         const QChar sep = FormatSettings().DecimalSeparator;
-        if (!IsNumberText(clean, sep))
-            return cantConvert();
+        if (!IsNumberText(clean, sep)) {
+            // A money text ("$1,234.56", "(12.34)") and a source database's
+            // own text of a number the engine has none for (NaN, Infinity)
+            // go as they stand, for the server to read.
+            if (!F.ServerText && !(IsMoneyTypeName(F.DataType) && std::any_of(clean.begin(), clean.end(), isDigit)))
+                return cantConvert();
+            F.ServerText = true;
+            F.VariantValue = F.Value;
+            break;
+        }
         F.Value = clean;
         // Invariant text: exact for servers, and still readable as a double.
         QString invariant = clean;
@@ -271,11 +302,9 @@ bool TImporterDM::SetValue(TQELFieldDef &F)
         F.VariantValue = qlonglong(v);
         F.Value = QString::number(v);
         const bool inRange = F.FieldKind == fkSmallInt ? (v >= -32768 && v <= 32767) : (v >= 0 && v <= 255);
-        if (!inRange) {
-            Log(kError, QStringLiteral("Value '") + F.Value + QStringLiteral("' is too big for type ") + F.DataType +
-                            QStringLiteral(" for  field ") + F.Name);
-            return false;
-        }
+        if (!inRange)
+            return refuse(QStringLiteral("Value '") + LogValue(given) + QStringLiteral("' is too big for type ") +
+                          F.DataType + QStringLiteral(" for  field ") + F.Name);
         break;
     }
     default:
@@ -303,6 +332,7 @@ bool TImporterDM::Connect(QString &Msg)
     FRowsRolledBack = {};
     FLastError.clear();
     FLostConnection.clear();
+    FNulRefusedBy.clear();
     if (!FRefusal.isEmpty()) {
         Msg = FRefusal;
         return false;
@@ -393,11 +423,14 @@ QString &TImporterDM::StatementSql(TStatementKind Kind)
 bool TImporterDM::ExecuteQuietly(TOdbcStmt &Stmt, const char *What, QString &Diagnostics)
 {
     const SQLRETURN rc = Odbc.SQLExecute(Stmt);
-    if (rc == SQL_SUCCESS || rc == SQL_NO_DATA)
+    if (rc == SQL_SUCCESS || rc == SQL_NO_DATA) {
+        FWroteInTransaction |= FInTransaction;
         return true;
+    }
     if (rc == SQL_SUCCESS_WITH_INFO) {
         // The statement did its work; the driver only has something to say.
         Log(QStringLiteral("Warning"), QLatin1String(What) + QStringLiteral(":") + OdbcErrorText(Stmt));
+        FWroteInTransaction |= FInTransaction;
         return true;
     }
     Diagnostics = OdbcErrorText(Stmt);
@@ -410,8 +443,9 @@ bool TImporterDM::Execute(TOdbcStmt &Stmt, const char *What)
     QString diagnostics;
     if (ExecuteQuietly(Stmt, What, diagnostics))
         return true;
-    Log(kError, QLatin1String(What) + QStringLiteral(" failed: ") + diagnostics);
+    RecordFailed(QLatin1String(What) + QStringLiteral(" failed: ") + diagnostics);
     FWriteFailed = true;
+    AfterFailedStatement();
     return false;
 }
 
@@ -451,7 +485,7 @@ TExistsResult TImporterDM::RecordExists()
     int64_t n = 0;
     if (fetched == ofRow && TryStrToInt64(TrimCtl(count.Value), n))
         return n > 0 ? erFound : erNotFound;
-    Log(kError, QStringLiteral("Count failed: ") + (msg.isEmpty() ? QStringLiteral(" no count returned") : msg));
+    RecordFailed(QStringLiteral("Count failed: ") + (msg.isEmpty() ? QStringLiteral(" no count returned") : msg));
     FWriteFailed = true;
     return erFailed;
 }
@@ -464,8 +498,10 @@ bool TImporterDM::ConnectForScript(QString &Msg)
 
 bool TImporterDM::ExecSql(const QString &Sql, QString &Err)
 {
-    if (ExecOdbcDirect(FDbc, Sql, Err))
+    if (ExecOdbcDirect(FDbc, Sql, Err)) {
+        FWroteInTransaction |= FInTransaction;
         return true;
+    }
     NoteLostConnection(SQL_NULL_HANDLE, 0, Err);
     return false;
 }
@@ -619,13 +655,18 @@ void TImporterDM::TakeColumnBindings(TQELFieldDefs &FieldDefs, const QString &So
 bool TImporterDM::StartStatements(QString &Msg)
 {
     FInTransaction = false;
+    FBatchMarked = false;
+    FTransactionLoss.clear();
+    FSavepoint = TSavepointSql();
     if (!Connection.CommitData) {
         if (!OdbcBeginTransaction(FDbc, Msg)) {
             Release();
             return false;
         }
         FInTransaction = true;
+        FSavepoint = SavepointSqlFor(OdbcDbmsName(FDbc));
     }
+    FWroteInTransaction = false;
     bool ok = ExecuteSection(FSqlBefore, QStringLiteral("SqlBefore"), Msg);
     for (TStatementKind kind : StatementsFor(Connection.TransformationType)) {
         if (!ok)
@@ -675,7 +716,7 @@ bool TImporterDM::EndStatements(QString &Msg)
             FRolledBack = true;
             if (!Msg.isEmpty())
                 Msg += QStringLiteral("\r\n");
-            Msg += QStringLiteral("Transformation rolled back");
+            Msg += FTransactionLoss + QStringLiteral("Transformation rolled back");
         } else {
             ok = OdbcCommit(FDbc, Msg);
             // A driver that already knows its connection is dead may also
@@ -683,12 +724,94 @@ bool TImporterDM::EndStatements(QString &Msg)
             if (NoteLostConnection(ok ? SQL_NULL_HANDLE : FDbc.Handle(), SQL_HANDLE_DBC, ok ? QString() : Msg)) {
                 ok = false;
                 FRolledBack = true;
+            } else if (!ok) {
+                // A refused commit saved nothing; what it left open is taken back.
+                QString ignored;
+                OdbcRollback(FDbc, ignored);
+                FRolledBack = true;
+                Msg += QStringLiteral(" Transformation rolled back");
             }
         }
         FInTransaction = false;
     }
     Release();
     return ok;
+}
+
+TImporterDM::TSavepointSql TImporterDM::SavepointSqlFor(const QString &DbmsName)
+{
+    TSavepointSql s;
+    const auto is = [&](const char *Name) { return DbmsName.startsWith(QLatin1String(Name), Qt::CaseInsensitive); };
+    if (is("PostgreSQL") || is("SQLite")) {
+        s.Set = QStringLiteral("SAVEPOINT vx_batch");
+        s.Release = QStringLiteral("RELEASE SAVEPOINT vx_batch");
+        s.Back = QStringLiteral("ROLLBACK TO SAVEPOINT vx_batch");
+        s.Sqlite = is("SQLite");
+    } else if (DbmsName.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive)) {
+        s.Set = QStringLiteral("SAVE TRANSACTION vx_batch"); // released with the transaction
+        s.Back = QStringLiteral("ROLLBACK TRANSACTION vx_batch");
+    }
+    return s;
+}
+
+bool TImporterDM::BatchesProtected() const { return !FInTransaction || !FSavepoint.Set.isEmpty(); }
+
+void TImporterDM::MarkBatch()
+{
+    FBatchMarked = false;
+    // Before the first write there is nothing to lose (and SQL Server's
+    // driver opens its transaction only with the first change).
+    if (!FInTransaction || FSavepoint.Set.isEmpty() || !FWroteInTransaction)
+        return;
+    QString err;
+    FBatchMarked = ExecSql(FSavepoint.Set, err);
+}
+
+void TImporterDM::BatchWritten()
+{
+    if (FBatchMarked && !FSavepoint.Release.isEmpty()) {
+        QString err;
+        ExecSql(FSavepoint.Release, err); // one left standing costs the server a little memory, no more
+    }
+    FBatchMarked = false;
+}
+
+void TImporterDM::BatchFailed(int Records, const QString &Diagnostics)
+{
+    if (!FInTransaction || !LostConnection().isEmpty())
+        return;
+    QString err;
+    const bool kept = FBatchMarked ? ExecSql(FSavepoint.Back, err) : !FWroteInTransaction;
+    FBatchMarked = false;
+    if (!LostConnection().isEmpty())
+        return;
+    if (!kept) {
+        FWriteFailed = true;
+        if (FTransactionLoss.isEmpty()) {
+            FTransactionLoss = QStringLiteral("A batch of %1 records failed and the database ended the transaction "
+                                              "with it, so what was written before it is lost:")
+                                   .arg(Records) +
+                               Diagnostics + QStringLiteral(". ");
+            Log(kError, FTransactionLoss.trimmed());
+        }
+        QString ignored;
+        if (!FSavepoint.Sqlite)
+            OdbcRollback(FDbc, ignored); // out of the aborted state; the driver begins anew
+    }
+    AfterFailedStatement();
+}
+
+void TImporterDM::AfterFailedStatement()
+{
+    // SQLite's driver does not notice when the database ends the transaction
+    // with a failed statement (a trigger's RAISE(ROLLBACK), ON CONFLICT
+    // ROLLBACK): every later statement would commit itself, out of reach of
+    // the run's roll-back. BEGIN opens a transaction again in that case, and
+    // fails, changing nothing, while the run's own still stands.
+    if (FInTransaction && FSavepoint.Sqlite && LostConnection().isEmpty()) {
+        QString ignored;
+        ExecSql(QStringLiteral("BEGIN"), ignored);
+    }
 }
 
 void TImporterDM::Release()

@@ -41,6 +41,7 @@ bool TODBCImporterDM::Connect(QString &Msg)
         Release();
         return false;
     }
+    FNulRefusedBy = OdbcNulRefusedBy(FDbc);
     if (!StartStatements(Msg))
         return false;
     StartBatches();
@@ -67,6 +68,12 @@ void TODBCImporterDM::StartBatches()
         rows = std::min(rows, limits.Parameters / FRowParams);
     if (rows < 2)
         return;
+    if (!BatchesProtected()) {
+        Log(kInformation, QStringLiteral("Records are written one at a time: inside the run's transaction a failed "
+                                         "batch could take the transaction with it, and this database has no "
+                                         "savepoint to return to"));
+        return;
+    }
     QString msg;
     if (!PrepareBatch(FBatchStmt, rows, msg)) {
         Log(kInformation, QStringLiteral("The driver takes no multi-row insert; records are written one at a time: ") +
@@ -143,7 +150,7 @@ bool TODBCImporterDM::BindRow(int Row, TOdbcStmt &Stmt, int AsRow)
 bool TODBCImporterDM::WriteRow(int Row)
 {
     if (!BindRow(Row, FInsertStmt, 0)) {
-        Log(QStringLiteral("Error"), QStringLiteral("Insert failed: ") + OdbcErrorText(FInsertStmt));
+        RecordFailed(QStringLiteral("Insert failed: ") + OdbcErrorText(FInsertStmt));
         FWriteFailed = true;
         return false;
     }
@@ -172,10 +179,15 @@ void TODBCImporterDM::FlushInserts()
     };
     QString diagnostics;
     bool refused = false;
-    if (n > 1 && ExecuteBatch(n, diagnostics, refused)) {
-        for (int i = 0; i < n; ++i)
-            report(true);
-        return;
+    if (n > 1) {
+        MarkBatch();
+        if (ExecuteBatch(n, diagnostics, refused)) {
+            BatchWritten();
+            for (int i = 0; i < n; ++i)
+                report(true);
+            return;
+        }
+        BatchFailed(n, diagnostics);
     }
     // Record by record: each failing one is refused with its own error. Once
     // the connection is gone the rest would fail alike: none is tried.

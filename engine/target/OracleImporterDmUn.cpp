@@ -385,6 +385,19 @@ bool TOracleImporterDm::Connect(QString &Msg)
     return true;
 }
 
+bool TOracleImporterDm::CheckValue(TQELFieldDef &F)
+{
+    if (!TImporterDM::SetValue(F))
+        return false;
+    // The client sends typed values only: a text left for a server to read
+    // (infinity, NaN) has no value to go as.
+    if (!IsTextForServer(F))
+        return true;
+    F.ErrorMessage = QStringLiteral("Can't convert value ") + LogValue(F.Value) + QStringLiteral(" to ") + F.DataType +
+                     QStringLiteral(" for field ") + F.Name;
+    return false;
+}
+
 bool TOracleImporterDm::SetValue(TQELFieldDef &F)
 {
     const int insertAt = F.ParamNumbers[pnInsert];
@@ -394,7 +407,7 @@ bool TOracleImporterDm::SetValue(TQELFieldDef &F)
         if (insertAt < 0)
             return true;
         const bool mapped = F.MappingType != mtNotMapped;
-        if (mapped && !TImporterDM::SetValue(F))
+        if (mapped && !CheckValue(F))
             return false;
         QVariant v;
         if (mapped && !F.Value.isEmpty()) {
@@ -416,15 +429,15 @@ bool TOracleImporterDm::SetValue(TQELFieldDef &F)
 
     if (std::all_of(std::begin(F.ParamNumbers), std::end(F.ParamNumbers), [](int n) { return n < 0; }))
         return true;
-    if (!TImporterDM::SetValue(F))
+    if (!CheckValue(F))
         return false;
     switch (F.FieldKind) {
     case fkWideChar: F.VariantValue = F.Value; break;
     case fkChar: F.VariantValue = AnsiToWide(F.AnsiValue); break;
     default:
         if (IsDateKind(F.FieldKind) && !TimeStampValue(F, F.VariantValue)) {
-            Log(kError, QStringLiteral("Can't convert value ") + F.Value + QStringLiteral(" to ") + F.DataType +
-                            QStringLiteral(" for field ") + F.Name);
+            F.ErrorMessage = QStringLiteral("Can't convert value ") + LogValue(F.Value) + QStringLiteral(" to ") +
+                             F.DataType + QStringLiteral(" for field ") + F.Name;
             return false;
         }
         break;
@@ -439,7 +452,7 @@ bool TOracleImporterDm::SetValue(TQELFieldDef &F)
         if (F.ParamNumbers[pnUpdate] >= 0)
             odsUpdate.SetVariable(VariableFor(F), F.VariantValue);
     } catch (const EQelError &e) {
-        Log(kError, e.Message);
+        F.ErrorMessage = e.Message;
         return false;
     }
     return true;
@@ -450,7 +463,7 @@ void TOracleImporterDm::RowFailed(int Row, const EOracleError &Error)
     ++FLoaderErrors;
     FWriteFailed = true;
     const QString text = QString::number(Error.ErrorCode) + QLatin1Char(' ') + Error.Message;
-    Log(kError, text);
+    RecordFailed(text);
     if (Row >= 0 && size_t(Row) < FRowErrors.size())
         FRowErrors[size_t(Row)] = text;
 }
@@ -471,7 +484,7 @@ bool TOracleImporterDm::TakeRow()
         }
     } catch (const EQelError &e) {
         FWriteFailed = true;
-        Log(kError, e.Message);
+        RecordFailed(e.Message);
         return false;
     }
     ++FRowIndex;
@@ -485,6 +498,7 @@ void TOracleImporterDm::WriteRows()
     std::fill_n(FRowErrors.begin(), rows, QString());
     if (rows == 0)
         return;
+    int64_t written = -1; // rows the execution wrote; -1 while it runs
     try {
         if (LoaderMode()) {
             odpl.Load(rows);
@@ -492,15 +506,23 @@ void TOracleImporterDm::WriteRows()
             for (size_t i = 0; i < FInsertArrays.size(); ++i)
                 odsInsert.SetVariable(int(i), FInsertArrays[i]);
             odsInsert.ExecuteArray(rows);
-            FUncommitted.Inserted += std::count_if(FRowErrors.begin(), FRowErrors.begin() + rows,
-                                                   [](const QString &E) { return E.isEmpty(); });
-            if (Connection.CommitData)
-                Commit();
         }
+        written = std::count_if(FRowErrors.begin(), FRowErrors.begin() + rows,
+                                [](const QString &E) { return E.isEmpty(); });
+        FUncommitted.Inserted += written;
+        // The loader's rows are saved by its finish.
+        if (Connection.CommitData && !LoaderMode())
+            Commit();
     } catch (const EQelError &e) {
-        // The execution as a whole failed: no row of it is written.
+        // The execution as a whole failed, and no row of it is written; or
+        // the commit after it, which ends the transaction: its rows are not
+        // saved, nor is what the transaction held since the last commit.
         FWriteFailed = true;
-        Log(kError, e.Message);
+        RecordFailed(e.Message);
+        if (written >= 0) {
+            FUncommitted.Inserted -= written; // rejected below, not rolled back
+            RolledBack();
+        }
         for (int r = 0; r < rows; ++r)
             if (FRowErrors[size_t(r)].isEmpty()) {
                 FRowErrors[size_t(r)] = e.Message;
@@ -563,7 +585,7 @@ void TOracleImporterDm::StatementFailed(const TOracleQuery &Query, const EQelErr
     // The engine counts the failed record itself; only the writer's own
     // row errors go into FLoaderErrors.
     FWriteFailed = true;
-    Log(kError, Error.Message);
+    RecordFailed(Error.Message);
     Log(kInformation, Query.SQL.join(QLatin1Char('\n')));
     for (int i = 0; i < Query.VariableCount(); ++i)
         Log(kInformation, Query.VariableName(i) + QLatin1Char('=') + VariableText(Query.GetVariable(i)));
@@ -604,8 +626,10 @@ bool TOracleImporterDm::Finish(QString &Msg)
         FlushInserts();
         if (LoaderMode()) {
             // A direct-path load saves its rows here; nothing rolls them back.
-            if (odpl.Prepared())
+            if (odpl.Prepared()) {
                 odpl.Finish();
+                FUncommitted = {};
+            }
         } else {
             for (int i = 0; i < odsInsert.VariableCount(); ++i)
                 odsInsert.SetVariable(i, QVariant());

@@ -76,6 +76,8 @@ private:
     // in the count, update and delete statements.
     bool LoaderMode() const;
     bool AddsRows() const;
+    // The base checks, and a value the client can send.
+    bool CheckValue(TQELFieldDef &F);
     void DeclareVariables(TOracleQuery &Query, const TQELFieldDefs &FieldDefs, int Slot);
     // Rows a full array or loader call holds.
     int Capacity() const;

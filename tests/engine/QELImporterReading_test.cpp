@@ -133,7 +133,8 @@ TEST_P(EngineReading, BlankNumbersAndDatesFollowIfNull)
             if (r == QLatin1String("Reject")) {
                 EXPECT_EQ(o.Inserted, 1);
                 EXPECT_EQ(o.Rejected, 1);
-                EXPECT_EQ(errors, QStringList{QStringLiteral("Error|Record/Line:1 Record Rejected: Field n can't contain null")});
+                EXPECT_EQ(errors, QStringList{QStringLiteral("Error|Record/Line:1 Record Rejected: Field n can't contain null "
+                                                             "(value as read: '     ')")});
                 EXPECT_EQ(Rows(select), QStringList{second});
             } else {
                 EXPECT_TRUE(o.Ok) << o.Msg.toStdString();

@@ -365,7 +365,9 @@ TEST_F(EngineRun, FieldRulesGiveTheValueOrRejectTheRecord)
         {"DATE", "Mapped To", "31/02/2024", "", "DD/MM/YYYY", "01/01/2000", "Ignore", "Set To Default",
          "2000-01-01", "", false},
         {"DATE", "Mapped To", "31/02/2024", "", "DD/MM/YYYY", "soon", "Ignore", "Set To Default", "rejected",
-         "Error|Record/Line:1 Record Rejected: Can't apply format DD/MM/YYYY for  field C(DATE) value soon", false},
+         "Error|Record/Line:1 Record Rejected: Can't apply format DD/MM/YYYY for  field C(DATE) value soon (value as "
+         "read: '31/02/2024')",
+         false},
         {"DATE", "Mapped To", "31/02/2024", "", "DD/MM/YYYY", "", "Ignore", "Abort", "rejected",
          "Error|Record/Line:1 Record Rejected: Can't apply format DD/MM/YYYY for  field C(DATE) value 31/02/2024",
          true},
@@ -381,9 +383,11 @@ TEST_F(EngineRun, FieldRulesGiveTheValueOrRejectTheRecord)
         // The writer's checks.
         {"VARCHAR", "Mapped To", "refuse", "", "", "", "Ignore", "Reject", "rejected",
          "Error|Record/Line:1 Record Rejected: Field: C Message: value refused", false},
-        {"VARCHAR", "Mapped To", "quiet", "", "", "", "Ignore", "Reject", "rejected", "", false},
+        {"VARCHAR", "Mapped To", "quiet", "", "", "", "Ignore", "Reject", "rejected",
+         "Error|Record/Line:1 Record Rejected: Field: C Message: Value 'quiet' refused", false},
         {"SMALLINT", "Mapped To", "40000", "", "", "", "Ignore", "Reject", "rejected",
-         "Error|Value '40000' is too big for type SMALLINT for  field C", false},
+         "Error|Record/Line:1 Record Rejected: Field: C Message: Value '40000' is too big for type SMALLINT for  field C",
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.mapping) + " " + c.value + " " + c.calculated + " " + c.ifNull + " " + c.ifError);
@@ -445,7 +449,8 @@ TEST_F(EngineRun, RejectedRecordsGoToTheRejectedFileAndTheRunGoesOn)
     EXPECT_EQ(Rows(), QStringList({"1,one", "3,three"}));
     EXPECT_EQ(Counters(), (std::vector<int64_t>{4, 2, 0, 0, 2, 0, 0}));
     EXPECT_EQ(ReadFile(Path(QStringLiteral("rejected.txt"))), QByteArray("\xEF\xBB\xBF" "2,\r\n4,\r\n"));
-    EXPECT_EQ(Errors(), QStringList({"Error|Mandatory field NAME is missing", "Error|Mandatory field NAME is missing"}));
+    EXPECT_EQ(Errors(), QStringList({"Error|Record/Line:2 Record Rejected: Field: NAME Message: Mandatory field NAME is missing",
+                                     "Error|Record/Line:4 Record Rejected: Field: NAME Message: Mandatory field NAME is missing"}));
 }
 
 TEST_F(EngineRun, AbortOnErrorStopsAtTheFirstRejection)
@@ -458,7 +463,8 @@ TEST_F(EngineRun, AbortOnErrorStopsAtTheFirstRejection)
     QString msg;
     EXPECT_TRUE(Run(msg));
     EXPECT_EQ(Counters(), (std::vector<int64_t>{2, 1, 0, 0, 1, 0, 0}));
-    EXPECT_EQ(Errors(), QStringList({"Error|Value 'three' is too long for field NAME", "Error|Execution Aborted"}));
+    EXPECT_EQ(Errors(), QStringList({"Error|Record/Line:2 Record Rejected: Field: NAME Message: Value 'three' is too long for field NAME",
+                                     "Error|Execution Aborted"}));
     EXPECT_TRUE(E->Fake->Cancelled);
 }
 
@@ -710,7 +716,8 @@ TEST_F(EngineRun, AFailedRunsReasonStandsBeforeItsWarnings)
              w.RollsBackAll = true;
              w.InsertOk = false;
          },
-         QStringLiteral("Transformation rolled back\r\nRecord/Line:1 Insert failed: constraint")},
+         QStringLiteral("Transformation rolled back\r\nRecord/Line:1 Record Rejected: Insert failed: constraint (record as "
+                        "read: '1,one')")},
     };
     Spec.Blocks[1].MappedTo = QStringLiteral("NOPE");
     Source("1,one\n");
@@ -1289,6 +1296,82 @@ TEST_F(EngineRun, RowsAWriterCouldNotSaveAreTakenBackFromInserted)
     EXPECT_FALSE(Run(msg));
     EXPECT_EQ(Counters(), (std::vector<int64_t>{3, 1, 0, 0, 2, 0, 0}));
     EXPECT_EQ(E->Processed, E->Inserted + E->Updated + E->Deleted + E->Rejected + E->Filtered);
+}
+
+// A log or rejected-records file the disk does not take: the run says so in
+// the system's words, where the file stops, and what the table keeps, so
+// that a host does not run a committed import again. The files hold whole
+// lines only.
+TEST_F(EngineRun, AFileTheDiskDoesNotTakeSaysWhyWhereAndWhatTheTableKeeps)
+{
+    const bool haveFull = QFile::exists(QStringLiteral("/dev/full"));
+    Spec.ExtraSource = {QStringLiteral("WriteRejected=True")};
+    Setup = [](TFakeWriter &w) {
+        w.Columns = {FakeColumn("ID", "INTEGER"), FakeColumn("NAME")};
+        w.RefusedValues = {QStringLiteral("bad")};
+    };
+    QByteArray lines;
+    for (int i = 1; i <= 60; ++i)
+        lines += QByteArray::number(i) + (i % 2 ? ",good\n" : ",bad\n");
+    Source(lines);
+    struct Case {
+        const char *what;
+        QString log, rejected; // file names
+        long long limit;       // file size limit; 0: none
+        QString message;       // a pattern
+        int64_t inserted;
+    };
+    const QString logName = Path(QStringLiteral("run.log"));
+    const QString keepsAll = QStringLiteral("\r\nThe table keeps the 30 records written\\.$");
+    std::vector<Case> cases = {
+        // The log reaches its limit half way through a line.
+        {"log under a size limit", logName, Path(QStringLiteral("rejected.txt")), 2500,
+         QStringLiteral("^Cannot write log file ") + QRegularExpression::escape(logName) +
+             QStringLiteral(" File too large\\. The log ends before the line: Record/Line:(\\d+) Record Rejected: "
+                            "Field: NAME Message: value refused") + keepsAll,
+         30},
+    };
+    if (haveFull) {
+        cases.push_back({"log on a full disk", QStringLiteral("/dev/full"), Path(QStringLiteral("rejected.txt")), 0,
+                         QStringLiteral("^Cannot write log file /dev/full No space left on device\\. The log ends "
+                                        "before the line: Starting\\.\\.\\.") + keepsAll,
+                         30});
+        cases.push_back({"rejected-records file on a full disk", logName, QStringLiteral("/dev/full"), 0,
+                         QStringLiteral("^Cannot access\\(Create\\) file of rejected records/dev/full No space left "
+                                        "on device\\. Record/Line:2 is not in it; the reading stopped there\\.\r\n"
+                                        "The table keeps the 1 record written\\.$"),
+                         1});
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(logName);
+        QFile::remove(Path(QStringLiteral("rejected.txt")));
+        E.reset();
+        Make();
+        E->SetLogFileName(c.log);
+        E->RejectedFileName = c.rejected;
+        QString msg;
+        {
+            std::unique_ptr<TFileSizeLimit> limit;
+            if (c.limit > 0) {
+                limit = std::make_unique<TFileSizeLimit>(c.limit);
+                if (!limit->Set())
+                    GTEST_SKIP() << "no file size limit can be set here";
+            }
+            EXPECT_FALSE(E->RunImport(msg));
+        }
+        const QRegularExpressionMatch m = QRegularExpression(c.message).match(msg);
+        EXPECT_TRUE(m.hasMatch()) << msg.toStdString();
+        EXPECT_EQ(E->Inserted, c.inserted);
+        if (c.log == logName && c.limit > 0) {
+            // Whole lines (ReadLog checks the end), the last one the line before the one named.
+            const QStringList rejections = Log().filter(QStringLiteral("Record Rejected"));
+            ASSERT_FALSE(rejections.isEmpty());
+            EXPECT_EQ(rejections.last(),
+                      QStringLiteral("Error|Record/Line:%1 Record Rejected: Field: NAME Message: value refused")
+                          .arg(m.captured(1).toInt() - 2));
+        }
+    }
 }
 
 TEST(EngineWriters, EveryDatabaseTargetTypeGetsItsWriter)

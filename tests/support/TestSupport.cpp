@@ -5,6 +5,8 @@
 #include <QProcess>
 
 #include <clocale>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace vxtest {
 QString SourceDir()
@@ -30,6 +32,29 @@ QByteArray ReadFile(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+TFileSizeLimit::TFileSizeLimit(long long Bytes)
+{
+    rlimit r{};
+    if (getrlimit(RLIMIT_FSIZE, &r) != 0)
+        return;
+    FSoft = r.rlim_cur;
+    FHandler = std::signal(SIGXFSZ, SIG_IGN);
+    r.rlim_cur = rlim_t(Bytes);
+    FSet = setrlimit(RLIMIT_FSIZE, &r) == 0;
+}
+
+TFileSizeLimit::~TFileSizeLimit()
+{
+    if (FSet) {
+        rlimit r{};
+        getrlimit(RLIMIT_FSIZE, &r);
+        r.rlim_cur = rlim_t(FSoft);
+        setrlimit(RLIMIT_FSIZE, &r);
+    }
+    if (FHandler != SIG_ERR)
+        std::signal(SIGXFSZ, FHandler);
 }
 
 namespace {

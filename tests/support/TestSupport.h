@@ -3,6 +3,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <initializer_list>
 #include <optional>
 #include <utility>
@@ -15,6 +16,23 @@ QString SourceDir();
 // Writes bytes to a file, creating folders; returns the absolute path.
 QString WriteFile(const QString &path, const QByteArray &bytes);
 QByteArray ReadFile(const QString &path);
+
+// While it lives, no file of this process grows beyond Bytes, as on a disk
+// that is full: a write past the limit fails with "File too large" (the
+// signal that would end the process is ignored meanwhile).
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(long long Bytes);
+    ~TFileSizeLimit();
+    TFileSizeLimit(const TFileSizeLimit &) = delete;
+    TFileSizeLimit &operator=(const TFileSizeLimit &) = delete;
+    bool Set() const { return FSet; }
+
+private:
+    bool FSet = false;
+    unsigned long long FSoft = 0;
+    void (*FHandler)(int) = SIG_ERR;
+};
 
 // While it lives, the locale environment variables (LC_ALL, LC_NUMERIC,
 // LC_TIME, LANG) are the ones given (a null value: unset), the others

@@ -294,6 +294,7 @@ void TWizardFrm::ArmRun()
         return; // the running transfer keeps its page
     // Nothing of an earlier run stays on the page while this one waits.
     FExportErrors.clear();
+    FExported.clear();
     FRunRefusal.clear();
     ShowStatus({});
     pb->setRange(0, 1000);
@@ -423,9 +424,15 @@ TRunState TWizardFrm::RunImportSteps(tQELImporter &Engine)
         return rsStopped;
     }
     if (!ok) {
+        // What the run counted stays above why it failed.
         const QString after = trimmedJoin(Engine.SqlAfter);
         const QString reason = msg.isEmpty() ? QStringLiteral("The import failed") : msg;
-        ShowStatus(after.isEmpty() ? QStringList{reason} : QStringList{after, reason});
+        QStringList lines;
+        if (Engine.Processed > 0)
+            lines << ProgressStatusLines(Engine.StatusInfo, false, QString()) << QString();
+        if (!after.isEmpty())
+            lines << after;
+        ShowStatus(lines << reason);
         return rsFailed;
     }
     // A run that succeeded may still say something the user must see (a
@@ -477,10 +484,14 @@ TRunState TWizardFrm::RunExportSteps(tQELImporter &Engine)
     }
     const QString after = SqlAfterText();
     if (!TrimCtl(after).isEmpty()) {
-        ShowStatus({QStringLiteral("Executing Sql After:"), QString(), TrimCtl(after)});
+        AddStatus({QString(), QStringLiteral("Executing Sql After:"), QString(), TrimCtl(after)});
         QCoreApplication::processEvents();
         Engine.RunSqlScript(after, separator, true);
     }
+    // The files are written; the page must not read as a clean finish when
+    // their log is not.
+    if (!Engine.LogError().isEmpty())
+        AddStatus({QString(), Engine.LogError()});
     return rsFinished;
 }
 
@@ -495,6 +506,8 @@ void TWizardFrm::ExportOne(tQELImporter &Engine, const QString &Sql, const QStri
         Engine.WriteLogLine(info, QStringLiteral("Exported: ") + AnsiToWide(Engine.StatusInfo.Records) +
                                       QStringLiteral(" Records"));
         Engine.WriteLogLine(info, QStringLiteral("Records per second: ") + AnsiToWide(Engine.StatusInfo.RecPerSec));
+        FExported << TExportedFile{FExportFile, Engine.StatusInfo.Records};
+        ShowStatus(ExportStatusLines(Engine.StatusInfo, QString(), FExported));
     } else {
         ExportFailed(Engine, msg);
     }
@@ -511,7 +524,8 @@ void TWizardFrm::ExportFailed(tQELImporter &Engine, const QString &Msg)
 
 void TWizardFrm::tQELImporter1Progress(TStatusInfo &Value, bool &StopLoad)
 {
-    ShowStatus(ProgressStatusLines(Value, IsExportMode(), FExportFile));
+    ShowStatus(IsExportMode() ? ExportStatusLines(Value, FExportFile, FExported)
+                              : ProgressStatusLines(Value, false, QString()));
     if (Value.Total <= 0) {
         pb->setRange(0, 0); // how far an export has come is not known
     } else {

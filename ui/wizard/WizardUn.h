@@ -75,6 +75,8 @@ public:
     QString FExportFile;
     // Failed exports of this run, kept on the progress page under the status.
     QStringList FExportErrors;
+    // Files this run exported, each with its records.
+    QList<TExportedFile> FExported;
     TDataTargetRec FTargetRec;
     TReaderConnection FSourceConnection;
     std::unique_ptr<TimpDM> FImpDM;

@@ -454,7 +454,8 @@ TEST(DataReaderDb, OracleTablesByMask)
     EXPECT_EQ(ora.driver->LastPassword, "tiger");
     EXPECT_EQ(ora.driver->LastDatabase, "ORCL");
     EXPECT_TRUE(h.log.contains("Information|Found: 1 Tables(s) to read")) << h.dump();
-    EXPECT_EQ(h.records, (QList<Record>{{"7369", "SMITH", "17/12/1980"}, {"7499", kNull, kNull}}));
+    // A date arrives as ISO 8601, which the engine reads whatever the locale.
+    EXPECT_EQ(h.records, (QList<Record>{{"7369", "SMITH", "1980-12-17"}, {"7499", kNull, kNull}}));
     EXPECT_EQ(h.names, (QStringList{"[EMPNO]", "[ENAME]", "[HIRED]"}));
     EXPECT_TRUE(h.log.contains("Information|Data Source has: 2 Records")) << h.dump();
     EXPECT_EQ(h.reader.StatusInfo().Source, "ORCL:SCOTT.EMP");

@@ -98,7 +98,8 @@ protected:
         return defs;
     }
 
-    // The engine's import loop over the writer's operations.
+    // The engine's import loop over the writer's operations; the reason the
+    // writer gives for a refused record is logged, as the engine logs it.
     void Run(TImporterDM &Dm, TQELFieldDefs &Defs, const std::vector<TRecord> &Records, TRunResult &Result)
     {
         Dm.Prepare(Defs, AnsiToWide(Dm.Connection.TargetTable));
@@ -114,6 +115,7 @@ protected:
                 f.Value = it == record.end() ? QString() : it->second;
                 f.AnsiValue = WideToAnsi(f.Value);
                 if (!Dm.SetValue(f)) {
+                    Result.log << "Error: " + f.ErrorMessage;
                     ok = false;
                     break;
                 }
@@ -150,6 +152,9 @@ protected:
                 }
                 }
             }
+            if (!ok && !Dm.FLastError.isEmpty())
+                Result.log << "Error: " + Dm.FLastError;
+            Dm.FLastError.clear();
             Result.rejected += !ok;
         }
         Result.finished = Dm.Finish(Result.msg);

@@ -304,7 +304,7 @@ TEST(OracleWriter, ArrayBatchWithFailingRows)
             EXPECT_EQ(w.insertedIds(), c.landed);
             EXPECT_EQ(w.dm.FLoaderErrors, int(c.failing.size()));
             EXPECT_EQ(w.dm.FRowsLost, 0); // every row's record hears of it
-            EXPECT_EQ(w.log, QStringList(qsizetype(c.failing.size()), QStringLiteral("Error|") + duplicate));
+            EXPECT_EQ(w.log, QStringList()); // the reasons are the records', which the engine logs
             if (commitData) {
                 // every array kept, each committed as it was written
                 EXPECT_TRUE(finished) << msg.toStdString();
@@ -339,10 +339,11 @@ TEST(OracleWriter, RowsThatCannotWaitAreWrittenByTheirOwnCall)
         }
         for (int id = 1; id <= 3; ++id) {
             EXPECT_EQ(w.write(rec(id)), id != 2) << id;
-            EXPECT_EQ(w.log.size(), id >= 2 ? 1 : 0) << id;
+            EXPECT_EQ(w.reasons.size(), id >= 2 ? 1 : 0) << id;
             EXPECT_EQ(w.inserts().size(), size_t(id >= 2 ? id - 1 : id)) << id;
         }
-        EXPECT_EQ(w.dm.FLastError, QStringLiteral("1 ORA-00001: unique constraint (HR.ORDERS_PK) violated"));
+        EXPECT_EQ(w.reasons, QStringList{QStringLiteral("1 ORA-00001: unique constraint (HR.ORDERS_PK) violated")});
+        EXPECT_EQ(w.log, QStringList());
         QString msg;
         w.finish(msg);
         EXPECT_EQ(w.insertedIds(), (std::vector<int>{1, 3}));
@@ -351,7 +352,7 @@ TEST(OracleWriter, RowsThatCannotWaitAreWrittenByTheirOwnCall)
 }
 
 // An array whose execution fails as a whole (here the session is gone)
-// refuses every one of its rows with that reason, logged once.
+// refuses every one of its rows with that reason.
 TEST(OracleWriter, AnArrayThatFailsAsAWholeRefusesEachOfItsRows)
 {
     Writer w(ttADD, false, 3, true);
@@ -363,9 +364,10 @@ TEST(OracleWriter, AnArrayThatFailsAsAWholeRefusesEachOfItsRows)
     for (int id = 4; id <= 6; ++id)
         ASSERT_TRUE(w.write(rec(id)));
     EXPECT_EQ(w.outcomes, (std::vector<bool>{true, true, true, false, false, false}));
-    ASSERT_EQ(w.log.size(), 1);
-    ASSERT_TRUE(w.log[0].startsWith(QStringLiteral("Error|"))) << w.log[0].toStdString();
-    EXPECT_EQ(w.reasons, QStringList(3, w.log[0].mid(6)));
+    ASSERT_EQ(w.reasons.size(), 3);
+    EXPECT_FALSE(w.reasons[0].isEmpty());
+    EXPECT_EQ(w.reasons, QStringList(3, w.reasons[0]));
+    EXPECT_EQ(w.log, QStringList());
     EXPECT_EQ(w.dm.FLoaderErrors, 3);
     EXPECT_EQ(w.insertedIds(TFakeOracleDriver::fsCommitted), (std::vector<int>{1, 2, 3}));
     QString msg;
@@ -468,7 +470,7 @@ TEST(OracleWriter, TransformationTypesInBothModes)
     }
 }
 
-TEST(OracleWriter, EmptyAndUnreadDatesAreNullInBothModes)
+TEST(OracleWriter, EmptyAndUnreadDatesAreNullInBothModesAndServerTextsRefused)
 {
     for (const bool directPath : {false, true}) {
         SCOPED_TRACE(directPath);
@@ -479,6 +481,16 @@ TEST(OracleWriter, EmptyAndUnreadDatesAreNullInBothModes)
         ASSERT_TRUE(w.write(rec(2, {}, {}, "", "")));
         // a text that was never read as a date leaves the date empty
         w.defs[3].TimeStamp = {};
+        w.defs[3].Value = QStringLiteral("soon");
+        ASSERT_TRUE(w.dm.SetValue(w.defs[3]));
+        // a source database's text of a date no date holds is refused, not
+        // written as null: the client sends dates only
+        w.defs[3].ServerText = true;
+        w.defs[3].Value = QStringLiteral("infinity");
+        EXPECT_FALSE(w.dm.SetValue(w.defs[3]));
+        EXPECT_TRUE(w.defs[3].ErrorMessage.startsWith(QStringLiteral("Can't convert value infinity to ")))
+            << w.defs[3].ErrorMessage.toStdString();
+        w.defs[3].ServerText = false;
         w.defs[3].Value = QStringLiteral("soon");
         ASSERT_TRUE(w.dm.SetValue(w.defs[3]));
         ASSERT_TRUE(w.dm.InsertRecord());
@@ -625,7 +637,7 @@ TEST(OracleWriter, AWideTablesArraysHoldFewerRows)
     }
 }
 
-TEST(OracleWriter, LoaderRowErrorsAreLoggedAndCounted)
+TEST(OracleWriter, LoaderRowErrorsAreGivenAndCounted)
 {
     Writer w(ttADD, true, 100, true);
     // every column goes quoted into the load, one with a blank too
@@ -654,11 +666,11 @@ TEST(OracleWriter, LoaderRowErrorsAreLoggedAndCounted)
     EXPECT_EQ(ids, (std::vector<int>{1, 3, 5}));
     EXPECT_EQ(w.dm.FLoaderErrors, 2);
     EXPECT_EQ(w.dm.FRowsLost, 0);
-    EXPECT_EQ(w.log, QStringList(2, QStringLiteral("Error|1 ORA-00001: unique constraint (HR.ORDERS_PK) violated")));
+    EXPECT_EQ(w.log, QStringList());
     EXPECT_EQ(w.reasons, QStringList(2, QStringLiteral("1 ORA-00001: unique constraint (HR.ORDERS_PK) violated")));
 }
 
-TEST(OracleWriter, FailedStatementsAreLoggedWithTheirValues)
+TEST(OracleWriter, FailedStatementsGiveTheirReasonAndLogTheirValues)
 {
     Writer w(ttUPDATE);
     w.defs.resize(2);
@@ -670,8 +682,8 @@ TEST(OracleWriter, FailedStatementsAreLoggedWithTheirValues)
     ASSERT_TRUE(w.start());
     EXPECT_TRUE(w.write(rec(1, QStringLiteral("good"))));
     EXPECT_FALSE(w.write(rec(2, QStringLiteral("bad"))));
-    EXPECT_EQ(w.log, QStringList({"Error|ORA-01407: cannot update to NULL",
-                                  "Information| update \"ORDERS\" SET  \"NAME\"=:F2  Where  \"ID\"=:F1 ",
+    EXPECT_EQ(w.dm.FLastError, QStringLiteral("ORA-01407: cannot update to NULL"));
+    EXPECT_EQ(w.log, QStringList({"Information| update \"ORDERS\" SET  \"NAME\"=:F2  Where  \"ID\"=:F1 ",
                                   "Information|F1=2", "Information|F2=bad"}));
     // the engine counts the failed record; the writer adds nothing twice
     EXPECT_EQ(w.dm.FLoaderErrors, 0);
@@ -686,7 +698,7 @@ TEST(OracleWriter, FailedStatementsAreLoggedWithTheirValues)
     ASSERT_TRUE(check.start());
     ASSERT_TRUE(check.setValues(rec(1)));
     EXPECT_EQ(check.dm.RecordExists(), erFailed);
-    EXPECT_EQ(check.log.first(), QStringLiteral("Error|ORA-00942: table or view does not exist"));
+    EXPECT_EQ(check.dm.FLastError, QStringLiteral("ORA-00942: table or view does not exist"));
 }
 
 TEST(OracleWriter, FailuresRollBackBeforeLoggingOff)

@@ -446,6 +446,28 @@ TEST_P(WizardImport, AStopKeepsWhatWasCommitted)
     }
 }
 
+// A run that fails keeps on the page what it counted, above why it failed:
+// here a key the run wrote before, in one transaction, rolls it all back.
+TEST_P(WizardImport, AFailedRunKeepsItsCountersOnThePage)
+{
+    WriteBytes(csv, ReadBytes(csv) + "ALFKI,10248,11/03/2024,1.00\r\n");
+    load();
+    w->rbOnceCompleted->setChecked(true);
+    ASSERT_TRUE(run());
+    EXPECT_EQ(w->BtnCancel->text(), "Finished");
+    EXPECT_EQ(w->PageSubtitle(wpProgress), "    The import process failed");
+    EXPECT_EQ(rows("select count(*) from orders"), (QList<QStringList>{{"0"}}));
+    const QString page = w->MStatus->text();
+    for (const char *counted : {"\nRecords:  40\n", "\nInserted:  0\n", "\nRejected:  2\n", "\nErrors:   0\n"})
+        EXPECT_TRUE(page.contains(QLatin1String(counted))) << counted << "\n" << page.toStdString();
+    const qsizetype reason = page.indexOf("\n\nTransformation rolled back");
+    EXPECT_GT(reason, page.indexOf("\nErrors:")) << page.toStdString();
+    // The record the database refused is why it rolled back, not the one rejected before it.
+    EXPECT_GT(page.indexOf("Record/Line:42 Record Rejected: Insert failed: "), reason) << page.toStdString();
+    w->show();
+    SaveScreenshot(*w, QStringLiteral("failed-with-counters"));
+}
+
 // A Linux text file read with the default line terminator {CR}+{LF} is one
 // line, the header: the preview and the run find no record, and both say why
 // (the run still completes, as it imported all there was).
