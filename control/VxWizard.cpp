@@ -421,6 +421,9 @@ void TVxWizard::Execute()
     w.ScheduleRun();
     w.exec();
     ReadFromWizard();
+    // A configuration the check refused was not run: a host that sees
+    // success would take it for imported.
+    Check(w.RunRefusal().isEmpty(), TrimCtl(w.RunRefusal()));
 }
 
 void TVxWizard::SetScript(const QString &Script)

@@ -5,11 +5,13 @@
 #include "QELScript.h"
 #include "SQLImporterDMUn.h"
 #include "OracleImporterDmUn.h"
+#include "qelfiles.h"
 #include "qeltools.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -44,6 +46,16 @@ bool isIntegerColumn(const TQELFieldDef &F)
 {
     return (F.FieldKind == fkInteger || F.FieldKind == fkSmallInt || F.FieldKind == fkTinyInt)
            && F.DataType != QLatin1String("BOOL") && F.DataType != QLatin1String("BOOLEAN");
+}
+
+// A number, a date or a time is never blanks: in such a column (or a field
+// read by a Format) a value of blanks only is empty, for the If Null rule.
+// Text columns keep their blanks.
+bool blanksAreEmpty(const TQELFieldDef &F)
+{
+    const uint8_t k = F.FieldKind;
+    return k == fkInteger || k == fkFloat || k == fkSmallInt || k == fkTinyInt || isDateKind(k) ||
+           !F.Format.isEmpty() || F.DataType.contains(QLatin1String("TIME"));
 }
 
 // The locale's short date as a format of the date reader, which takes "/"
@@ -96,6 +108,21 @@ QString readNamePart(const QString &S, qsizetype &i)
     return TrimCtl(S.mid(start, i - start));
 }
 
+// The log line of a rejected record: its number, then why, on one line.
+QString rejectionText(int64_t RecordNo, const QString &Reason)
+{
+    return OneLogLine(QStringLiteral("Record/Line:") + QString::number(RecordNo) + QStringLiteral(" Record Rejected: ") +
+                      Reason);
+}
+
+// A reason the database gave for a record it did not take, with the record
+// as it was read: such reasons seldom name the field or the value.
+QString refusedRecordText(const QString &Reason, const QByteArray &Utf8Record)
+{
+    return (Reason.isEmpty() ? QStringLiteral("The database did not take the record") : Reason) +
+           QStringLiteral(" (record as read: '") + LogValue(QString::fromUtf8(Utf8Record)) + QStringLiteral("')");
+}
+
 QString recordsText(int64_t N)
 {
     return N == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(N);
@@ -130,6 +157,7 @@ template <class Fn> void ExchangeScriptSettings(tQELImporter &E, TImportScript &
     F(E.SourceFields, S.SourceFields);
     F(E.SqlBefore, S.SqlBefore);
     F(E.SqlAfter, S.SqlAfter);
+    F(E.ScriptWarnings, S.Warnings);
 }
 
 } // namespace
@@ -302,6 +330,7 @@ void tQELImporter::SetLogFileName(const QString &Value)
 {
     CloseLog();
     LogFileName = Value;
+    FLogError.clear();
 }
 
 void tQELImporter::SetSystemVariable(int Index, const QString &Value)
@@ -389,7 +418,7 @@ void tQELImporter::SyncWriterConnection()
 bool tQELImporter::RunImport(QString &ErrMsg)
 {
     if (!FBusy) {
-        FWarnings.clear();
+        FWarnings = ScriptWarnings;
         FUserStop = false;
     }
     if (!ScriptParsed) {
@@ -413,6 +442,10 @@ bool tQELImporter::RunImport(QString &ErrMsg)
         appendMessage(ErrMsg, FLogError);
         result = false;
     }
+    // A run whose log or rejected-records file failed says what the table
+    // keeps: a host must not run again an import whose rows were committed.
+    if ((!FLogError.isEmpty() || !Reader->RejectedFileError().isEmpty()) && !FKeepsSaid && !CheckOnly)
+        appendMessage(ErrMsg, TableKeepsText(Inserted + Updated + Deleted, FUndone));
     // The reason stands first, the warnings after it.
     for (const QString &w : FWarnings)
         appendMessage(ErrMsg, w);
@@ -423,17 +456,31 @@ bool tQELImporter::RunImport(QString &ErrMsg)
 void tQELImporter::PrepareFieldDefs()
 {
     FieldDefs.clear();
-    Writer->GetFieldDefs(AnsiToWide(DataTarget.TargetTable), FieldDefs);
+    const QString table = AnsiToWide(DataTarget.TargetTable);
+    if (IsBlankText(table))
+        throw EQelError(NoTargetTableText(Script));
+    Writer->GetFieldDefs(table, FieldDefs);
     QString msg;
     if (!ReadFieldBlocks(Script, FieldDefs, SourceFields, msg))
         throw EQelError(msg);
+    // A block for a column the table lacks writes nothing: said before any
+    // record is read, and the run does not start when nothing is left.
+    for (const QString &w : UnmatchedFieldBlockWarnings(Script, FieldDefs, table)) {
+        FWarnings << w;
+        WriteLogLine(kWarning, w);
+    }
+    if (std::all_of(FieldDefs.cbegin(), FieldDefs.cend(),
+                    [](const TQELFieldDef &F) { return F.MappingType == mtNotMapped; }))
+        throw EQelError(NoColumnToWriteText(table));
 }
 
 bool tQELImporter::RunImportSteps(QString &ErrMsg)
 {
     bool result = true;
-    Failed = Processed = Inserted = Deleted = Updated = Rejected = Filtered = Unmatched = 0;
+    Failed = Processed = Inserted = Deleted = Updated = Rejected = Filtered = Unmatched = FUndone = 0;
+    FKeepsSaid = false;
     FFirstFailure.clear();
+    FFirstRefusal.clear();
     FLost = false;
     FLostAt = FLostFirst = FLostLast = 0;
     BlockNumber = 0;
@@ -482,9 +529,17 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
         RC.CrossTable = false;
     if (RC.CrossTable) {
         const int64_t n = int64_t(SourceFields.size());
-        if (RC.FirstField < 1 || RC.Blocks < 1 || RC.BlockLength < 1 || RC.FirstField > n
-            || int64_t(RC.FirstField) + int64_t(RC.Blocks) * int64_t(RC.BlockLength) > n + 1) {
-            ErrMsg = QStringLiteral("Wrong pivot table parameters");
+        const int64_t last = int64_t(RC.FirstField) + int64_t(RC.Blocks) * int64_t(RC.BlockLength) - 1;
+        if (RC.FirstField < 1 || RC.Blocks < 1 || RC.BlockLength < 1 || RC.FirstField > n || last > n) {
+            ErrMsg = QStringLiteral("Wrong pivot table parameters: FirstField, Blocks and BlockLength must be at "
+                                    "least 1 and FirstField + Blocks * BlockLength - 1 must not exceed the number "
+                                    "of source fields; here FirstField %1 + Blocks %2 * BlockLength %3 - 1 = %4, "
+                                    "with %5 source fields")
+                         .arg(RC.FirstField)
+                         .arg(RC.Blocks)
+                         .arg(RC.BlockLength)
+                         .arg(last)
+                         .arg(n);
             return false;
         }
     }
@@ -499,12 +554,15 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
     CompileFilter();
     CompileExpressions();
     FShortDate = localeShortDate();
+    FServerTextSource = RC.SourceType != dsText && RC.SourceType != dsNone && RC.SourceType != dsEntered;
     FBatching = BatchAllowed();
     Writer->FBatchInserts = FBatching;
 
     WriteLogLine(kInformation, QStringLiteral("Target Table: ") + AnsiToWide(DataTarget.TargetTable));
     WriteLogLine(kInformation,
                  QStringLiteral("Trasnformation Type:  ") + TransformationTypeText(DataTarget.TransformationType));
+    for (const QString &w : ScriptWarnings)
+        WriteLogLine(kWarning, w);
     // A field mapped to a name that is no source field gets nothing from the
     // source: said here, while the run goes on as it always did.
     for (const TQELFieldDef &d : FieldDefs)
@@ -568,7 +626,7 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
         Writer->FCancelled = StopLoad || readFailed || FLost;
         msg.clear();
         const bool finished = Guarded(msg, [&] { return Writer->Finish(msg); });
-        const int64_t undone = SettleCounters();
+        const int64_t undone = FUndone = SettleCounters();
         Reader->LogSummary(StatusInfo);
         if (!Writer->FSqlAfter.isEmpty())
             WriteLogLine(kInformation, Writer->FSqlAfter.join(QStringLiteral("\r\n")));
@@ -584,18 +642,20 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
         if (lost) {
             ReportLostConnection(ErrMsg, FLost ? FLostAt : -1, undone);
             result = false;
+            FKeepsSaid = true;
         } else if (FUserStop && !CheckOnly) {
             // The stop is the reason; its text says what the writer's Finish
             // kept or rolled back, which the log has in the writer's words.
             const QString stopped = StoppedByUserText(Processed, Inserted + Updated + Deleted, undone);
             WriteLogLine(kWarning, stopped);
             appendMessage(ErrMsg, stopped);
+            FKeepsSaid = true;
         } else {
             if (!finished)
                 appendMessage(ErrMsg, msg);
             // A host that shows only the message learns what to mend.
             if (Writer->FRolledBack)
-                appendMessage(ErrMsg, FFirstFailure);
+                appendMessage(ErrMsg, FFirstRefusal.isEmpty() ? FFirstFailure : FFirstRefusal);
         }
     }
 
@@ -648,10 +708,21 @@ int64_t tQELImporter::SettleCounters()
     };
     const int64_t total =
         takeBack(Inserted, undone.Inserted) + takeBack(Updated, undone.Updated) + takeBack(Deleted, undone.Deleted);
-    StatusInfo.Inserted = QByteArray::number(qlonglong(Inserted));
-    StatusInfo.Updated = QByteArray::number(qlonglong(Updated));
-    StatusInfo.Deleted = QByteArray::number(qlonglong(Deleted));
+    // The status ends with what the run came to, also when its reading broke
+    // off before the reader's last report.
+    CountersToStatus(StatusInfo);
+    StatusInfo.Rejected = QByteArray::number(qlonglong(Reader->RejectedCount()));
     return total;
+}
+
+void tQELImporter::CountersToStatus(TStatusInfo &Value) const
+{
+    Value.Inserted = QByteArray::number(qlonglong(Inserted));
+    Value.Deleted = QByteArray::number(qlonglong(Deleted));
+    Value.Updated = QByteArray::number(qlonglong(Updated));
+    Value.Filtered = QByteArray::number(qlonglong(Filtered));
+    Value.Records = QByteArray::number(qlonglong(Processed - Rejected - Filtered));
+    Value.Errors = QByteArray::number(qlonglong(Failed + (Writer ? Writer->FLoaderErrors : 0)));
 }
 
 void tQELImporter::HandlerReturned(bool StoppedBefore)
@@ -684,26 +755,19 @@ void tQELImporter::ReportLostConnection(QString &ErrMsg, int64_t AtRecord, int64
     ErrMsg = ErrMsg.isEmpty() ? text : text + QStringLiteral("\r\n") + ErrMsg;
 }
 
-void tQELImporter::NoteRejected(int64_t RecordNo, const QString &Reason)
+void tQELImporter::NoteRejected(const QString &Line, bool ByDatabase)
 {
-    if (!FFirstFailure.isEmpty())
-        return;
-    const QString prefix = QStringLiteral("Record/Line:") + QString::number(RecordNo);
-    FFirstFailure = Reason.startsWith(prefix) ? Reason
-                    : Reason.isEmpty()        ? prefix + QStringLiteral(" Record Rejected")
-                                              : prefix + QLatin1Char(' ') + Reason;
+    if (FFirstFailure.isEmpty())
+        FFirstFailure = Line;
+    if (ByDatabase && FFirstRefusal.isEmpty())
+        FFirstRefusal = Line;
 }
 
 void tQELImporter::ReaderProgress(TStatusInfo &Value, bool &)
 {
     FlushInserts();
     Value.RecPerSec = WideToAnsi(RecordsPerSecondText(Processed, double(StartTime.msecsTo(now()))));
-    Value.Inserted = QByteArray::number(qlonglong(Inserted));
-    Value.Deleted = QByteArray::number(qlonglong(Deleted));
-    Value.Updated = QByteArray::number(qlonglong(Updated));
-    Value.Filtered = QByteArray::number(qlonglong(Filtered));
-    Value.Records = QByteArray::number(qlonglong(Processed - Rejected - Filtered));
-    Value.Errors = QByteArray::number(qlonglong(Failed + (Writer ? Writer->FLoaderErrors : 0)));
+    CountersToStatus(Value);
     Value.Target = StatusInfo.Target;
     Value.Operation = StatusInfo.Operation;
     StatusInfo = Value;
@@ -780,7 +844,10 @@ void tQELImporter::ProcessRecord()
     if (FLost)
         return; // the other blocks of the line where the connection broke
     ++Processed;
-    if (FilterActive && !FilterPasses()) {
+    // A line the reader could not split is rejected, not filtered: its
+    // values are not the fields the file meant.
+    const bool unread = !Reader->RecordError().isEmpty();
+    if (!unread && FilterActive && !FilterPasses()) {
         ++Filtered;
         return;
     }
@@ -790,22 +857,54 @@ void tQELImporter::ProcessRecord()
     Writer->FLastError.clear();
     if (FVariablesUsed)
         UpdateRecordVariables();
-    for (size_t i = 0; i < FieldDefs.size(); ++i)
+    if (unread) {
+        RejectField(Reader->RecordError());
+        rejected = true;
+        ShowUnreadFields(0);
+    }
+    for (size_t i = 0; i < FieldDefs.size() && !unread; ++i)
         if (!ProcessField(FieldDefs[i], FExpressions[i], abort)) {
             rejected = true;
             ShowUnreadFields(i + 1);
             break;
         }
-    if (!rejected && !CheckOnly)
-        rejected = !WriteRecord();
+    std::exception_ptr writerFailed;
+    if (!rejected && !CheckOnly) {
+        try {
+            rejected = !WriteRecord();
+        } catch (const std::exception &e) {
+            // A writer that cannot go on ends the run; the record in hand
+            // was not written, and is rejected before the run ends.
+            writerFailed = std::current_exception();
+            FRecordError = ExceptionText(e);
+            rejected = true;
+        }
+    }
     if (rejected) {
-        const QString reason = !FRecordError.isEmpty() ? FRecordError : Writer->FLastError;
         FlushInserts();
-        Reader->MarkRejected();
+        const bool lost = !Writer->LostConnection().isEmpty();
+        const bool refused = FRecordError.isEmpty(); // by the database
+        if (refused) {
+            QByteArray text;
+            Reader->RejectedText(text);
+            const QString reason = refusedRecordText(Writer->FLastError, text);
+            if (lost)
+                FRecordError = rejectionText(Processed, reason); // a lost connection is said once, at the end
+            else
+                RejectField(reason);
+        }
+        Reader->MarkRejected(Processed);
         ++Rejected;
-        NoteRejected(Processed, reason);
-        if (!Writer->LostConnection().isEmpty())
+        NoteRejected(FRecordError, refused);
+        if (lost)
             NoteLostConnection(Processed);
+    }
+    if (writerFailed) {
+        // The run ends before the reader would write the record it rejected.
+        QByteArray text;
+        Reader->RejectedText(text);
+        Reader->RejectEarlier(text);
+        std::rethrow_exception(writerFailed);
     }
     if (onPreview) {
         const bool stopped = StopLoad;
@@ -838,6 +937,7 @@ void tQELImporter::TakeSourceValue(TQELFieldDef &F)
     if (F.SourceIndex >= 0 && size_t(F.SourceIndex) < SourceFields.size()) {
         AssignValue(F.Value, SourceFields[size_t(F.SourceIndex)].Value);
         SyncAnsi(F);
+        F.ServerText = FServerTextSource;
     }
 }
 
@@ -879,9 +979,20 @@ void tQELImporter::EvaluateToText(const TExprProgram &Expression, QString &Text)
 
 void tQELImporter::RejectField(const QString &Message)
 {
-    FRecordError = QStringLiteral("Record/Line:") + QString::number(Processed) + QStringLiteral(" Record Rejected: ") +
-                   Message;
+    FRecordError = rejectionText(Processed, Message);
     WriteLogLine(kError, FRecordError);
+}
+
+void tQELImporter::RejectField(const TQELFieldDef &F, const QString &Message)
+{
+    // A value that is not the one read (a default, a value the writer put
+    // in its own form, a null set for an error) is named with what was read.
+    if (F.MappingType == mtMappedTo && F.SourceIndex >= 0 && size_t(F.SourceIndex) < SourceFields.size()) {
+        const QString &read = SourceFields[size_t(F.SourceIndex)].Value;
+        if (!read.isEmpty() && read != F.Value)
+            return RejectField(Message + QStringLiteral(" (value as read: '") + LogValue(read) + QStringLiteral("')"));
+    }
+    RejectField(Message);
 }
 
 void tQELImporter::SyncAnsi(TQELFieldDef &F)
@@ -892,6 +1003,7 @@ void tQELImporter::SyncAnsi(TQELFieldDef &F)
 void tQELImporter::SetFieldDefault(TQELFieldDef &F)
 {
     F.Value = F.Default;
+    F.ServerText = false;
     SyncAnsi(F);
 }
 
@@ -900,6 +1012,7 @@ void tQELImporter::SetFieldNull(TQELFieldDef &F)
     F.Value.resize(0);
     F.AnsiValue.resize(0);
     F.TimeStamp = TTimeStampRec();
+    F.ServerText = false;
 }
 
 tQELImporter::TConversion tQELImporter::ConvertValue(TQELFieldDef &F)
@@ -909,8 +1022,13 @@ tQELImporter::TConversion tQELImporter::ConvertValue(TQELFieldDef &F)
         if (!F.Value.isEmpty()) {
             QString msg;
             if (!(F.Format.isEmpty() ? TryReadDateTimeValue(F.Value, FShortDate, F.TimeStamp)
-                                     : TryStrToDateTimeByFormat(F.Value, F.Format, F.TimeStamp, msg)))
-                return cvDate;
+                                     : TryStrToDateTimeByFormat(F.Value, F.Format, F.TimeStamp, msg))) {
+                // A source database's text of a date the engine has none
+                // for (infinity, a year past 9999) is its server's to read.
+                if (!F.ServerText || !F.Format.isEmpty())
+                    return cvDate;
+                F.TimeStamp = TTimeStampRec();
+            }
         }
     }
     // A source value is a decimal number: "$10" or "0x10" is no integer.
@@ -928,6 +1046,7 @@ bool tQELImporter::ProcessField(TQELFieldDef &F, const TExprProgram &Expression,
     // of it, so the new value is written into the field's own storage.
     if (F.VariantValue.isValid())
         F.VariantValue.clear();
+    F.ServerText = false;
     switch (F.MappingType) {
     case mtNotMapped:
     case mtSqlFunction:
@@ -945,8 +1064,8 @@ bool tQELImporter::ProcessField(TQELFieldDef &F, const TExprProgram &Expression,
             case eaSetToDefault: SetFieldDefault(F); break;
             default:
                 SetFieldNull(F); // it holds the last record's result
-                RejectField(QStringLiteral("Can't calculate expression") + F.Expression + forField() +
-                            QLatin1Char(' ') + F.DataType);
+                RejectField(F, QStringLiteral("Can't calculate expression") + F.Expression + forField() +
+                                   QLatin1Char(' ') + F.DataType);
                 Abort = F.IfError != eaReject;
                 return false;
             }
@@ -954,19 +1073,21 @@ bool tQELImporter::ProcessField(TQELFieldDef &F, const TExprProgram &Expression,
         break;
     }
 
+    if (!F.Value.isEmpty() && IsBlankText(F.Value) && blanksAreEmpty(F))
+        SetFieldNull(F);
     if (F.Value.isEmpty() && F.IfNull == naSetToDefault)
         SetFieldDefault(F);
 
     auto convertFailed = [&](TConversion Why) {
         if (Why == cvInteger)
-            RejectField(QStringLiteral("Can't convert value ") + F.Value + QStringLiteral(" to ") + F.DataType +
-                        QStringLiteral(" for field ") + F.Name);
+            RejectField(F, QStringLiteral("Can't convert value ") + LogValue(F.Value) + QStringLiteral(" to ") +
+                               F.DataType + QStringLiteral(" for field ") + F.Name);
         else if (F.Format.isEmpty())
-            RejectField(QStringLiteral("Can't read date") + forField() + QLatin1Char('(') + F.DataType +
-                        QStringLiteral(") value ") + F.Value);
+            RejectField(F, QStringLiteral("Can't read date") + forField() + QLatin1Char('(') + F.DataType +
+                               QStringLiteral(") value ") + LogValue(F.Value));
         else
-            RejectField(QStringLiteral("Can't apply format ") + F.Format + forField() + QLatin1Char('(') +
-                        F.DataType + QStringLiteral(") value ") + F.Value);
+            RejectField(F, QStringLiteral("Can't apply format ") + F.Format + forField() + QLatin1Char('(') +
+                               F.DataType + QStringLiteral(") value ") + LogValue(F.Value));
         return false;
     };
     if (const TConversion why = ConvertValue(F); why != cvOk) {
@@ -985,7 +1106,7 @@ bool tQELImporter::ProcessField(TQELFieldDef &F, const TExprProgram &Expression,
 
     if (F.Value.isEmpty()) {
         if (F.IfNull >= naReject) {
-            RejectField(QStringLiteral("Field ") + F.Name + QStringLiteral(" can't contain null"));
+            RejectField(F, QStringLiteral("Field ") + F.Name + QStringLiteral(" can't contain null"));
             Abort = F.IfNull != naReject;
             return false;
         }
@@ -999,8 +1120,10 @@ bool tQELImporter::ProcessField(TQELFieldDef &F, const TExprProgram &Expression,
     // The reason the writer gives is this value's, never an earlier one's.
     F.ErrorMessage.clear();
     if (!Writer->SetValue(F)) {
-        if (!F.ErrorMessage.isEmpty())
-            RejectField(QStringLiteral("Field: ") + F.Name + QStringLiteral(" Message: ") + F.ErrorMessage);
+        const QString &why = !F.ErrorMessage.isEmpty() ? F.ErrorMessage : Writer->FLastError;
+        RejectField(F, QStringLiteral("Field: ") + F.Name + QStringLiteral(" Message: ") +
+                           (why.isEmpty() ? QStringLiteral("Value '") + LogValue(F.Value) + QStringLiteral("' refused")
+                                          : why));
         return false;
     }
     return true;
@@ -1059,15 +1182,23 @@ bool tQELImporter::InsertRecord()
         FPending.emplace_back();
     TPendingInsert &p = FPending[FPendingCount++];
     p.RecordNo = Processed;
-    if (Reader->WriteRejected)
-        Reader->RejectedText(p.RejectedText);
+    Reader->RejectedText(p.RejectedText);
     // A record written at once logs as it goes: no batch to write first.
     FFlushing = true;
     struct Done {
         bool &Flag;
         ~Done() { Flag = false; }
     } done{FFlushing};
-    switch (Writer->QueueInsert()) {
+    TInsertOutcome outcome = ioFailed;
+    try {
+        outcome = Writer->QueueInsert();
+    } catch (...) {
+        // The record in hand waits no more: it goes with the writer's failure.
+        if (FPendingFirst < FPendingCount)
+            --FPendingCount;
+        throw;
+    }
+    switch (outcome) {
     case ioQueued:
         LetGoOfLongValues();
         return true; // counted when written
@@ -1101,10 +1232,14 @@ void tQELImporter::InsertWritten(bool Written)
     if (Written) {
         ++Inserted;
     } else {
+        const QString line = rejectionText(p.RecordNo, refusedRecordText(Writer->FLastError, p.RejectedText));
+        const bool lost = !Writer->LostConnection().isEmpty();
+        if (!lost)
+            WriteLogLine(kError, line);
         ++Rejected;
-        Reader->RejectEarlier(p.RejectedText);
-        NoteRejected(p.RecordNo, Writer->FLastError);
-        if (!Writer->LostConnection().isEmpty())
+        Reader->RejectEarlier(p.RejectedText, p.RecordNo);
+        NoteRejected(line, true);
+        if (lost)
             NoteLostConnection(p.RecordNo);
     }
     if (FPendingFirst == FPendingCount)
@@ -1209,16 +1344,15 @@ bool tQELImporter::OpenLog()
     LogFile.setFileName(LogFileName);
     // Unbuffered, so a failed write is seen at once.
     bool ok = LogFile.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
+    QString error;
     if (ok) {
-        static const char bom[] = "\xEF\xBB\xBF";
-        ok = LogFile.write(bom, 3) == 3;
+        ok = WriteWhole(LogFile, "\xEF\xBB\xBF", error);
     } else if (LogFile.exists()) {
         ok = LogFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
     }
     if (!ok) {
-        if (FLogError.isEmpty())
-            FLogError = QStringLiteral("Cannot access(Create) log file ") + LogFileName + QLatin1Char(' ') +
-                        LogFile.errorString();
+        FLogError = QStringLiteral("Cannot access(Create) log file ") + LogFileName + QLatin1Char(' ') +
+                    (error.isEmpty() ? LogFile.errorString() : error);
         LogFile.close();
         return false;
     }
@@ -1229,16 +1363,21 @@ bool tQELImporter::OpenLog()
 void tQELImporter::WriteLogLine(const QString &Status, const QString &LogMessage)
 {
     FlushInserts();
-    if (!LoggingEnabled)
+    // After a line that could not be written the log stops, so it never
+    // reads as complete with lines missing.
+    if (!LoggingEnabled || !FLogError.isEmpty())
         return;
-    if (!LogOpen && !OpenLog())
-        return;
-    const QByteArray line =
-        (Status + QLatin1Char('\t') + DateTimeText(now()) + QLatin1Char('\t') + LogMessage + QStringLiteral("\r\n"))
-            .toUtf8();
-    if (LogFile.write(line) != line.size() && FLogError.isEmpty())
-        FLogError = QStringLiteral("Cannot write log file ") + LogFileName + QLatin1Char(' ') + LogFile.errorString();
-    CloseLog();
+    if (LogOpen || OpenLog()) {
+        const QByteArray line = (Status + QLatin1Char('\t') + DateTimeText(now()) + QLatin1Char('\t') + LogMessage +
+                                 QStringLiteral("\r\n"))
+                                    .toUtf8();
+        QString error;
+        if (!WriteWhole(LogFile, line, error))
+            FLogError = QStringLiteral("Cannot write log file ") + LogFileName + QLatin1Char(' ') + error;
+        CloseLog();
+    }
+    if (!FLogError.isEmpty())
+        FLogError += QStringLiteral(". The log ends before the line: ") + LogValue(LogMessage);
 }
 
 void tQELImporter::CloseLog()

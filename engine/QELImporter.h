@@ -64,6 +64,10 @@ public:
     StringArray SystemVariables;
     QStringList SqlBefore, SqlAfter;
     bool ScriptParsed = false;
+    // What LoadScript's reader skipped (unknown keys), logged by every run
+    // and given as its first warnings. A host that read the configuration
+    // itself adds what it skipped there.
+    QStringList ScriptWarnings;
     bool CheckOnly = false; // preview: nothing is written, no SQL runs
     int64_t Processed = 0, Inserted = 0, Deleted = 0, Updated = 0, Rejected = 0;
     QDateTime StartTime;
@@ -107,8 +111,8 @@ public:
     // One import run. False with a message when it did not run or failed.
     // The message gives the reason first, then the run's warnings.
     bool RunImport(QString &ErrMsg);
-    // The last import run's warnings, as logged: fields mapped to no source
-    // field, then the reader's.
+    // The last import run's warnings, as logged: the script's, fields mapped
+    // to no source field, then the reader's.
     const QStringList &Warnings() const { return FWarnings; }
     // The last import run was stopped by the progress or preview handler.
     bool StoppedByUser() const { return FUserStop; }
@@ -124,10 +128,15 @@ public:
     // with a message when the file was not written completely.
     bool RunExport(const QString &Sql, const QString &FileName, const QString &DelimiterName, const QString &Quote,
                    bool Header, QString &ErrMsg, bool Append = false, bool Split = false, int RowsPerFile = 0);
+    // The query that exports every row of the table Table names, as the
+    // writer's database has it; false with the reason ("The table X does
+    // not exist").
+    bool TableExportSql(const QString &Table, QString &Sql, QString &ErrMsg);
 
     // The log: one line per call, the file open only while it is written.
-    // A line that cannot be written never stops the work: the first such
-    // failure is kept in LogError().
+    // A line that cannot be written never stops the work; it stops the log
+    // until the next import run or log file name, and LogError() says why,
+    // in the system's words, and before which line the log ends.
     void WriteLogLine(const QString &Status, const QString &LogMessage);
     void CloseLog();
     const QString &LogError() const { return FLogError; }
@@ -160,7 +169,10 @@ private:
     enum TConversion : uint8_t { cvOk, cvDate, cvInteger };
     TConversion ConvertValue(TQELFieldDef &F);
     bool WriteRecord();
+    // Rejects the current record: its log line, with its number.
     void RejectField(const QString &Message);
+    // Rejects it for field F, naming the value as read where F holds another.
+    void RejectField(const TQELFieldDef &F, const QString &Message);
     void SetFieldDefault(TQELFieldDef &F);
     void SetFieldNull(TQELFieldDef &F);
     // A rejected record's fields from From on, never reached.
@@ -177,18 +189,24 @@ private:
 
     QString FScriptError = QStringLiteral("No configuration script was read");
     QString FRecordError;  // why the current record was rejected, when the engine said it
-    QString FFirstFailure; // the run's first rejected record and why, for the message of a rollback
-    void NoteRejected(int64_t RecordNo, const QString &Reason);
+    // For the message of a roll-back, which follows the first record the
+    // database refused, else the rejection that stopped the run: the log
+    // lines of the run's first rejected record and of its first refused one.
+    QString FFirstFailure, FFirstRefusal;
+    void NoteRejected(const QString &Line, bool ByDatabase);
 
     // Records the writer took into its pending batch, oldest first: what a
     // record's late rejection needs of it.
     struct TPendingInsert {
         int64_t RecordNo = 0;
-        QByteArray RejectedText; // as the rejected-records file takes it
+        QByteArray RejectedText; // as the rejected-records file takes it (UTF-8), and the log names it
     };
     std::vector<TPendingInsert> FPending; // reused from batch to batch
     size_t FPendingFirst = 0, FPendingCount = 0;
     bool FBatching = false; // this run hands new records to the writer's batch
+    // The source is a database: its values are its own texts, which a
+    // target server reads where the engine's types hold no such value.
+    bool FServerTextSource = false;
     bool FFlushing = false;
     bool BatchAllowed() const;
     bool InsertRecord();
@@ -201,6 +219,9 @@ private:
     // After the writer's Finish: the counters and the status say what the
     // table holds. Returns the writes a roll-back took back.
     int64_t SettleCounters();
+    // The engine's counters into the status texts (all but Rejected, which
+    // counts the reader's rejected records).
+    void CountersToStatus(TStatusInfo &Value) const;
     // After a handler that may ask to stop: a stop asked for earlier (an
     // abort) stays; one asked for now is the user's.
     void HandlerReturned(bool StoppedBefore);
@@ -211,6 +232,8 @@ private:
     // lost, what the table keeps and the driver's words.
     // RolledBack: the writes the writer's Finish took back.
     void ReportLostConnection(QString &ErrMsg, int64_t AtRecord, int64_t RolledBack);
+    int64_t FUndone = 0;     // writes the writer's Finish took back in the last run
+    bool FKeepsSaid = false; // the run's message says what the table keeps
     bool FLost = false;
     int64_t FLostAt = 0;                  // the record being worked on when it broke
     int64_t FLostFirst = 0, FLostLast = 0; // the records not written for it

@@ -1,5 +1,6 @@
 #include "QELImporter.h"
 
+#include "qelfiles.h"
 #include "qeltools.h"
 
 #include <QFile>
@@ -57,7 +58,10 @@ private:
 };
 
 // One export file, or its numbered parts. Lines are written without
-// escaping: a quote or delimiter inside a value stays as it is.
+// escaping: a quote or delimiter inside a value stays as it is. Lines are
+// gathered and written a block at a time; a block the disk does not take
+// is cut back whole, so the file holds whole rows, and the error says
+// which.
 class TExportFile {
 public:
     TExportFile(const QString &FileName, bool Split, bool Append, const QString &Delimiter, const QString &Quote,
@@ -67,35 +71,41 @@ public:
     {
     }
 
-    // Opens the file of the part and writes its header line.
-    void Open(int Part, const TODBCFieldDescs &Fields)
+    // Opens the file of the part, whose first row is row FirstRow of the
+    // export (from 1), and writes its header line.
+    void Open(int Part, const TODBCFieldDescs &Fields, int64_t FirstRow)
     {
         FFile.setFileName(FSplit ? partFileName(FFileName, Part) : FFileName);
         const QIODevice::OpenMode mode = FAppend && FFile.exists() ? QIODevice::WriteOnly | QIODevice::Append
                                                                    : QIODevice::WriteOnly | QIODevice::Truncate;
-        if (!FFile.open(mode))
+        if (!FFile.open(mode | QIODevice::Unbuffered))
             throw EQelError(QStringLiteral("Cannot create file ") + FFile.fileName() + QStringLiteral(": ") +
                             FFile.errorString());
+        FFirstRow = FirstRow;
+        FRowsInFile = FRowsInBlock = 0;
         if (FHeader)
             WriteLine(Fields, [](const TODBCFieldDesc &F) -> const QString & { return F.Name; });
     }
     void WriteRow(const TODBCFieldDescs &Fields)
     {
         WriteLine(Fields, [](const TODBCFieldDesc &F) -> const QString & { return F.Value; });
+        ++FRowsInBlock;
+        if (FBlock.size() >= kBlockBytes)
+            WriteBlock();
     }
-    // Closes the file; raises when what was written did not reach it.
+    // Writes what is gathered and closes the file; raises when it did not
+    // reach the file.
     void Close()
     {
         if (!FFile.isOpen())
             return;
-        const bool flushed = FFile.flush();
-        const QString error = FFile.errorString();
+        WriteBlock();
         FFile.close();
-        if (!flushed)
-            Failed(error);
     }
 
 private:
+    static constexpr qsizetype kBlockBytes = 64 * 1024;
+
     template <class Text> void WriteLine(const TODBCFieldDescs &Fields, Text &&TextOf)
     {
         FLine.clear();
@@ -107,13 +117,26 @@ private:
             FLine += FQuote;
         }
         FLine += QStringLiteral("\r\n");
-        const QByteArray bytes = WideToAnsi(FLine);
-        if (FFile.write(bytes) != bytes.size())
-            Failed(FFile.errorString());
+        FBlock += WideToAnsi(FLine);
     }
-    [[noreturn]] void Failed(const QString &Error) const
+    void WriteBlock()
     {
-        throw EQelError(QStringLiteral("Cannot write file ") + FFile.fileName() + QStringLiteral(": ") + Error);
+        QString error;
+        if (!WriteWhole(FFile, FBlock, error)) {
+            const int64_t stopped = FFirstRow + FRowsInFile;
+            const QString held = FRowsInFile == 0 ? QStringLiteral("none of its rows")
+                                 : FRowsInFile == 1 ? QStringLiteral("row %1").arg(FFirstRow)
+                                                    : QStringLiteral("rows %1 to %2").arg(FFirstRow).arg(stopped - 1);
+            const QString name = FFile.fileName();
+            FBlock.clear();
+            FFile.close(); // nothing more goes into it
+            throw EQelError(QStringLiteral("Cannot write file ") + name + QStringLiteral(": ") + error +
+                            QStringLiteral(". The export stopped at row %1; the file holds ").arg(stopped) + held +
+                            QLatin1Char('.'));
+        }
+        FBlock.clear();
+        FRowsInFile += FRowsInBlock;
+        FRowsInBlock = 0;
     }
 
     const QString FFileName;
@@ -122,6 +145,10 @@ private:
     const bool FHeader;
     QFile FFile;
     QString FLine;
+    QByteArray FBlock;        // lines not written yet
+    int64_t FFirstRow = 1;    // the export's number of the part's first row
+    int64_t FRowsInFile = 0;  // rows of the part written to the file
+    int64_t FRowsInBlock = 0; // rows in FBlock
 };
 
 } // namespace
@@ -132,6 +159,10 @@ bool tQELImporter::RunExport(const QString &Sql, const QString &FileName, const 
 {
     if (FileName.isEmpty()) {
         ErrMsg = QStringLiteral("Export File Was Not Specified");
+        return false;
+    }
+    if (IsBlankText(Sql)) {
+        ErrMsg = QStringLiteral("The export has no SQL statement");
         return false;
     }
     if (!BeginRun(ErrMsg))
@@ -152,7 +183,7 @@ bool tQELImporter::RunExport(const QString &Sql, const QString &FileName, const 
     try {
         if (!cursor.Open(Sql, ErrMsg))
             return false;
-        file.Open(0, cursor.Fields);
+        file.Open(0, cursor.Fields, 1);
 
         StopLoad = false;
         int64_t rows = 0;
@@ -177,7 +208,7 @@ bool tQELImporter::RunExport(const QString &Sql, const QString &FileName, const 
             // only a header.
             if (partFull) {
                 file.Close();
-                file.Open(++part, cursor.Fields);
+                file.Open(++part, cursor.Fields, rows + 1);
                 partFull = false;
             }
             file.WriteRow(cursor.Fields);
@@ -205,7 +236,7 @@ bool tQELImporter::RunExport(const QString &Sql, const QString &FileName, const 
         ErrMsg = ExceptionText(e);
         cursor.Close();
         try {
-            file.Close();
+            file.Close(); // the rows fetched before a fetch failed
         } catch (const std::exception &) {
             // the first failure is the one reported
         }
@@ -213,4 +244,21 @@ bool tQELImporter::RunExport(const QString &Sql, const QString &FileName, const 
         WriteLogLine(QStringLiteral("Error"), ErrMsg);
         return false;
     }
+}
+
+bool tQELImporter::TableExportSql(const QString &Table, QString &Sql, QString &ErrMsg)
+{
+    if (!BeginRun(ErrMsg))
+        return false;
+    TSqlTable table;
+    const bool found = Writer->FindExportTable(Table, table, ErrMsg);
+    FBusy = false;
+    QString ignored;
+    Guarded(ignored, [] {
+        UnloadOdbc(); // as after an export
+        return true;
+    });
+    if (found)
+        Sql = QStringLiteral("select * from ") + table.Sql;
+    return found;
 }

@@ -1,4 +1,6 @@
 #include "QELScript.h"
+
+#include "SqlNames.h"
 #include "qeltools.h"
 
 #include <QHash>
@@ -79,7 +81,20 @@ bool byteNumber(const QString &v, uint8_t &target)
     return true;
 }
 
-bool readSourceKey(const KeyLine &k, TImportScript &S, QStringList &select)
+// The keys after a field block's "Field=" line, in the order the editor writes them.
+const char *const kBlockKeys[] = {"MAPPING", "MAPPEDTO", "CALCULATED", "FORMAT",
+                                  "DEFAULT", "IFNULL",   "IFERROR",    "KEY"};
+
+// The keys of field blocks, which ReadFieldBlocks finds in any section.
+bool isBlockKey(const QString &Key)
+{
+    return Key == QLatin1String("FIELD") || std::any_of(std::begin(kBlockKeys), std::end(kBlockKeys),
+                                                        [&](const char *k) { return Key == QLatin1String(k); });
+}
+
+// The key readers: false for a value that cannot be read; Known false for a
+// key the section does not have.
+bool readSourceKey(const KeyLine &k, TImportScript &S, QStringList &select, bool &Known)
 {
     TReaderConnection &R = S.Source;
     const QString &key = k.Key;
@@ -141,10 +156,13 @@ bool readSourceKey(const KeyLine &k, TImportScript &S, QStringList &select)
             E.ShowSystemTables = u.startsWith(QLatin1String("TRUE"));
         return true;
     }
-    return true; // keys the engine does not read
+    if (key == QLatin1String("EXCELSHEET"))
+        return true; // written by older configurations, read by nobody
+    Known = isBlockKey(key);
+    return true;
 }
 
-bool readTargetKey(const KeyLine &k, TImportScript &S)
+bool readTargetKey(const KeyLine &k, TImportScript &S, bool &Known)
 {
     const QString &key = k.Key;
     const QString &v = k.Value;
@@ -174,7 +192,8 @@ bool readTargetKey(const KeyLine &k, TImportScript &S)
     if (key == QLatin1String("DATABASE")) { E.TargetDatabase = WideToAnsi(v); return true; }
     if (key == QLatin1String("USERNAME")) { E.TargetUserName = WideToAnsi(v); return true; }
     if (key == QLatin1String("PASSWORD")) { E.TargetPassword = WideToAnsi(v); return true; }
-    return true; // field-block lines and keys the engine does not read
+    Known = isBlockKey(key);
+    return true;
 }
 
 // ":NAME=[start,end]". Split at the last "=[": names taken from a file's
@@ -266,19 +285,24 @@ bool ReadImportScript(const QStringList &Lines, TImportScript &S, QString &Msg)
     S.Source.SourceFile.clear();
     S.Source.CrossTable = false;
 
+    S.Warnings.clear();
     QStringList select;
     const bool read = walkScript(
         Lines,
         [&](const QString &section, int i, const QString &line) {
-            bool ok = true;
+            bool ok = true, known = true;
             if (section == QLatin1String("DATASOURCE"))
-                ok = readSourceKey(splitKey(line), S, select);
+                ok = readSourceKey(splitKey(line), S, select, known);
             else if (section == QLatin1String("DATATARGET"))
-                ok = readTargetKey(splitKey(line), S);
+                ok = readTargetKey(splitKey(line), S, known);
             else if (section == QLatin1String("SOURCEFIELDS"))
                 ok = readSourceField(TrimCtl(line).toUpper(), S.SourceFields);
             if (!ok)
                 Msg = badLine(i, line);
+            else if (!known) // a misspelt key would otherwise go unnoticed
+                S.Warnings << QStringLiteral("Configuration script line %1: unknown key %2, ignored")
+                                  .arg(i + 1)
+                                  .arg(TrimCtl(line.left(line.indexOf(QLatin1Char('=')))));
             return ok;
         },
         [&](bool after, const QString &sql) { (after ? S.SqlAfter : S.SqlBefore) << sql; });
@@ -323,17 +347,20 @@ QString UnknownSourceFieldText(const QString &Field, const QString &MappedTo)
 namespace {
 
 // Reads the block whose "Field=" line is Lines[Start] into D: the eight
-// lines after it, each key once, up to a section line or the next block.
+// lines after it that are not blank, each key once, up to a section line or
+// the next block.
 // At[n] is the line of the n-th key (MAPPING, MAPPEDTO, CALCULATED, FORMAT,
 // DEFAULT, IFNULL, IFERROR, KEY), -1 when the block has none.
 bool readFieldBlock(const QStringList &Lines, qsizetype Start, qsizetype Limit, TQELFieldDef &D, qsizetype (&At)[8],
                     QString &Msg)
 {
-    static const char *const keys[] = {"MAPPING", "MAPPEDTO", "CALCULATED", "FORMAT",
-                                       "DEFAULT", "IFNULL",   "IFERROR",    "KEY"};
     std::fill(std::begin(At), std::end(At), qsizetype(-1));
-    for (qsizetype i = Start + 1; i < Limit && i <= Start + 8; ++i) {
+    int taken = 0;
+    for (qsizetype i = Start + 1; i < Limit && taken < 8; ++i) {
         const QString line = stripCR(Lines.at(i));
+        if (IsBlankText(line))
+            continue; // a blank line must not push a key out of its block
+        ++taken;
         if (isSectionLine(line))
             break;
         const KeyLine k = splitKey(line);
@@ -341,7 +368,7 @@ bool readFieldBlock(const QStringList &Lines, qsizetype Start, qsizetype Limit, 
             break; // the block was cut short: the next one starts here
         int which = -1;
         for (int n = 0; n < 8; ++n)
-            if (k.Key == QLatin1String(keys[n]))
+            if (k.Key == QLatin1String(kBlockKeys[n]))
                 which = n;
         if (which < 0 || At[which] >= 0)
             continue;
@@ -384,6 +411,56 @@ int SourceFieldIndex(const TFieldMaps &SourceFields, const QString &Name)
     return -1;
 }
 
+namespace {
+// A block name in double quotes or brackets without them; any other as it is.
+QString unquotedBlockName(const QString &Name)
+{
+    TSqlNameParts parts;
+    return ParseSqlName(Name, parts) && parts.size() == 1 && parts.first().Quoted ? parts.first().Text : Name;
+}
+} // namespace
+
+bool FieldBlockNamesColumn(const QString &Block, const QString &Column)
+{
+    const QString name = TrimCtl(Block);
+    return name.compare(Column, Qt::CaseInsensitive) == 0 ||
+           unquotedBlockName(name).compare(Column, Qt::CaseInsensitive) == 0;
+}
+
+QStringList UnmatchedFieldBlockWarnings(const QStringList &Lines, const TQELFieldDefs &Defs, const QString &Table)
+{
+    QStringList warnings;
+    for (const QString &block : FieldBlockNames(Lines)) {
+        const bool named = std::any_of(Defs.cbegin(), Defs.cend(),
+                                       [&](const TQELFieldDef &D) { return FieldBlockNamesColumn(block, D.Name); });
+        if (!named)
+            warnings << QStringLiteral("Field block ") + block + QStringLiteral(" names no column of table ") + Table +
+                            QStringLiteral("; it is ignored");
+    }
+    return warnings;
+}
+
+QString NoTargetTableText(const QStringList &Lines)
+{
+    const QString text = QStringLiteral("The configuration names no target table");
+    for (const QString &line : Lines) {
+        const QString u = AsciiUpper(TrimCtl(stripCR(line)));
+        for (const char *section : {"DATASOURCE", "DATATARGET", "SOURCEFIELDS", "SQLBEFORE", "SQLAFTER"})
+            if (u == QLatin1String(section))
+                return text;
+        if (splitKey(stripCR(line)).Key == QLatin1String("FIELD"))
+            return text;
+    }
+    return text + QStringLiteral(": nothing of its text was recognised as a configuration (no Datasource, "
+                                 "DataTarget or SourceFields section, no field block)");
+}
+
+QString NoColumnToWriteText(const QString &Table)
+{
+    return QStringLiteral("No field block maps a column of table ") + Table +
+           QStringLiteral(": there is no column to write");
+}
+
 bool ReadFieldBlocks(const QStringList &Lines, TQELFieldDefs &Defs, const TFieldMaps &SourceFields, QString &Msg)
 {
     const qsizetype limit = FieldBlocksEnd(Lines);
@@ -395,9 +472,12 @@ bool ReadFieldBlocks(const QStringList &Lines, TQELFieldDefs &Defs, const TField
         const KeyLine k = splitKey(stripCR(Lines.at(i)));
         if (k.Key != QLatin1String("FIELD"))
             continue;
-        const QString name = TrimCtl(k.Value).toCaseFolded();
-        if (!blocks.contains(name))
-            blocks.insert(name, i);
+        const QString name = TrimCtl(k.Value);
+        // A name written in quotes names the column too, unless a block
+        // names it as it stands.
+        for (const QString &n : {name.toCaseFolded(), unquotedBlockName(name).toCaseFolded()})
+            if (!blocks.contains(n))
+                blocks.insert(n, i);
     }
     QHash<QString, int> sources;
     for (size_t n = 0; n < SourceFields.size(); ++n)

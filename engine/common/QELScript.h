@@ -40,6 +40,9 @@ struct TImportScript {
     QStringList SqlBefore;
     QStringList SqlAfter;
     TImportScriptEditorKeys Editor;
+    // Key lines no section reads, as "Configuration script line 9: unknown
+    // key HeaderLine, ignored"; the script is read all the same.
+    QStringList Warnings;
 };
 
 // Reads the script's sections into S. On a malformed line (a number that is
@@ -47,9 +50,10 @@ struct TImportScript {
 // line; what was read before it stays in S.
 bool ReadImportScript(const QStringList &Lines, TImportScript &S, QString &Msg);
 
-// Reads each target field's block (the first "Field=<name>" block wins) into
-// Defs, matches SourceIndex against SourceFields and clears the value fields.
-// A field without a block keeps what it has.
+// Reads each target field's block (the first "Field=<name>" block wins: the
+// eight lines after it, blank lines not counted) into Defs, matches
+// SourceIndex against SourceFields and clears the value fields. A field
+// without a block keeps what it has.
 bool ReadFieldBlocks(const QStringList &Lines, TQELFieldDefs &Defs, const TFieldMaps &SourceFields,
                      QString &Msg);
 
@@ -83,3 +87,18 @@ QStringList FieldBlockNames(const QStringList &Lines);
 // What is said of a target field mapped to a name that is no source field:
 // it gets no value from the source.
 QString UnknownSourceFieldText(const QString &Field, const QString &MappedTo);
+
+// Whether a block's Field= name names the column: without regard to case,
+// also when the name is written in double quotes or brackets ("Order Id").
+bool FieldBlockNamesColumn(const QString &Block, const QString &Column);
+
+// The blocks of a script that name no column of Defs, each said as a
+// warning: "Field block NOPE names no column of table T; it is ignored".
+QStringList UnmatchedFieldBlockWarnings(const QStringList &Lines, const TQELFieldDefs &Defs, const QString &Table);
+
+// Why a run cannot go on without a target table; says too when nothing of
+// the text was recognised as a configuration.
+QString NoTargetTableText(const QStringList &Lines);
+
+// Why a run has nothing to write: no field block maps a column of Table.
+QString NoColumnToWriteText(const QString &Table);

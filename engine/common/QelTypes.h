@@ -260,6 +260,10 @@ struct TQELFieldDef {
     TIfNullAction IfNull = naIgnore;
     TIfErrorAction IfError = eaReject;
     QString ErrorMessage;
+    // Value is text for the target's server to read where it is no value
+    // of the engine's types: a source database's own text (infinity, a year
+    // past 9999, NaN), or a money text ("$1,234.56").
+    bool ServerText = false;
     int BindType = 0;
     int Precision = 0;
     int BufferLength = 0;

@@ -283,15 +283,15 @@ const TCompiledFormat &compiledFormat(const QString &Format)
     return c;
 }
 
-// Reads Text against Format. Stop, when given, receives the position in
-// Text where the reading stopped.
-bool readByFormat(QStringView Text, const QString &Format, TTimeStampRec &R, QString &Msg,
+// Reads Text against the format C. Stop, when given, receives the position
+// in Text where the reading stopped.
+bool readByFormat(QStringView Text, const TCompiledFormat &C, TTimeStampRec &R, QString &Msg,
                   const TFormatSettings &FS, qsizetype *Stop)
 {
     // Text and format are compared in upper case, a character at a time:
     // no copy of either per value.
     const QStringView T = Text;
-    const TCompiledFormat &C = compiledFormat(Format);
+    const QString &Format = C.Format;
     const bool *holds = C.Holds;
     TDTItem items[SlotCount];
     const auto fail = [&] {
@@ -422,12 +422,6 @@ bool readByFormat(QStringView Text, const QString &Format, TTimeStampRec &R, QSt
 }
 } // namespace
 
-bool TryStrToDateTimeByFormat(const QString &Text, const QString &Format, TTimeStampRec &R, QString &Msg,
-                              const TFormatSettings &FS)
-{
-    return readByFormat(Text, Format, R, Msg, FS, nullptr);
-}
-
 namespace {
 // Digits from I on, at least Min and at most Max of them; I moves past them.
 bool isoNumber(QStringView T, qsizetype &I, int Min, int Max, int &Value)
@@ -456,6 +450,31 @@ struct TTimeParts {
     bool Zone = false;
     int ZoneMinutes = 0;
 };
+
+// A zone from I to the end of T, after blanks or not: "Z", "+02", "+0200"
+// or "+02:00". False for anything else; I then stands after the blanks.
+bool readZone(QStringView T, qsizetype &I, int &Minutes)
+{
+    while (I < T.size() && T.at(I) == QLatin1Char(' '))
+        ++I;
+    if (I == T.size())
+        return false;
+    qsizetype i = I;
+    const QChar sign = T.at(i++);
+    if (sign == QLatin1Char('Z') || sign == QLatin1Char('z')) {
+        Minutes = 0;
+        return i == T.size();
+    }
+    if (sign != QLatin1Char('+') && sign != QLatin1Char('-'))
+        return false;
+    int zh = 0, zm = 0;
+    if (!isoNumber(T, i, 2, 2, zh))
+        return false;
+    if ((isoChar(T, i, ':') || i < T.size()) && !isoNumber(T, i, 2, 2, zm))
+        return false;
+    Minutes = (sign == QLatin1Char('-') ? -1 : 1) * (zh * 60 + zm);
+    return i == T.size() && zh <= 23 && zm <= 59;
+}
 
 // What may follow a date, from I to the end of T: nothing, or a "T" (when
 // AllowT) or blanks, then a time "12:34", "12:34:56" or "12:34:56.123456"
@@ -489,23 +508,8 @@ bool readTimeRest(QStringView T, qsizetype I, bool AllowT, TTimeParts &P)
                 P.Nanos *= 10;
         }
     }
-    while (I < T.size() && T.at(I) == QLatin1Char(' '))
-        ++I;
-    if (I == T.size())
-        return true;
-    P.Zone = true;
-    const QChar sign = T.at(I++);
-    if (sign == QLatin1Char('Z') || sign == QLatin1Char('z'))
-        return I == T.size();
-    if (sign != QLatin1Char('+') && sign != QLatin1Char('-'))
-        return false;
-    int zh = 0, zm = 0;
-    if (!isoNumber(T, I, 2, 2, zh))
-        return false;
-    if ((isoChar(T, I, ':') || I < T.size()) && !isoNumber(T, I, 2, 2, zm))
-        return false;
-    P.ZoneMinutes = (sign == QLatin1Char('-') ? -1 : 1) * (zh * 60 + zm);
-    return I == T.size() && zh <= 23 && zm <= 59;
+    P.Zone = readZone(T, I, P.ZoneMinutes);
+    return P.Zone || I == T.size();
 }
 
 // The date and time into R when they are a real moment. 24:00:00 is the
@@ -566,11 +570,37 @@ bool TryReadDateTimeValue(QStringView Text, const QString &ShortDate, TTimeStamp
     TTimeStampRec date;
     QString msg;
     qsizetype stop = 0;
-    if (!readByFormat(t, ShortDate, date, msg, FS, &stop))
+    if (!readByFormat(t, compiledFormat(ShortDate), date, msg, FS, &stop))
         return false;
     TTimeParts time;
     return readTimeRest(t, stop, false, time)
            && storeDateTime(date.Year, date.Month, date.Day, time, R);
+}
+
+bool TryStrToDateTimeByFormat(const QString &Text, const QString &Format, TTimeStampRec &R, QString &Msg,
+                              const TFormatSettings &FS)
+{
+    const TCompiledFormat &C = compiledFormat(Format);
+    qsizetype i = 0;
+    if (!readByFormat(Text, C, R, Msg, FS, &i))
+        return false;
+    // A zone written after a date and time the format reads places the
+    // moment, as it does without a format ("...13.840Z" with an unread
+    // fraction before it too); other text after the format is ignored.
+    if (R.Year == 0 || !C.Holds[sH])
+        return true;
+    const QStringView T(Text);
+    if (i + 1 < T.size() && (T.at(i) == QLatin1Char('.') || T.at(i) == QLatin1Char(',')) && isDigit(T.at(i + 1))) {
+        i += 2;
+        while (i < T.size() && isDigit(T.at(i)))
+            ++i;
+    }
+    int minutes = 0;
+    if (readZone(T, i, minutes)) {
+        R.HasZone = true;
+        R.ZoneMinutes = int16_t(minutes);
+    }
+    return true;
 }
 
 QByteArray ZoneText(int Minutes)

@@ -2,9 +2,9 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 // An integer from position I of S to its end; Hex: "$" or "0x" after the
@@ -175,9 +175,19 @@ QString FloatToStr(double V, const TFormatSettings &FS)
     if (V == 0)
         return QStringLiteral("0");
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", V); // 15 significant digits
+    // 15 significant digits, with a point whatever the C library's locale.
+    auto r = std::to_chars(buf, buf + sizeof buf, V, std::chars_format::scientific, 14);
+    // Near the ends of the range rounding may pass them ("1.79769313486232E308"
+    // is no double): those digits are cut instead.
+    double back = 0;
+    if (std::fabs(V) > 1 && std::from_chars(buf, r.ptr, back).ec == std::errc::result_out_of_range) {
+        r = std::to_chars(buf, buf + sizeof buf, V, std::chars_format::scientific, 20);
+        const char *e = std::find(buf, r.ptr, 'e');
+        char *kept = buf + (V < 0 ? 17 : 16); // sign, first digit, point, 14 digits
+        r.ptr = std::copy(e, static_cast<const char *>(r.ptr), kept);
+    }
     // Split into digits and exponent, then lay out in general format.
-    QByteArray s(buf);
+    QByteArray s(buf, r.ptr - buf);
     const bool neg = s.startsWith('-');
     if (neg)
         s.remove(0, 1);
@@ -206,6 +216,25 @@ QString FloatToStr(double V, const TFormatSettings &FS)
     }
     return neg ? QLatin1Char('-') + out : out;
 }
+
+namespace {
+template <class T> QString shortestText(T V, QChar DecimalSeparator)
+{
+    if (std::isnan(V))
+        return QStringLiteral("NaN");
+    if (std::isinf(V))
+        return V < 0 ? QStringLiteral("-Infinity") : QStringLiteral("Infinity");
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, V);
+    QString out = QString::fromLatin1(buf, r.ptr - buf);
+    if (DecimalSeparator != QLatin1Char('.'))
+        out.replace(QLatin1Char('.'), DecimalSeparator);
+    return out;
+}
+} // namespace
+
+QString ShortestFloatText(double V, QChar DecimalSeparator) { return shortestText(V, DecimalSeparator); }
+QString ShortestFloatText(float V, QChar DecimalSeparator) { return shortestText(V, DecimalSeparator); }
 
 QString RecordsPerSecondText(int64_t Count, double Msecs)
 {

@@ -28,8 +28,14 @@ bool TryStrToFloat(QStringView S, double &Value, QChar DecimalSeparator);
 bool IsNumberText(QStringView S, QChar DecimalSeparator);
 bool IsNumberText(QByteArrayView S, char DecimalSeparator = '.');
 // General format with up to 15 significant digits and the locale's decimal
-// separator ("1.5", "1E20", "1.5E-7").
+// separator ("1.5", "1E20", "1.5E-7"); digits that would round past the
+// largest double are cut instead.
 QString FloatToStr(double V, const TFormatSettings &FS = FormatSettings());
+// The shortest text that reads back as the same value, every digit it
+// needs ("0.1", "1.7976931348623157e+308", "-0"); "NaN", "Infinity" and
+// "-Infinity" as PostgreSQL writes them.
+QString ShortestFloatText(double V, QChar DecimalSeparator);
+QString ShortestFloatText(float V, QChar DecimalSeparator);
 // Records per second over a span, cut to two decimals, as FloatToStr text;
 // "1" when no time has passed.
 QString RecordsPerSecondText(int64_t Count, double Msecs);

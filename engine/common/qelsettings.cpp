@@ -24,12 +24,33 @@ TFormatSettings TFormatSettings::Invariant()
     return FS;
 }
 
-TFormatSettings TFormatSettings::FromSystemLocale() { return FromLocale(QLocale::system()); }
+QString LocaleNameOf(const char *Category)
+{
+    for (const char *variable : {"LC_ALL", Category, "LANG"})
+        if (QString name = qEnvironmentVariable(variable); !name.isEmpty())
+            return name;
+    return QStringLiteral("C");
+}
 
-TFormatSettings TFormatSettings::FromLocale(const QLocale &Locale)
+TFormatSettings TFormatSettings::FromSystemLocale()
+{
+    // Qt's system locale names its language after LC_MESSAGES: under
+    // LANG=C it would hide a LC_NUMERIC or LC_TIME of a country.
+    return FromLocales(QLocale(LocaleNameOf("LC_NUMERIC")), QLocale(LocaleNameOf("LC_TIME")));
+}
+
+TFormatSettings TFormatSettings::FromLocale(const QLocale &Locale) { return FromLocales(Locale, Locale); }
+
+TFormatSettings TFormatSettings::FromLocales(const QLocale &Numeric, const QLocale &Time)
 {
     TFormatSettings FS = Invariant();
-    const QLocale &loc = Locale;
+    const QString dp = Numeric.decimalPoint();
+    if (dp.size() == 1)
+        FS.DecimalSeparator = dp.at(0);
+    const QString gs = Numeric.groupSeparator();
+    if (gs.size() == 1)
+        FS.ThousandSeparator = gs.at(0);
+    const QLocale &loc = Time;
     if (loc.language() == QLocale::C) {
         FS.ShortDateFormat = QStringLiteral("yyyy-mm-dd");
         FS.DateSeparator = QLatin1Char('-');
@@ -52,12 +73,6 @@ TFormatSettings TFormatSettings::FromLocale(const QLocale &Locale)
         FS.AMString = loc.amText();
     if (!loc.pmText().isEmpty())
         FS.PMString = loc.pmText();
-    const QString dp = loc.decimalPoint();
-    if (dp.size() == 1)
-        FS.DecimalSeparator = dp.at(0);
-    const QString gs = loc.groupSeparator();
-    if (gs.size() == 1)
-        FS.ThousandSeparator = gs.at(0);
     // The short date pattern's first non-letter is the date separator; the
     // order of its first d, M and y letters is the order of the parts.
     const QString sd = loc.dateFormat(QLocale::ShortFormat);

@@ -34,9 +34,19 @@ struct TFormatSettings {
     // the century); without a country (the C or POSIX locale) it is ISO
     // 8601, yyyy-mm-dd. The long time is hh:nn:ss on the 24-hour clock.
     static TFormatSettings FromLocale(const QLocale &Locale);
+    // Numbers (separators) of one locale, dates and times (names, order,
+    // separators) of another.
+    static TFormatSettings FromLocales(const QLocale &Numeric, const QLocale &Time);
+    // Numbers follow LC_NUMERIC, dates and times LC_TIME, each overridden
+    // by LC_ALL and standing in for by LANG, as POSIX has it.
     static TFormatSettings FromSystemLocale();
     static TFormatSettings Invariant(); // English names, "/" ":" "." separators
 };
+
+// The name of the locale a category ("LC_NUMERIC", "LC_TIME") follows in
+// the environment: LC_ALL, the category's own variable, then LANG; "C"
+// when none is set.
+QString LocaleNameOf(const char *Category);
 
 // The settings every routine without an explicit argument uses.
 const TFormatSettings &FormatSettings();

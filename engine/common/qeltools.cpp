@@ -1,6 +1,7 @@
 #include "qeltools.h"
 
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cstring>
@@ -113,6 +114,15 @@ void AssignValue(QByteArray &Dst, const QByteArray &Src)
     Dst.resize(Src.size());
     if (!Src.isEmpty())
         memcpy(Dst.data(), Src.constData(), size_t(Src.size()));
+}
+
+QString AnsiToWide(QByteArrayView S)
+{
+    if (S.isNull())
+        return QString();
+    QStringDecoder decode(QStringDecoder::System,
+                          QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decode(S);
 }
 
 QString TrimLeftCtl(const QString &S)
@@ -242,6 +252,38 @@ bool IsBlankText(const QString &S)
         if (c.unicode() > 32)
             return false;
     return true;
+}
+
+QString LogValue(QStringView Value)
+{
+    qsizetype shown = std::min(Value.size(), kLogValueChars);
+    if (shown < Value.size() && shown > 0 && Value.at(shown - 1).isHighSurrogate())
+        --shown; // never half a character
+    QString r;
+    r.reserve(shown + 16);
+    for (QChar c : Value.first(shown)) {
+        switch (c.unicode()) {
+        case '\r': r += QStringLiteral("\\r"); break;
+        case '\n': r += QStringLiteral("\\n"); break;
+        case '\t': r += QStringLiteral("\\t"); break;
+        default:
+            if (c.unicode() < 32 || c.unicode() == 127)
+                r += QStringLiteral("\\x%1").arg(int(c.unicode()), 2, 16, QLatin1Char('0'));
+            else
+                r += c;
+        }
+    }
+    if (shown < Value.size())
+        r += QStringLiteral("\u2026[%1 characters]").arg(Value.size());
+    return r;
+}
+
+QString OneLogLine(QString Message)
+{
+    Message.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    Message.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    Message.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return Message;
 }
 
 QString TransformationTypeText(TTransformationType T)
@@ -406,6 +448,12 @@ uint8_t SqlTypeToFieldKind(const QString &T)
     return fkChar;
 }
 
+
+bool IsMoneyTypeName(const QString &TypeName)
+{
+    const QString base = AsciiUpper(TrimCtl(TypeName.section(QLatin1Char('('), 0, 0)));
+    return base == QLatin1String("MONEY") || base == QLatin1String("SMALLMONEY");
+}
 
 QString CollapseSpaces(const QString &S)
 {

@@ -47,7 +47,9 @@ template <class Fn> bool Guarded(QString &Msg, Fn &&F)
 }
 
 // --- conversions between wide and 8-bit text (system code page) ---
-inline QString AnsiToWide(const QByteArray &S) { return QString::fromLocal8Bit(S); }
+// Every character is kept, a U+FEFF at the start too: a file's own
+// byte-order mark is for its reader to skip.
+QString AnsiToWide(QByteArrayView S);
 inline QByteArray WideToAnsi(const QString &S) { return S.toLocal8Bit(); }
 // UTF-8 of S in Out's own storage, as QString::toUtf8 gives it (a lone
 // surrogate becomes '?'). The system code page is UTF-8 here, so this is
@@ -91,11 +93,14 @@ bool SameTextAscii(QStringView A, QStringView B);
 void SplitQuotedLine(const QString &Line, const QString &Delimiter, const QString &Quote, int Count,
                      StringArray &Values);
 
-// Field walk shared with the source reader. Calls Emit(index, text) for each
-// field in order, at most MaxCount times; returns how many were emitted.
-// A field starting with Q ends at the next Q immediately followed by D, any
-// other at the next D; matches never overlap. A quoted last field loses its
-// closing Q when it has one. An empty D yields nothing.
+// How a field walk ended: the index of the field whose opening quote the
+// line never closes (-1 when none), and whether anything but delimiters
+// follows the last field taken.
+struct TSplitEnd {
+    int Unclosed = -1;
+    bool More = false;
+};
+
 // Where the unit C next occurs in L from From on; -1 when it does not.
 inline qsizetype IndexOfUnit(QStringView L, QChar C, qsizetype From) { return L.indexOf(C, From); }
 inline qsizetype IndexOfUnit(QByteArrayView L, char C, qsizetype From)
@@ -104,10 +109,16 @@ inline qsizetype IndexOfUnit(QByteArrayView L, char C, qsizetype From)
     return p ? static_cast<const char *>(p) - L.data() : -1;
 }
 
+// Field walk shared with the source reader. Calls Emit(index, text) for each
+// field in order, at most MaxCount times; returns how many were emitted.
+// A field starting with Q ends at the next Q immediately followed by D, any
+// other at the next D; matches never overlap. A quoted last field loses its
+// closing Q when it has one. An empty D yields nothing.
 // The same walk over UTF-8 bytes (with the delimiter and quote as UTF-8)
 // finds the same fields in valid UTF-8 as in its text: a character's bytes
 // never match inside another's.
-template <class View, class EmitFn> int SplitViewFields(View L, View D, View Q, int MaxCount, EmitFn &&Emit)
+template <class View, class EmitFn>
+int SplitViewFields(View L, View D, View Q, int MaxCount, EmitFn &&Emit, TSplitEnd *End = nullptr)
 {
     if (D.isEmpty() || MaxCount <= 0)
         return 0;
@@ -140,6 +151,8 @@ template <class View, class EmitFn> int SplitViewFields(View L, View D, View Q, 
                 View rest = start <= len ? L.sliced(start) : View();
                 if (rest.size() >= Q.size() && rest.endsWith(Q))
                     rest.chop(Q.size());
+                else if (End)
+                    End->Unclosed = n;
                 Emit(n++, rest);
                 pos = len;
             }
@@ -154,23 +167,36 @@ template <class View, class EmitFn> int SplitViewFields(View L, View D, View Q, 
             }
         }
     }
+    if (End) {
+        while (pos < len && L.sliced(pos).startsWith(D))
+            pos += D.size();
+        End->More = pos < len;
+    }
     return n;
 }
 template <class EmitFn>
-int SplitFields(QStringView L, QStringView D, QStringView Q, int MaxCount, EmitFn &&Emit)
+int SplitFields(QStringView L, QStringView D, QStringView Q, int MaxCount, EmitFn &&Emit, TSplitEnd *End = nullptr)
 {
-    return SplitViewFields(L, D, Q, MaxCount, Emit);
+    return SplitViewFields(L, D, Q, MaxCount, Emit, End);
 }
 template <class EmitFn>
-int SplitFields(QByteArrayView L, QByteArrayView D, QByteArrayView Q, int MaxCount, EmitFn &&Emit)
+int SplitFields(QByteArrayView L, QByteArrayView D, QByteArrayView Q, int MaxCount, EmitFn &&Emit,
+                TSplitEnd *End = nullptr)
 {
-    return SplitViewFields(L, D, Q, MaxCount, Emit);
+    return SplitViewFields(L, D, Q, MaxCount, Emit, End);
 }
 
 // Count characters from Start (1-based); a Start below 1 counts from the end.
 QString CopyFromEnd(const QString &S, int Start, int Count);
 QString RemoveControlChars(const QString &S);
 bool IsBlankText(const QString &S);
+// A value as a log line names it: on one line (CR, LF and TAB written as \r,
+// \n and \t, other control characters as \xNN) and cut after
+// kLogValueChars characters, the length of the whole said in brackets.
+constexpr qsizetype kLogValueChars = 200;
+QString LogValue(QStringView Value);
+// A message as one line of the log: every line break becomes a blank.
+QString OneLogLine(QString Message);
 
 QString TransformationTypeText(TTransformationType T);
 QString MappingKindText(TMappingType K);
@@ -197,6 +223,8 @@ enum : uint8_t {
     fkDate = 7, fkSmallDateTime = 8, fkTimeStamp = 9
 };
 uint8_t SqlTypeToFieldKind(const QString &TypeName);
+// MONEY or SMALLMONEY, in any case, with or without a size.
+bool IsMoneyTypeName(const QString &TypeName);
 
 QString CollapseSpaces(const QString &S);
 // Upper and lower case by the full Unicode rules (a character may become

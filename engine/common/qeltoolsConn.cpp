@@ -214,7 +214,10 @@ QString LoadTextFile(const QString &FileName)
     QFile f(FileName);
     if (!f.open(QIODevice::ReadOnly))
         throw EQelError(QStringLiteral("Cannot open file ") + FileName + QStringLiteral(": ") + f.errorString());
-    return AnsiToWide(f.readAll());
+    QByteArray bytes = f.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    return AnsiToWide(bytes);
 }
 
 QString FindOracleHome()

@@ -2,6 +2,7 @@
 
 #include "qeltools.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,9 +14,10 @@ QString FloatToExprText(double V)
     if (V == 0.0)
         V = 0.0; // no "-0"
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14E", std::fabs(V));
-    // buf: d.ddddddddddddddE+xx (two or three exponent digits)
-    const char *e = std::strchr(buf, 'E');
+    // d.dddddddddddddde+xx (two or three exponent digits), with a point
+    // whatever the C library's locale.
+    *std::to_chars(buf, buf + sizeof buf - 1, std::fabs(V), std::chars_format::scientific, 14).ptr = '\0';
+    const char *e = std::strchr(buf, 'e');
     const int exp = std::atoi(e + 1);
     char out[40];
     std::snprintf(out, sizeof out, "%c%.*sE%c%04d", V < 0 ? '-' : ' ', int(e - buf), buf, exp < 0 ? '-' : '+',

@@ -4,6 +4,7 @@
 #include "ODBCHInternal.h"
 #include "qeltools.h"
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -50,7 +51,7 @@ QStringList SplitDelimited(const QString &Text)
     return list;
 }
 
-bool AllocStatement(TOdbcDbc &Dbc, TOdbcStmt &Stmt, QString &Msg)
+bool AllocStatement(SQLHDBC Dbc, TOdbcStmt &Stmt, QString &Msg)
 {
     return AllocChecked(Stmt, Dbc, msgAllocStmt, Msg);
 }
@@ -98,6 +99,34 @@ bool ForEachRow(TOdbcStmt &Stmt, const char *Text, QString &Msg, RowFn &&Row)
             return false;
         }
     }
+}
+TNameFolding nameFolding(SQLHDBC Dbc)
+{
+    SQLUSMALLINT c = 0;
+    if (!SQL_SUCCEEDED(Odbc.SQLGetInfoW(Dbc, SQL_IDENTIFIER_CASE, &c, sizeof c, nullptr)))
+        return nfAsWritten;
+    return c == SQL_IC_UPPER ? nfUpper : c == SQL_IC_LOWER ? nfLower : nfAsWritten;
+}
+
+// Every table of the catalogue as catalog, schema and name.
+bool catalogueRows(SQLHDBC Dbc, bool ShowSystemTables, std::vector<TOdbcTableName> &List, QString &Msg)
+{
+    TOdbcStmt stmt;
+    if (!AllocChecked(stmt, Dbc, msgAllocStmt, Msg))
+        return false;
+    if (Odbc.SQLTablesW(stmt, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0) != SQL_SUCCESS) {
+        Msg = FailText(msgTables, stmt);
+        return false;
+    }
+    return ForEachRow(stmt, msgTables, Msg, [&](QString &Err) {
+        TOdbcTableName n;
+        if (!ColumnText(stmt, 1, n.Catalog, Err) || !ColumnText(stmt, 2, n.Schema, Err) ||
+            !ColumnText(stmt, 3, n.Name, Err) || !ColumnText(stmt, 4, n.Type, Err))
+            return false;
+        if (ShowSystemTables || n.Type != QLatin1String("SYSTEM TABLE"))
+            List.push_back(n);
+        return true;
+    });
 }
 } // namespace
 
@@ -202,15 +231,19 @@ bool ListDataSources(QStringList &List, QString &Msg)
     return true;
 }
 
-QString QuoteOdbcName(const QString &Name)
+QString QuoteOdbcName(const QString &Name, TNameFolding Folding)
 {
-    if (Name.contains(QLatin1Char(' ')) || Name.contains(QLatin1Char('$')) || Name.contains(QLatin1Char('-')))
-        return QLatin1Char('"') + Name + QLatin1Char('"');
-    return Name;
+    const bool quote = std::any_of(Name.cbegin(), Name.cend(), [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('$') || c == QLatin1Char('-') || c == QLatin1Char('.') ||
+               c == QLatin1Char('"');
+    }) || Name.startsWith(QLatin1Char('[')) || Name.startsWith(QLatin1Char('`')) || FoldSqlName(Name, Folding) != Name;
+    return quote ? QuoteSqlIdentifier(Name, QStringLiteral("\"")) : Name;
 }
 
-bool ListOdbcTableNames(const QString &DsnOrConnectionString, const QString &UserName, const QString &Password,
-                        std::vector<TOdbcTableName> &List, QString &Msg, bool ShowSystemTables)
+namespace {
+// The catalogue's tables and how the database folds names written without quotes.
+bool listTables(const QString &DsnOrConnectionString, const QString &UserName, const QString &Password,
+                std::vector<TOdbcTableName> &List, TNameFolding &Folding, QString &Msg, bool ShowSystemTables)
 {
     List.clear();
     TOdbcEnv env;
@@ -219,24 +252,18 @@ bool ListOdbcTableNames(const QString &DsnOrConnectionString, const QString &Use
         Msg = Prefix(msgConnectDsn) + MaskPasswords(DsnOrConnectionString);
         return false;
     }
-    TOdbcStmt stmt;
-    if (!AllocStatement(dbc, stmt, Msg))
-        return false;
-    if (Odbc.SQLTablesW(stmt, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0) != SQL_SUCCESS) {
-        Msg = FailText(msgTables, stmt);
-        return false;
-    }
+    Folding = nameFolding(dbc);
+    return catalogueRows(dbc, ShowSystemTables, List, Msg);
+}
+} // namespace
+
+bool ListOdbcTableNames(const QString &DsnOrConnectionString, const QString &UserName, const QString &Password,
+                        std::vector<TOdbcTableName> &List, QString &Msg, bool ShowSystemTables)
+{
     std::vector<TOdbcTableName> names;
-    const bool ok = ForEachRow(stmt, msgTables, Msg, [&](QString &Err) {
-        TOdbcTableName n;
-        if (!ColumnText(stmt, 1, n.Catalog, Err) || !ColumnText(stmt, 2, n.Schema, Err) ||
-            !ColumnText(stmt, 3, n.Name, Err) || !ColumnText(stmt, 4, n.Type, Err))
-            return false;
-        if (ShowSystemTables || n.Type != QLatin1String("SYSTEM TABLE"))
-            names.push_back(n);
-        return true;
-    });
-    if (!ok)
+    TNameFolding folding = nfAsWritten;
+    List.clear();
+    if (!listTables(DsnOrConnectionString, UserName, Password, names, folding, Msg, ShowSystemTables))
         return false;
     List = std::move(names);
     return true;
@@ -247,16 +274,19 @@ bool ListOdbcTables(const QString &DsnOrConnectionString, const QString &UserNam
 {
     List.clear();
     std::vector<TOdbcTableName> names;
-    if (!ListOdbcTableNames(DsnOrConnectionString, UserName, Password, names, Msg, ShowSystemTables))
+    TNameFolding folding = nfAsWritten;
+    if (!listTables(DsnOrConnectionString, UserName, Password, names, folding, Msg, ShowSystemTables))
         return false;
+    // A name the database would fold otherwise is listed in quotes, so the
+    // list names the very table when a configuration takes it up.
+    const auto name = [folding](const QString &Part) { return QuoteOdbcName(Part, folding); };
     for (const TOdbcTableName &n : names) {
         if (n.Schema.isEmpty())
-            List << QuoteOdbcName(n.Name);
+            List << name(n.Name);
         else if (n.Catalog.isEmpty())
-            List << QuoteOdbcName(n.Schema) + QLatin1Char('.') + QuoteOdbcName(n.Name);
+            List << name(n.Schema) + QLatin1Char('.') + name(n.Name);
         else
-            List << QuoteOdbcName(n.Catalog) + QLatin1Char('.') + QuoteOdbcName(n.Schema) + QLatin1Char('.') +
-                        QuoteOdbcName(n.Name);
+            List << name(n.Catalog) + QLatin1Char('.') + name(n.Schema) + QLatin1Char('.') + name(n.Name);
     }
     return true;
 }
@@ -290,6 +320,50 @@ QString dbmsInfo(SQLHDBC Dbc, SQLUSMALLINT What)
 
 QString OdbcDbmsName(SQLHDBC Dbc) { return dbmsInfo(Dbc, SQL_DBMS_NAME); }
 
+QString OdbcNameQuote(SQLHDBC Dbc)
+{
+    // SQL Server's statements have always named things in brackets.
+    if (OdbcDbmsName(Dbc).contains(QLatin1String("SQL Server"), Qt::CaseInsensitive))
+        return QStringLiteral("[");
+    return TrimCtl(dbmsInfo(Dbc, SQL_IDENTIFIER_QUOTE_CHAR));
+}
+
+bool FindOdbcTable(SQLHDBC Dbc, const QString &Name, const QString &Noun, TSqlTable &Table, QString &Err)
+{
+    TSqlNameLookup lookup;
+    lookup.Quote = OdbcNameQuote(Dbc);
+    lookup.Folding = nameFolding(Dbc);
+    lookup.Probe = [Dbc](const QString &SqlName) {
+        TOdbcStmt stmt;
+        QString ignored;
+        return AllocChecked(stmt, Dbc, msgAllocStmt, ignored) &&
+               SQL_SUCCEEDED(OdbcExecDirectText(Dbc, stmt,
+                                                QStringLiteral("select * from ") + SqlName + QStringLiteral(" where 1=2")));
+    };
+    lookup.Catalogue = [Dbc] {
+        std::vector<TOdbcTableName> names;
+        QString ignored; // a catalogue that cannot be listed matches nothing
+        catalogueRows(Dbc, true, names, ignored);
+        QList<QStringList> rows;
+        for (const TOdbcTableName &n : names)
+            rows << QStringList{n.Catalog, n.Schema, n.Name};
+        return rows;
+    };
+    return FindSqlTable(Name, lookup, Noun, Table, Err);
+}
+
+bool FindOdbcTable(const QString &ServerOrDsn, const QString &Database, const QString &UserName,
+                   const QString &Password, const QString &Name, const QString &Noun, TSqlTable &Table, QString &Err)
+{
+    TOdbcEnv env;
+    TOdbcDbc dbc;
+    if (!ConnectForCatalogue(ServerOrDsn, Database, UserName, Password, env, dbc, Err))
+        return false;
+    const bool found = FindOdbcTable(dbc, Name, Noun, Table, Err);
+    OdbcDisconnect(env, dbc);
+    return found;
+}
+
 TOdbcStatementLimits OdbcStatementLimits(SQLHDBC Dbc)
 {
     TOdbcStatementLimits limits;
@@ -316,16 +390,23 @@ bool ListPrimaryKeys(const QString &DsnOrConnectionString, const QString &UserNa
                      const QString &Table, QStringList &List, QString &Msg)
 {
     List.clear();
-    const QStringList parts = Table.split(QLatin1Char('.'));
-    const QString name = parts.last();
-    // The schema goes along: drivers look for an unqualified table in the
-    // current schema only.
-    QString schema = parts.size() > 1 ? parts[parts.size() - 2] : QString();
-    schema.remove(QLatin1Char('[')).remove(QLatin1Char(']')).remove(QLatin1Char('"'));
     TOdbcEnv env;
     TOdbcDbc dbc;
     if (!OdbcConnect(env, dbc, DsnOrConnectionString, UserName, Password, Msg))
         return false;
+    return ListPrimaryKeys(dbc, Table, List, Msg);
+}
+
+bool ListPrimaryKeys(SQLHDBC dbc, const QString &Table, QStringList &List, QString &Msg)
+{
+    List.clear();
+    TSqlNameParts parts;
+    if (!ParseSqlName(Table, parts))
+        parts = {{Table, false}};
+    const QString name = parts.last().Text;
+    // The schema goes along: drivers look for an unqualified table in the
+    // current schema only.
+    const QString schema = parts.size() > 1 ? parts[parts.size() - 2].Text : QString();
     TOdbcStmt stmt;
     if (!AllocStatement(dbc, stmt, Msg))
         return false;
@@ -416,19 +497,28 @@ bool GetOdbcTableFields(const QString &ServerOrDsn, const QString &Database, con
     TOdbcDbc dbc;
     if (!ConnectForCatalogue(ServerOrDsn, Database, UserName, Password, env, dbc, Msg))
         return false;
+    const bool ok = GetOdbcTableFields(dbc, Table, Descs, Msg);
+    OdbcDisconnect(env, dbc);
+    return ok;
+}
+
+bool GetOdbcTableFields(SQLHDBC dbc, const QString &Table, TODBCFieldDescs &Descs, QString &Msg)
+{
+    Descs.clear();
+    TSqlTable found;
+    if (!FindOdbcTable(dbc, Table, QStringLiteral("The table"), found, Msg))
+        return false;
 
     // A trial select reveals the base table and the result columns.
     TOdbcStmt trial;
     if (!AllocStatement(dbc, trial, Msg))
         return false;
-    const QString sql = QLatin1String("select * from ") + Table + QLatin1String(" where 1=2");
+    const QString sql = QLatin1String("select * from ") + found.Sql + QLatin1String(" where 1=2");
     if (OdbcExecDirectText(dbc, trial, sql) != SQL_SUCCESS) {
-        Msg = Prefix(msgTrialSelectA) + Table + Prefix(msgTrialSelectB);
+        Msg = Prefix(msgTrialSelectA) + found.Sql + Prefix(msgTrialSelectB);
         GetOdbcErrorText(trial, SQL_HANDLE_STMT, Msg);
         return false;
     }
-    QString table = Table;
-    table.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
     // The column count first: some drivers cannot give it once asked for names.
     SQLLEN n = 0;
     if (Odbc.SQLColAttributeW(trial, 1, SQL_DESC_COUNT, nullptr, 0, nullptr, &n) != SQL_SUCCESS) {
@@ -451,18 +541,13 @@ bool GetOdbcTableFields(const QString &ServerOrDsn, const QString &Database, con
     trial.Free();
 
     if (names[2].isEmpty()) {
-        StringArray parts;
-        SplitQuotedLine(table, QStringLiteral("."), QStringLiteral("\""), 3, parts);
-        if (!parts[2].isEmpty()) {
-            names[0] = parts[0];
-            names[1] = parts[1];
-            names[2] = parts[2];
-        } else if (!parts[1].isEmpty()) {
-            names[1] = parts[0];
-            names[2] = parts[1];
-        } else {
-            names[2] = parts[0];
-        }
+        // The driver names no base table: the parts found stand for it.
+        const QStringList &parts = found.Parts;
+        names[2] = parts.last();
+        if (parts.size() > 1)
+            names[1] = parts[parts.size() - 2];
+        if (parts.size() > 2)
+            names[0] = parts[parts.size() - 3];
     }
 
     TOdbcStmt cols;
@@ -480,6 +565,7 @@ bool GetOdbcTableFields(const QString &ServerOrDsn, const QString &Database, con
     std::map<std::pair<QString, QString>, std::vector<TCatalogueColumn>> groups;
     std::vector<std::pair<QString, QString>> order;
     const SQLUSMALLINT typeModifier = TypeModifierColumn(cols);
+    const bool sqlite = IsSqlite(dbc);
     const bool ok = ForEachRow(cols, msgColumns, Msg, [&](QString &Err) {
         QString cat, schema, tab;
         TCatalogueColumn c;
@@ -505,7 +591,7 @@ bool GetOdbcTableFields(const QString &ServerOrDsn, const QString &Database, con
         };
         if (tab.compare(names[2], Qt::CaseInsensitive) != 0 || differs(schema, names[1]) || differs(cat, names[0]))
             return true;
-        d.SqlType = d.BindType = dataType;
+        d.SqlType = d.BindType = ColumnSqlType(d.TypeName, dataType, sqlite);
         d.Precision = d.Scale = digits;
         d.Mandatory = nullable != SQL_NULLABLE;
         MapCatalogueColumn(d);
@@ -538,8 +624,6 @@ bool GetOdbcTableFields(const QString &ServerOrDsn, const QString &Database, con
                 d = c.Desc;
                 d.ColumnNo = c.Ordinal;
             }
-    cols.Free();
-    OdbcDisconnect(env, dbc);
     Descs = std::move(descs);
     return true;
 }

@@ -18,9 +18,10 @@ inline SQLWCHAR *WText(const QString &S)
 }
 // Null for an empty text, as the catalogue calls want "no restriction".
 inline SQLWCHAR *WTextOrNull(const QString &S) { return S.isEmpty() ? nullptr : WText(S); }
+// Every unit as it stands: a U+FEFF at the start is a character, no byte-order mark.
 inline QString FromWText(const SQLWCHAR *S, qsizetype Chars)
 {
-    return QString::fromUtf16(reinterpret_cast<const char16_t *>(S), Chars);
+    return QString(reinterpret_cast<const QChar *>(S), Chars);
 }
 // UTF-16 text up to its zero terminator, at most MaxChars characters.
 QString FromWTextZ(const SQLWCHAR *S, qsizetype MaxChars);
@@ -41,6 +42,9 @@ inline QString Prefix(const char *Text) { return QLatin1String(Text); }
 // handle, in order; states and messages trimmed.
 void ForEachDiagRecord(SQLHANDLE Handle, SQLSMALLINT HandleType,
                        const std::function<void(const QString &, SQLINTEGER, const QString &)> &F);
+// Before + the statement + After, followed by the diagnostics of the handle;
+// a statement of more than 2,000 characters is cut there, its length said.
+QString StatementFailText(const char *Before, const QString &Sql, const char *After, const TOdbcHandle &H);
 // Prefix followed by the diagnostics of the handle.
 QString FailText(const char *Prefix, SQLHANDLE Handle, SQLSMALLINT HandleType);
 inline QString FailText(const char *Text, const TOdbcHandle &H) { return FailText(Text, H.Handle(), H.Type()); }
@@ -52,11 +56,6 @@ bool AllocChecked(TOdbcHandle &H, SQLHANDLE Parent, const char *Text, QString &M
 
 // "DRIVER={SQL Server};SERVER=..;UID=..;PWD=.." with every value quoted as needed.
 QString SqlServerConnectionString(const QString &Server, const QString &UserName, const QString &Password);
-
-// Connects by data source or connection string, or, with a database given,
-// to that SQL Server database with bulk copy allowed.
-bool ConnectForCatalogue(const QString &ServerOrDsn, const QString &Database, const QString &UserName,
-                         const QString &Password, TOdbcEnv &Env, TOdbcDbc &Dbc, QString &Msg);
 
 // Reads column Column of the current row whole, as text (C type SQL_C_WCHAR or
 // SQL_C_CHAR) or as bytes one character each (SQL_C_BINARY). IsNull tells NULL.
@@ -75,3 +74,10 @@ bool ParseOdbcDateTime(QByteArrayView Text, QDate &Date, QTime &Time);
 bool ParseOdbcTime(QByteArrayView Text, QTime &Time);
 // A finite number in C notation, and nothing else.
 bool ParseFiniteDouble(QByteArrayView Text, double &Value);
+
+// The SQL type a column is taken for where the driver's would bend its
+// values: PostgreSQL's money is described as a float, which would round it;
+// SQLite's INTEGER as 32-bit though it holds 64 bits, and its NUMERIC and
+// DECIMAL as a double or as text. Sqlite: the column is SQLite's.
+int ColumnSqlType(const QString &TypeName, int SqlType, bool Sqlite);
+bool IsSqlite(SQLHDBC Dbc);

@@ -1,6 +1,7 @@
 #pragma once
 // Message prefixes of the ODBC access layer, exactly as callers and logs show
-// them; each is followed by the diagnostics text of the handle concerned.
+// them; each is followed by the diagnostics text of the handle concerned. A
+// pair ending in A and B stands around the statement that was sent.
 
 #define ODBC_MSG(name, text) inline constexpr char name[] = text;
 
@@ -33,11 +34,13 @@ ODBC_MSG(msgTrialSelectA, "SQLExecDirect(FHSMT,PChar ('select * from ")
 ODBC_MSG(msgTrialSelectB, " where 1=2'), SQL_NTS) Failed:")
 ODBC_MSG(msgColumns, "SQLColumns Failed:")
 ODBC_MSG(msgGetInfo, "SQLGetInfo Failed:")
-ODBC_MSG(msgOpenQuery, "SQLExecDirect(FHSMT,PChar ('+sql+'), SQL_NTS) Failed:")
+ODBC_MSG(msgOpenQueryA, "SQLExecDirect(FHSMT,PChar ('")
+ODBC_MSG(msgOpenQueryB, "'), SQL_NTS) Failed:")
 ODBC_MSG(msgSetStmtAttr, "SQLSetStmtAttr Failed:")
 
 ODBC_MSG(msgPrepareAlloc, "SQLAllocHandle(SQL_HANDLE_STMT, FHDBC, FHSMT) Failed:")
-ODBC_MSG(msgPrepare, "SQLPrepare(FHSMT,PChar ('+sql+'), SQL_NTS) Failed:")
+ODBC_MSG(msgPrepareA, "SQLPrepare(FHSMT,PChar ('")
+ODBC_MSG(msgPrepareB, "'), SQL_NTS) Failed:")
 ODBC_MSG(msgExecAlloc, "SQLAllocHandle Failed:")
 ODBC_MSG(msgBindField, " Field: ")
 ODBC_MSG(msgBindValue, " Value: ")

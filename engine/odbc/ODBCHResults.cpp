@@ -158,16 +158,17 @@ QString TimeText(const QTime &T)
 }
 
 // The value text of a column read as 8-bit text: numbers, dates and times
-// in the formats of the value texts, any other text as it stands.
+// in the forms the descriptor asks for, any other text as it stands.
 void SetCharText(TODBCFieldDesc &D, QByteArrayView S)
 {
+    const bool whole = D.Texts == vtWhole;
     switch (D.SqlType) {
     case SQL_FLOAT:
     case SQL_REAL:
     case SQL_DOUBLE: {
         double v = 0;
         if (ParseFiniteDouble(S, v)) {
-            D.Value = FloatToStr(v);
+            D.Value = whole ? ShortestFloatText(v, FormatSettings().DecimalSeparator) : FloatToStr(v);
             return;
         }
         break;
@@ -186,7 +187,7 @@ void SetCharText(TODBCFieldDesc &D, QByteArrayView S)
     case SQL_TYPE_TIMESTAMP: {
         QDate d;
         QTime t;
-        if (ParseOdbcDateTime(S, d, t)) {
+        if (!whole && ParseOdbcDateTime(S, d, t)) {
             // The time goes when it is exactly midnight; fractions never show.
             const QTime seconds(t.hour(), t.minute(), t.second());
             D.Value = seconds == QTime(0, 0) ? DateText(d) : DateText(d) + QLatin1Char(' ') + TimeText(seconds);
@@ -197,7 +198,7 @@ void SetCharText(TODBCFieldDesc &D, QByteArrayView S)
     case SQL_TIME:
     case SQL_TYPE_TIME: {
         QTime t;
-        if (ParseOdbcTime(S, t)) {
+        if (!whole && ParseOdbcTime(S, t)) {
             D.Value = TimeText(QTime(t.hour(), t.minute(), t.second()));
             return;
         }
@@ -206,7 +207,7 @@ void SetCharText(TODBCFieldDesc &D, QByteArrayView S)
     default:
         break;
     }
-    D.Value = QString::fromLocal8Bit(S);
+    D.Value = AnsiToWide(S);
 }
 
 // Binary values as PostgreSQL writes them: \x and two hexadecimal digits a
@@ -233,13 +234,12 @@ void SetValueFromData(TODBCFieldDesc &D, const unsigned char *Data, SQLLEN Indic
         D.Value.clear();
         return;
     }
+    // The indicator tells the length: a NUL inside a value is part of it.
     if (D.BindType == SQL_C_WCHAR) {
-        D.Value = FromWTextZ(reinterpret_cast<const SQLWCHAR *>(Data), Indicator / 2);
+        D.Value = FromWText(reinterpret_cast<const SQLWCHAR *>(Data), Indicator / 2);
         return;
     }
-    const auto *text = reinterpret_cast<const char *>(Data);
-    const void *zero = memchr(text, 0, size_t(Indicator));
-    SetCharText(D, QByteArrayView(text, zero ? static_cast<const char *>(zero) - text : Indicator));
+    SetCharText(D, QByteArrayView(reinterpret_cast<const char *>(Data), Indicator));
 }
 
 // True when the bound value did not fit its buffer (the driver cut it).
@@ -276,7 +276,7 @@ bool ReadColumnValue(SQLHSTMT Stmt, TODBCFieldDesc &D, QString &Msg)
     }
     D.Indicator = SQLLEN(bytes.size());
     if (cType == SQL_C_WCHAR)
-        D.Value = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
+        D.Value = FromWText(reinterpret_cast<const SQLWCHAR *>(bytes.constData()), bytes.size() / 2);
     else if (cType == SQL_C_BINARY)
         SetBinaryText(D, bytes);
     else
@@ -306,16 +306,49 @@ bool IsDateOrTimestamp(int SqlType)
            SqlType == SQL_TYPE_TIMESTAMP;
 }
 
-// PostgreSQL's driver puts every date into a date structure, also those
-// that fit none (infinity, years after 9999, dates BC): it turns them into
-// other dates without a word. A query with date columns is therefore run
-// with those columns as the server's text. Returns the query to run, and in
-// Described its columns as the query itself has them; the query as it
-// stands (Described empty) when nothing needs this.
-QString ServerTextQuery(TOdbcDbc &Dbc, const QString &Sql, TODBCFieldDescs &Described)
+bool IsFloat(int SqlType) { return SqlType == SQL_FLOAT || SqlType == SQL_REAL || SqlType == SQL_DOUBLE; }
+
+// Columns the driver would not give whole are read as the database's own
+// text: PostgreSQL's driver puts every date into a date structure, also
+// those that fit none (infinity, years after 9999, dates BC), turning them
+// into other dates without a word, and writes -0 as 0; SQLite's writes
+// doubles with 15 digits, too few to read one back. The expression that
+// gives column C as such text; empty where the column needs none.
+QString ServerTextColumn(bool Postgres, const TODBCFieldDesc &D, const QString &C)
+{
+    if (Postgres)
+        return IsDateOrTimestamp(D.SqlType) || IsFloat(D.SqlType) ? C + QStringLiteral("::varchar") : QString();
+    if (IsFloat(D.SqlType) || D.SqlType == SQL_NUMERIC || D.SqlType == SQL_DECIMAL)
+        return QStringLiteral("case when typeof(%1) = 'real' then quote(%1) else %1 end").arg(C);
+    return QString();
+}
+
+// The query's columns as the driver describes them, with the SQL types they
+// are taken for (ColumnSqlType).
+bool DescribeQuery(SQLHSTMT Stmt, SQLLEN Count, bool Sqlite, TODBCFieldDescs &Descs, QString &Msg)
+{
+    Descs.assign(size_t(qMax<SQLLEN>(Count, 0)), TODBCFieldDesc());
+    for (size_t i = 0; i < Descs.size(); ++i) {
+        TODBCFieldDesc &d = Descs[i];
+        if (!DescribeOdbcColumn(Stmt, SQLUSMALLINT(i + 1), d, Msg))
+            return false;
+        const int type = ColumnSqlType(d.TypeName, d.SqlType, Sqlite);
+        if (type != d.SqlType) {
+            d.SqlType = d.BindType = type;
+            MapResultColumn(d);
+        }
+    }
+    return true;
+}
+
+// Returns the query to run: the query inside another that gives some of its
+// columns as the database's own text (ServerTextColumn), and in Described
+// its columns as the query itself has them; the query as it stands
+// (Described empty) when nothing needs this.
+QString ServerTextQuery(TOdbcDbc &Dbc, const QString &Sql, bool Postgres, bool Sqlite, TODBCFieldDescs &Described)
 {
     Described.clear();
-    if (!OdbcDbmsName(Dbc).startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive))
+    if (!Postgres && !Sqlite)
         return Sql;
     // Described without being run.
     TOdbcStmt stmt;
@@ -324,31 +357,33 @@ QString ServerTextQuery(TOdbcDbc &Dbc, const QString &Sql, TODBCFieldDescs &Desc
         return Sql;
     bool ok = false;
     const SQLLEN n = ColumnCount(stmt, ok);
-    if (!ok || n <= 0)
-        return Sql;
-    TODBCFieldDescs descs(static_cast<size_t>(n));
-    bool dates = false;
-    for (size_t i = 0; i < descs.size(); ++i) {
-        if (!DescribeOdbcColumn(stmt, SQLUSMALLINT(i + 1), descs[i], ignored))
-            return Sql;
-        dates = dates || IsDateOrTimestamp(descs[i].SqlType);
-    }
-    if (!dates)
+    TODBCFieldDescs descs;
+    if (!ok || n <= 0 || !DescribeQuery(stmt, n, Sqlite, descs, ignored))
         return Sql;
     // The query keeps its rows and their order; its columns are renamed by
     // position, so any names (repeated ones too) will do.
+    QStringList select, names;
+    bool any = false;
+    for (size_t i = 0; i < descs.size(); ++i) {
+        const QString c = QStringLiteral("vx_q.vx_c%1").arg(i + 1);
+        const QString text = ServerTextColumn(Postgres, descs[i], c);
+        any = any || !text.isEmpty();
+        select << (text.isEmpty() ? c : text);
+        names << QStringLiteral("vx_c%1").arg(i + 1);
+    }
+    if (!any)
+        return Sql;
     QString inner = Sql;
     while (!inner.isEmpty() && (inner.back().isSpace() || inner.back() == QLatin1Char(';')))
         inner.chop(1);
-    QStringList select, names;
-    for (size_t i = 0; i < descs.size(); ++i) {
-        const QString c = QStringLiteral("vx_q.vx_c%1").arg(i + 1);
-        select << (IsDateOrTimestamp(descs[i].SqlType) ? c + QStringLiteral("::varchar") : c);
-        names << QStringLiteral("vx_c%1").arg(i + 1);
-    }
     Described = std::move(descs);
-    return QStringLiteral("select ") + select.join(QStringLiteral(", ")) + QStringLiteral(" from (\n") + inner +
-           QStringLiteral("\n) as vx_q(") + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+    const QString list = names.join(QStringLiteral(", "));
+    const QString columns = select.join(QStringLiteral(", "));
+    if (Postgres)
+        return QStringLiteral("select ") + columns + QStringLiteral(" from (\n") + inner +
+               QStringLiteral("\n) as vx_q(") + list + QLatin1Char(')');
+    return QStringLiteral("with vx_q(") + list + QStringLiteral(") as (\n") + inner + QStringLiteral("\n) select ") +
+           columns + QStringLiteral(" from vx_q");
 }
 
 // What the driver can do with SQLGetData beyond the standard: read bound
@@ -467,7 +502,7 @@ bool ReadLongValue(SQLHSTMT Stmt, SQLUSMALLINT Column, SQLSMALLINT CType, QStrin
     if (!ReadWholeValue(Stmt, Column, CType, bytes, IsNull, Msg))
         return false;
     if (CType == SQL_C_WCHAR)
-        Value = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
+        Value = FromWText(reinterpret_cast<const SQLWCHAR *>(bytes.constData()), bytes.size() / 2);
     else if (CType == SQL_C_CHAR)
         Value = AnsiToWide(bytes);
     else
@@ -540,6 +575,30 @@ bool ParseFiniteDouble(QByteArrayView S, double &Value)
     return ec == std::errc() && ptr == end && std::isfinite(Value);
 }
 
+int ColumnSqlType(const QString &TypeName, int SqlType, bool Sqlite)
+{
+    if (IsFloat(SqlType) && IsMoneyTypeName(TypeName))
+        return SQL_DECIMAL;
+    if (!Sqlite)
+        return SqlType;
+    if (SqlType == SQL_INTEGER)
+        return SQL_BIGINT;
+    const QString base = AsciiUpper(TrimCtl(TypeName.section(QLatin1Char('('), 0, 0)));
+    if (base == QLatin1String("NUMERIC"))
+        return SQL_NUMERIC;
+    if (base == QLatin1String("DECIMAL"))
+        return SQL_DECIMAL;
+    return SqlType;
+}
+
+bool IsSqlite(SQLHDBC Dbc) { return OdbcDbmsName(Dbc).startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive); }
+
+QString OdbcNulRefusedBy(SQLHDBC Dbc)
+{
+    const QString dbms = OdbcDbmsName(Dbc);
+    return dbms.startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) ? dbms : QString();
+}
+
 bool DescribeOdbcColumn(SQLHSTMT Stmt, SQLUSMALLINT ColumnNo, TODBCFieldDesc &Desc, QString &Msg)
 {
     SQLWCHAR typeName[256] = {};
@@ -559,8 +618,7 @@ bool DescribeOdbcColumn(SQLHSTMT Stmt, SQLUSMALLINT ColumnNo, TODBCFieldDesc &De
     }
     Desc.TypeName = FromWTextZ(typeName, 255);
     Desc.Name = FromWTextZ(name, 1023);
-    Desc.SqlType = dataType;
-    Desc.BindType = dataType;
+    Desc.SqlType = Desc.BindType = ColumnSqlType(Desc.TypeName, dataType, false);
     Desc.ColumnSize = int(qMin<SQLULEN>(size, SQLULEN(INT_MAX)));
     Desc.Precision = Desc.ColumnSize;
     Desc.Scale = digits;
@@ -579,7 +637,7 @@ bool ConnectForCatalogue(const QString &ServerOrDsn, const QString &Database, co
 
 bool OpenOdbcQuery(TOdbcEnv &Env, TOdbcDbc &Dbc, TOdbcStmt &Stmt, const QString &ServerOrDsn,
                    const QString &Database, const QString &UserName, const QString &Password, const QString &Sql,
-                   TODBCFieldDescs &Descs, QString &Msg, bool BulkFetch, bool WideChars)
+                   TODBCFieldDescs &Descs, QString &Msg, bool BulkFetch, bool WideChars, TOdbcValueTexts Texts)
 {
     Descs.clear();
     if (!ConnectForCatalogue(ServerOrDsn, Database, UserName, Password, Env, Dbc, Msg))
@@ -589,8 +647,11 @@ bool OpenOdbcQuery(TOdbcEnv &Env, TOdbcDbc &Dbc, TOdbcStmt &Stmt, const QString 
         CloseOdbcStatement(Env, Dbc, Stmt, Descs);
         return false;
     };
+    const QString dbms = OdbcDbmsName(Dbc);
+    const bool sqlite = dbms.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive);
     TODBCFieldDescs described;
-    const QString run = ServerTextQuery(Dbc, Sql, described);
+    const QString run =
+        ServerTextQuery(Dbc, Sql, dbms.startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive), sqlite, described);
     if (!FreshStatement(Dbc, Stmt, Msg))
         return fail(Msg);
     // A statement that ran with something to say has run: its warning goes
@@ -604,7 +665,7 @@ bool OpenOdbcQuery(TOdbcEnv &Env, TOdbcDbc &Dbc, TOdbcStmt &Stmt, const QString 
         rc = OdbcExecDirectText(Dbc, Stmt, Sql);
     }
     if (!SQL_SUCCEEDED(rc))
-        return fail(FailText(msgOpenQuery, Stmt));
+        return fail(StatementFailText(msgOpenQueryA, Sql, msgOpenQueryB, Stmt));
     QString warning;
     if (rc == SQL_SUCCESS_WITH_INFO)
         GetOdbcErrorText(Stmt, SQL_HANDLE_STMT, warning);
@@ -612,18 +673,15 @@ bool OpenOdbcQuery(TOdbcEnv &Env, TOdbcDbc &Dbc, TOdbcStmt &Stmt, const QString 
     const SQLLEN n = ColumnCount(Stmt, ok);
     if (!ok)
         return fail(FailText(msgColAttribute, Stmt));
-    if (!described.empty() && SQLLEN(described.size()) == n) {
+    if (!described.empty() && SQLLEN(described.size()) == n)
         Descs = std::move(described);
-    } else {
-        Descs.resize(size_t(qMax<SQLLEN>(n, 0)));
-        for (size_t i = 0; i < Descs.size(); ++i)
-            if (!DescribeOdbcColumn(Stmt, SQLUSMALLINT(i + 1), Descs[i], Msg))
-                return fail(Msg);
-    }
+    else if (!DescribeQuery(Stmt, n, sqlite, Descs, Msg))
+        return fail(Msg);
     // A value longer than its buffer is read again with SQLGetData: on a
     // bound column, and within a block, only where the driver allows it.
     const SQLUINTEGER extensions = GetDataExtensions(Dbc);
     for (TODBCFieldDesc &d : Descs) {
+        d.Texts = Texts;
         MapFetchColumn(d, WideChars);
         if (!(extensions & SQL_GD_BOUND))
             d.BufferLength = 0;

@@ -58,7 +58,7 @@ bool PrepareOdbcStatement(SQLHENV, SQLHDBC Dbc, TOdbcStmt &Stmt, const QString &
         return false;
     if (OdbcPrepareText(Dbc, Stmt, Sql) == SQL_SUCCESS)
         return true;
-    Msg = FailText(msgPrepare, Stmt);
+    Msg = StatementFailText(msgPrepareA, Sql, msgPrepareB, Stmt);
     Stmt.Free();
     return false;
 }
@@ -283,12 +283,25 @@ bool paramValue(SQLHSTMT Stmt, TQELFieldDef &F, TParamBuffer &Text, TParamValue 
     V.CType = cType;
     V.SqlType = sqlType;
     V.Digits = digits;
-    if (F.Value.isEmpty() || emptyDate || (number && IsBlankText(F.Value))) {
+    // A date the engine has none for, left for the server to read, is no null.
+    if (F.Value.isEmpty() || (emptyDate && !F.ServerText) || (number && IsBlankText(F.Value))) {
         F.ParamIndicator = SQL_NULL_DATA;
         V.ColumnSize = SQLULEN(qMax(F.BufferLength, 0));
         V.Data = nullptr;
     } else {
         SQLPOINTER data = F.ParamData;
+        // A text the engine let through for the server to read (a source
+        // database's text of a value none of its types holds, a money text)
+        // goes as it stands where it is no value of the column's binding.
+        auto takeServerText = [&] {
+            cType = V.CType = SQL_C_CHAR;
+            sqlType = V.SqlType = SQL_VARCHAR;
+            digits = 0;
+            const QByteArray text = F.AnsiValue.isEmpty() ? WideToAnsi(F.Value) : F.AnsiValue;
+            data = Text.Assign(text.constData(), size_t(text.size()));
+            F.ParamIndicator = text.size();
+            columnSize = SQLULEN(text.size());
+        };
         try {
             switch (cType) {
             case SQL_C_WCHAR:
@@ -337,12 +350,16 @@ bool paramValue(SQLHSTMT Stmt, TQELFieldDef &F, TParamBuffer &Text, TParamValue 
                 break;
             case SQL_DATE:
             case SQL_TYPE_DATE: {
+                if (emptyDate)
+                    Invalid(F.Value, "date");
                 SQL_DATE_STRUCT d{F.TimeStamp.Year, F.TimeStamp.Month, F.TimeStamp.Day};
                 Store(F, d);
                 break;
             }
             case SQL_TIMESTAMP:
             case SQL_TYPE_TIMESTAMP: {
+                if (emptyDate)
+                    Invalid(F.Value, "date");
                 const TTimeStampRec &r = F.TimeStamp;
                 SQL_TIMESTAMP_STRUCT t{r.Year, r.Month, r.Day, r.Hour, r.Minute, r.Second, r.Fractions};
                 Store(F, t);
@@ -352,10 +369,13 @@ bool paramValue(SQLHSTMT Stmt, TQELFieldDef &F, TParamBuffer &Text, TParamValue 
                 break;
             }
         } catch (const EQelError &e) {
-            F.ErrorMessage = e.Message + Prefix(msgBindField) + F.Name + Prefix(msgBindValue) + F.Value +
-                             QLatin1Char(' ');
-            GetOdbcErrorText(Stmt, SQL_HANDLE_STMT, F.ErrorMessage);
-            return false;
+            if (!F.ServerText) {
+                F.ErrorMessage = e.Message + Prefix(msgBindField) + F.Name + Prefix(msgBindValue) + LogValue(F.Value) +
+                                 QLatin1Char(' ');
+                GetOdbcErrorText(Stmt, SQL_HANDLE_STMT, F.ErrorMessage);
+                return false;
+            }
+            takeServerText();
         }
         if (cType != SQL_C_WCHAR && cType != SQL_C_CHAR)
             F.ParamIndicator = SQLLEN(columnSize);
@@ -371,7 +391,7 @@ bool IsTextType(SQLSMALLINT CType) { return CType == SQL_C_CHAR || CType == SQL_
 
 void OdbcBindFailed(SQLHSTMT Stmt, TQELFieldDef &F)
 {
-    F.ErrorMessage = Prefix(msgBindFailed) + F.Name + Prefix(msgBindFailedValue) + F.Value + QLatin1Char(' ');
+    F.ErrorMessage = Prefix(msgBindFailed) + F.Name + Prefix(msgBindFailedValue) + LogValue(F.Value) + QLatin1Char(' ');
     GetOdbcErrorText(Stmt, SQL_HANDLE_STMT, F.ErrorMessage);
 }
 

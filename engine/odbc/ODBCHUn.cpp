@@ -386,6 +386,18 @@ QString FailText(const char *Text, SQLHANDLE Handle, SQLSMALLINT HandleType)
     return t;
 }
 
+QString StatementFailText(const char *Before, const QString &Sql, const char *After, const TOdbcHandle &H)
+{
+    // A multi-row insert repeats its values part hundreds of times.
+    constexpr qsizetype kShown = 2000;
+    const QString shown = Sql.size() <= kShown
+                              ? Sql
+                              : Sql.left(kShown) + QStringLiteral("... (%1 characters)").arg(Sql.size());
+    QString t = Prefix(Before) + shown + Prefix(After);
+    GetOdbcErrorText(H.Handle(), H.Type(), t);
+    return t;
+}
+
 static SQLSMALLINT ParentType(SQLSMALLINT Type)
 {
     return Type == SQL_HANDLE_STMT ? SQL_HANDLE_DBC : SQL_HANDLE_ENV;

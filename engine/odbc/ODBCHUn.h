@@ -6,6 +6,7 @@
 // can fail returns false and puts its message into Msg.
 
 #include "QelTypes.h"
+#include "SqlNames.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -148,6 +149,15 @@ struct TOdbcDbc : TOdbcHandle { TOdbcDbc() : TOdbcHandle(SQL_HANDLE_DBC) {} };
 struct TOdbcStmt : TOdbcHandle { TOdbcStmt() : TOdbcHandle(SQL_HANDLE_STMT) {} };
 
 // ---------------------------------------------------------------- column descriptor
+// How fetched values become text: in the forms of export files and grids
+// (doubles with 15 significant digits, dates in the locale's form, times to
+// the second), or whole, for a target server to read: doubles as the
+// shortest text that reads back the same ("-0" too), dates and times as the
+// database writes them, with their fractions and zones; a value that is no
+// number or date of the engine's (NaN, infinity, a year past 9999) is the
+// database's own text in both.
+enum TOdbcValueTexts : uint8_t { vtDisplay, vtWhole };
+
 struct TODBCFieldDesc {
     int ColumnNo = 0;
     bool Mandatory = false;
@@ -167,6 +177,7 @@ struct TODBCFieldDesc {
     // Table listing: ColumnSize is a figure of the driver's, not a size the
     // column was declared with (a varchar without a length, json, arrays).
     bool NominalSize = false;
+    TOdbcValueTexts Texts = vtDisplay;
     SQLLEN Indicator = 0;
     QString Value;
     // Single-row bind block: the indicator, then BufferLength bytes of data.
@@ -210,7 +221,11 @@ bool BrowseSqlServers(QStringList &List, QString &Msg);
 bool ListSqlServerDatabases(const QString &Server, const QString &UserName, const QString &Password,
                             QStringList &List, QString &Msg);
 bool ListDataSources(QStringList &List, QString &Msg);
-QString QuoteOdbcName(const QString &Name);
+// A name part as table lists show it: in double quotes (inner ones doubled)
+// when it holds a blank, "$", "-", "." or a double quote, begins with a
+// bracket or backquote, or would be folded otherwise written without quotes,
+// so that the list reads back as the same table.
+QString QuoteOdbcName(const QString &Name, TNameFolding Folding = nfAsWritten);
 bool ListOdbcTables(const QString &DsnOrConnectionString, const QString &UserName, const QString &Password,
                     QStringList &List, QString &Msg, bool ShowSystemTables);
 // One row of the catalogue's table list: the parts of the name unquoted and
@@ -225,6 +240,17 @@ bool GetOdbcIdentifierQuote(const QString &DsnOrConnectionString, const QString 
                             QString &Quote, QString &Msg);
 // The database's name as the driver gives it ("SQLite", "PostgreSQL", ...).
 QString OdbcDbmsName(SQLHDBC Dbc);
+// The quote statements put around names on the connection: brackets on SQL
+// Server, else the driver's identifier quote (a blank when it has none).
+QString OdbcNameQuote(SQLHDBC Dbc);
+// Finds the table Name stands for (FindSqlTable) on the open connection, or
+// on a connection of its own (with a database: to that SQL Server database).
+bool FindOdbcTable(SQLHDBC Dbc, const QString &Name, const QString &Noun, TSqlTable &Table, QString &Err);
+bool FindOdbcTable(const QString &ServerOrDsn, const QString &Database, const QString &UserName,
+                   const QString &Password, const QString &Name, const QString &Noun, TSqlTable &Table, QString &Err);
+// That name when the database cannot store a NUL character in text (the
+// driver or server would keep only what stands before it); empty when it can.
+QString OdbcNulRefusedBy(SQLHDBC Dbc);
 // What one statement may carry on the connection's database and driver, as
 // far as known, with a margin; for a database it cannot tell, 999
 // parameters (the lowest common limit) and no row limit of its own.
@@ -233,10 +259,19 @@ struct TOdbcStatementLimits {
     int Rows = kMaxBatchSize; // rows of one multi-row VALUES list
 };
 TOdbcStatementLimits OdbcStatementLimits(SQLHDBC Dbc);
+// Connects by data source or connection string, or, with a database given,
+// to that SQL Server database with bulk copy allowed.
+bool ConnectForCatalogue(const QString &ServerOrDsn, const QString &Database, const QString &UserName,
+                         const QString &Password, TOdbcEnv &Env, TOdbcDbc &Dbc, QString &Msg);
+// Table: a name as statements write it (each part quoted as the database
+// quotes). On a connection of its own, or on an open one.
 bool ListPrimaryKeys(const QString &DsnOrConnectionString, const QString &UserName, const QString &Password,
                      const QString &Table, QStringList &List, QString &Msg);
+bool ListPrimaryKeys(SQLHDBC Dbc, const QString &Table, QStringList &List, QString &Msg);
+// The columns of the table Table names, looked up first (FindOdbcTable).
 bool GetOdbcTableFields(const QString &ServerOrDsn, const QString &Database, const QString &UserName,
                         const QString &Password, const QString &Table, TODBCFieldDescs &Descs, QString &Msg);
+bool GetOdbcTableFields(SQLHDBC Dbc, const QString &Table, TODBCFieldDescs &Descs, QString &Msg);
 
 // ---------------------------------------------------------------- result sets
 // A fetch ends in a row, at the end, or in an error. A row that came with a
@@ -248,7 +283,8 @@ bool DescribeOdbcColumn(SQLHSTMT Stmt, SQLUSMALLINT ColumnNo, TODBCFieldDesc &De
 // warning succeeds with the warning in Msg (empty otherwise).
 bool OpenOdbcQuery(TOdbcEnv &Env, TOdbcDbc &Dbc, TOdbcStmt &Stmt, const QString &ServerOrDsn,
                    const QString &Database, const QString &UserName, const QString &Password, const QString &Sql,
-                   TODBCFieldDescs &Descs, QString &Msg, bool BulkFetch, bool WideChars);
+                   TODBCFieldDescs &Descs, QString &Msg, bool BulkFetch, bool WideChars,
+                   TOdbcValueTexts Texts = vtDisplay);
 bool HasUnboundedField(const TODBCFieldDescs &Descs);
 TOdbcFetch FetchOdbcRow(SQLHSTMT Stmt, TODBCFieldDescs &Descs, QString &Msg);
 

@@ -28,7 +28,10 @@ bool decodeUtf8(QByteArrayView Bytes, QString &Out)
     }
     if (i == Bytes.size())
         return true;
-    QStringDecoder dec(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    // A U+FEFF here is a character of the text: the file's own mark was
+    // skipped before its first line.
+    QStringDecoder dec(QStringConverter::Utf8,
+                       QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QChar *end = dec.appendToBuffer(out + i, Bytes.sliced(i));
     Out.resize(end - Out.constData());
     return !dec.hasError();
@@ -127,13 +130,15 @@ int64_t TqelFileReader::FindFooterStart(int64_t Start)
 
     // Terminators are counted from the end. When the last one closes the
     // file, the last line is the one before it, so one more is needed.
-    int needed = -1, found = 0;
+    // 64-bit: FooterLines may be as large as an int holds.
+    int64_t needed = -1, found = 0;
     int64_t next = -1; // the unit after the one being looked at
     for (int64_t hi = units; hi > 0;) {
         const int64_t lo = std::max<int64_t>(0, hi - chunkUnits);
         const int64_t bytes = (hi - lo) * u;
-        if (ReadAt(Start + lo * u, buf.data(), bytes) != bytes)
-            throw EFileReadError("Read error");
+        const int64_t got = ReadAt(Start + lo * u, buf.data(), bytes);
+        if (got != bytes)
+            Shrank(Start + lo * u + got);
         for (int64_t k = hi - 1; k >= lo; --k) {
             const unsigned char *p = buf.data() + (k - lo) * u;
             uint32_t c = 0;
@@ -147,7 +152,7 @@ int64_t TqelFileReader::FindFooterStart(int64_t Start)
                 continue;
             const int64_t end = Start + endUnit * u;
             if (needed < 0)
-                needed = end == Size() ? FooterLines + 1 : FooterLines;
+                needed = end == Size() ? int64_t(FooterLines) + 1 : FooterLines;
             if (++found == needed)
                 return end;
         }

@@ -3,6 +3,7 @@
 #include "FileMask.h"
 #include "OracleSql.h"
 #include "impDMun.h"
+#include "qelfiles.h"
 
 #include <QFile>
 
@@ -46,6 +47,28 @@ void setNull(TTrValue &V)
 }
 
 QDateTime now() { return FormatSettings().CurrentDateTime(); }
+
+// A field of the Oracle client as a target should get it: the client's own
+// texts round doubles to 15 digits and drop the fraction of a second.
+QString oracleWholeText(const TOracleQuery &Query, int Index)
+{
+    const QVariant v = Query.Field(Index);
+    switch (v.typeId()) {
+    case QMetaType::Double:
+        return ShortestFloatText(v.toDouble(), FormatSettings().DecimalSeparator);
+    case QMetaType::QDateTime: {
+        // ISO 8601, which the engine reads whatever the locale; the time
+        // left out at midnight, as the client's text does.
+        const QDateTime d = v.toDateTime();
+        const QTime t = d.time();
+        return d.toString(t == QTime(0, 0) ? QStringLiteral("yyyy-MM-dd")
+                          : t.msec() == 0  ? QStringLiteral("yyyy-MM-dd HH:mm:ss")
+                                           : QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    }
+    default:
+        return Query.FieldAsString(Index);
+    }
+}
 
 QString openErrorText(const QByteArray &File, const std::exception &e)
 {
@@ -211,7 +234,9 @@ bool TDataReader::Run()
     FFailed = false;
     FFirstError.clear();
     FWarnings.clear();
+    FRecordError.clear();
     FRejectedCount = 0;
+    FRejectedFileError.clear();
     FReadCount = 0;
     for (TTrValue &v : FValues)
         setNull(v);
@@ -346,9 +371,8 @@ void TDataReader::ReadTables()
 QString TDataReader::BuildCountSql()
 {
     if (FConnection.SourceIsTable) {
-        const QString table = AnsiToWide(FConnection.SourceTable);
-        Log('I', QStringLiteral("Source Table: ") + table);
-        return QStringLiteral("select count(*) from ") + table;
+        Log('I', QStringLiteral("Source Table: ") + AnsiToWide(FConnection.SourceTable));
+        return QStringLiteral("select count(*) from ") + FTableSql;
     }
     const QString select = AnsiToWide(FConnection.SelectStatement);
     Log('I', QStringLiteral("Source Select Statement: ") + select);
@@ -368,7 +392,7 @@ QString TDataReader::BuildSelectSql()
     }
     // A data source may be given as a connection string holding a password.
     FStatusInfo.Source = WideToAnsi(MaskPasswords(AnsiToWide(where))) + ':' + what;
-    return FConnection.SourceIsTable ? QStringLiteral("select * from ") + AnsiToWide(FConnection.SourceTable)
+    return FConnection.SourceIsTable ? QStringLiteral("select * from ") + FTableSql
                                      : AnsiToWide(FConnection.SelectStatement);
 }
 
@@ -402,22 +426,37 @@ void TDataReader::ReadOdbcSource()
     FCurRecNo = 0;
     FClockStart = now();
     const TDataSourceType type = FConnection.SourceType;
+    // A data source name with its own credentials, or a driver's connection string.
+    const bool byDsn = type == dsODBC;
+    const QString target = byDsn ? AnsiToWide(FConnection.ServerName) : ReaderConnectionToOdbc(FConnection);
+    const QString user = byDsn ? AnsiToWide(FConnection.UserName) : QString();
+    const QString password = byDsn ? AnsiToWide(FConnection.Password) : QString();
+    // The table is named in statements as the database has it.
+    FTableSql.clear();
+    QString notFound;
+    if (FConnection.SourceIsTable && !TrimCtl(target).isEmpty()) {
+        TSqlTable table;
+        if (Guarded(notFound, [&] {
+                return FindOdbcTable(target, {}, user, password, AnsiToWide(FConnection.SourceTable),
+                                     QStringLiteral("The table"), table, notFound);
+            }))
+            FTableSql = table.Sql;
+    }
     const QString countSql = CountFirst ? BuildCountSql() : QString();
     if (type == dsDbf)
         Log('I', QStringLiteral("Source Directory: ") + AnsiToWide(FConnection.SourceDirectory));
     else if (type == dsAccess || type == dsExcel)
         Log('I', QStringLiteral("Source File: ") + AnsiToWide(FConnection.SourceFile));
 
-    // A data source name with its own credentials, or a driver's connection string.
-    const bool byDsn = type == dsODBC;
-    const QString target = byDsn ? AnsiToWide(FConnection.ServerName) : ReaderConnectionToOdbc(FConnection);
-    const QString user = byDsn ? AnsiToWide(FConnection.UserName) : QString();
-    const QString password = byDsn ? AnsiToWide(FConnection.Password) : QString();
     const bool wide = type == dsAccess;
     FStatusInfo.Total = 0;
     if (TrimCtl(target).isEmpty()) {
         Fail(byDsn ? QStringLiteral("No data source name is given for the source")
                        : QStringLiteral("This source type cannot be read through ODBC"));
+        return;
+    }
+    if (!notFound.isEmpty()) {
+        Fail(MaskPasswords(notFound));
         return;
     }
 
@@ -442,7 +481,8 @@ void TDataReader::ReadOdbcSource()
     }
 
     const QString selectSql = BuildSelectSql();
-    if (!OpenOdbcQuery(env, dbc, stmt, target, {}, user, password, selectSql, ColumnDescs, msg, false, wide)) {
+    if (!OpenOdbcQuery(env, dbc, stmt, target, {}, user, password, selectSql, ColumnDescs, msg, false, wide,
+                       vtWhole)) {
         Fail(MaskPasswords(msg));
         return;
     }
@@ -519,7 +559,20 @@ void TDataReader::ReadOracleSource()
     FCurRecNo = 0;
     FClockStart = now();
     FStatusInfo.Total = 0;
+    FTableSql.clear();
+    QString notFound;
+    if (FConnection.SourceIsTable) {
+        TSqlTable table;
+        if (FindSqlTable(AnsiToWide(FConnection.SourceTable), OracleTableLookup(OracleSession),
+                         QStringLiteral("The table"), table, notFound))
+            FTableSql = table.Sql;
+    }
     if (CountFirst) {
+        if (!notFound.isEmpty()) {
+            BuildCountSql(); // names the table in the log
+            Fail(notFound);
+            return;
+        }
         try {
             OracleQuery.SQL = QStringList{BuildCountSql()};
             OracleQuery.Execute();
@@ -529,6 +582,10 @@ void TDataReader::ReadOracleSource()
                          OracleQuery.SQL.join(QLatin1Char('\n')));
             Log('E', MaskPasswords(e.Message)); // the reading goes on without a total
         }
+    }
+    if (!notFound.isEmpty()) {
+        Fail(notFound);
+        return;
     }
     OracleQuery.SQL = QStringList{BuildSelectSql()};
     OracleQuery.Describe();
@@ -566,7 +623,7 @@ void TDataReader::EmitOracleRow()
         if (OracleQuery.FieldIsNull(int(i))) {
             setNull(v);
         } else {
-            v.Value = OracleQuery.FieldAsString(int(i));
+            v.Value = oracleWholeText(OracleQuery, int(i));
             v.IsNull = false;
         }
     }
@@ -613,20 +670,30 @@ bool TDataReader::LogonOracle(QString &ErrorMessage)
 
 // ---------------------------------------------------------------- text files
 
-void TDataReader::CheckLineTerminator(const TqelFileReader &Reader)
+namespace {
+QString terminatorName(int Kind)
+{
+    switch (Kind) {
+    case reCR: return QStringLiteral("{CR}");
+    case reLF: return QStringLiteral("{LF}");
+    case reLFCR: return QStringLiteral("{LF}+{CR}");
+    default: return QStringLiteral("{CR}+{LF}");
+    }
+}
+} // namespace
+
+void TDataReader::Warn(const QString &Warning)
+{
+    Log('W', Warning);
+    FWarnings << Warning;
+}
+
+bool TDataReader::CheckLineTerminator(const TqelFileReader &Reader)
 {
     // The first line ran to the end of the file: the chosen terminator
     // never occurs. Reading goes on as configured; the user is told.
-    auto name = [](int Kind) {
-        switch (Kind) {
-        case reCR: return QStringLiteral("{CR}");
-        case reLF: return QStringLiteral("{LF}");
-        case reLFCR: return QStringLiteral("{LF}+{CR}");
-        default: return QStringLiteral("{CR}+{LF}");
-        }
-    };
     if (Reader.LineEnd == reEOF)
-        return;
+        return false;
     const auto has = [this](const char *Text) {
         return FLineInBytes ? QByteArrayView(FRawBytes).contains(QByteArrayView(Text))
                             : FRawLine.contains(QLatin1String(Text));
@@ -639,12 +706,31 @@ void TDataReader::CheckLineTerminator(const TqelFileReader &Reader)
     else if (has("\r"))
         found = reCR;
     if (found < 0)
-        return;
-    const QString warning = QStringLiteral("The line terminator ") + name(Reader.LineEnd) +
-                            QStringLiteral(" does not occur in file ") + AnsiToWide(FConnection.SourceFile) +
-                            QStringLiteral(": its lines end with ") + name(found);
-    Log('W', warning);
-    FWarnings << warning;
+        return false;
+    Warn(QStringLiteral("The line terminator ") + terminatorName(Reader.LineEnd) +
+         QStringLiteral(" does not occur in file ") + AnsiToWide(FConnection.SourceFile) +
+         QStringLiteral(": its lines end with ") + terminatorName(found));
+    return true;
+}
+
+void TDataReader::WarnOddRecords(int LineEnd)
+{
+    // Values stay as read; the user learns where the file and the settings disagree.
+    const QString file = AnsiToWide(FConnection.SourceFile);
+    if (FLoneEnds.Count > 0)
+        Warn(QStringLiteral("%1 record(s) of file %2 hold a lone CR or LF, the first at record %3: the line "
+                            "terminator %4 ends a record only where both stand together, so they stay in the values")
+                 .arg(FLoneEnds.Count)
+                 .arg(file)
+                 .arg(FLoneEnds.First)
+                 .arg(terminatorName(LineEnd)));
+    if (FExtraValues.Count > 0)
+        Warn(QStringLiteral("%1 record(s) of file %2 hold more values than the %3 source field(s), the first at "
+                            "record %4: the values after the last source field are not read")
+                 .arg(FExtraValues.Count)
+                 .arg(file)
+                 .arg(FValues.size())
+                 .arg(FExtraValues.First));
 }
 
 std::unique_ptr<TqelFileReader> TDataReader::OpenTextSource()
@@ -681,30 +767,49 @@ void TDataReader::ReadTextFile()
     FStatusInfo.Source = FConnection.SourceFile;
     FStatusInfo.Total = reader->Size();
     FStatusInfo.Position = 0;
+    FLoneEnds = {};
+    FExtraValues = {};
+    FCheckLoneEnds = reader->LineEnd == reCRLF || reader->LineEnd == reLFCR;
+    bool wrongTerminator = false;
 
     while (!reader->Eof() && !Cancel) {
         // A delimited line of UTF-8 is split as it was read, and each value
         // decoded on its own: the line is not decoded and copied first.
         FLineInBytes = false;
-        if (FConnection.Delimited)
-            FLineInBytes = reader->ReadUtf8Line(FRawBytes, FRawLine);
-        else
-            reader->ReadTextLine(FRawLine);
+        try {
+            if (FConnection.Delimited)
+                FLineInBytes = reader->ReadUtf8Line(FRawBytes, FRawLine);
+            else
+                reader->ReadTextLine(FRawLine);
+        } catch (const EFileReadError &e) {
+            // Nothing past the file's real end is handed out, and the run
+            // does not go on as if the file had ended there.
+            throw EQelError(FetchFailText(QStringLiteral("Reading stopped at record %1").arg(FCurRecNo + 1),
+                                          QString::fromUtf8(e.what())));
+        }
         if (reader->LineNo == 1 && !reader->Terminated)
-            CheckLineTerminator(*reader);
+            wrongTerminator = CheckLineTerminator(*reader);
         FProgressPos = reader->Position();
         if (!reader->InHeader() && !reader->InFooter())
             ProcessTextLine();
     }
+    const int lineEnd = reader->LineEnd;
     reader.reset();
     FitStorage(FRawBytes, 0);
     FitStorage(FRawLine, 0);
+    // A file read as one line has its warning already.
+    if (!wrongTerminator)
+        WarnOddRecords(lineEnd);
     Log('I', QStringLiteral("Read %1 Line(s)").arg(FCurRecNo));
     FCurRecNo = 0;
 }
 
 void TDataReader::ProcessTextLine()
 {
+    FRecordError.clear();
+    if (FCheckLoneEnds && (FLineInBytes ? QByteArrayView(FRawBytes).contains('\r') || QByteArrayView(FRawBytes).contains('\n')
+                                        : FRawLine.contains(QLatin1Char('\r')) || FRawLine.contains(QLatin1Char('\n'))))
+        FLoneEnds.Note(FCurRecNo + 1);
     if (FConnection.Delimited) {
         SplitDelimitedLine();
     } else {
@@ -754,13 +859,27 @@ void TDataReader::HandOut(bool FromLine)
 void TDataReader::SplitDelimitedLine()
 {
     const int n = int(FValues.size());
+    TSplitEnd end;
     const int filled =
-        FLineInBytes ? SplitFields(QByteArrayView(FRawBytes), FDelimiterBytes, FQuoteBytes, n,
-                                   [this](int i, QByteArrayView v) { setValue(FValues[size_t(i)], v); })
-                     : SplitFields(FRawLine, FDelimiterText, FQuoteText, n,
-                                   [this](int i, QStringView v) { setValue(FValues[size_t(i)], v); });
+        FLineInBytes ? SplitFields(
+                           QByteArrayView(FRawBytes), FDelimiterBytes, FQuoteBytes, n,
+                           [this](int i, QByteArrayView v) { setValue(FValues[size_t(i)], v); }, &end)
+                     : SplitFields(
+                           FRawLine, FDelimiterText, FQuoteText, n,
+                           [this](int i, QStringView v) { setValue(FValues[size_t(i)], v); }, &end);
     for (size_t i = size_t(filled); i < FValues.size(); ++i)
         setNull(FValues[i]);
+    if (end.More)
+        FExtraValues.Note(FCurRecNo + 1);
+    if (end.Unclosed >= 0) {
+        // The value ran to the end of the line and took the fields after it.
+        const size_t i = size_t(end.Unclosed);
+        const QByteArray name = i < FSourceFields.size() ? FSourceFields[i].Name : QByteArray();
+        FRecordError = QStringLiteral("Source field ") +
+                       (name.isEmpty() ? QString::number(i + 1) : AnsiToWide(name)) + QStringLiteral(": the quote ") +
+                       FQuoteText + QStringLiteral(" is not closed before the end of the line: ") + FQuoteText +
+                       FValues[i].Value;
+    }
 }
 
 int TDataReader::GetFieldCount()
@@ -876,9 +995,12 @@ void TDataReader::AppendRejected(QByteArrayView Utf8Line)
         OpenRejectedFile();
     if (!FRejected)
         return; // no file name: counted, not written
-    // The line as it is, then its end: a long line is not copied to be written.
-    if (FRejected->write(Utf8Line.data(), Utf8Line.size()) != Utf8Line.size() || FRejected->write("\r\n", 2) != 2) {
-        const QString msg = FRejected->errorString();
+    // The line as it is, then its end: a long line is not copied to be
+    // written. A failure takes back what of the two went in.
+    const qint64 before = FRejected->size();
+    QString msg;
+    if (!WriteWhole(*FRejected, Utf8Line, msg) || !WriteWhole(*FRejected, "\r\n", msg)) {
+        FRejected->resize(before);
         CloseRejectedFile();
         RejectedFileFailed(msg);
     }
@@ -894,22 +1016,26 @@ void TDataReader::OpenRejectedFile()
     // Unbuffered, so a failed write is seen at once and nothing is lost.
     auto f = std::make_unique<QFile>(FRejectedFile);
     bool ok = f->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
+    QString msg;
     if (ok) {
-        static const char bom[] = "\xEF\xBB\xBF";
-        ok = f->write(bom, 3) == 3;
+        ok = WriteWhole(*f, "\xEF\xBB\xBF", msg);
     } else if (f->exists()) {
         ok = f->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
     }
     if (!ok)
-        RejectedFileFailed(f->errorString());
+        RejectedFileFailed(msg.isEmpty() ? f->errorString() : msg);
     FRejected = std::move(f);
 }
 
 void TDataReader::RejectedFileFailed(const QString &Message)
 {
     Cancel = true;
-    throw EQelError(QStringLiteral("Cannot access(Create) file of rejected records") + FRejectedFile +
-                    QLatin1Char(' ') + Message);
+    FRejectedFileError = QStringLiteral("Cannot access(Create) file of rejected records") + FRejectedFile +
+                         QLatin1Char(' ') + Message;
+    if (FRejectedRecordNo > 0)
+        FRejectedFileError += QStringLiteral(". Record/Line:%1 is not in it; the reading stopped there.")
+                                  .arg(FRejectedRecordNo);
+    throw EQelError(FRejectedFileError);
 }
 
 void TDataReader::CloseRejectedFile()

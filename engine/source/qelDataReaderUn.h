@@ -34,22 +34,39 @@ public:
 
     // Reads the whole source. False when the reading met an error (each one
     // is logged with "E"). Exceptions of the onSetData handler, Oracle errors
-    // while reading and a rejected-records file that cannot be written reach
-    // the caller.
+    // while reading, a text file that cannot be read to its end and a
+    // rejected-records file that cannot be written reach the caller.
     bool Run();
     // The first error the last run logged (empty when it logged none).
     const QString &FirstError() const { return FFirstError; }
     // Warnings of the last run the caller should pass on (a line terminator
-    // that never occurs in a file holding another one).
+    // that never occurs in a file holding another one, lone CR or LF inside
+    // records, records with more values than source fields).
     const QStringList &Warnings() const { return FWarnings; }
+    // From inside onSetData: why the record cannot be taken as read (a
+    // quote the line never closes), naming the source field and the value
+    // as read; empty when it can. Its values are handed out as read.
+    const QString &RecordError() const { return FRecordError; }
     void Stop() { Cancel = true; }
-    // Called from inside onSetData: the record goes to the rejected-records file.
-    void MarkRejected() { CurrentRejected = true; }
+    // Called from inside onSetData: the record goes to the rejected-records
+    // file. RecordNo: the caller's number of the record, named when the file
+    // cannot take it.
+    void MarkRejected(int64_t RecordNo = 0)
+    {
+        CurrentRejected = true;
+        FRejectedRecordNo = RecordNo;
+    }
     // From inside onSetData: the current record as the rejected-records file
     // takes it (UTF-8), kept by a caller that learns of its rejection later.
     void RejectedText(QByteArray &Text) const;
     // A record handed out earlier is rejected: its text from RejectedText.
-    void RejectEarlier(const QByteArray &Text) { WriteRejectedLine(Text); }
+    void RejectEarlier(const QByteArray &Text, int64_t RecordNo = 0)
+    {
+        FRejectedRecordNo = RecordNo;
+        WriteRejectedLine(Text);
+    }
+    // Why the rejected-records file failed in the last run (empty: it did not).
+    const QString &RejectedFileError() const { return FRejectedFileError; }
     // Columns of a delimited text source for the source preview grid.
     int GetFieldCount();
 
@@ -84,7 +101,8 @@ protected:
     // Logs on to the Oracle source; false with a message on failure.
     virtual bool LogonOracle(QString &ErrorMessage);
     // The count statement (logs the source table or statement) and the
-    // select statement (sets the status's source label).
+    // select statement (sets the status's source label). A table is named
+    // as FTableSql has it, found before either is built.
     QString BuildCountSql();
     QString BuildSelectSql();
     void EmitOdbcRow();
@@ -101,10 +119,12 @@ protected:
     void AppendRejected(QByteArrayView Utf8Line);
     void OpenRejectedFile();
     void CloseRejectedFile();
-    // Stops the reader and raises the rejected-records file's error.
+    // Stops the reader and raises the rejected-records file's error, naming
+    // the record that is not in it.
     [[noreturn]] void RejectedFileFailed(const QString &Message);
 
     TReaderConnection FConnection;
+    QString FTableSql; // the current source table as statements name it
     TFieldMaps FSourceFields;
     TTrValues FValues;
     int64_t FCurRecNo = 0;
@@ -146,13 +166,33 @@ private:
     QByteArray FDelimiterBytes, FQuoteBytes; // the same in UTF-8
     QString FRejectedFile;
     std::unique_ptr<QFile> FRejected; // open while rejected records are being written
+    int64_t FRejectedRecordNo = 0;    // the caller's number of the record being written there
+    QString FRejectedFileError;
     QDateTime FRunStart;
     bool FRunning = false;
     bool FFailed = false; // an error was logged during this run
     QString FFirstError;  // the first of them, for the caller's message
     QStringList FWarnings;
-    // Warns when a file read as one line holds a terminator other than the chosen one.
-    void CheckLineTerminator(const TqelFileReader &Reader);
+    QString FRecordError;
+    // Records of the current file that are read as configured but may not be
+    // what the file meant: how many, and the first one's number.
+    struct TOddRecords {
+        int64_t Count = 0;
+        int64_t First = 0;
+        void Note(int64_t RecNo)
+        {
+            if (Count++ == 0)
+                First = RecNo;
+        }
+    };
+    TOddRecords FLoneEnds;    // a lone CR or LF inside a record (two-character terminator)
+    TOddRecords FExtraValues; // more values than source fields
+    bool FCheckLoneEnds = false;
+    // Warns when a file read as one line holds a terminator other than the
+    // chosen one; true when it did.
+    bool CheckLineTerminator(const TqelFileReader &Reader);
+    void Warn(const QString &Warning);
+    void WarnOddRecords(int LineEnd);
 };
 
 // A list of table names as written in a source's table setting: items

@@ -2,6 +2,8 @@
 
 #include "qeltools.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kError = QStringLiteral("Error");
@@ -51,6 +53,8 @@ bool IsCharacterTypeName(const QString &TypeName)
     return false;
 }
 
+bool isDigit(QChar C) { return C.unicode() >= '0' && C.unicode() <= '9'; }
+
 } // namespace
 
 int CheckedLength(const TODBCFieldDesc &D, uint8_t FieldKind)
@@ -60,6 +64,15 @@ int CheckedLength(const TODBCFieldDesc &D, uint8_t FieldKind)
     const bool text = D.SqlType == SQL_CHAR || D.SqlType == SQL_VARCHAR || D.SqlType == SQL_WCHAR
                       || D.SqlType == SQL_WVARCHAR;
     return text && !D.NominalSize && IsCharacterTypeName(D.TypeName) ? qMax(D.ColumnSize, 0) : 0;
+}
+
+bool IsTextForServer(const TQELFieldDef &F)
+{
+    if (!F.ServerText || F.Value.isEmpty())
+        return false;
+    if (F.FieldKind == fkDate || F.FieldKind == fkSmallDateTime || F.FieldKind == fkTimeStamp)
+        return IsEmptyTimeStamp(F.TimeStamp);
+    return F.FieldKind == fkFloat && !IsNumberText(RemoveControlChars(F.Value), FormatSettings().DecimalSeparator);
 }
 
 std::vector<TStatementKind> StatementsFor(TTransformationType T)
@@ -75,17 +88,6 @@ std::vector<TStatementKind> StatementsFor(TTransformationType T)
 }
 
 bool NeedsKey(TTransformationType T) { return T != ttADD; }
-
-QString QuoteColumnName(const QString &Name)
-{
-    const QChar q = QLatin1Char('"');
-    QString s = Name;
-    if (!s.startsWith(q))
-        s.prepend(q);
-    if (!Name.endsWith(q))
-        s.append(q);
-    return s;
-}
 
 QString ExportRowFailText(int64_t Rows, const QString &Reason)
 {
@@ -147,36 +149,108 @@ bool TImporterDM::NoteLostConnection(SQLHANDLE Failed, SQLSMALLINT FailedType, c
     return true;
 }
 
-QString TImporterDM::TargetTableName() const { return AnsiToWide(Connection.TargetTable); }
+QString TImporterDM::TargetTableName() const
+{
+    if (FTable.Found())
+        return FTable.Sql;
+    return SqlTableAsWritten(AnsiToWide(Connection.TargetTable), QStringLiteral("\""), nfAsWritten).Sql;
+}
+
+QString TImporterDM::ColumnName(const QString &Name) const
+{
+    return QuoteSqlIdentifier(Name, FTable.Found() ? FTable.Quote : QStringLiteral("\""));
+}
+
+bool TImporterDM::ReadTargetTable(const QString &Table, const QString &Source, const QString &Database,
+                                  const QString &UserName, const QString &Password, QStringList *Keys,
+                                  TODBCFieldDescs &Descs, QString &Msg)
+{
+    if (IsBlankText(Table)) {
+        FTable = TSqlTable();
+        Msg = QStringLiteral("The configuration names no target table");
+        return false;
+    }
+    // One connection for the lookup, the keys and the columns.
+    bool missing = false;
+    const bool ok = Guarded(Msg, [&] {
+        TOdbcEnv env;
+        TOdbcDbc dbc;
+        if (!ConnectForCatalogue(Source, Database, UserName, Password, env, dbc, Msg))
+            return false;
+        const QString key = Table + QChar(0) + Source + QChar(0) + Database;
+        if (!FTable.Found() || FTableKey != key) {
+            FTableKey.clear();
+            if (!FindOdbcTable(dbc, Table, QStringLiteral("The target table"), FTable, Msg)) {
+                missing = true;
+                return false;
+            }
+            FTableKey = key;
+        }
+        QString ignored;
+        if (Keys && !ListPrimaryKeys(dbc, FTable.Sql, *Keys, ignored))
+            Keys->clear();
+        return GetOdbcTableFields(dbc, FTable.Sql, Descs, Msg);
+    });
+    if (!ok && !missing)
+        Msg = QStringLiteral("Cannot get list of fields for table ") + Table + QStringLiteral(" Error: ") + Msg;
+    return ok;
+}
+
+bool TImporterDM::RunScript(const QStringList &Script, QString &Err, QString &Failed)
+{
+    for (const QString &statement : SplitSqlScript(Script, AnsiToWide(Connection.SqlSeparator)))
+        if (!ExecSql(statement, Err)) {
+            Failed = statement;
+            return false;
+        }
+    return true;
+}
 
 bool TImporterDM::ExecuteScript(const QStringList &Script, QString &Err)
 {
-    for (const QString &statement : SplitSqlScript(Script, AnsiToWide(Connection.SqlSeparator)))
-        if (!ExecSql(statement, Err))
-            return false;
-    return true;
+    QString failed;
+    return RunScript(Script, Err, failed);
+}
+
+bool TImporterDM::ExecuteSection(const QStringList &Script, const QString &Section, QString &Msg)
+{
+    QString err, failed;
+    if (RunScript(Script, err, failed))
+        return true;
+    Msg = Section + QStringLiteral(" statement failed: ") + TrimCtl(failed) + QStringLiteral(" Error: ") + TrimCtl(err);
+    return false;
 }
 
 bool TImporterDM::SetValue(TQELFieldDef &F)
 {
     const QString given = F.Value;
-    if (F.Mandatory && F.Value.isEmpty() && F.DBDefault.isEmpty() && IsMapped(F)) {
-        Log(kError, QStringLiteral("Mandatory field ") + F.Name + QStringLiteral(" is missing"));
+    // Messages are built only for a refused value, and name it as given.
+    auto refuse = [&](const QString &Why) {
+        F.Value = given;
+        F.ErrorMessage = Why;
         return false;
-    }
+    };
+    if (F.Mandatory && F.Value.isEmpty() && F.DBDefault.isEmpty() && IsMapped(F))
+        return refuse(QStringLiteral("Mandatory field ") + F.Name + QStringLiteral(" is missing"));
+    // The server would keep what stands before it: refused, never cut.
+    if (!FNulRefusedBy.isEmpty())
+        if (const qsizetype at = F.Value.indexOf(QChar(0)); at >= 0)
+            return refuse(QStringLiteral("Value of field %1 holds a NUL character (code 0) at position %2, which %3 "
+                                         "cannot store")
+                              .arg(F.Name)
+                              .arg(at + 1)
+                              .arg(FNulRefusedBy));
     auto cantConvert = [&] {
-        Log(kError, QStringLiteral("Can't convert value ") + F.Value + QStringLiteral(" to ") + F.DataType +
-                        QStringLiteral(" for field ") + F.Name);
-        return false;
+        return refuse(QStringLiteral("Can't convert value ") + LogValue(given) + QStringLiteral(" to ") + F.DataType +
+                      QStringLiteral(" for field ") + F.Name);
     };
     switch (F.FieldKind) {
     case fkChar:
     case fkWideChar:
         // A length of 0 or less is an unbounded column (TEXT, "(max)").
-        if (F.Length > 0 && LongerThan(F.Value, F.Length)) {
-            Log(kError, QStringLiteral("Value '") + F.Value + QStringLiteral("' is too long for field ") + F.Name);
-            return false;
-        }
+        if (F.Length > 0 && LongerThan(F.Value, F.Length))
+            return refuse(QStringLiteral("Value '") + LogValue(given) + QStringLiteral("' is too long for field ") +
+                          F.Name);
         break;
     case fkFloat: {
         const QString clean = RemoveControlChars(F.Value);
@@ -186,8 +260,16 @@ bool TImporterDM::SetValue(TQELFieldDef &F)
             break;
         }
         const QChar sep = FormatSettings().DecimalSeparator;
-        if (!IsNumberText(clean, sep))
-            return cantConvert();
+        if (!IsNumberText(clean, sep)) {
+            // A money text ("$1,234.56", "(12.34)") and a source database's
+            // own text of a number the engine has none for (NaN, Infinity)
+            // go as they stand, for the server to read.
+            if (!F.ServerText && !(IsMoneyTypeName(F.DataType) && std::any_of(clean.begin(), clean.end(), isDigit)))
+                return cantConvert();
+            F.ServerText = true;
+            F.VariantValue = F.Value;
+            break;
+        }
         F.Value = clean;
         // Invariant text: exact for servers, and still readable as a double.
         QString invariant = clean;
@@ -220,11 +302,9 @@ bool TImporterDM::SetValue(TQELFieldDef &F)
         F.VariantValue = qlonglong(v);
         F.Value = QString::number(v);
         const bool inRange = F.FieldKind == fkSmallInt ? (v >= -32768 && v <= 32767) : (v >= 0 && v <= 255);
-        if (!inRange) {
-            Log(kError, QStringLiteral("Value '") + F.Value + QStringLiteral("' is too big for type ") + F.DataType +
-                            QStringLiteral(" for  field ") + F.Name);
-            return false;
-        }
+        if (!inRange)
+            return refuse(QStringLiteral("Value '") + LogValue(given) + QStringLiteral("' is too big for type ") +
+                          F.DataType + QStringLiteral(" for  field ") + F.Name);
         break;
     }
     default:
@@ -253,6 +333,7 @@ bool TImporterDM::Connect(QString &Msg)
     FRowsRolledBack = {};
     FLastError.clear();
     FLostConnection.clear();
+    FNulRefusedBy.clear();
     if (!FRefusal.isEmpty()) {
         Msg = FRefusal;
         return false;
@@ -294,13 +375,12 @@ QStringList TImporterDM::GetPrimaryKeys(const QString &Table)
 
 void TImporterDM::GetFieldDefs(const QString &Table, TQELFieldDefs &FieldDefs)
 {
-    const QStringList keys = GetPrimaryKeys(Table);
     QString source, user, password, msg;
     ConnectionChoice(source, user, password);
+    QStringList keys;
     TODBCFieldDescs descs;
-    if (!GetOdbcTableFields(source, QString(), user, password, Table, descs, msg))
-        throw EQelError(QStringLiteral("Cannot get list of fields for table ") + Table + QStringLiteral(" Error: ") +
-                        msg);
+    if (!ReadTargetTable(Table, source, QString(), user, password, &keys, descs, msg))
+        throw EQelError(msg);
     for (const TODBCFieldDesc &d : descs) {
         TQELFieldDef f;
         f.No = int(FieldDefs.size()) + 1;
@@ -344,11 +424,14 @@ QString &TImporterDM::StatementSql(TStatementKind Kind)
 bool TImporterDM::ExecuteQuietly(TOdbcStmt &Stmt, const char *What, QString &Diagnostics)
 {
     const SQLRETURN rc = Odbc.SQLExecute(Stmt);
-    if (rc == SQL_SUCCESS || rc == SQL_NO_DATA)
+    if (rc == SQL_SUCCESS || rc == SQL_NO_DATA) {
+        FWroteInTransaction |= FInTransaction;
         return true;
+    }
     if (rc == SQL_SUCCESS_WITH_INFO) {
         // The statement did its work; the driver only has something to say.
         Log(QStringLiteral("Warning"), QLatin1String(What) + QStringLiteral(":") + OdbcErrorText(Stmt));
+        FWroteInTransaction |= FInTransaction;
         return true;
     }
     Diagnostics = OdbcErrorText(Stmt);
@@ -361,8 +444,9 @@ bool TImporterDM::Execute(TOdbcStmt &Stmt, const char *What)
     QString diagnostics;
     if (ExecuteQuietly(Stmt, What, diagnostics))
         return true;
-    Log(kError, QLatin1String(What) + QStringLiteral(" failed: ") + diagnostics);
+    RecordFailed(QLatin1String(What) + QStringLiteral(" failed: ") + diagnostics);
     FWriteFailed = true;
+    AfterFailedStatement();
     return false;
 }
 
@@ -402,7 +486,7 @@ TExistsResult TImporterDM::RecordExists()
     int64_t n = 0;
     if (fetched == ofRow && TryStrToInt64(TrimCtl(count.Value), n))
         return n > 0 ? erFound : erNotFound;
-    Log(kError, QStringLiteral("Count failed: ") + (msg.isEmpty() ? QStringLiteral(" no count returned") : msg));
+    RecordFailed(QStringLiteral("Count failed: ") + (msg.isEmpty() ? QStringLiteral(" no count returned") : msg));
     FWriteFailed = true;
     return erFailed;
 }
@@ -415,8 +499,10 @@ bool TImporterDM::ConnectForScript(QString &Msg)
 
 bool TImporterDM::ExecSql(const QString &Sql, QString &Err)
 {
-    if (ExecOdbcDirect(FDbc, Sql, Err))
+    if (ExecOdbcDirect(FDbc, Sql, Err)) {
+        FWroteInTransaction |= FInTransaction;
         return true;
+    }
     NoteLostConnection(SQL_NULL_HANDLE, 0, Err);
     return false;
 }
@@ -459,6 +545,15 @@ bool TImporterDM::OpenExport(const QString &Sql, TODBCFieldDescs &Fields, QStrin
     if (!ok)
         CloseExport(Fields);
     return ok;
+}
+
+bool TImporterDM::FindExportTable(const QString &Table, TSqlTable &Found, QString &Err)
+{
+    QString source, user, password;
+    ConnectionChoice(source, user, password);
+    return Guarded(Err, [&] {
+        return FindOdbcTable(source, QString(), user, password, Table, QStringLiteral("The table"), Found, Err);
+    });
 }
 
 bool TImporterDM::FetchExportRow(TODBCFieldDescs &Fields, bool &Stop, QString &Err)
@@ -539,8 +634,8 @@ void TImporterDM::TakeColumnBindings(TQELFieldDefs &FieldDefs, const QString &So
 {
     TODBCFieldDescs descs;
     QString msg;
-    if (!Guarded(msg, [&] { return GetOdbcTableFields(Source, Database, UserName, Password, Table, descs, msg); })) {
-        FRefusal = QStringLiteral("Cannot get list of fields for table ") + Table + QStringLiteral(" Error: ") + msg;
+    if (!ReadTargetTable(Table, Source, Database, UserName, Password, nullptr, descs, msg)) {
+        FRefusal = msg;
         return;
     }
     for (size_t i = 0; i < FieldDefs.size(); ++i) {
@@ -561,14 +656,19 @@ void TImporterDM::TakeColumnBindings(TQELFieldDefs &FieldDefs, const QString &So
 bool TImporterDM::StartStatements(QString &Msg)
 {
     FInTransaction = false;
+    FBatchMarked = false;
+    FTransactionLoss.clear();
+    FSavepoint = TSavepointSql();
     if (!Connection.CommitData) {
         if (!OdbcBeginTransaction(FDbc, Msg)) {
             Release();
             return false;
         }
         FInTransaction = true;
+        FSavepoint = SavepointSqlFor(OdbcDbmsName(FDbc));
     }
-    bool ok = ExecuteScript(FSqlBefore, Msg);
+    FWroteInTransaction = false;
+    bool ok = ExecuteSection(FSqlBefore, QStringLiteral("SqlBefore"), Msg);
     for (TStatementKind kind : StatementsFor(Connection.TransformationType)) {
         if (!ok)
             break;
@@ -611,13 +711,15 @@ bool TImporterDM::EndStatements(QString &Msg)
 {
     if (FCancelled)
         FSqlAfter.clear();
-    bool ok = ExecuteScript(FSqlAfter, Msg);
+    bool ok = ExecuteSection(FSqlAfter, QStringLiteral("SqlAfter"), Msg);
     if (FInTransaction) {
         if (FCancelled || FWriteFailed || !ok) {
             OdbcRollback(FDbc, Msg);
             ok = false;
             FRolledBack = true;
-            Msg += QStringLiteral("Transformation rolled back");
+            if (!Msg.isEmpty())
+                Msg += QStringLiteral("\r\n");
+            Msg += FTransactionLoss + QStringLiteral("Transformation rolled back");
         } else {
             ok = OdbcCommit(FDbc, Msg);
             // A driver that already knows its connection is dead may also
@@ -625,12 +727,94 @@ bool TImporterDM::EndStatements(QString &Msg)
             if (NoteLostConnection(ok ? SQL_NULL_HANDLE : FDbc.Handle(), SQL_HANDLE_DBC, ok ? QString() : Msg)) {
                 ok = false;
                 FRolledBack = true;
+            } else if (!ok) {
+                // A refused commit saved nothing; what it left open is taken back.
+                QString ignored;
+                OdbcRollback(FDbc, ignored);
+                FRolledBack = true;
+                Msg += QStringLiteral(" Transformation rolled back");
             }
         }
         FInTransaction = false;
     }
     Release();
     return ok;
+}
+
+TImporterDM::TSavepointSql TImporterDM::SavepointSqlFor(const QString &DbmsName)
+{
+    TSavepointSql s;
+    const auto is = [&](const char *Name) { return DbmsName.startsWith(QLatin1String(Name), Qt::CaseInsensitive); };
+    if (is("PostgreSQL") || is("SQLite")) {
+        s.Set = QStringLiteral("SAVEPOINT vx_batch");
+        s.Release = QStringLiteral("RELEASE SAVEPOINT vx_batch");
+        s.Back = QStringLiteral("ROLLBACK TO SAVEPOINT vx_batch");
+        s.Sqlite = is("SQLite");
+    } else if (DbmsName.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive)) {
+        s.Set = QStringLiteral("SAVE TRANSACTION vx_batch"); // released with the transaction
+        s.Back = QStringLiteral("ROLLBACK TRANSACTION vx_batch");
+    }
+    return s;
+}
+
+bool TImporterDM::BatchesProtected() const { return !FInTransaction || !FSavepoint.Set.isEmpty(); }
+
+void TImporterDM::MarkBatch()
+{
+    FBatchMarked = false;
+    // Before the first write there is nothing to lose (and SQL Server's
+    // driver opens its transaction only with the first change).
+    if (!FInTransaction || FSavepoint.Set.isEmpty() || !FWroteInTransaction)
+        return;
+    QString err;
+    FBatchMarked = ExecSql(FSavepoint.Set, err);
+}
+
+void TImporterDM::BatchWritten()
+{
+    if (FBatchMarked && !FSavepoint.Release.isEmpty()) {
+        QString err;
+        ExecSql(FSavepoint.Release, err); // one left standing costs the server a little memory, no more
+    }
+    FBatchMarked = false;
+}
+
+void TImporterDM::BatchFailed(int Records, const QString &Diagnostics)
+{
+    if (!FInTransaction || !LostConnection().isEmpty())
+        return;
+    QString err;
+    const bool kept = FBatchMarked ? ExecSql(FSavepoint.Back, err) : !FWroteInTransaction;
+    FBatchMarked = false;
+    if (!LostConnection().isEmpty())
+        return;
+    if (!kept) {
+        FWriteFailed = true;
+        if (FTransactionLoss.isEmpty()) {
+            FTransactionLoss = QStringLiteral("A batch of %1 records failed and the database ended the transaction "
+                                              "with it, so what was written before it is lost:")
+                                   .arg(Records) +
+                               Diagnostics + QStringLiteral(". ");
+            Log(kError, FTransactionLoss.trimmed());
+        }
+        QString ignored;
+        if (!FSavepoint.Sqlite)
+            OdbcRollback(FDbc, ignored); // out of the aborted state; the driver begins anew
+    }
+    AfterFailedStatement();
+}
+
+void TImporterDM::AfterFailedStatement()
+{
+    // SQLite's driver does not notice when the database ends the transaction
+    // with a failed statement (a trigger's RAISE(ROLLBACK), ON CONFLICT
+    // ROLLBACK): every later statement would commit itself, out of reach of
+    // the run's roll-back. BEGIN opens a transaction again in that case, and
+    // fails, changing nothing, while the run's own still stands.
+    if (FInTransaction && FSavepoint.Sqlite && LostConnection().isEmpty()) {
+        QString ignored;
+        ExecSql(QStringLiteral("BEGIN"), ignored);
+    }
 }
 
 void TImporterDM::Release()
@@ -654,8 +838,8 @@ void TImporterDM::Prepare(TQELFieldDefs &FieldDefs, const QString &)
     for (const TQELFieldDef &F : FieldDefs)
         if (F.Key && IsMapped(F))
             return;
-    FRefusal = QStringLiteral("No key field is mapped for table ") + TargetTableName() + QStringLiteral(": ") +
-               TransformationTypeWord(T) +
+    FRefusal = QStringLiteral("No key field is mapped for table ") + AnsiToWide(Connection.TargetTable) +
+               QStringLiteral(": ") + TransformationTypeWord(T) +
                QStringLiteral(" needs at least one mapped key field to select rows. Nothing was written");
 }
 
@@ -668,7 +852,7 @@ void TImporterDM::BuildInsertStatement(TQELFieldDefs &FieldDefs, int &ParamCount
         F.ParamNumbers[pnInsert] = -1;
         if (!IsMapped(F))
             continue;
-        columns << QuoteColumnName(F.Name);
+        columns << ColumnName(F.Name);
         if (F.MappingType == mtSqlFunction) {
             values << F.Expression;
         } else {
@@ -694,13 +878,13 @@ void TImporterDM::BuildCountStatement(TQELFieldDefs &FieldDefs, bool QuestionMar
         if (!IsMapped(F) || !F.Key)
             continue;
         if (F.MappingType == mtSqlFunction) {
-            keys << QuoteColumnName(F.Name) + QLatin1Char('=') + F.Expression;
+            keys << ColumnName(F.Name) + QLatin1Char('=') + F.Expression;
             continue;
         }
         if (QuestionMarks)
-            keys << QuoteColumnName(F.Name) + QStringLiteral("=?");
+            keys << ColumnName(F.Name) + QStringLiteral("=?");
         else
-            keys << QLatin1Char(' ') + QuoteColumnName(F.Name) + QStringLiteral("=:F") + QString::number(F.No);
+            keys << QLatin1Char(' ') + ColumnName(F.Name) + QStringLiteral("=:F") + QString::number(F.No);
         F.ParamNumbers[pnCount] = count++;
     }
     Sql = QStringLiteral("select count(*) as REC_COUNT from ") + TargetTableName() + QStringLiteral(" where ") +
@@ -716,10 +900,10 @@ void TImporterDM::BuildDeleteStatement(TQELFieldDefs &FieldDefs, bool QuestionMa
         if (!IsMapped(F) || !F.Key)
             continue;
         if (F.MappingType == mtSqlFunction) {
-            keys << QuoteColumnName(F.Name) + QLatin1Char('=') + F.Expression;
+            keys << ColumnName(F.Name) + QLatin1Char('=') + F.Expression;
             continue;
         }
-        keys << QLatin1Char(' ') + QuoteColumnName(F.Name) + QLatin1Char('=') + Param(QuestionMarks, F);
+        keys << QLatin1Char(' ') + ColumnName(F.Name) + QLatin1Char('=') + Param(QuestionMarks, F);
         F.ParamNumbers[pnDelete] = count++;
     }
     Sql = QStringLiteral("delete from ") + TargetTableName() + QStringLiteral(" where ") + WhereText(keys);
@@ -731,9 +915,9 @@ void TImporterDM::BuildUpdateStatement(TQELFieldDefs &FieldDefs, bool QuestionMa
     int count = 0;
     auto item = [&](TQELFieldDef &F) {
         if (F.MappingType == mtSqlFunction)
-            return QuoteColumnName(F.Name) + QLatin1Char('=') + F.Expression;
+            return ColumnName(F.Name) + QLatin1Char('=') + F.Expression;
         F.ParamNumbers[pnUpdate] = count++;
-        const QString text = QuoteColumnName(F.Name) + QLatin1Char('=') + Param(QuestionMarks, F);
+        const QString text = ColumnName(F.Name) + QLatin1Char('=') + Param(QuestionMarks, F);
         return QuestionMarks ? text : QLatin1Char(' ') + text;
     };
     QStringList assignments, keys;

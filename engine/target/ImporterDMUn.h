@@ -32,16 +32,16 @@ struct TRowCounts {
     int64_t Total() const { return Inserted + Updated + Deleted; }
 };
 
-// Column name as it stands in a statement: in double quotes, except on a side
-// where the name already has one.
-QString QuoteColumnName(const QString &Name);
-
 // A column's Length as the writers hold values to it. A character column
 // (FieldKind 3 or 4) has the length it was declared with, in characters;
 // 0, no limit of the writer's, where its type declares none or the driver
 // gives only a nominal size (varchar without a length, json, arrays, xml,
 // interval, time, uuid): the server decides. Other kinds keep the size.
 int CheckedLength(const TODBCFieldDesc &D, uint8_t FieldKind);
+
+// A value the value checks let through for the server to read (see
+// TQELFieldDef::ServerText) that is no date or number of the engine's.
+bool IsTextForServer(const TQELFieldDef &F);
 
 // Cuts a SQL script into statements at separator lines (compared trimmed and
 // without regard to ASCII case; an empty separator makes every blank line a
@@ -81,7 +81,8 @@ public:
     // Writes Finish rolled back while the run's earlier commits stay (a run
     // that commits as it goes): what was written since the last commit.
     TRowCounts FRowsRolledBack;
-    // The last error this writer logged (the reason of a failed write).
+    // The last error this writer logged, or the reason it gave for the
+    // record it failed to write (which the engine logs with the record).
     QString FLastError;
     // The driver's words when the connection to the target broke in this
     // run; empty while it holds. From then on every call fails alike: the
@@ -94,7 +95,12 @@ public:
 
     // Runs the script's statements, cut at separator lines, through ExecSql.
     virtual bool ExecuteScript(const QStringList &Script, QString &Err);
-    // Checks and converts one value; messages go to the log.
+    // ExecuteScript for the SqlBefore or SqlAfter section: a failure names
+    // the section and the statement ("SqlBefore statement failed: ...").
+    bool ExecuteSection(const QStringList &Script, const QString &Section, QString &Msg);
+    // Checks and converts one value. A refused value keeps its text, and
+    // why it was refused is in the field's ErrorMessage, which the engine
+    // logs with the record.
     virtual bool SetValue(TQELFieldDef &FieldDef);
     // Upper-cased primary-key column names of the table; empty when unknown.
     virtual QStringList GetPrimaryKeys(const QString &Table);
@@ -122,6 +128,9 @@ public:
     virtual bool Finish(QString &Msg);
     // The base checks that a run selecting rows by key has a mapped key field.
     virtual void Prepare(TQELFieldDefs &FieldDefs, const QString &Table);
+    // The table a configured target name stands for, as GetFieldDefs and
+    // Prepare find it; not found before either ran.
+    const TSqlTable &TargetTable() const { return FTable; }
 
     // Statement texts over the mapped fields; each sets the field's parameter
     // number in that statement (-1 where it has none). QuestionMarks: "?"
@@ -142,16 +151,34 @@ public:
     // at the end of the rows and holds the message of an error. The cursor
     // is closed once it returned False.
     virtual bool OpenExport(const QString &Sql, TODBCFieldDescs &Fields, QString &Err);
+    // The table Table names on the export's connection ("The table X does
+    // not exist" when none).
+    virtual bool FindExportTable(const QString &Table, TSqlTable &Found, QString &Err);
     virtual bool FetchExportRow(TODBCFieldDescs &Fields, bool &Stop, QString &Err);
 
 protected:
     // Sends a line to the log sink when one is bound; an error is kept in
     // FLastError, and sent only while the connection holds.
     void Log(const QString &Status, const QString &Text);
+    // Why the record being written failed: kept in FLastError, not logged
+    // (the engine logs it once, with the record's number and text).
+    void RecordFailed(const QString &Reason) { FLastError = Reason; }
     // Keeps Diagnostics as the reason when the failure (on the handle Failed,
     // if any is left to ask) means the connection is gone; true then.
     bool NoteLostConnection(SQLHANDLE Failed, SQLSMALLINT FailedType, const QString &Diagnostics);
+    // The target table and a column as statements name them: as found, in
+    // the database's quotes. A table not looked up is named by its
+    // configured parts in double quotes, so no text of the configuration
+    // can change a statement.
     QString TargetTableName() const;
+    QString ColumnName(const QString &Name) const;
+    // Finds the table Table names through the catalogue of Source (see
+    // ConnectionChoice), unless it was found there before, and lists its
+    // columns and, when Keys is given, its key columns. False with the
+    // reason ("The target table X does not exist").
+    bool ReadTargetTable(const QString &Table, const QString &Source, const QString &Database,
+                         const QString &UserName, const QString &Password, QStringList *Keys,
+                         TODBCFieldDescs &Descs, QString &Msg);
     // Runs a prepared statement; a failure is neither logged nor counted
     // (its diagnostics go to Diagnostics), a warning is logged.
     bool ExecuteQuietly(TOdbcStmt &Stmt, const char *What, QString &Diagnostics);
@@ -173,13 +200,31 @@ protected:
     bool StartStatements(QString &Msg);
     // SetValue for a field bound into the prepared statements.
     bool BindStatementValue(TQELFieldDef &FieldDef);
-    // Runs the SQL after and commits, or rolls back a stopped or failed run.
+    // Runs the SQL after and commits, or rolls back a stopped or failed run
+    // (also one whose commit failed).
     bool EndStatements(QString &Msg);
+
+    // Savepoints around a batch written inside the run's transaction, so a
+    // failed batch takes back only itself. BatchesProtected: the run has no
+    // transaction, or its database has savepoints. MarkBatch comes before
+    // the batch, BatchWritten after it, BatchFailed after its failure:
+    // back to the mark, or, where there is none to go back to (the database
+    // ended the transaction with the failure), the run fails and is rolled
+    // back, since what it wrote before the batch is gone.
+    bool BatchesProtected() const;
+    void MarkBatch();
+    void BatchWritten();
+    void BatchFailed(int Records, const QString &Diagnostics);
     // Frees the statements and closes the connection.
     void Release();
 
     bool FWriteFailed = false;  // an insert, update, delete or count failed in this run
     QString FRefusal;           // why Prepare refused the run; empty when it may go on
+    TSqlTable FTable;           // the target table found for the configured name
+    QString FTableKey;          // the name and connection FTable was found for
+    // The database of the connection when it cannot store a NUL character
+    // in text (PostgreSQL); empty when it can. Set by a writer's Connect.
+    QString FNulRefusedBy;
     QString FLostConnection;    // see LostConnection
     QString FInsertSql, FCountSql, FUpdateSql, FDeleteSql;
     QString FInsertValues; // the values part "( ... )" the insert statement ends with
@@ -192,6 +237,8 @@ protected:
     TOdbcStmt FBatchStmt, FTailStmt; // multi-row inserts: a full batch, and a shorter one
 
 private:
+    // ExecuteScript, naming the statement that failed.
+    bool RunScript(const QStringList &Script, QString &Err, QString &Failed);
     TOdbcStmt &Statement(TStatementKind Kind);
     QString &StatementSql(TStatementKind Kind);
     bool Execute(TOdbcStmt &Stmt, const char *What);
@@ -199,7 +246,20 @@ private:
     bool ExecuteChange(TOdbcStmt &Stmt, const char *What);
     void CloseExport(TODBCFieldDescs &Fields);
 
+    // The database's savepoint statements; Set is empty where it has none.
+    struct TSavepointSql {
+        QString Set, Release, Back;
+        bool Sqlite = false;
+    };
+    static TSavepointSql SavepointSqlFor(const QString &DbmsName);
+    // After a failed statement inside the transaction: see the definition.
+    void AfterFailedStatement();
+
     bool FInTransaction = false;
+    TSavepointSql FSavepoint;
+    bool FWroteInTransaction = false; // the transaction holds something of the run's
+    bool FBatchMarked = false;   // a savepoint stands before the batch being written
+    QString FTransactionLoss;    // why the run's transaction was lost; said when it is rolled back
     TODBCFieldDescs FParamBuffer;  // the count's one column, read as text
     bool FRowByRow = false;        // the export has an unbounded column
     TOdbcRowBuffer FBulkBuffer;    // block of export rows

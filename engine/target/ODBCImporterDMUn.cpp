@@ -41,6 +41,7 @@ bool TODBCImporterDM::Connect(QString &Msg)
         Release();
         return false;
     }
+    FNulRefusedBy = OdbcNulRefusedBy(FDbc);
     if (!StartStatements(Msg))
         return false;
     StartBatches();
@@ -68,6 +69,12 @@ void TODBCImporterDM::StartBatches()
         rows = std::min(rows, limits.Parameters / FRowParams);
     if (rows < 2)
         return;
+    if (!BatchesProtected()) {
+        Log(kInformation, QStringLiteral("Records are written one at a time: inside the run's transaction a failed "
+                                         "batch could take the transaction with it, and this database has no "
+                                         "savepoint to return to"));
+        return;
+    }
     QString msg;
     if (!PrepareBatch(FBatchStmt, rows, msg)) {
         Log(kInformation, QStringLiteral("The driver takes no multi-row insert; records are written one at a time: ") +
@@ -149,7 +156,7 @@ bool TODBCImporterDM::BindRow(int Row, TOdbcStmt &Stmt, int AsRow)
 bool TODBCImporterDM::WriteRow(int Row)
 {
     if (!BindRow(Row, FInsertStmt, 0)) {
-        Log(QStringLiteral("Error"), QStringLiteral("Insert failed: ") + OdbcErrorText(FInsertStmt));
+        RecordFailed(QStringLiteral("Insert failed: ") + OdbcErrorText(FInsertStmt));
         FWriteFailed = true;
         return false;
     }
@@ -179,10 +186,15 @@ void TODBCImporterDM::FlushInserts()
     };
     QString diagnostics;
     bool refused = false;
-    if (n > 1 && ExecuteBatch(n, diagnostics, refused)) {
-        for (int i = 0; i < n; ++i)
-            report(true);
-        return;
+    if (n > 1) {
+        MarkBatch();
+        if (ExecuteBatch(n, diagnostics, refused)) {
+            BatchWritten();
+            for (int i = 0; i < n; ++i)
+                report(true);
+            return;
+        }
+        BatchFailed(n, diagnostics);
     }
     // Record by record: each failing one is refused with its own error. Once
     // the connection is gone the rest would fail alike: none is tried.
@@ -218,15 +230,9 @@ void TODBCImporterDM::Prepare(TQELFieldDefs &FieldDefs, const QString &Table)
 {
     TImporterDM::Prepare(FieldDefs, Table);
     if (FRefusal.isEmpty()) {
-        // Only the column listing needs a name with a blank quoted.
-        QString listed = TrimCtl(Table);
-        if (listed.contains(QLatin1Char(' ')) && !listed.contains(QLatin1Char('"')))
-            listed = QLatin1Char('"') + listed + QLatin1Char('"');
-        else
-            listed = Table;
         QString source, user, password;
         ConnectionChoice(source, user, password);
-        TakeColumnBindings(FieldDefs, source, QString(), user, password, listed);
+        TakeColumnBindings(FieldDefs, source, QString(), user, password, Table);
     }
     BuildStatements(FieldDefs);
     FRowParams = 0;

@@ -163,20 +163,66 @@ bool TOracleImporterDm::LoaderMode() const
     return Connection.UseOracleDirectPath && Connection.TransformationType == ttADD;
 }
 
+namespace {
+// The name parts of a quoted SQL name as the catalogue queries compare
+// them: OWNER.TABLE, without quotes.
+QString catalogueName(const QString &SqlName)
+{
+    TSqlNameParts parts;
+    ParseSqlName(SqlName, parts);
+    QStringList texts;
+    for (const TSqlNamePart &p : parts)
+        texts << p.Text;
+    return texts.join(QLatin1Char('.'));
+}
+} // namespace
+
+void TOracleImporterDm::FindTable(const QString &Table)
+{
+    // Only the catalogue knows the table: names written without quotes are
+    // taken in upper case, as Oracle keeps them.
+    TSqlNameLookup lookup;
+    lookup.Quote = QStringLiteral("\"");
+    lookup.Folding = nfUpper;
+    lookup.Probe = [this](const QString &SqlName) {
+        odsGet_ColumnList.SetVariable(QStringLiteral("TB"), catalogueName(SqlName));
+        odsGet_ColumnList.Execute();
+        return !odsGet_ColumnList.Eof();
+    };
+    lookup.Catalogue = [this] {
+        TOracleQuery q(&os);
+        q.SQL << QStringLiteral("select owner, table_name from all_tables union all "
+                                "select owner, view_name from all_views");
+        QList<QStringList> rows;
+        for (q.Execute(); !q.Eof(); q.Next())
+            rows << QStringList{QString(), q.FieldAsString(0), q.FieldAsString(1)};
+        return rows;
+    };
+    QString msg;
+    if (!FindSqlTable(Table, lookup, QStringLiteral("The target table"), FTable, msg))
+        throw EQelError(msg);
+}
+
 void TOracleImporterDm::GetFieldDefs(const QString &Table, TQELFieldDefs &FieldDefs)
 {
-    const QString table = QString(Table).remove(QLatin1Char('"'));
+    if (IsBlankText(Table))
+        throw EQelError(QStringLiteral("The configuration names no target table"));
     try {
         os.LogOff();
         os.LogOn();
+        // The lookup leaves the table's columns in the column query.
+        FindTable(Table);
+        const QString table = catalogueName(FTable.Sql);
+        if (odsGet_ColumnList.Eof() || odsGet_ColumnList.GetVariable(QStringLiteral("TB")).toString() != table) {
+            odsGet_ColumnList.SetVariable(QStringLiteral("TB"), table);
+            odsGet_ColumnList.Execute();
+        }
         QStringList keys;
         odsGet_PK.SetVariable(QStringLiteral("TB"), table);
         for (odsGet_PK.Execute(); !odsGet_PK.Eof(); odsGet_PK.Next())
             keys << odsGet_PK.FieldAsString(0);
         const bool multiByte = os.BytesPerCharacter() > 1;
-        odsGet_ColumnList.SetVariable(QStringLiteral("TB"), table);
-        int rows = 0;
-        for (odsGet_ColumnList.Execute(); !odsGet_ColumnList.Eof(); odsGet_ColumnList.Next(), ++rows) {
+        for (; !odsGet_ColumnList.Eof(); odsGet_ColumnList.Next()) {
             const TOracleQuery &q = odsGet_ColumnList;
             TQELFieldDef F;
             F.No = int(q.FieldAsInteger(5));
@@ -194,8 +240,6 @@ void TOracleImporterDm::GetFieldDefs(const QString &Table, TQELFieldDefs &FieldD
             FieldDefs.push_back(F);
         }
         os.LogOff();
-        if (rows == 0)
-            throw EQelError(QStringLiteral("Cannot get list of fields for table ") + table);
     } catch (const EQelError &) {
         os.LogOff();
         throw;
@@ -228,6 +272,11 @@ void TOracleImporterDm::Prepare(TQELFieldDefs &FieldDefs, const QString &Table)
     }
     try {
         os.LogOn();
+        // The engine has looked the table up (GetFieldDefs).
+        QString missing;
+        if (!(FTable.Found() && FTable.Configured == Table) &&
+            !FindSqlTable(Table, OracleTableLookup(os), QStringLiteral("The target table"), FTable, missing))
+            throw EQelError(missing);
         auto statement = [&](TOracleQuery &Query, const QString &Sql, int Slot) {
             Query.DeleteVariables();
             Query.SQL = QStringList{Sql};
@@ -261,7 +310,7 @@ void TOracleImporterDm::Prepare(TQELFieldDefs &FieldDefs, const QString &Table)
 
 void TOracleImporterDm::PrepareLoader(TQELFieldDefs &FieldDefs, const QString &Table)
 {
-    odpl.TableName = Table;
+    odpl.TableName = FTable.Sql;
     odpl.GetDefaultColumns();
     for (TQELFieldDef &F : FieldDefs) {
         const int c = odpl.ColumnIndex(F.Name);
@@ -281,11 +330,6 @@ void TOracleImporterDm::PrepareLoader(TQELFieldDefs &FieldDefs, const QString &T
             col.DataSize = 4 * F.Length; // bytes: up to four per character in UTF-8
         if (col.DataSize <= 0)
             col.DataSize = 4001;
-        const QString name = TrimCtl(F.Name);
-        if (name.contains(QLatin1Char(' ')) && !name.contains(QLatin1Char('"'))) {
-            F.Name = QLatin1Char('"') + name + QLatin1Char('"');
-            col.Name = F.Name;
-        }
         if (F.MappingType != mtNotMapped && F.MappingType != mtSqlFunction) {
             if (col.DataType == TOracleLoader::lkInteger)
                 F.LoadKind = 1;
@@ -312,7 +356,7 @@ bool TOracleImporterDm::Connect(QString &Msg)
     try {
         FRowIndex = 0;
         os.LogOn();
-        if (!ExecuteScript(FSqlBefore, Msg)) {
+        if (!ExecuteSection(FSqlBefore, QStringLiteral("SqlBefore"), Msg)) {
             RollbackAndLogOff();
             return false;
         }
@@ -341,6 +385,19 @@ bool TOracleImporterDm::Connect(QString &Msg)
     return true;
 }
 
+bool TOracleImporterDm::CheckValue(TQELFieldDef &F)
+{
+    if (!TImporterDM::SetValue(F))
+        return false;
+    // The client sends typed values only: a text left for a server to read
+    // (infinity, NaN) has no value to go as.
+    if (!IsTextForServer(F))
+        return true;
+    F.ErrorMessage = QStringLiteral("Can't convert value ") + LogValue(F.Value) + QStringLiteral(" to ") + F.DataType +
+                     QStringLiteral(" for field ") + F.Name;
+    return false;
+}
+
 bool TOracleImporterDm::SetValue(TQELFieldDef &F)
 {
     const int insertAt = F.ParamNumbers[pnInsert];
@@ -350,7 +407,7 @@ bool TOracleImporterDm::SetValue(TQELFieldDef &F)
         if (insertAt < 0)
             return true;
         const bool mapped = F.MappingType != mtNotMapped;
-        if (mapped && !TImporterDM::SetValue(F))
+        if (mapped && !CheckValue(F))
             return false;
         QVariant v;
         if (mapped && !F.Value.isEmpty()) {
@@ -372,15 +429,15 @@ bool TOracleImporterDm::SetValue(TQELFieldDef &F)
 
     if (std::all_of(std::begin(F.ParamNumbers), std::end(F.ParamNumbers), [](int n) { return n < 0; }))
         return true;
-    if (!TImporterDM::SetValue(F))
+    if (!CheckValue(F))
         return false;
     switch (F.FieldKind) {
     case fkWideChar: F.VariantValue = F.Value; break;
     case fkChar: F.VariantValue = AnsiToWide(F.AnsiValue); break;
     default:
         if (IsDateKind(F.FieldKind) && !TimeStampValue(F, F.VariantValue)) {
-            Log(kError, QStringLiteral("Can't convert value ") + F.Value + QStringLiteral(" to ") + F.DataType +
-                            QStringLiteral(" for field ") + F.Name);
+            F.ErrorMessage = QStringLiteral("Can't convert value ") + LogValue(F.Value) + QStringLiteral(" to ") +
+                             F.DataType + QStringLiteral(" for field ") + F.Name;
             return false;
         }
         break;
@@ -395,7 +452,7 @@ bool TOracleImporterDm::SetValue(TQELFieldDef &F)
         if (F.ParamNumbers[pnUpdate] >= 0)
             odsUpdate.SetVariable(VariableFor(F), F.VariantValue);
     } catch (const EQelError &e) {
-        Log(kError, e.Message);
+        F.ErrorMessage = e.Message;
         return false;
     }
     return true;
@@ -406,7 +463,7 @@ void TOracleImporterDm::RowFailed(int Row, const EOracleError &Error)
     ++FLoaderErrors;
     FWriteFailed = true;
     const QString text = QString::number(Error.ErrorCode) + QLatin1Char(' ') + Error.Message;
-    Log(kError, text);
+    RecordFailed(text);
     if (Row >= 0 && size_t(Row) < FRowErrors.size())
         FRowErrors[size_t(Row)] = text;
 }
@@ -427,7 +484,7 @@ bool TOracleImporterDm::TakeRow()
         }
     } catch (const EQelError &e) {
         FWriteFailed = true;
-        Log(kError, e.Message);
+        RecordFailed(e.Message);
         return false;
     }
     ++FRowIndex;
@@ -441,6 +498,7 @@ void TOracleImporterDm::WriteRows()
     std::fill_n(FRowErrors.begin(), rows, QString());
     if (rows == 0)
         return;
+    int64_t written = -1; // rows the execution wrote; -1 while it runs
     try {
         if (LoaderMode()) {
             odpl.Load(rows);
@@ -448,15 +506,23 @@ void TOracleImporterDm::WriteRows()
             for (size_t i = 0; i < FInsertArrays.size(); ++i)
                 odsInsert.SetVariable(int(i), FInsertArrays[i]);
             odsInsert.ExecuteArray(rows);
-            FUncommitted.Inserted += std::count_if(FRowErrors.begin(), FRowErrors.begin() + rows,
-                                                   [](const QString &E) { return E.isEmpty(); });
-            if (Connection.CommitData)
-                Commit();
         }
+        written = std::count_if(FRowErrors.begin(), FRowErrors.begin() + rows,
+                                [](const QString &E) { return E.isEmpty(); });
+        FUncommitted.Inserted += written;
+        // The loader's rows are saved by its finish.
+        if (Connection.CommitData && !LoaderMode())
+            Commit();
     } catch (const EQelError &e) {
-        // The execution as a whole failed: no row of it is written.
+        // The execution as a whole failed, and no row of it is written; or
+        // the commit after it, which ends the transaction: its rows are not
+        // saved, nor is what the transaction held since the last commit.
         FWriteFailed = true;
-        Log(kError, e.Message);
+        RecordFailed(e.Message);
+        if (written >= 0) {
+            FUncommitted.Inserted -= written; // rejected below, not rolled back
+            RolledBack();
+        }
         for (int r = 0; r < rows; ++r)
             if (FRowErrors[size_t(r)].isEmpty()) {
                 FRowErrors[size_t(r)] = e.Message;
@@ -519,7 +585,7 @@ void TOracleImporterDm::StatementFailed(const TOracleQuery &Query, const EQelErr
     // The engine counts the failed record itself; only the writer's own
     // row errors go into FLoaderErrors.
     FWriteFailed = true;
-    Log(kError, Error.Message);
+    RecordFailed(Error.Message);
     Log(kInformation, Query.SQL.join(QLatin1Char('\n')));
     for (int i = 0; i < Query.VariableCount(); ++i)
         Log(kInformation, Query.VariableName(i) + QLatin1Char('=') + VariableText(Query.GetVariable(i)));
@@ -560,8 +626,10 @@ bool TOracleImporterDm::Finish(QString &Msg)
         FlushInserts();
         if (LoaderMode()) {
             // A direct-path load saves its rows here; nothing rolls them back.
-            if (odpl.Prepared())
+            if (odpl.Prepared()) {
                 odpl.Finish();
+                FUncommitted = {};
+            }
         } else {
             for (int i = 0; i < odsInsert.VariableCount(); ++i)
                 odsInsert.SetVariable(i, QVariant());
@@ -576,7 +644,7 @@ bool TOracleImporterDm::Finish(QString &Msg)
             RolledBack();
             os.Rollback();
             Msg = kRolledBack;
-        } else if (ExecuteScript(FSqlAfter, Msg)) {
+        } else if (ExecuteSection(FSqlAfter, QStringLiteral("SqlAfter"), Msg)) {
             Commit();
             ok = true;
         } else {
@@ -651,6 +719,20 @@ bool TOracleImporterDm::OpenExport(const QString &Sql, TODBCFieldDescs &Fields, 
         RollbackAndLogOff();
         return false;
     }
+}
+
+bool TOracleImporterDm::FindExportTable(const QString &Table, TSqlTable &Found, QString &Err)
+{
+    const bool found = Guarded(Err, [&] {
+        os.LogOn();
+        return FindSqlTable(Table, OracleTableLookup(os), QStringLiteral("The table"), Found, Err);
+    });
+    QString ignored;
+    Guarded(ignored, [this] {
+        os.LogOff();
+        return true;
+    });
+    return found;
 }
 
 bool TOracleImporterDm::FetchExportRow(TODBCFieldDescs &Fields, bool &Stop, QString &Err)

@@ -53,6 +53,7 @@ public:
     // Export cursor: the query's column names into Fields, then one row of
     // texts per call until False (Err set only on an error) or until Stop.
     bool OpenExport(const QString &Sql, TODBCFieldDescs &Fields, QString &Err) override;
+    bool FindExportTable(const QString &Table, TSqlTable &Found, QString &Err) override;
     bool FetchExportRow(TODBCFieldDescs &Fields, bool &Stop, QString &Err) override;
 
     // Rows an array insert holds in this run: 1 when rows cannot wait.
@@ -75,6 +76,8 @@ private:
     // in the count, update and delete statements.
     bool LoaderMode() const;
     bool AddsRows() const;
+    // The base checks, and a value the client can send.
+    bool CheckValue(TQELFieldDef &F);
     void DeclareVariables(TOracleQuery &Query, const TQELFieldDefs &FieldDefs, int Slot);
     // Rows a full array or loader call holds.
     int Capacity() const;
@@ -85,6 +88,9 @@ private:
     // FRowErrors holds why each refused row was refused (empty: written).
     void WriteRows();
     void PrepareLoader(TQELFieldDefs &FieldDefs, const QString &Table);
+    // Finds the table Table names in the catalogue (logged on), leaving its
+    // columns in the column query; raises "The target table X does not exist".
+    void FindTable(const QString &Table);
     void osBeforeLogOn(TOracleSession &Session);
     void RowFailed(int Row, const EOracleError &Error);
     void StatementFailed(const TOracleQuery &Query, const EQelError &Error);

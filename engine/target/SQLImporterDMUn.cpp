@@ -119,6 +119,7 @@ bool TSQLImporterDM::Connect(QString &Msg)
         Release();
         return false;
     }
+    FNulRefusedBy = OdbcNulRefusedBy(FDbc);
     if (!BulkCopy())
         return StartStatements(Msg);
     if (StartBulkCopy(Msg))
@@ -131,7 +132,7 @@ bool TSQLImporterDM::Connect(QString &Msg)
 
 bool TSQLImporterDM::StartBulkCopy(QString &Msg)
 {
-    if (!ExecuteScript(FSqlBefore, Msg))
+    if (!ExecuteSection(FSqlBefore, QStringLiteral("SqlBefore"), Msg))
         return false;
     try {
         const bool ok = BcpInit(FDbc, Connection.TargetTable, QFile::encodeName(FLoaderLogFile), Msg);
@@ -185,7 +186,9 @@ bool TSQLImporterDM::FillBuffer(TQELFieldDef &F)
         return false;
     }
     TBcpBuffer &B = FBcpBuffers[index];
-    const bool isDate = F.FieldKind == fkDate || F.FieldKind == fkSmallDateTime;
+    // A date the engine has none for goes as the source database's text.
+    const bool isDate = (F.FieldKind == fkDate || F.FieldKind == fkSmallDateTime)
+                        && !(F.ServerText && IsEmptyTimeStamp(F.TimeStamp));
     if (F.Value.isEmpty() || (isDate && IsEmptyTimeStamp(F.TimeStamp))) {
         B.SetNull();
         return true;
@@ -196,13 +199,13 @@ bool TSQLImporterDM::FillBuffer(TQELFieldDef &F)
     else if (isDate)
         text = BcpDateText(F);
     else if (F.FieldKind == fkFloat)
-        text = F.VariantValue.toString().toLatin1(); // the checks leave the invariant text here
+        text = WideToAnsi(F.VariantValue.toString()); // the checks leave the invariant text, or a money text, here
     else
         text = WideToAnsi(F.Value);
     // 8-bit text is followed by a zero byte; SMALLDATETIME sends the date
     // and the time up to the minutes.
     const int zeros = F.FieldKind == fkWideChar ? 0 : 1;
-    const int sent = F.FieldKind == fkSmallDateTime ? 14 : int(qMin<qsizetype>(text.size(), INT32_MAX));
+    const int sent = isDate && F.FieldKind == fkSmallDateTime ? 14 : int(qMin<qsizetype>(text.size(), INT32_MAX));
     const bool fits = B.Set(text.constData(), text.size(), sent, zeros);
     if (!fits)
         F.ErrorMessage = QStringLiteral("Value of %1 bytes does not fit the bulk-copy buffer of field %2 (%3 bytes)")
@@ -243,7 +246,7 @@ bool TSQLImporterDM::InsertRecord()
     } else {
         const QString diag = OdbcErrorText(FDbc);
         NoteLostConnection(FDbc, SQL_HANDLE_DBC, diag);
-        Log(kError, QStringLiteral("bcp_sendrow failed: ") + diag);
+        RecordFailed(QStringLiteral("bcp_sendrow failed: ") + diag);
     }
     const int batch = Connection.BatchSize;
     if (batch > 0 && FRowsSent % batch == 0) {
@@ -253,7 +256,8 @@ bool TSQLImporterDM::InsertRecord()
             NoteLostConnection(FDbc, SQL_HANDLE_DBC, diag);
             Log(kError, QStringLiteral("bcp_batch failed: ") + diag);
             // Every row of the batch is gone. The rows before this one were
-            // reported written; this record fails with the run.
+            // reported written; this record, in hand, the engine rejects as
+            // the run ends.
             FRowsLost += FRowsInBatch - (sent ? 1 : 0);
             const QString report = QStringLiteral("The batch sent from ") +
                                    RecordsText(FBatchFirstRecord, FBatchLastRecord) +
@@ -315,7 +319,7 @@ bool TSQLImporterDM::Finish(QString &Msg)
     if (FCancelled || FCopyBroken)
         FSqlAfter.clear();
     QString err;
-    if (!ExecuteScript(FSqlAfter, err)) {
+    if (!ExecuteSection(FSqlAfter, QStringLiteral("SqlAfter"), err)) {
         Msg = ok ? err : Msg + QLatin1Char(' ') + err;
         ok = false;
     }

@@ -12,7 +12,7 @@ QString errnoText(int err) { return QString::fromLocal8Bit(strerror(err)); }
 }
 
 TBufferedFileReader::TBufferedFileReader(const QString &FileName, int BufferSize)
-    : FBuf(size_t(std::max(BufferSize, 16)))
+    : FFileName(FileName), FBuf(size_t(std::max(BufferSize, 16)))
 {
     const QByteArray path = FileName.toLocal8Bit();
     if (path.isEmpty())
@@ -67,12 +67,30 @@ int64_t TBufferedFileReader::ReadAt(int64_t Pos, void *Buffer, int64_t Count) co
     return done;
 }
 
+void TBufferedFileReader::Shrank(int64_t Pos) const
+{
+    struct stat st {};
+    const int64_t now = ::fstat(FHandle, &st) == 0 ? int64_t(st.st_size) : Pos;
+    const QString msg =
+        QStringLiteral("The file \"%1\" became shorter while it was read: it held %2 bytes when it was opened, %3 now")
+            .arg(FFileName)
+            .arg(FSize)
+            .arg(now);
+    throw EFileReadError(msg.toStdString());
+}
+
 bool TBufferedFileReader::Fill()
 {
     FBufStart += int64_t(FBufLen);
     FBufPos = 0;
-    FBufLen = size_t(ReadAt(FBufStart, FBuf.data(), int64_t(FBuf.size())));
-    return FBufLen > 0;
+    FBufLen = 0;
+    if (FBufStart >= FSize)
+        return false;
+    // Only up to the size the file had when opened: its end then is the end.
+    FBufLen = size_t(ReadAt(FBufStart, FBuf.data(), std::min<int64_t>(int64_t(FBuf.size()), FSize - FBufStart)));
+    if (FBufLen == 0)
+        Shrank(FBufStart);
+    return true;
 }
 
 int64_t TBufferedFileReader::Read(void *Buffer, int64_t Count)

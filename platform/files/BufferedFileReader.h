@@ -19,7 +19,9 @@ public:
     // Line terminator kinds of ExtractLine.
     enum : int { leEOF = 0, leCR = 2, leLF = 3, leCRLF = 4, leLFCR = 5 };
 
-    // Throws EFileReadError when the file cannot be opened.
+    // Throws EFileReadError when the file cannot be opened. Size is fixed
+    // here: what the file gains later is not read, and a file that turns
+    // out shorter while it is read throws EFileReadError naming both sizes.
     TBufferedFileReader(const QString &FileName, int BufferSize);
     virtual ~TBufferedFileReader();
     TBufferedFileReader(const TBufferedFileReader &) = delete;
@@ -47,9 +49,14 @@ public:
     // leEOF reads to the end); otherwise reaching it first throws "Read error".
     void ExtractLine(int LineEnd, bool EofEnds, QByteArray &Line);
 
+protected:
+    // Throws the error of a file found to end at Pos, before Size.
+    [[noreturn]] void Shrank(int64_t Pos) const;
+
 private:
     bool Fill();
 
+    QString FFileName;
     int FHandle = -1;
     int64_t FSize = 0;
     int64_t FBufStart = 0; // file offset of FBuf[0]

@@ -1053,6 +1053,45 @@ TEST_P(VxWizardAXImport, ARunThatCannotStartSaysWhyInItsLog)
 }
 VX_INSTANTIATE_DB_TEST_SUITE(VxWizardAXImport);
 
+// A date column without a Format runs through Execute. A configuration the
+// mapping check refuses is not run, and Execute fails with the check's
+// messages rather than answer as if it had been imported.
+TEST_P(VxWizardAXImport, ExecuteRunsDatesWithoutAFormatAndFailsWhatTheCheckRefuses)
+{
+    exec({kOrdersTable});
+    QFile sample(samples + QStringLiteral("Orders.csv"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    QString data = QString::fromUtf8(sample.readAll());
+    data.replace(QRegularExpression(QStringLiteral("(\\d\\d)/(\\d\\d)/(\\d{4})")), QStringLiteral("\\3-\\2-\\1"));
+    QFile iso(dir.filePath(QStringLiteral("orders.csv")));
+    ASSERT_TRUE(iso.open(QIODevice::WriteOnly));
+    iso.write(data.toUtf8());
+    iso.close();
+    QString script = sampleScript();
+    ASSERT_TRUE(script.contains(QStringLiteral("Format=DD/MM/YYYY")));
+    script.replace(QStringLiteral("Format=DD/MM/YYYY"), QStringLiteral("Format="));
+
+    TComPtr<IVxWizardX> x;
+    ASSERT_NO_FATAL_FAILURE(newSampleControl(x, false));
+    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_SourceFile, iso.fileName()), S_OK);
+    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::SetScript, script), S_OK) << TakeErrorDescription().toStdString();
+    QString status;
+    ASSERT_EQ(ExecuteToTheEnd(x.Get(), status), S_OK) << TakeErrorDescription().toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("Execution Completed"))) << status.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("select count(*), min(ORDERDATE), max(ORDERDATE) from orders")),
+              (QList<QStringList>{{QStringLiteral("40"), QStringLiteral("2024-02-02"), QStringLiteral("2024-12-18")}}));
+
+    exec({QStringLiteral("delete from orders")});
+    script.replace(QStringLiteral("MappedTo=[AMOUNT]"), QStringLiteral("MappedTo=[NOPE]"));
+    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::SetScript, script), S_OK) << TakeErrorDescription().toStdString();
+    EXPECT_EQ(ExecuteToTheEnd(x.Get(), status), E_UNEXPECTED);
+    const QString refusal = QStringLiteral("Target field: AMOUNT is mapped to \"[NOPE]\", which is not a source field");
+    // PostgreSQL names its columns in lower case.
+    EXPECT_EQ(TakeErrorDescription().compare(refusal, Qt::CaseInsensitive), 0);
+    EXPECT_TRUE(status.contains(refusal, Qt::CaseInsensitive)) << status.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from orders")), (QList<QStringList>{{QStringLiteral("0")}}));
+}
+
 // One control handed one configuration after another: every run writes the
 // field rules of the configuration handed over last, whether the
 // configuration brings its connections or the host's properties give them,

@@ -666,14 +666,14 @@ protected:
         w.LoggingEnabled = true;
         w.LogFile = dir.filePath(QStringLiteral("run.log"));
     }
-    QString ExportScript() const
+    QString ExportScript(const QString &Tables = QStringLiteral("Orders")) const
     {
         return QStringLiteral("EXPORT\r\n\r\nDatasource\r\n\r\nSourceType=ODBC\r\nServer=%1\r\nDatabase=\r\n"
-                              "UserName=\r\nPassword=\r\nSQL_SEPARATOR=\r\nSourceIsTable=True\r\nSourceTables=Orders\r\n"
+                              "UserName=\r\nPassword=\r\nSQL_SEPARATOR=\r\nSourceIsTable=True\r\nSourceTables=%3\r\n"
                               "UseMask=False\r\nMask=\r\nShowSystemTables=False\r\nSelectStatement=\r\n\r\nDatatarget\r\n\r\n"
                               "Delimiter=,\r\nQuote=\"\r\nExportFile=\r\nExportDirectory=%2\r\n\r\nSqlBefore\r\n\r\n\r\n"
                               "SqlAfter\r\n\r\n")
-            .arg(db.ConnectionString(), dir.path());
+            .arg(db.ConnectionString(), dir.path(), Tables);
     }
 
     THostArguments args{{QStringLiteral("host")}};
@@ -771,4 +771,81 @@ TEST_F(VxWizardConfigurations, OpenScriptLoadsTheChosenFileAndShowsWhatFailed)
     WhenModal([&](QWidget *wizard) { wizard->close(); });
     w.OpenScript();
     EXPECT_EQ(prompts.Messages.size(), 1);
+}
+
+// An import configuration a host hands over says at Execute why it cannot
+// run, or what of it is ignored, as a run of the engine would.
+TEST_F(VxWizardConfigurations, ExecuteSaysWhatOfAnImportsNamesCannotBeUsed)
+{
+    const QString source = dir.filePath(QStringLiteral("in.csv"));
+    QFile f(source);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("3,Kim\r\n");
+    f.close();
+    const auto script = [&](const QString &Target, const QString &Blocks) {
+        return QStringLiteral("Datasource\r\nDataSourceType=TEXT\r\nDelimited=True\r\nDelimiter=,\r\nSourceFile=%1\r\n\r\n"
+                              "SourceFields\r\n:[F1]=[1,1]\r\n:[F2]=[1,1]\r\n\r\nDataTarget\r\nDataTargetType=ODBC\r\n"
+                              "Server=%2\r\n%3\r\nTransformationType=ADD\r\n\r\n%4")
+            .arg(source, db.ConnectionString(), Target, Blocks);
+    };
+    const auto block = [](const char *Field, const char *From) {
+        return QStringLiteral("Field=%1\r\nMapping=Mapped To\r\nMappedTo=%2\r\nIfNull=Ignore\r\nIfError=Reject\r\n"
+                              "Key=False\r\n\r\n")
+            .arg(QLatin1String(Field), QLatin1String(From));
+    };
+    const QString blocks = block("Id", "[F1]") + block("Customer", "[F2]");
+    struct Case {
+        QString Script;
+        const char *Said;
+        bool Runs;
+        bool AsksForATable; // the editor opens the target options for one
+    } cases[] = {
+        {script(QString(), blocks), "The configuration names no target table", false, true},
+        {script(QStringLiteral("TargetTable=Orders; DROP TABLE Orders; --"), blocks),
+         "The target table Orders; DROP TABLE Orders; -- does not exist", false, false},
+        {script(QStringLiteral("TargetTable=Orders"), blocks + block("NOPE", "[F2]")),
+         "Field block NOPE names no column of table Orders; it is ignored", true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Said);
+        if (c.AsksForATable)
+            WhenModal([](QWidget *Options) { Options->close(); });
+        w.SetScript(c.Script);
+        CloseWhenTheRunEnds(w);
+        // A configuration without a target table fails the call as well.
+        if (c.AsksForATable)
+            EXPECT_THROW(w.Execute(), std::runtime_error);
+        else
+            w.Execute();
+        const QString status = w.Wizard()->MStatus->text();
+        EXPECT_TRUE(status.contains(QLatin1String(c.Said))) << "status: " << status.toStdString();
+        EXPECT_EQ(status.contains(QStringLiteral("Execution Completed")), c.Runs) << status.toStdString();
+    }
+    EXPECT_EQ(vxtest::QueryRows(db.ConnectionString(), QStringLiteral("select count(*) from Orders")),
+              QList<QStringList>{{QStringLiteral("3")}});
+}
+
+// The tables of an export are named as the database has them: a name in
+// quotes with a blank, one of an injected statement; a name that is no
+// table fails its own export and the others go on.
+TEST_F(VxWizardConfigurations, AnExportNamesItsTablesAsTheDatabaseHasThem)
+{
+    QString msg;
+    ASSERT_TRUE(vxtest::ExecSql(db.ConnectionString(),
+                                {"create table \"Order Lines\" (Line integer)", "insert into \"Order Lines\" values (7)"},
+                                msg))
+        << msg.toStdString();
+    w.OperationType = otExport;
+    w.SetScript(ExportScript(QStringLiteral("Orders;\"Order Lines\";\"Orders; drop table Orders\"")));
+    CloseWhenTheRunEnds(w);
+    w.Execute();
+    const QString status = w.Wizard()->MStatus->text();
+    EXPECT_TRUE(status.contains(QStringLiteral("Execution of Export failed\nThe table Orders; drop table Orders does "
+                                               "not exist")))
+        << status.toStdString();
+    EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("Orders.txt"))).toLower(),
+              QByteArray("\"id\",\"customer\"\r\n\"1\",\"smith\"\r\n\"2\",\"lee\"\r\n"));
+    EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("Order Lines.txt"))), QByteArray("\"Line\"\r\n\"7\"\r\n"));
+    EXPECT_EQ(vxtest::QueryRows(db.ConnectionString(), QStringLiteral("select count(*) from Orders")),
+              QList<QStringList>{{QStringLiteral("2")}});
 }

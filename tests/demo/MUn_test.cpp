@@ -423,8 +423,10 @@ TEST_F(DemoOnTheSample, ExecuteImportsTheSampleAndASecondRunRejectsEveryDuplicat
 
     // The same rows again: each one breaks the key and is rejected.
     const QString again = Execute(form, 2);
-    // The reason stands first on the page, not under an empty line.
-    EXPECT_TRUE(again.startsWith("Transformation rolled back")) << again.toStdString();
+    // The page keeps what the run counted, the reason under it.
+    EXPECT_TRUE(again.startsWith("Source:   ")) << again.toStdString();
+    EXPECT_TRUE(again.contains("\nRejected:  40\n")) << again.toStdString();
+    EXPECT_TRUE(again.contains("\n\nTransformation rolled back")) << again.toStdString();
     EXPECT_EQ(Orders(), rows);
     const QByteArray both = ReadFile(log);
     const QByteArray second = both.mid(both.indexOf("Transformation is finished"));

@@ -252,10 +252,15 @@ TEST_F(Export, FailureReturnsFalseLogsAndReleasesTheCursor)
          false, "no such table: T", false, {}},
     };
     if (haveFull) {
-        cases.push_back({"write fails when the file is closed", {}, "/dev/full", false, "Cannot write file /dev/full",
+        cases.push_back({"write fails when the file is closed", {}, "/dev/full", false,
+                         "Cannot write file /dev/full: No space left on device. The export stopped at row 1; the file "
+                         "holds none of its rows.",
                          true, {}});
         cases.push_back({"write fails mid-way", [](TRowsWriter &w) { w.Rows = NumberedRows(20000); }, "/dev/full",
-                         false, "Cannot write file /dev/full", true, {}});
+                         false,
+                         "Cannot write file /dev/full: No space left on device. The export stopped at row 1; the file "
+                         "holds none of its rows.",
+                         true, {}});
     }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -275,6 +280,33 @@ TEST_F(Export, FailureReturnsFalseLogsAndReleasesTheCursor)
         EXPECT_EQ(Files(), c.files);
         EXPECT_FALSE(W->CursorOpen);
     }
+}
+
+// A disk that takes part of the file: the export says why in the system's
+// words and which rows the file holds, and it holds those whole.
+TEST_F(Export, AFullDiskSaysWhichRowsTheFileHolds)
+{
+    W->Rows = NumberedRows(20000);
+    const QString file = Path(QStringLiteral("out.txt"));
+    QString msg;
+    {
+        TFileSizeLimit limit(100000);
+        if (!limit.Set())
+            GTEST_SKIP() << "no file size limit can be set here";
+        EXPECT_FALSE(Run(file, msg));
+    }
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^Cannot write file ") + QRegularExpression::escape(file) +
+                           QStringLiteral(": File too large\\. The export stopped at row (\\d+); the file holds rows 1 "
+                                          "to (\\d+)\\.$"))
+            .match(msg);
+    ASSERT_TRUE(m.hasMatch()) << msg.toStdString();
+    const int last = m.captured(2).toInt();
+    EXPECT_EQ(m.captured(1).toInt(), last + 1);
+    EXPECT_GT(last, 1000);
+    EXPECT_EQ(ReadFile(file), NumberedLines(1, last));
+    EXPECT_EQ(Log(), (QStringList{QStringLiteral("Error|Export failed"), QStringLiteral("Error|") + msg}));
+    EXPECT_FALSE(W->CursorOpen);
 }
 
 TEST_F(Export, RefusedBeforeAnythingIsOpened)
@@ -614,7 +646,7 @@ TEST_P(ExportFromDatabase, EveryValueIsWrittenWhole)
               "insert into " + t1 + " values (3, null, null, null, null, null, null, null, null, null)"},
              "1;31/12/2024;abc;xyz;qq;2024-13-01 10:00:00;24:00:00;" + emoji + emoji + ";" + longJson +
                  ";\\x0102ff00\r\n"
-                 "2;29/02/2024;1E-70;12;1.5;01/03/2024 12:34:56;12:34:56;" + longText + ";[];\\x\r\n"
+                 "2;29/02/2024;1.0e-70;12;1.5;01/03/2024 12:34:56;12:34:56;" + longText + ";[];\\x\r\n"
                  "3;;;;;;;;;\r\n"});
     }
     for (size_t k = 0; k < tables.size(); ++k) {
@@ -703,6 +735,66 @@ TEST_P(ExportFromDatabase, ExportedValuesImportAsTheyWere)
     EXPECT_EQ(in.Inserted, 2) << ReadLog(Path(QStringLiteral("import.log"))).join('\n').toStdString();
     EXPECT_EQ(QueryRows(Conn, "select * from " + copy + " order by ID"),
               QueryRows(Conn, "select * from " + original + " order by ID"));
+}
+
+// No exported number is rounded past the double range, integers and
+// decimals keep every digit (on SQLite too, whose driver calls INTEGER
+// 32-bit and NUMERIC a double), and a U+FEFF in a text is written as the
+// character it is; read back by an import, every record lands, money in
+// PostgreSQL's own text too.
+TEST_P(ExportFromDatabase, NumbersStayWithinTheRangeAndTextsWhole)
+{
+    const QString original = UniqueName(QStringLiteral("x10_range")), copy = UniqueName(QStringLiteral("x10_back"));
+    const QString columns = isPostgres()
+                                ? QStringLiteral(" (ID int, F float8, T varchar(20), M money, I bigint, N numeric)")
+                                : QStringLiteral(" (ID integer, F double, T varchar(20), M varchar(20), I integer, "
+                                                 "N numeric)");
+    Exec({"create table " + original + columns, "create table " + copy + columns,
+          "insert into " + original + " values (1, 1.7976931348623157e308, '\uFEFFlead', '1234567890123456.78', "
+          "9223372036854775807, 9007199254740993), (2, -1.7976931348623157e308, 'mid\uFEFF', '-12.34', "
+          "-9223372036854775808, -9007199254740993), (3, 4.9406564584124654e-324, 'x', null, null, null)"});
+    QString msg;
+    const QString file = Path(QStringLiteral("out.txt"));
+    ASSERT_TRUE(E->RunExport("select * from " + original + " order by ID", file, QStringLiteral(";"), QString(),
+                             false, msg))
+        << msg.toStdString();
+    const QByteArray money1 = isPostgres() ? "$1,234,567,890,123,456.78" : "1234567890123456.78";
+    const QByteArray money2 = isPostgres() ? "-$12.34" : "-12.34";
+    EXPECT_EQ(ReadFile(file).toStdString(),
+              ("1;1.79769313486231E308;\xEF\xBB\xBFlead;" + money1 + ";9223372036854775807;9007199254740993\r\n"
+               "2;-1.79769313486231E308;mid\xEF\xBB\xBF;" + money2 + ";-9223372036854775808;-9007199254740993\r\n"
+               "3;4.94065645841247E-324;x;;;\r\n")
+                  .toStdString());
+
+    ScriptSpec layout;
+    layout.SourceFile = file;
+    layout.Delimiter = QStringLiteral(";");
+    layout.Table = copy;
+    for (const char *c : {"ID", "F", "T", "M", "I", "N"}) {
+        layout.SourceFields << QLatin1String(c);
+        layout.Blocks.push_back({QLatin1String(c), QStringLiteral("Mapped To"), QLatin1String(c)});
+    }
+    tQELImporter in;
+    in.SetLogFileName(Path(QStringLiteral("import.log")));
+    in.LoggingEnabled = true;
+    in.SetTargetType(dtODBC);
+    TDataTargetRec t;
+    t.Server = WideToAnsi(Conn);
+    in.SetDataTarget(t);
+    in.Script = BuildScript(layout);
+    in.Script.replace(in.Script.indexOf(QStringLiteral("LineTerminator={LF}")), QStringLiteral("LineTerminator={CR}+{LF}"));
+    in.LoadScript(in.Script);
+    ASSERT_TRUE(in.RunImport(msg)) << msg.toStdString();
+    EXPECT_EQ(in.Inserted, 3) << ReadLog(Path(QStringLiteral("import.log"))).join('\n').toStdString();
+    EXPECT_EQ(QueryRows(Conn, "select ID, T, M, I, N from " + copy + " order by ID"),
+              QueryRows(Conn, "select ID, T, M, I, N from " + original + " order by ID"));
+    const QString f = isPostgres() ? QStringLiteral("F::text") : QStringLiteral("quote(F)");
+    const QStringList doubles = {QStringLiteral("1.79769313486231e+308"), QStringLiteral("-1.79769313486231e+308"),
+                                 isPostgres() ? QStringLiteral("5e-324") : QStringLiteral("4.94065645841247e-324")};
+    QStringList back;
+    for (const QStringList &row : QueryRows(Conn, "select " + f + " from " + copy + " order by ID"))
+        back << row.value(0);
+    EXPECT_EQ(back, doubles);
 }
 
 VX_INSTANTIATE_DB_TEST_SUITE(ExportFromDatabase);

@@ -189,10 +189,64 @@ TEST_F(SqlServerImport, RowsABatchDidNotSaveAreNamedAndNotCountedInserted)
     EXPECT_EQ(E.Inserted, 3);
     EXPECT_EQ(E.Rejected, 2);
     const QStringList errors = ReadLog(E.LogFileName).filter(QRegularExpression(QStringLiteral("^Error\\|")));
-    EXPECT_EQ(errors, QStringList({QStringLiteral("Error|Value 'TOO LONG' is too long for field CUSTOMERID"),
+    EXPECT_EQ(errors, QStringList({QStringLiteral("Error|Record/Line:2 Record Rejected: Field: CUSTOMERID Message: "
+                                                  "Value 'TOO LONG' is too long for field CUSTOMERID"),
                                    QStringLiteral("Error|") + lost, QStringLiteral("Error|") + lost}));
     // Only the record known to be refused can go to the rejected-records file.
     EXPECT_EQ(ReadFile(E.RejectedFileName), QByteArray("\xEF\xBB\xBF" "TOO LONG,2\r\n"));
+}
+
+// A batch the server does not save ends the run. Every record read is
+// counted once: the batch's as rejected (the one in hand also in the
+// rejected-records file), with the server's reason; the table holds what
+// the batches before it saved. Alike whether records wait for their batch
+// or are written one at a time (AbortOnError).
+TEST_F(SqlServerImport, AFailedBatchCountsEveryRecordOnce)
+{
+    Layout.ExtraSource = {QStringLiteral("WriteRejected=True")};
+    Make("varchar(10)", "A,1\nB,2\nC,3\nD,4\nE,5\nF,6\nG,7\n");
+    E.RejectedFileName = Dir.filePath(QStringLiteral("rejected.csv"));
+    const QString reason = QStringLiteral("The batch sent from records 4 to 6 was not saved: bcp_batch failed:");
+    for (bool oneAtATime : {false, true}) {
+        SCOPED_TRACE(oneAtATime ? "one at a time" : "batched");
+        exec(Db.ConnectionString(), {QStringLiteral("delete from orders")});
+        QFile::remove(E.RejectedFileName);
+        Bcp.Reset();
+        Bcp.FailAfter("bcp_batch", 1);
+        E.LoadScript(E.Script); // the run names the table as the server does
+        E.BatchSize = 3;
+        E.AbortOnError = oneAtATime;
+        QString msg;
+        EXPECT_FALSE(E.RunImport(msg));
+        EXPECT_TRUE(msg.startsWith(reason)) << msg.toStdString();
+        EXPECT_EQ(E.Processed, 6);
+        EXPECT_EQ(E.Inserted, 3);
+        EXPECT_EQ(E.Rejected, 3);
+        EXPECT_EQ(E.Processed, E.Inserted + E.Rejected + E.Filtered);
+        EXPECT_EQ(joinedRows(Db.ConnectionString(), QStringLiteral("select * from orders order by ORDERNO")),
+                  QStringList({"A|1", "B|2", "C|3"}));
+        EXPECT_EQ(ReadFile(E.RejectedFileName), QByteArray("\xEF\xBB\xBF" "F,6\r\n"));
+    }
+}
+
+// A row the bulk copy does not take is rejected with its record number, the
+// driver's reason and the record as read.
+TEST_F(SqlServerImport, ARowTheBulkCopyRefusesIsLoggedWithItsRecord)
+{
+    Make("varchar(10)", "ALFKI,1\nANATR,2\n");
+    Bcp.Fail("bcp_sendrow");
+    QString msg;
+    EXPECT_TRUE(E.RunImport(msg)) << msg.toStdString();
+    EXPECT_EQ(E.Rejected, 2);
+    const QStringList errors = ReadLog(E.LogFileName).filter(QRegularExpression(QStringLiteral("^Error\\|")));
+    ASSERT_EQ(errors.size(), 2) << errors.join('\n').toStdString();
+    const char *const records[] = {"ALFKI,1", "ANATR,2"};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(errors[i].startsWith(QStringLiteral("Error|Record/Line:%1 Record Rejected: bcp_sendrow failed: ").arg(i + 1)))
+            << errors[i].toStdString();
+        EXPECT_TRUE(errors[i].endsWith(QStringLiteral(" (record as read: '%1')").arg(QLatin1String(records[i]))))
+            << errors[i].toStdString();
+    }
 }
 
 // ---------------------------------------------------------------- both databases
@@ -394,7 +448,7 @@ TEST_P(EngineOdbc, ARollbackLeavesCountersAtWhatTheTableHolds)
     EXPECT_EQ(E->Inserted, 0);
     EXPECT_EQ(E->Updated, 0);
     EXPECT_EQ(E->Rejected, 1);
-    EXPECT_TRUE(msg.startsWith(QStringLiteral("Transformation rolled back\r\nRecord/Line:3 Insert failed: ")))
+    EXPECT_TRUE(msg.startsWith(QStringLiteral("Transformation rolled back\r\nRecord/Line:3 Record Rejected: Insert failed: ")))
         << msg.toStdString();
     const QStringList log = ReadLog(E->LogFileName);
     EXPECT_TRUE(log.contains(QStringLiteral("Information|Rolled Back : 3 Record(s)"))) << log.join('\n').toStdString();
@@ -522,13 +576,210 @@ TEST_P(EngineOdbc, BatchedRunsEndAsRecordByRecordRuns)
             }
         }
     // The cases do what they are about.
-    EXPECT_EQ(reference["duplicates"].Inserted, 7);
+    // 99999999999 is too big for PostgreSQL's integer; SQLite's holds 64 bits.
+    EXPECT_EQ(reference["duplicates"].Inserted, isPostgres() ? 7 : 8);
     EXPECT_EQ(reference["duplicates"].RejectedFile,
-              "\xEF\xBB\xBF" "D,2,01/01/2024,4\r\nE,5,31/02/2024,5\r\nH,7,01/01/2024,8\r\n"
-              "K,99999999999,01/01/2024,11\r\n");
+              "\xEF\xBB\xBF" "D,2,01/01/2024,4\r\nE,5,31/02/2024,5\r\nH,7,01/01/2024,8\r\n" +
+                  QByteArray(isPostgres() ? "K,99999999999,01/01/2024,11\r\n" : ""));
     EXPECT_EQ(reference["stop"].Inserted, 600);
     EXPECT_EQ(reference["abort"].Inserted, 2);
     EXPECT_EQ(reference["abort"].Processed, 4);
+}
+
+// A batch that fails once inside the run's transaction (a trigger refuses
+// one of its rows, and takes it the next time). Where the failure costs the
+// statement alone, a savepoint takes back the batch and the run goes on
+// whole; where it ends the transaction (PostgreSQL's driver with
+// Protocol=7.4-1, SQLite's RAISE(ROLLBACK)), what was written before it is
+// gone, and the run fails and is rolled back. Either way the counters say
+// what the table holds.
+TEST_P(EngineOdbc, ABatchFailingOnceInsideTheTransactionLeavesTheCountersTrue)
+{
+    QByteArray lines;
+    for (int i = 1; i <= 14; ++i)
+        lines += "C" + QByteArray::number(i) + "," + QByteArray::number(i) + ",01/01/2024,1.00\r\n";
+    const QString trigger = UniqueName(QStringLiteral("e9_fail"));
+    struct Case {
+        const char *Name;
+        QString Setting; // added to the connection string
+        const char *Raise; // SQLite: how the trigger fails
+        bool Kept;
+    };
+    const Case cases[] = {
+        {"statement", {}, "ABORT", true},
+        {"transaction", isPostgres() ? QStringLiteral("Protocol=7.4-1;") : QString(), "ROLLBACK", false},
+    };
+    const QString base = Conn;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (isPostgres()) {
+            // A sequence keeps its count through a roll-back: the first
+            // insert of record 8 fails, the next one passes.
+            exec({QStringLiteral("drop sequence if exists ") + trigger,
+                  QStringLiteral("create sequence ") + trigger,
+                  QStringLiteral("create or replace function ") + trigger +
+                      QStringLiteral("() returns trigger as $$ begin if new.ORDERNO = 8 then if nextval('") +
+                      trigger +
+                      QStringLiteral("') = 1 then raise exception 'fails once'; end if; end if; return new; end $$ "
+                                     "language plpgsql"),
+                  QStringLiteral("drop trigger if exists ") + trigger + QStringLiteral(" on ") + Table,
+                  QStringLiteral("create trigger ") + trigger + QStringLiteral(" before insert on ") + Table +
+                      QStringLiteral(" for each row execute function ") + trigger + QStringLiteral("()")});
+        } else {
+            // Record 8 fails inside a statement of several rows only (the
+            // one before it changed more than one).
+            exec({QStringLiteral("drop trigger if exists ") + trigger,
+                  QStringLiteral("create trigger ") + trigger + QStringLiteral(" before insert on ") + Table +
+                      QStringLiteral(" when new.ORDERNO = 8 and changes() > 1 begin select raise(") + c.Raise +
+                      QStringLiteral(", 'fails in a batch'); end")});
+        }
+        Conn = base + c.Setting;
+        const RunOutcome o = Outcome(lines, [](tQELImporter &e) { e.BatchSize = 3; });
+        EXPECT_EQ(BatchRows(), 3);
+        EXPECT_EQ(o.Ok, c.Kept) << o.Msg.toStdString();
+        EXPECT_EQ(o.Rows.size(), c.Kept ? 14 : 0);
+        EXPECT_EQ(o.Inserted, o.Rows.size());
+        EXPECT_EQ(o.Rejected, 0);
+        if (!c.Kept) {
+            EXPECT_TRUE(o.Msg.startsWith(QStringLiteral("A batch of 3 records failed and the database ended the "
+                                                        "transaction with it, so what was written before it is "
+                                                        "lost:")))
+                << o.Msg.toStdString();
+            EXPECT_TRUE(o.Msg.contains(QStringLiteral(". Transformation rolled back"))) << o.Msg.toStdString();
+            EXPECT_TRUE(o.Log.contains(QStringLiteral("Information|Rolled Back : 14 Record(s)")))
+                << o.Log.join('\n').toStdString();
+        }
+        if (isPostgres()) {
+            EXPECT_EQ(joinedRows(cs, QStringLiteral("select last_value from ") + trigger), QStringList{"2"});
+        }
+    }
+    Conn = base;
+}
+
+// A record whose failure ends the whole transaction (SQLite's RAISE(ROLLBACK),
+// whose driver does not notice and would let every later statement commit
+// itself; PostgreSQL's driver with Protocol=7.4-1), written on its own: the
+// records after it do not stay behind the run's roll-back.
+TEST_P(EngineOdbc, ARecordEndingTheTransactionLeavesNothingBehind)
+{
+    const QString trigger = UniqueName(QStringLiteral("e9_end"));
+    if (isPostgres()) {
+        exec({QStringLiteral("create function ") + trigger +
+                  QStringLiteral("() returns trigger as $$ begin if new.ORDERNO = 3 then raise exception 'no 3'; "
+                                 "end if; return new; end $$ language plpgsql"),
+              QStringLiteral("create trigger ") + trigger + QStringLiteral(" before insert on ") + Table +
+                  QStringLiteral(" for each row execute function ") + trigger + QStringLiteral("()")});
+        Conn += QStringLiteral("Protocol=7.4-1;");
+    } else {
+        exec({QStringLiteral("create trigger ") + trigger + QStringLiteral(" before insert on ") + Table +
+              QStringLiteral(" when new.ORDERNO = 3 begin select raise(ROLLBACK, 'no 3'); end")});
+    }
+    const RunOutcome o = Outcome("A,1,,1\r\nB,2,,2\r\nC,3,,3\r\nD,4,,4\r\nE,5,,5\r\n",
+                                 [](tQELImporter &e) { e.BatchSize = 1; });
+    EXPECT_FALSE(o.Ok);
+    EXPECT_TRUE(o.Rows.isEmpty()) << o.Rows.join(' ').toStdString();
+    EXPECT_EQ(o.Inserted, 0);
+    EXPECT_EQ(o.Rejected, 1);
+    EXPECT_EQ(o.RejectedFile, QByteArray("\xEF\xBB\xBF" "C,3,,3\r\n"));
+}
+
+// A commit the database refuses (a constraint checked at the end) saves
+// nothing: the run is rolled back and its counters say so.
+TEST_P(EngineOdbc, ACommitTheDatabaseRefusesRollsTheRunBack)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "a constraint checked at commit";
+    Spec.Table = UniqueName(QStringLiteral("e9_deferred"));
+    exec({QStringLiteral("create table ") + Spec.Table +
+          QStringLiteral(" (CUSTOMERID varchar(10), ORDERNO integer unique deferrable initially deferred, "
+                         "ORDERDATE date, AMOUNT numeric(10,2))")});
+    QString msg;
+    EXPECT_FALSE(Import("A,1,,1\r\nB,2,,2\r\nC,1,,3\r\n", msg));
+    EXPECT_TRUE(msg.endsWith(QStringLiteral(" Transformation rolled back"))) << msg.toStdString();
+    EXPECT_EQ(E->Inserted, 0);
+    EXPECT_EQ(E->Rejected, 0);
+    EXPECT_TRUE(joinedRows(Conn, QStringLiteral("select * from ") + Spec.Table).isEmpty());
+    EXPECT_TRUE(ReadLog(E->LogFileName).contains(QStringLiteral("Information|Rolled Back : 3 Record(s)")));
+}
+
+// Every way a record is refused gives one log line: the record's number,
+// why, and the value as it was read (for a refusal by the database, which
+// seldom names either, the record as read); one line, however long the
+// value. The lines are the same whether records go one at a time or in
+// batches that the database refuses and that are written again record by
+// record.
+TEST_P(EngineOdbc, EveryRejectionNamesItsRecordAndTheValueAsRead)
+{
+    Table = UniqueName(QStringLiteral("e9_kinds"));
+    exec({QStringLiteral("create table ") + Table +
+          " (ORDERNO integer primary key, NAME varchar(5), SMALL smallint, D1 date, D2 date, NOTE varchar(250))"});
+    Spec.Table = Table;
+    Spec.SourceFields = {"ORDERNO", "NAME", "SMALL", "D1", "D2", "NOTE"};
+    Spec.Blocks.clear();
+    for (const QString &f : Spec.SourceFields)
+        Spec.Blocks.push_back({f, QStringLiteral("Mapped To"), f, {}, QStringLiteral("DD/MM/YYYY")});
+    for (int i : {0, 1, 2, 5})
+        Spec.Blocks[size_t(i)].Format.clear();
+    Spec.Blocks[4].IfError = QStringLiteral("Set To Null"); // D2
+    Spec.Blocks[4].IfNull = QStringLiteral("Reject");
+    Spec.Blocks[5].IfNull = QStringLiteral("Reject"); // NOTE
+    const QByteArray longNote = QByteArray(150, 'a') + "\t" + QByteArray(149, 'b');
+    const QByteArray lines = "1,A,1,01/01/2024,01/01/2024,n1\r\n"
+                             "2x,B,1,01/01/2024,01/01/2024,n2\r\n"      // no integer
+                             "3,C,1,31/02/2024,01/01/2024,n3\r\n"       // no date of the format
+                             "4,TOOLONG,1,01/01/2024,01/01/2024,n4\r\n" // longer than the column
+                             "5,E, 40000,01/01/2024,01/01/2024,n5\r\n"  // out of the column's range
+                             "6,F,1,01/01/2024,01/01/2024,\r\n"         // null
+                             "7,G,1,01/01/2024,someday,n7\r\n"          // an error set to null, then null
+                             "1,H,1,01/01/2024,01/01/2024,n8\r\n"       // a key the table holds
+                             "9,I,1,01/01/2024,01/01/2024," + longNote + "\r\n"
+                             "10,J,1,01/01/2024,01/01/2024,n10\r\n"
+                             "1,K,1,01/01/2024,01/01/2024,n11\r\n"      // the same, inside a batch
+                             "12,L,1,01/01/2024,01/01/2024,n12\r\n";
+    const RunOutcome alone = Outcome(lines, [](tQELImporter &e) {
+        e.CommitData = true;
+        e.BatchSize = 1;
+    });
+    const RunOutcome batched = Outcome(lines, [](tQELImporter &e) { e.CommitData = true; });
+    EXPECT_GT(BatchRows(), 1);
+    EXPECT_EQ(batched.Log, alone.Log);
+    EXPECT_EQ(batched.Rows, alone.Rows);
+    EXPECT_EQ(alone.Inserted, 3);
+    EXPECT_EQ(batched.Inserted, 3);
+
+    // The columns' names and types as the database gives them.
+    auto field = [&](const char *Name) {
+        for (const TQELFieldDef &f : E->FieldDefs)
+            if (f.Name.compare(QLatin1String(Name), Qt::CaseInsensitive) == 0)
+                return f;
+        ADD_FAILURE() << Name;
+        return TQELFieldDef();
+    };
+    const QString id = field("ORDERNO").Name, name = field("NAME").Name, small = field("SMALL").Name,
+                  d1 = field("D1").Name, d2 = field("D2").Name, note = field("NOTE").Name;
+    const QString rejected = QStringLiteral("Error|Record/Line:%1 Record Rejected: ");
+    const QStringList expected = {
+        rejected.arg(2) + "Can't convert value 2x to " + field("ORDERNO").DataType + " for field " + id,
+        rejected.arg(3) + "Can't apply format DD/MM/YYYY for  field " + d1 + "(DATE) value 31/02/2024",
+        rejected.arg(4) + "Field: " + name + " Message: Value 'TOOLONG' is too long for field " + name,
+        rejected.arg(5) + "Field: " + small + " Message: Value ' 40000' is too big for type " +
+            field("SMALL").DataType + " for  field " + small,
+        rejected.arg(6) + "Field " + note + " can't contain null",
+        rejected.arg(7) + "Field " + d2 + " can't contain null (value as read: 'someday')",
+        rejected.arg(8) + "Insert failed: *(record as read: '1,H,1,01/01/2024,01/01/2024,n8')",
+        rejected.arg(9) + "Field: " + note + " Message: Value '" + QString(150, QLatin1Char('a')) + "\\t" + QString(49, QLatin1Char('b')) +
+            QStringLiteral("\u2026[300 characters]' is too long for field ") + note,
+        rejected.arg(11) + "Insert failed: *(record as read: '1,K,1,01/01/2024,01/01/2024,n11')",
+    };
+    const QStringList errors = alone.Log.filter(QRegularExpression(QStringLiteral("^Error\\|")));
+    ASSERT_EQ(errors.size(), expected.size()) << errors.join('\n').toStdString();
+    for (qsizetype i = 0; i < errors.size(); ++i) {
+        // The database's own words stand where the pattern has "*".
+        const QStringList parts = expected[i].split(QLatin1Char('*'));
+        EXPECT_TRUE(errors[i].startsWith(parts.first()) && errors[i].endsWith(parts.last()) &&
+                    !errors[i].contains(QLatin1Char('\n')))
+            << errors[i].toStdString() << "\n" << expected[i].toStdString();
+    }
 }
 
 // Records read from a database go to the rejected-records file as their
@@ -592,6 +843,29 @@ TEST_P(EngineOdbc, ADriverRefusingMultiRowInsertsGetsOneRecordAtATime)
         EXPECT_EQ(refused.Rows, alone.Rows);
         EXPECT_EQ(refused.RejectedFile, alone.RejectedFile);
     }
+}
+
+// A database with no savepoint to return to after a failed batch: inside
+// the run's one transaction records are written one at a time, said once in
+// the log; committed as they go, they are written in batches.
+TEST_P(EngineOdbc, WithoutSavepointsTheTransactionTakesOneRecordAtATime)
+{
+    if (isPostgres())
+        GTEST_SKIP() << "the database of no known kind stands in for SQLite";
+    Conn.replace(QStringLiteral("{SQLite3}"), QStringLiteral("{SQLite3 Single Row}"));
+    qputenv("VX_SHIM_DBMS", "Unheard-of DB");
+    for (bool commit : {false, true}) {
+        SCOPED_TRACE(commit);
+        const RunOutcome o = Outcome(kDuplicates, [&](tQELImporter &e) {
+            e.BatchSize = 3;
+            e.CommitData = commit;
+        });
+        EXPECT_EQ(BatchRows(), commit ? 3 : 0);
+        EXPECT_EQ(o.Log.filter(QStringLiteral("Information|Records are written one at a time")).size(),
+                  commit ? 0 : 1);
+        EXPECT_EQ(o.Rows.size(), commit ? 7 : 0);
+    }
+    qunsetenv("VX_SHIM_DBMS");
 }
 
 // A batch that fails for a moment (the database locked by another program,
@@ -811,8 +1085,8 @@ TEST_F(SqlServerImport, AStopKeepsEveryRowTheBulkCopySent)
 // ---------------------------------------------------------------- a database source
 
 // A PostgreSQL table read as the source of an import into SQLite: its values
-// arrive as the export writes them, whole, however long, and dates no date
-// structure holds as the server's text.
+// arrive whole, however long, time stamps and times with their fractions,
+// and dates no date structure holds as the server's text.
 TEST(DatabaseSource, PostgresTableIntoSqliteArrivesWhole)
 {
     VX_REQUIRE_POSTGRES(pg);
@@ -875,7 +1149,8 @@ TEST(DatabaseSource, PostgresTableIntoSqliteArrivesWhole)
         {"1", longText, longJson, "{" + QStringLiteral("7,").repeated(149) + "7}",
          "-101 years -2 mons -3 days -04:05:06.789", "0." + QString(69, '0') + "1", emoji, "infinity", "infinity",
          "24:00:00", "\\x0102ff00", "A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11"},
-        {"2", "x", "[]", "{}", "1 day", "0.10", "abc", "10000-01-01", "01/03/2024 12:34:56", "12:34:56", "\\x", ""},
+        {"2", "x", "[]", "{}", "1 day", "0.10", "abc", "10000-01-01", "2024-03-01 12:34:56.123456", "12:34:56.5", "\\x",
+         ""},
     };
     const QList<QStringList> rows = QueryRows(target.ConnectionString(), "select * from whole order by ID");
     ASSERT_EQ(rows.size(), 2);

@@ -29,7 +29,7 @@ public:
     std::vector<int> CommittedIds() const
     {
         std::vector<int> ids;
-        for (const TFakeOracleDriver::TCall &c : Fake->CallsMatching(QStringLiteral("^insert into T"),
+        for (const TFakeOracleDriver::TCall &c : Fake->CallsMatching(QStringLiteral("^insert into \"T\""),
                                                                      TFakeOracleDriver::fsCommitted))
             ids.push_back((c.Values.count("F1") ? c.Values.at("F1") : c.Values.at("V1")).toInt());
         return ids;
@@ -47,7 +47,7 @@ protected:
                          column("NULLABLE", 1), column("DATA_DEFAULT", 1), column("COMMENTS", 1)},
                         {{"T", "ID", "NUMBER", 10, 0, 1, "N", QVariant(), QVariant()},
                          {"T", "NAME", "VARCHAR2", 20, 0, 2, "Y", QVariant(), QVariant()}});
-        Fake->AddAnswer(QStringLiteral("^select \\* from T where 1=0$"),
+        Fake->AddAnswer(QStringLiteral("^select \\* from \"T\" where 1=0$"),
                         {column("ID", 2, 22, 10), column("NAME", 1, 20)});
         Fake->AddAnswer(QStringLiteral("^select count"), {column("REC_COUNT", 2)}, {{0}});
         Fake->ErrorHook = [this](const TFakeOracleDriver::TCall &c) -> std::optional<EOracleError> {
@@ -124,6 +124,9 @@ protected:
 };
 
 const QString kDuplicate = QStringLiteral("1 ORA-00001: unique constraint (SALES.T_PK) violated");
+// The log line of record 2, "2,two", refused for a duplicate key.
+const QString kSecondRefused =
+    QStringLiteral("Record/Line:2 Record Rejected: ") + kDuplicate + QStringLiteral(" (record as read: '2,two')");
 
 // A user sees the same of both runs: result, message, counters, log,
 // rejected-records file and table.
@@ -161,12 +164,12 @@ TEST_F(OracleEngine, ARecordRefusedInsideAnArrayIsRejectedAsItself)
             // The loader saves its rows whatever the commit setting.
             const bool rolledBack = !commit && !directPath;
             EXPECT_EQ(alone.Ok, !rolledBack);
-            EXPECT_EQ(alone.Msg, rolledBack ? QStringLiteral("Transaction was rolled back\r\nRecord/Line:2 ") + kDuplicate
+            EXPECT_EQ(alone.Msg, rolledBack ? QStringLiteral("Transaction was rolled back\r\n") + kSecondRefused
                                             : QString());
             EXPECT_EQ(alone.Counters, (std::vector<int64_t>{3, rolledBack ? 0 : 2, 1}));
             EXPECT_EQ(alone.RejectedFile, QByteArray("\xEF\xBB\xBF" "2,two\r\n"));
             EXPECT_EQ(alone.Log.filter(QStringLiteral("Error|")),
-                      QStringList(QStringLiteral("Error|") + kDuplicate) +
+                      QStringList(QStringLiteral("Error|") + kSecondRefused) +
                           (rolledBack ? QStringList{QStringLiteral("Error|Transaction was rolled back")} : QStringList()));
             EXPECT_EQ(alone.Log.contains(QStringLiteral("Information|Rolled Back : 2 Record(s)")), rolledBack);
             EXPECT_EQ(alone.Committed, (rolledBack ? std::vector<int>{} : std::vector<int>{1, 3}));
@@ -199,7 +202,7 @@ TEST_F(OracleEngine, ARecordWhoseOutcomeIsNeededAtOnceIsWrittenAtOnce)
         EXPECT_EQ(aborted.Counters, (std::vector<int64_t>{2, 1, 1}));
         EXPECT_EQ(aborted.RejectedFile, QByteArray("\xEF\xBB\xBF" "2,two\r\n"));
         EXPECT_EQ(aborted.Log.filter(QStringLiteral("Error|")),
-                  QStringList({QStringLiteral("Error|") + kDuplicate, QStringLiteral("Error|Execution Aborted"),
+                  QStringList({QStringLiteral("Error|") + kSecondRefused, QStringLiteral("Error|Execution Aborted"),
                                QStringLiteral("Error|Transaction was rolled back")}));
         EXPECT_EQ(aborted.Committed, std::vector<int>{1});
 
@@ -207,7 +210,7 @@ TEST_F(OracleEngine, ARecordWhoseOutcomeIsNeededAtOnceIsWrittenAtOnce)
         EXPECT_TRUE(addOnly.Ok) << addOnly.Msg.toStdString();
         EXPECT_EQ(addOnly.Counters, (std::vector<int64_t>{3, 2, 1}));
         EXPECT_EQ(addOnly.RejectedFile, QByteArray("\xEF\xBB\xBF" "2,two\r\n"));
-        EXPECT_EQ(addOnly.Log.filter(QStringLiteral("Error|")), QStringList(QStringLiteral("Error|") + kDuplicate));
+        EXPECT_EQ(addOnly.Log.filter(QStringLiteral("Error|")), QStringList(QStringLiteral("Error|") + kSecondRefused));
         EXPECT_EQ(addOnly.Committed, (std::vector<int>{1, 3}));
     }
 }
@@ -240,6 +243,49 @@ TEST_F(OracleEngine, RefusedRowsAtTheEdgesOfArraysOfAManyRecordRun)
         for (const int batch : {0, 100, 1000}) {
             SCOPED_TRACE(batch);
             ExpectSameRun(run(batch), alone);
+        }
+    }
+}
+
+// A commit that fails ends its transaction: the rows it should have saved
+// are not counted inserted (an array's are rejected, the loader's rolled
+// back), what earlier commits saved stays counted, and a connection lost on
+// the commit says what the table keeps.
+TEST_F(OracleEngine, AFailedCommitKeepsTheCountOfWhatEarlierCommitsSaved)
+{
+    const QByteArray lines = "1,one\n2,two\n3,three\n4,four\n5,five\n6,six\n";
+    const EOracleError lost(3113, QStringLiteral("ORA-03113: end-of-file on communication channel"));
+    const EOracleError refused(2091, QStringLiteral("ORA-02091: transaction rolled back"));
+    struct Case {
+        const char *Name;
+        bool Commit, DirectPath;
+        int FailingCommit; // counted from 1: the loader's start commits once
+        const EOracleError &Error;
+        std::vector<int64_t> Counters; // processed, inserted, rejected
+        std::vector<int> Committed;
+    };
+    const Case cases[] = {
+        {"commit every array, connection lost", true, false, 2, lost, {4, 2, 2}, {1, 2}},
+        {"commit every array, commit refused", true, false, 2, refused, {6, 4, 2}, {1, 2, 5, 6}},
+        {"one transaction", false, false, 1, refused, {6, 0, 0}, {}},
+        {"direct path", false, true, 2, refused, {6, 0, 0}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Outcome o = Run(lines, {}, [&](TOracleEngine &e) {
+            e.UseOracleDirectPath = c.DirectPath;
+            e.CommitData = c.Commit;
+            e.BatchSize = 2;
+            e.Fake->CommitError = c.Error;
+            e.Fake->FailingCommit = c.FailingCommit;
+        });
+        EXPECT_EQ(o.Counters, c.Counters);
+        EXPECT_EQ(o.Committed, c.Committed);
+        if (&c.Error == &lost) {
+            EXPECT_EQ(o.Msg, QStringLiteral("The connection to the database was lost at Record/Line:4; the run ended "
+                                            "there. The table keeps the 2 records written. Records/Lines 3 to 4 "
+                                            "were not written. Driver: ORA-03113: end-of-file on communication "
+                                            "channel"));
         }
     }
 }

@@ -91,6 +91,8 @@ protected:
             out << row.join(QLatin1Char('|'));
         return out;
     }
+    // The same as one text, readable when a comparison fails.
+    std::string Lines(const QString &Select) { return Rows(Select).join(QLatin1Char('\n')).toStdString(); }
 };
 
 // An SQL literal of a text, or NULL for an empty one.
@@ -268,6 +270,181 @@ TEST_P(EngineValues, DatesAreWrittenTheSameInEveryTimeZone)
                                     "2|2024-10-27 02:30:00.25" + QString(isPostgres() ? "" : "0") +
                                         "|2024-10-27 02:30:00" + ms + "|2024-10-27"}));
     EXPECT_EQ(seen[1], seen[0]);
+}
+
+// Every value lands whole or its record is refused, never cut: a U+FEFF
+// inside a value is a character (only the file's leading mark is a mark),
+// a NUL is kept where the server can store it and refused with the field
+// and the reason where it cannot (PostgreSQL), and the doubles at the
+// range's ends keep every digit.
+TEST_P(EngineValues, EveryValueLandsWholeOrIsRefused)
+{
+    ScriptSpec s = TableScript({"t varchar(20)", "id integer", "f double precision"});
+    const QString ref = Table + QStringLiteral("_ref");
+    exec({QStringLiteral("create table ") + ref + QStringLiteral(" (t varchar(20), id integer, f double precision)")});
+    const QString nul = isPostgres() ? QString() : QStringLiteral("'ab' || char(0) || 'cd'");
+    const struct {
+        const char *Line; // without its id and double
+        QString Text;     // the same as SQL, for the reference row; empty: refused
+        const char *Double;
+    } cases[] = {
+        {"plain", "'plain'", "-0"},
+        {"\xEF\xBB\xBFlead", Q("'\xEF\xBB\xBFlead'"), "-1.7976931348623157e308"},
+        {"mid\xEF\xBB\xBF" "bom", Q("'mid\xEF\xBB\xBF" "bom'"), "1.7976931348623157e308"},
+        {"tail\xEF\xBB\xBF", Q("'tail\xEF\xBB\xBF'"), "4.9406564584124654e-324"},
+        {"ab\0cd", nul, "2.2250738585072014e-308"},
+    };
+    QByteArray lines = "\xEF\xBB\xBF"; // the file's own mark
+    for (int i = 0; i < 5; ++i) {
+        const auto &c = cases[i];
+        lines += QByteArray(c.Line, i == 4 ? 5 : qstrlen(c.Line)) + '\t' + QByteArray::number(i + 1) + '\t' +
+                 c.Double + '\n';
+        const QString f = isPostgres() ? QStringLiteral("'%1'::float8").arg(c.Double) : QString::fromLatin1(c.Double);
+        if (!c.Text.isEmpty())
+            exec({QStringLiteral("insert into %1 values (%2, %3, %4)").arg(ref, c.Text).arg(i + 1).arg(f)});
+    }
+    const QString select = isPostgres() ? QStringLiteral("select id, encode(convert_to(t, 'UTF8'), 'hex'), f::text "
+                                                         "from %1 order by id")
+                                        : QStringLiteral("select id, hex(t), quote(f) from %1 order by id");
+    const QStringList expected = Rows(select.arg(ref));
+    ASSERT_EQ(expected.size(), isPostgres() ? 4 : 5);
+    for (int batch : {0, 1}) {
+        SCOPED_TRACE(batch ? "record by record" : "batched");
+        const TOutcome o = Import(s, lines, batch);
+        EXPECT_EQ(Lines(select.arg(Table)), expected.join('\n').toStdString()) << o.Errors.join('\n').toStdString();
+        if (isPostgres()) {
+            EXPECT_EQ(o.Rejected, 1);
+            ASSERT_EQ(o.Errors.size(), 1);
+            EXPECT_TRUE(o.Errors[0].contains(QStringLiteral("field t holds a NUL character (code 0) at position 3, "
+                                                            "which PostgreSQL cannot store")))
+                << o.Errors[0].toStdString();
+        } else {
+            EXPECT_EQ(o.Rejected, 0) << o.Errors.join('\n').toStdString();
+        }
+    }
+}
+
+// Integer columns take 64-bit integers, and NUMERIC and DECIMAL columns
+// every digit of an integer beyond a double's 2^53, on SQLite (whose
+// driver calls INTEGER 32-bit and NUMERIC a double) as on PostgreSQL. A
+// value beyond 64 bits is refused, not changed.
+TEST_P(EngineValues, IntegersAndDecimalsKeepEveryDigit)
+{
+    ScriptSpec s = TableScript(isPostgres() ? QStringList{"id integer", "i bigint", "j bigint", "n numeric",
+                                                          "d decimal(30,0)"}
+                                            : QStringList{"id integer", "i integer", "j int", "n numeric",
+                                                          "d decimal(30,0)"});
+    const TOutcome o = Import(s, "1\t9223372036854775807\t-9223372036854775808\t9007199254740993\t"
+                                 "-9223372036854775808\n"
+                                 "2\t9007199254740993\t-9007199254740993\t-9223372036854775807\t9007199254740993\n"
+                                 "3\t9223372036854775808\t\t\t\n");
+    EXPECT_EQ(o.Inserted, 2) << o.Errors.join('\n').toStdString();
+    ASSERT_EQ(o.Errors.size(), 1);
+    EXPECT_TRUE(o.Errors[0].contains(QStringLiteral("Can't convert value 9223372036854775808 to ")))
+        << o.Errors[0].toStdString();
+    EXPECT_EQ(Lines(QStringLiteral("select id, i, j, n, d from ") + Table + " order by id"),
+              "1|9223372036854775807|-9223372036854775808|9007199254740993|-9223372036854775808\n"
+              "2|9007199254740993|-9007199254740993|-9223372036854775807|9007199254740993");
+}
+
+// money is carried as its exact text, and PostgreSQL's own money texts go
+// to the server to read: a number of 18 digits keeps its cents, and a
+// value beyond the type's bounds is refused with the number the file holds.
+TEST_P(PostgresValues, MoneyIsTheServersText)
+{
+    ScriptSpec s = TableScript({"id integer", "m money"});
+    const char *const texts[] = {"1234567890123456.78", "$12.34", "1,234.56", "(12.34)", "-$92,233,720,368,547,758.08",
+                                 "92233720368547758.07", "  7.5 "};
+    QByteArray lines;
+    QStringList expected;
+    for (int i = 0; i < 7; ++i) {
+        lines += QByteArray::number(i + 1) + '\t' + texts[i] + '\n';
+        expected << QString::number(i + 1) + '|' +
+                        rows(QStringLiteral("select '%1'::money::text").arg(texts[i])).value(0).value(0);
+    }
+    for (int batch : {0, 1}) {
+        SCOPED_TRACE(batch ? "record by record" : "batched");
+        const TOutcome o = Import(s, lines, batch);
+        EXPECT_EQ(Lines(QStringLiteral("select id, m::text from ") + Table + " order by id"),
+                  expected.join('\n').toStdString())
+            << o.Errors.join('\n').toStdString();
+    }
+    const TOutcome o = Import(s, "8\t92233720368547758.08\n9\tabc\n");
+    EXPECT_EQ(o.Rejected, 2);
+    ASSERT_GE(o.Errors.size(), 2);
+    EXPECT_TRUE(o.Errors[0].contains(QStringLiteral("value \"92233720368547758.08\" is out of range for type money")))
+        << o.Errors[0].toStdString();
+    EXPECT_TRUE(o.Errors[1].contains(QStringLiteral("Can't convert value abc to MONEY"))) << o.Errors[1].toStdString();
+}
+
+// A database table read as a source reaches a table of the same types
+// whole: doubles with every digit (-0, NaN and the range's ends too),
+// time stamps and times with their fractions and zones, and values no type
+// of the engine holds (infinity, years past 9999 and BC, an offset in
+// seconds of local mean time) as the database's own text for the target
+// server to read; texts keep a U+FEFF.
+TEST_P(EngineValues, DatabaseSourceValuesReachTheTargetWhole)
+{
+    const QString source = Table + QStringLiteral("_src");
+    QStringList columns, fill;
+    QString text; // the columns as texts that tell every value apart
+    if (isPostgres()) {
+        columns = {"id int", "f float8", "r real", "n numeric", "m money", "ts timestamp", "tz timestamptz",
+                   "tm time", "d date", "t text"};
+        fill = {"(1, 1.7976931348623157e308, 3.4028235e38, 'NaN', '$1,234.56', 'infinity', "
+                "'0001-01-01 00:00:00+00', '12:34:56.123456', '10000-01-01', 'mid\uFEFFbom')",
+                "(2, '-0', '-0', 1e-70, '-92233720368547758.08', '2024-03-01 12:34:56.123456', "
+                "'2024-03-01 12:34:56.5+05:45', '24:00:00', '4713-01-01 BC', '\uFEFFlead')",
+                "(3, '-Infinity', 'NaN', 12345678901234567890.123456789, 0, '-infinity', 'infinity', "
+                "'00:00:00.000001', '0001-01-01', '')",
+                "(4, 5e-324, 1.4e-45, null, null, null, null, null, null, null)"};
+        text = QStringLiteral("id, f::text, r::text, n::text, m::text, ts::text, tz::text, tm::text, d::text, "
+                              "encode(convert_to(t, 'UTF8'), 'hex')");
+    } else {
+        columns = {"id integer", "f double", "i integer", "n numeric", "ts timestamp", "t text"};
+        fill = {"(1, 1.7976931348623157e308, 9223372036854775807, 9007199254740993, "
+                "'2024-03-01 12:34:56.123456', 'mid\uFEFFbom')",
+                "(2, -1.7976931348623157e308, -9223372036854775808, 1.5, '2024-03-01T12:34:56.5+05:45', '')",
+                "(3, 4.9406564584124654e-324, 0, 12345678901234567, 'not a date', '\uFEFFlead')",
+                "(4, 0.1, null, null, null, null)"};
+        // A time stamp as the instant it names.
+        text = QStringLiteral("id, quote(f), typeof(i), i, quote(n), coalesce(strftime('%Y-%m-%d %H:%M:%f', ts), ts), "
+                              "hex(t)");
+    }
+    exec({"create table " + source + " (" + columns.join(", ") + ")",
+          "insert into " + source + " values " + fill.join(", ")});
+    ScriptSpec s = TableScript(columns);
+    // A zone whose offsets before 1900 are local mean time, in seconds.
+    const QString from = isPostgres() ? QString(cs).replace(QStringLiteral("search_path to ") + schema,
+                                                            QStringLiteral("search_path to ") + schema +
+                                                                QStringLiteral("; set timezone to 'Europe/Amsterdam'"))
+                                      : cs;
+    for (int batch : {0, 1}) {
+        SCOPED_TRACE(batch ? "record by record" : "batched");
+        exec({QStringLiteral("delete from ") + Table});
+        tQELImporter e;
+        const QString log = Dir.filePath(QStringLiteral("run.log"));
+        QFile::remove(log);
+        e.SetLogFileName(log);
+        e.LoggingEnabled = true;
+        e.SetTargetType(dtODBC);
+        TDataTargetRec target;
+        target.Server = WideToAnsi(cs);
+        e.SetDataTarget(target);
+        e.Script = BuildScript(s);
+        e.LoadScript(e.Script);
+        e.BatchSize = batch;
+        TReaderConnection &rc = e.ReaderConnection;
+        rc.SourceType = dsODBC;
+        rc.ServerName = WideToAnsi(from);
+        rc.SourceIsTable = true;
+        rc.SourceTables = WideToAnsi(source);
+        QString msg;
+        EXPECT_TRUE(e.RunImport(msg)) << msg.toStdString();
+        EXPECT_EQ(e.Inserted, 4) << ReadLog(log).join('\n').toStdString();
+        const QString select = QStringLiteral("select ") + text + QStringLiteral(" from %1 order by id");
+        EXPECT_EQ(Lines(select.arg(Table)), Lines(select.arg(source)));
+    }
 }
 
 VX_INSTANTIATE_DB_TEST_SUITE(EngineValues);

@@ -365,7 +365,9 @@ TEST_F(EngineRun, FieldRulesGiveTheValueOrRejectTheRecord)
         {"DATE", "Mapped To", "31/02/2024", "", "DD/MM/YYYY", "01/01/2000", "Ignore", "Set To Default",
          "2000-01-01", "", false},
         {"DATE", "Mapped To", "31/02/2024", "", "DD/MM/YYYY", "soon", "Ignore", "Set To Default", "rejected",
-         "Error|Record/Line:1 Record Rejected: Can't apply format DD/MM/YYYY for  field C(DATE) value soon", false},
+         "Error|Record/Line:1 Record Rejected: Can't apply format DD/MM/YYYY for  field C(DATE) value soon (value as "
+         "read: '31/02/2024')",
+         false},
         {"DATE", "Mapped To", "31/02/2024", "", "DD/MM/YYYY", "", "Ignore", "Abort", "rejected",
          "Error|Record/Line:1 Record Rejected: Can't apply format DD/MM/YYYY for  field C(DATE) value 31/02/2024",
          true},
@@ -381,9 +383,11 @@ TEST_F(EngineRun, FieldRulesGiveTheValueOrRejectTheRecord)
         // The writer's checks.
         {"VARCHAR", "Mapped To", "refuse", "", "", "", "Ignore", "Reject", "rejected",
          "Error|Record/Line:1 Record Rejected: Field: C Message: value refused", false},
-        {"VARCHAR", "Mapped To", "quiet", "", "", "", "Ignore", "Reject", "rejected", "", false},
+        {"VARCHAR", "Mapped To", "quiet", "", "", "", "Ignore", "Reject", "rejected",
+         "Error|Record/Line:1 Record Rejected: Field: C Message: Value 'quiet' refused", false},
         {"SMALLINT", "Mapped To", "40000", "", "", "", "Ignore", "Reject", "rejected",
-         "Error|Value '40000' is too big for type SMALLINT for  field C", false},
+         "Error|Record/Line:1 Record Rejected: Field: C Message: Value '40000' is too big for type SMALLINT for  field C",
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.mapping) + " " + c.value + " " + c.calculated + " " + c.ifNull + " " + c.ifError);
@@ -445,7 +449,8 @@ TEST_F(EngineRun, RejectedRecordsGoToTheRejectedFileAndTheRunGoesOn)
     EXPECT_EQ(Rows(), QStringList({"1,one", "3,three"}));
     EXPECT_EQ(Counters(), (std::vector<int64_t>{4, 2, 0, 0, 2, 0, 0}));
     EXPECT_EQ(ReadFile(Path(QStringLiteral("rejected.txt"))), QByteArray("\xEF\xBB\xBF" "2,\r\n4,\r\n"));
-    EXPECT_EQ(Errors(), QStringList({"Error|Mandatory field NAME is missing", "Error|Mandatory field NAME is missing"}));
+    EXPECT_EQ(Errors(), QStringList({"Error|Record/Line:2 Record Rejected: Field: NAME Message: Mandatory field NAME is missing",
+                                     "Error|Record/Line:4 Record Rejected: Field: NAME Message: Mandatory field NAME is missing"}));
 }
 
 TEST_F(EngineRun, AbortOnErrorStopsAtTheFirstRejection)
@@ -458,7 +463,8 @@ TEST_F(EngineRun, AbortOnErrorStopsAtTheFirstRejection)
     QString msg;
     EXPECT_TRUE(Run(msg));
     EXPECT_EQ(Counters(), (std::vector<int64_t>{2, 1, 0, 0, 1, 0, 0}));
-    EXPECT_EQ(Errors(), QStringList({"Error|Value 'three' is too long for field NAME", "Error|Execution Aborted"}));
+    EXPECT_EQ(Errors(), QStringList({"Error|Record/Line:2 Record Rejected: Field: NAME Message: Value 'three' is too long for field NAME",
+                                     "Error|Execution Aborted"}));
     EXPECT_TRUE(E->Fake->Cancelled);
 }
 
@@ -710,7 +716,8 @@ TEST_F(EngineRun, AFailedRunsReasonStandsBeforeItsWarnings)
              w.RollsBackAll = true;
              w.InsertOk = false;
          },
-         QStringLiteral("Transformation rolled back\r\nRecord/Line:1 Insert failed: constraint")},
+         QStringLiteral("Transformation rolled back\r\nRecord/Line:1 Record Rejected: Insert failed: constraint (record as "
+                        "read: '1,one')")},
     };
     Spec.Blocks[1].MappedTo = QStringLiteral("NOPE");
     Source("1,one\n");
@@ -853,7 +860,19 @@ TEST_F(EngineRun, CrossTableParametersAreCheckedBeforeReading)
         Source("1,2,3,4,5,6,7,8,9,10\n");
         QString msg;
         EXPECT_EQ(Run(msg), c.ok);
-        EXPECT_EQ(msg, c.ok ? QString() : QStringLiteral("Wrong pivot table parameters"));
+        // A refusal names the rule and the values it was given.
+        if (c.ok)
+            EXPECT_EQ(msg, QString());
+        else
+            EXPECT_TRUE(msg.startsWith(QStringLiteral("Wrong pivot table parameters: FirstField, Blocks and BlockLength "
+                                                      "must be at least 1 and FirstField + Blocks * BlockLength - 1 "
+                                                      "must not exceed the number of source fields; here ")) &&
+                        msg.contains(QStringLiteral("FirstField %1 + Blocks %2 * BlockLength %3 - 1 = ")
+                                         .arg(c.first)
+                                         .arg(c.blocks)
+                                         .arg(c.length)) &&
+                        msg.endsWith(QStringLiteral(", with 10 source fields")))
+                << msg.toStdString();
         EXPECT_EQ(E->Processed, c.ok ? c.blocks : 0);
     }
 }
@@ -865,7 +884,7 @@ TEST_F(EngineRun, CrossTableIsSwitchedOffForADatabaseSource)
     E->ReaderConnection.SourceType = dsODBC;
     QString msg;
     E->RunImport(msg);
-    EXPECT_NE(msg, QStringLiteral("Wrong pivot table parameters"));
+    EXPECT_FALSE(msg.startsWith(QStringLiteral("Wrong pivot table parameters")));
     EXPECT_FALSE(E->ReaderConnection.CrossTable);
 }
 
@@ -1154,6 +1173,93 @@ TEST_F(EngineRun, AWrongLineTerminatorIsInTheRunsMessage)
                                                  "<dir>/in.csv: its lines end with {CR}")));
 }
 
+// A value whose quote its line never closes took the fields after it: the
+// record is rejected into the rejected-records file, naming the source
+// field and the value as read, whatever the filter or the rules would say.
+TEST_F(EngineRun, ALineWhoseQuoteIsNeverClosedIsRejected)
+{
+    struct Case {
+        QByteArray content;
+        QStringList rows;
+        int64_t processed, filtered;
+        QByteArray rejected; // the rejected-records file after its mark
+        QString reason;      // the rejection's log line after "Record/Line:"
+    };
+    const QString open = QStringLiteral(" Record Rejected: Source field %1: the quote \" is not closed before the end "
+                                        "of the line: %2");
+    const Case cases[] = {
+        {"1,\"one\n2,two\n", {"2,two"}, 2, 0, "1,\"one\r\n", "1" + open.arg("NAME", "\"one")},
+        {"\"1,one\n2,two\n", {"2,two"}, 2, 0, "\"1,one\r\n", "1" + open.arg("ID", "\"1,one")},
+        // The filter would drop the record: it is not asked about a line it cannot read.
+        {"2,two\n3,\"th,ree", {"2,two"}, 2, 0, "3,\"th,ree\r\n", "2" + open.arg("NAME", "\"th,ree")},
+        {"1,one\n2,\"two\n3,three\n", {"1,one"}, 3, 1, "2,\"two\r\n", "2" + open.arg("NAME", "\"two")},
+        {"1,\"one, two\"\n", {"1,one, two"}, 1, 0, "", ""}, // closed at the line's end
+    };
+    Spec.ExtraSource = {QStringLiteral("WriteRejected=True")};
+    Spec.Filter = QStringLiteral("ID != 3");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.content.toStdString());
+        QFile::remove(Path(QStringLiteral("rejected.txt")));
+        QFile::remove(Path(QStringLiteral("run.log")));
+        Source(c.content);
+        Make();
+        QString msg;
+        EXPECT_TRUE(E->RunImport(msg)) << msg.toStdString();
+        EXPECT_EQ(Rows(), c.rows);
+        const int64_t rejected = c.rejected.isEmpty() ? 0 : 1;
+        EXPECT_EQ(Counters(),
+                  (std::vector<int64_t>{c.processed, int64_t(c.rows.size()), 0, 0, rejected, c.filtered, 0}));
+        EXPECT_EQ(ReadFile(Path(QStringLiteral("rejected.txt"))),
+                  c.rejected.isEmpty() ? QByteArray() : "\xEF\xBB\xBF" + c.rejected);
+        EXPECT_EQ(Errors(), c.reason.isEmpty() ? QStringList() : QStringList{"Error|Record/Line:" + c.reason});
+    }
+}
+
+// The file of the issue: lone CR and LF inside a record read with CR LF, and
+// the values they added to it, are read as configured and warned of.
+TEST_F(EngineRun, MixedLineEndsAreReadAsConfiguredAndWarnedOf)
+{
+    Spec.SourceFields = {QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("NOTE")};
+    Spec.ExtraSource = {QStringLiteral("LineTerminator={CR}+{LF}")};
+    Source("1,a,b\r\n2,c,d\n3,e,f\r4,g,h\r\n5,i,j\r\n");
+    QString msg;
+    EXPECT_TRUE(Run(msg));
+    EXPECT_EQ(Rows(), QStringList({"1,a", "2,c", "5,i"}));
+    const QString lone = QStringLiteral("1 record(s) of file <dir>/in.csv hold a lone CR or LF, the first at record 2: "
+                                        "the line terminator {CR}+{LF} ends a record only where both stand together, "
+                                        "so they stay in the values");
+    const QString extra = QStringLiteral("1 record(s) of file <dir>/in.csv hold more values than the 3 source "
+                                         "field(s), the first at record 2: the values after the last source field "
+                                         "are not read");
+    EXPECT_EQ(Errors(), QStringList({"Warning|" + lone, "Warning|" + extra}));
+    const QStringList warnings = QStringList{lone, extra}.replaceInStrings(QStringLiteral("<dir>"), Dir.path());
+    EXPECT_EQ(E->Warnings(), warnings);
+    EXPECT_EQ(msg, warnings.join(QStringLiteral("\r\n")));
+}
+
+// A source file cut short while the run reads it fails the run at its new
+// end: no record is made up past it, and nothing read is committed.
+TEST_F(EngineRun, ASourceFileCutShortWhileReadFailsTheRun)
+{
+    QByteArray content;
+    for (int i = 1; i <= 6000; ++i)
+        content += QByteArray::number(100000 + i) + ",abcdefghijklmnop\n"; // 24 bytes, past one read buffer
+    Source(content);
+    Make();
+    E->onProgress = [&](TStatusInfo &, bool &) { QFile::resize(Spec.SourceFile, 24 * 4000); };
+    QString msg;
+    EXPECT_FALSE(E->RunImport(msg));
+    const QString reason = QStringLiteral("Reading stopped at record 4001: The file \"%1\" became shorter while it "
+                                          "was read: it held %2 bytes when it was opened, 96000 now")
+                               .arg(Spec.SourceFile)
+                               .arg(content.size());
+    EXPECT_TRUE(msg.startsWith(reason)) << msg.toStdString();
+    EXPECT_EQ(E->Processed, 4000);
+    EXPECT_TRUE(E->Fake->Cancelled);
+    EXPECT_TRUE(Errors().contains("Error|" + QString(reason).replace(Dir.path(), QStringLiteral("<dir>"))))
+        << Errors().join('\n').toStdString();
+}
+
 TEST_F(EngineRun, FieldsMappedToNoSourceFieldAreWarnedOfOnceAndTheRunGoesOn)
 {
     Setup = [](TFakeWriter &w) {
@@ -1190,6 +1296,82 @@ TEST_F(EngineRun, RowsAWriterCouldNotSaveAreTakenBackFromInserted)
     EXPECT_FALSE(Run(msg));
     EXPECT_EQ(Counters(), (std::vector<int64_t>{3, 1, 0, 0, 2, 0, 0}));
     EXPECT_EQ(E->Processed, E->Inserted + E->Updated + E->Deleted + E->Rejected + E->Filtered);
+}
+
+// A log or rejected-records file the disk does not take: the run says so in
+// the system's words, where the file stops, and what the table keeps, so
+// that a host does not run a committed import again. The files hold whole
+// lines only.
+TEST_F(EngineRun, AFileTheDiskDoesNotTakeSaysWhyWhereAndWhatTheTableKeeps)
+{
+    const bool haveFull = QFile::exists(QStringLiteral("/dev/full"));
+    Spec.ExtraSource = {QStringLiteral("WriteRejected=True")};
+    Setup = [](TFakeWriter &w) {
+        w.Columns = {FakeColumn("ID", "INTEGER"), FakeColumn("NAME")};
+        w.RefusedValues = {QStringLiteral("bad")};
+    };
+    QByteArray lines;
+    for (int i = 1; i <= 60; ++i)
+        lines += QByteArray::number(i) + (i % 2 ? ",good\n" : ",bad\n");
+    Source(lines);
+    struct Case {
+        const char *what;
+        QString log, rejected; // file names
+        long long limit;       // file size limit; 0: none
+        QString message;       // a pattern
+        int64_t inserted;
+    };
+    const QString logName = Path(QStringLiteral("run.log"));
+    const QString keepsAll = QStringLiteral("\r\nThe table keeps the 30 records written\\.$");
+    std::vector<Case> cases = {
+        // The log reaches its limit half way through a line.
+        {"log under a size limit", logName, Path(QStringLiteral("rejected.txt")), 2500,
+         QStringLiteral("^Cannot write log file ") + QRegularExpression::escape(logName) +
+             QStringLiteral(" File too large\\. The log ends before the line: Record/Line:(\\d+) Record Rejected: "
+                            "Field: NAME Message: value refused") + keepsAll,
+         30},
+    };
+    if (haveFull) {
+        cases.push_back({"log on a full disk", QStringLiteral("/dev/full"), Path(QStringLiteral("rejected.txt")), 0,
+                         QStringLiteral("^Cannot write log file /dev/full No space left on device\\. The log ends "
+                                        "before the line: Starting\\.\\.\\.") + keepsAll,
+                         30});
+        cases.push_back({"rejected-records file on a full disk", logName, QStringLiteral("/dev/full"), 0,
+                         QStringLiteral("^Cannot access\\(Create\\) file of rejected records/dev/full No space left "
+                                        "on device\\. Record/Line:2 is not in it; the reading stopped there\\.\r\n"
+                                        "The table keeps the 1 record written\\.$"),
+                         1});
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(logName);
+        QFile::remove(Path(QStringLiteral("rejected.txt")));
+        E.reset();
+        Make();
+        E->SetLogFileName(c.log);
+        E->RejectedFileName = c.rejected;
+        QString msg;
+        {
+            std::unique_ptr<TFileSizeLimit> limit;
+            if (c.limit > 0) {
+                limit = std::make_unique<TFileSizeLimit>(c.limit);
+                if (!limit->Set())
+                    GTEST_SKIP() << "no file size limit can be set here";
+            }
+            EXPECT_FALSE(E->RunImport(msg));
+        }
+        const QRegularExpressionMatch m = QRegularExpression(c.message).match(msg);
+        EXPECT_TRUE(m.hasMatch()) << msg.toStdString();
+        EXPECT_EQ(E->Inserted, c.inserted);
+        if (c.log == logName && c.limit > 0) {
+            // Whole lines (ReadLog checks the end), the last one the line before the one named.
+            const QStringList rejections = Log().filter(QStringLiteral("Record Rejected"));
+            ASSERT_FALSE(rejections.isEmpty());
+            EXPECT_EQ(rejections.last(),
+                      QStringLiteral("Error|Record/Line:%1 Record Rejected: Field: NAME Message: value refused")
+                          .arg(m.captured(1).toInt() - 2));
+        }
+    }
 }
 
 TEST(EngineWriters, EveryDatabaseTargetTypeGetsItsWriter)

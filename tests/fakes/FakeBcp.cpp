@@ -1,6 +1,7 @@
 // A bulk-copy library for tests: records every call and, on bcp_sendrow,
 // reads the bound buffers and inserts the row through ODBC on the connection
-// it was handed. Tests steer it through the fakebcp_* functions.
+// it was handed, inside a transaction that a batch or the completion commits,
+// or rolls back when it fails. Tests steer it through the fakebcp_* functions.
 
 #include <sql.h>
 #include <sqlext.h>
@@ -8,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -23,12 +23,28 @@ struct Binding {
 std::string Table;
 std::map<int, Binding> Bindings; // by table column
 std::string Log;
-std::set<std::string> Failing;
+std::map<std::string, int> Failing; // by name: the calls that pass before the failing ones
 int RowsSinceBatch = 0;
 int Unsaved = 0; // rows the next batch or completion reports as not saved
 
+bool InBatch = false; // rows were sent since the last batch: their transaction is open
+
 void Record(const std::string &Line) { Log += Line + "\n"; }
-bool Fails(const char *Name) { return Failing.count(Name) > 0; }
+
+// Ends the batch's transaction: its rows are saved, or taken back.
+void EndBatch(SQLHDBC Dbc, bool Save)
+{
+    if (!InBatch)
+        return;
+    InBatch = false;
+    SQLEndTran(SQL_HANDLE_DBC, Dbc, Save ? SQL_COMMIT : SQL_ROLLBACK);
+    SQLSetConnectAttr(Dbc, SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)SQL_AUTOCOMMIT_ON, SQL_IS_UINTEGER);
+}
+bool Fails(const char *Name)
+{
+    const auto f = Failing.find(Name);
+    return f != Failing.end() && f->second-- <= 0;
+}
 
 std::vector<std::string> ColumnNames(SQLHDBC Dbc)
 {
@@ -94,16 +110,20 @@ void fakebcp_reset()
     Failing.clear();
     RowsSinceBatch = 0;
     Unsaved = 0;
+    InBatch = false;
 }
 void fakebcp_unsaved(int Rows) { Unsaved = Rows; }
-void fakebcp_fail(const char *Name) { Failing.insert(Name); }
+void fakebcp_fail(const char *Name) { Failing[Name] = 0; }
+void fakebcp_fail_after(const char *Name, int Calls) { Failing[Name] = Calls; }
 const char *fakebcp_log() { return Log.c_str(); }
 
 // ---- the bulk-copy interface
-int bcp_batch(SQLHDBC)
+int bcp_batch(SQLHDBC Dbc)
 {
     Record("bcp_batch");
-    if (Fails("bcp_batch"))
+    const bool fails = Fails("bcp_batch");
+    EndBatch(Dbc, !fails);
+    if (fails)
         return -1;
     const int n = RowsSinceBatch - Unsaved;
     RowsSinceBatch = Unsaved = 0;
@@ -136,10 +156,12 @@ RETCODE bcp_control(SQLHDBC, int Option, void *Value)
     return Fails("bcp_control") ? 0 : 1;
 }
 
-int bcp_done(SQLHDBC)
+int bcp_done(SQLHDBC Dbc)
 {
     Record("bcp_done");
-    if (Fails("bcp_done"))
+    const bool fails = Fails("bcp_done");
+    EndBatch(Dbc, !fails);
+    if (fails)
         return -1;
     const int n = RowsSinceBatch - Unsaved;
     RowsSinceBatch = Unsaved = 0;
@@ -159,6 +181,7 @@ RETCODE bcp_initA(SQLHDBC, const char *TableName, const char *DataFile, const ch
     Table = TableName ? TableName : "";
     Bindings.clear();
     RowsSinceBatch = 0;
+    InBatch = false;
     return 1;
 }
 
@@ -170,7 +193,12 @@ RETCODE bcp_readfmtA(SQLHDBC, const char *) { return 0; }
 RETCODE bcp_sendrow(SQLHDBC Dbc)
 {
     Record("bcp_sendrow");
-    if (Fails("bcp_sendrow") || !InsertRow(Dbc))
+    if (Fails("bcp_sendrow"))
+        return 0;
+    if (!InBatch)
+        InBatch = SQL_SUCCEEDED(
+            SQLSetConnectAttr(Dbc, SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)SQL_AUTOCOMMIT_OFF, SQL_IS_UINTEGER));
+    if (!InsertRow(Dbc))
         return 0;
     ++RowsSinceBatch;
     return 1;

@@ -170,6 +170,26 @@ __attribute__((visibility("default"))) SQLRETURN SQLExecute(SQLHSTMT Stmt)
     return Target ? Next<Fn>("SQLExecute")(Stmt) : SQL_ERROR;
 }
 
+// VX_SHIM_DBMS: the database calls itself so (one the engine does not know).
+__attribute__((visibility("default"))) SQLRETURN SQLGetInfo(SQLHDBC Dbc, SQLUSMALLINT Type, SQLPOINTER Value,
+                                                            SQLSMALLINT Room, SQLSMALLINT *Length)
+{
+    using Fn = SQLRETURN(SQLHDBC, SQLUSMALLINT, SQLPOINTER, SQLSMALLINT, SQLSMALLINT *);
+    const char *dbms = std::getenv("VX_SHIM_DBMS");
+    if (Type == SQL_DBMS_NAME && dbms) {
+        const SQLSMALLINT n = SQLSMALLINT(std::strlen(dbms));
+        if (Value && Room > 0) {
+            const SQLSMALLINT copied = n < Room ? n : SQLSMALLINT(Room - 1);
+            std::memcpy(Value, dbms, size_t(copied));
+            static_cast<char *>(Value)[copied] = 0;
+        }
+        if (Length)
+            *Length = n;
+        return SQL_SUCCESS;
+    }
+    return Target ? Next<Fn>("SQLGetInfo")(Dbc, Type, Value, Room, Length) : SQL_ERROR;
+}
+
 // The driver manager asks for a driver's errors through SQLError: each call
 // hands out the next one.
 __attribute__((visibility("default"))) SQLRETURN SQLError(SQLHENV Env, SQLHDBC Dbc, SQLHSTMT Stmt, SQLCHAR *State,

@@ -91,7 +91,7 @@ TExistsResult TFakeWriter::RecordExists()
     Journal << QStringLiteral("Exists ") + KeyOfCurrent();
     if (ExistsFails) {
         FWriteFailed = true;
-        Log(QStringLiteral("Error"), QStringLiteral("Count failed: no connection"));
+        RecordFailed(QStringLiteral("Count failed: no connection"));
         return erFailed;
     }
     return Rows.count(KeyOfCurrent()) ? erFound : erNotFound;
@@ -104,7 +104,7 @@ bool TFakeWriter::InsertRecord()
     if (Inserts++ == ThrowOnInsert)
         throw EQelError(QStringLiteral("Connection lost"));
     if (!InsertOk) {
-        Log(QStringLiteral("Error"), QStringLiteral("Insert failed: constraint"));
+        RecordFailed(QStringLiteral("Insert failed: constraint"));
         return false;
     }
     const QStringList values = CurrentValues();

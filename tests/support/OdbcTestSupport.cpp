@@ -347,6 +347,10 @@ TFakeBcp::~TFakeBcp()
 
 void TFakeBcp::Reset() { FLib.Get<void()>("fakebcp_reset")(); }
 void TFakeBcp::Fail(const char *Function) { FLib.Get<void(const char *)>("fakebcp_fail")(Function); }
+void TFakeBcp::FailAfter(const char *Function, int Calls)
+{
+    FLib.Get<void(const char *, int)>("fakebcp_fail_after")(Function, Calls);
+}
 void TFakeBcp::Unsaved(int Rows) { FLib.Get<void(int)>("fakebcp_unsaved")(Rows); }
 QString TFakeBcp::Log() const { return QString::fromUtf8(FLib.Get<const char *()>("fakebcp_log")()); }
 } // namespace vxtest

@@ -150,6 +150,7 @@ public:
     bool Loaded() const { return FLib.Loaded(); }
     void Reset();
     void Fail(const char *Function);
+    void FailAfter(const char *Function, int Calls); // the first Calls calls pass, the others fail
     void Unsaved(int Rows); // the next batch or completion saves that many rows fewer
     QString Log() const;    // one line per call
 

@@ -111,9 +111,18 @@ void TProgresFrm::Timer1Timer()
     FSucceeded = QELImp.RunImport(msg);
     FRunning = false;
     if (!FSucceeded) {
-        // Never a blank line in place of a reason.
-        LB->clear();
+        // Never a blank line in place of a reason; what the run counted
+        // stays above it.
+        if (QELImp.Processed > 0) {
+            TStatusInfo counted = QELImp.StatusInfo;
+            bool stop = false;
+            QELImpProgress(counted, stop);
+            LB->addItem(QString());
+        } else {
+            LB->clear();
+        }
         LB->addItem(msg.trimmed().isEmpty() ? QStringLiteral("The import failed.") : msg);
+        LB->scrollToBottom();
         BtnCancel->setText(QStringLiteral("Close"));
     } else if (!FStop) {
         const QString after = TrimCtl(QELImp.SqlAfter.join(QLatin1Char('\n')));

@@ -458,9 +458,8 @@ TMappingCheck CheckMappings(const std::vector<TFieldRow> &Rows, const TFieldMaps
             if (const QString e = expressionError(r.Expression, kind == mtCalculated); !e.isEmpty())
                 add(QStringLiteral("Target field: ") + F + QStringLiteral(" can't calculate expression ") +
                     r.Expression + QStringLiteral(": ") + e);
-        if (M != QLatin1String("NOT MAPPED") && IsBlankText(r.DateFormat) &&
-            (r.DataType.contains(QLatin1String("DATE")) || r.DataType.contains(QLatin1String("TIME"))))
-            add(QStringLiteral("Target field: ") + F + QStringLiteral(" must have format assigned"));
+        // A date or time column needs no Format: the run reads ISO 8601 and
+        // the locale's short date, and refuses anything else record by record.
         if (M == QLatin1String("NOT MAPPED") && r.Key && Transformation != ttADD)
             add(QStringLiteral("Target field: ") + F +
                 QStringLiteral(" which is a part of Update Key must be mapped to a source field"));

@@ -135,6 +135,12 @@ QString MappedTargetsOfColumn(const TQELFieldDefs &Defs, const TFieldMaps &Sourc
 struct TMappingCheck {
     bool AnythingMapped = false;
     QString Errors; // each message followed by CR LF
+    // Field blocks of the configuration that name no column, as warnings
+    // (each followed by CR LF); they do not stop a run.
+    QString Warnings;
+    // Why no run can start (no target table, no column left to write);
+    // said in place of every other message.
+    QString Refusal;
 };
 // Checks the rows in list order, and the filter, against the source fields
 // a run will have. Without ShowErrors it stops at the first mapped field:

@@ -12,6 +12,7 @@
 #include "SqlScriptRun.h"
 #include "ImpEdScriptText.h"
 #include "QELImporter.h"
+#include "QELScript.h"
 #include "SePrintPreviewUn.h"
 #include "SqlEditorUn.h"
 #include "StyleManagerUn.h"
@@ -435,6 +436,7 @@ void TImpEdFrm::ApplyScript(TImpEdScript S)
     for (size_t i = 0; i < FSourceFields.size(); ++i)
         SetColumnWidth(int(i), ColumnWidthForChars(FSourceFields[i].StartPos, FSourceFields[i].EndPos));
     FFilter = S.Filter;
+    FScriptWarnings = S.Warnings;
     SetPageText(seSqlBefore, S.SqlBefore.join(QLatin1String("\r\n")));
     SetPageText(seSqlAfter, S.SqlAfter.join(QLatin1String("\r\n")));
     FSourceConnection = S.Source;
@@ -660,21 +662,50 @@ void TImpEdFrm::tbSaveToDBClick()
 
 TMappingCheck TImpEdFrm::MappingCheck(bool ShowErrors) const
 {
-    return CheckMappings(FieldsList->Rows(), ScriptSourceFields(), FFilter, FTargetType, FTargetRec.TransformationType,
-                         FUseOracleDirectPath, ShowErrors);
+    TMappingCheck c = CheckMappings(FieldsList->Rows(), ScriptSourceFields(), FFilter, FTargetType,
+                                    FTargetRec.TransformationType, FUseOracleDirectPath, ShowErrors);
+    const QString table = AnsiToWide(FTargetRec.TargetTable);
+    for (const QString &w : FBlockWarnings)
+        c.Warnings += w + QLatin1String("\r\n");
+    // What stops a run of the engine stops it here, in the engine's words.
+    if (IsBlankText(table))
+        c.Refusal = NoTargetTableText(ScriptPageLines());
+    else if (!c.AnythingMapped && !FBlockWarnings.isEmpty())
+        c.Refusal = c.Warnings + NoColumnToWriteText(table);
+    return c;
 }
+
+namespace {
+// Warnings, each followed by CR LF.
+QString warningLines(const QStringList &Warnings)
+{
+    QString text;
+    for (const QString &w : Warnings)
+        text += w + QLatin1String("\r\n");
+    return text;
+}
+} // namespace
 
 bool TImpEdFrm::CheckScript(bool ShowErrors)
 {
+    // A target without a table has no fields to list, nor to check.
+    if (FTargetType != dtNone && IsBlankText(AnsiToWide(FTargetRec.TargetTable))) {
+        ShowError(this, NoTargetTableText(ScriptPageLines()));
+        return false;
+    }
     if (!FieldsList->Active())
         return false;
     const TMappingCheck c = MappingCheck(ShowErrors);
+    if (!c.Refusal.isEmpty()) {
+        ShowError(this, c.Refusal);
+        return false;
+    }
     if (!c.AnythingMapped) {
         ShowError(this, NothingMappedText());
         return false;
     }
     if (!c.Errors.isEmpty() && ShowErrors) {
-        ShowError(this, c.Errors);
+        ShowError(this, c.Warnings + c.Errors + warningLines(FScriptWarnings)); // what was skipped may be the cause
         return false;
     }
     return true;
@@ -684,8 +715,21 @@ void TImpEdFrm::tbCheckScriptClick()
 {
     TakeTemplateEdits();
     CommitFieldEdit();
-    if (CheckScript(true))
+    if (!CheckScript(true))
+        return;
+    const QStringList warnings = FBlockWarnings + FScriptWarnings;
+    if (warnings.isEmpty())
         ShowMessage(this, QStringLiteral("No errors have been found"));
+    else
+        MessageDlg(this, warningLines(warnings) + QStringLiteral("No errors have been found"), mtWarning);
+}
+
+void TImpEdFrm::LoadEngineScript(tQELImporter &E)
+{
+    E.Script = GetScriptLines();
+    E.LoadScript(E.Script);
+    // The blocks the editor dropped for naming no column are warned of too.
+    E.ScriptWarnings << FScriptWarnings << FBlockWarnings;
 }
 
 void TImpEdFrm::SetupRunEngine(tQELImporter &E, bool Preview)
@@ -693,8 +737,7 @@ void TImpEdFrm::SetupRunEngine(tQELImporter &E, bool Preview)
     E.ReaderConnection = GetSourceConnection();
     E.SetTargetType(FTargetType);
     E.SetDataTarget(FTargetRec);
-    E.Script = ScriptPageLines();
-    E.LoadScript(E.Script);
+    LoadEngineScript(E);
     E.SetLogFileName(GetLogFile());
     if (Preview) {
         E.CheckOnly = true;

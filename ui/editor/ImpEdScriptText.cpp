@@ -246,6 +246,7 @@ bool ReadImpEdScript(const QStringList &Lines, bool ParseConnection, bool Disabl
     r.SourceFields = read.SourceFields;
     r.SqlBefore = read.SqlBefore;
     r.SqlAfter = read.SqlAfter;
+    r.Warnings = read.Warnings;
     S = std::move(r);
     return true;
 }

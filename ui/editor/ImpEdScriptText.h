@@ -21,6 +21,7 @@ struct TImpEdScript {
     bool FieldsListOpen = false;      // no field blocks are written while the list is closed
     std::vector<TFieldRow> Rows;      // the field blocks, in list order
     QStringList SqlBefore, SqlAfter;  // lines
+    QStringList Warnings;             // the lines its reader skipped
 };
 
 // The defaults a source hands out: an empty delimiter or quote becomes one

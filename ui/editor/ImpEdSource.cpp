@@ -31,6 +31,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <climits>
 #include <utility>
 
 namespace {
@@ -400,8 +401,10 @@ static void syncFixedFields(TFieldMaps &Fields, const std::vector<int> &Widths)
     const size_t old = Fields.size();
     SizeSourceFields(Fields, int(Widths.size()));
     for (size_t i = old; i < Fields.size(); ++i) {
-        Fields[i].StartPos = i ? Fields[i - 1].EndPos + 1 : 1;
-        Fields[i].EndPos = Fields[i].StartPos + CharsForColumnWidth(Widths[i]) - 1;
+        // The field before may end as late as an int allows.
+        const int64_t start = i ? int64_t(Fields[i - 1].EndPos) + 1 : 1;
+        Fields[i].StartPos = int(std::min<int64_t>(start, INT_MAX));
+        Fields[i].EndPos = int(std::min<int64_t>(start + CharsForColumnWidth(Widths[i]) - 1, INT_MAX));
     }
 }
 
@@ -612,8 +615,7 @@ void TImpEdFrm::gDataColWidthsChanged()
         syncFixedFields(FSourceFields, w);
         // The column whose width no longer shows its field's characters is the one dragged.
         for (size_t i = 0; i < w.size(); ++i) {
-            const int chars = FSourceFields[i].EndPos - FSourceFields[i].StartPos + 1;
-            if (w[i] != ColumnWidthForChars(1, chars)) {
+            if (w[i] != ColumnWidthForChars(FSourceFields[i].StartPos, FSourceFields[i].EndPos)) {
                 ResizeFixedField(FSourceFields, int(i), CharsForColumnWidth(w[i]));
                 break;
             }

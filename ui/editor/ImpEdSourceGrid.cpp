@@ -14,18 +14,31 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 const char *const kTargetFieldMime = "application/x-vxwizard-target-field";
 
 // ---------------------------------------------------------------- ruler
 
+namespace {
+// The widest section a header takes (Qt's own limit): a wider field is shown
+// this wide and keeps its positions.
+constexpr int64_t kMaxColumnWidth = 1048575;
+
+// Positions come from configurations, where any int is allowed.
+int clampToInt(int64_t V)
+{
+    return int(std::clamp<int64_t>(V, INT_MIN, INT_MAX));
+}
+} // namespace
+
 int ColumnEndChar(const std::vector<int> &Widths, int N)
 {
-    int sum = 0;
+    int64_t sum = 0;
     for (int i = 0; i < N && size_t(i) < Widths.size(); ++i)
         sum += Widths[size_t(i)] - 2;
-    return (sum + 4) / 8 + 1;
+    return int(std::min<int64_t>((sum + 4) / 8 + 1, INT_MAX));
 }
 
 int ColumnStartChar(const std::vector<int> &Widths, int N)
@@ -35,7 +48,7 @@ int ColumnStartChar(const std::vector<int> &Widths, int N)
 
 int ColumnWidthForChars(int Start, int End)
 {
-    return (End - Start + 1) * 8 + 2;
+    return int(std::clamp<int64_t>((int64_t(End) - Start + 1) * 8 + 2, 0, kMaxColumnWidth));
 }
 
 int CharsForColumnWidth(int Width)
@@ -57,11 +70,11 @@ void ResizeFixedField(TFieldMaps &Fields, int Index, int Chars)
     if (Index < 0 || size_t(Index) >= Fields.size() || Chars < 1)
         return;
     TFieldMap &f = Fields[size_t(Index)];
-    const int delta = Chars - (f.EndPos - f.StartPos + 1);
-    f.EndPos += delta;
+    const int64_t delta = Chars - (int64_t(f.EndPos) - f.StartPos + 1);
+    f.EndPos = clampToInt(f.EndPos + delta);
     for (size_t i = size_t(Index) + 1; i < Fields.size(); ++i) {
-        Fields[i].StartPos += delta;
-        Fields[i].EndPos += delta;
+        Fields[i].StartPos = clampToInt(Fields[i].StartPos + delta);
+        Fields[i].EndPos = clampToInt(Fields[i].EndPos + delta);
     }
 }
 
@@ -129,10 +142,12 @@ std::optional<QColor> PreviewCellColor(const TReaderConnection &Source, int Row,
 {
     std::optional<QColor> colour;
     const bool text = Source.SourceType == dsText;
-    const int c = Column + 1; // the grid's data columns count from 1
-    if (text && Source.CrossTable && Source.BlockLength > 0 && c >= Source.FirstField &&
-        c <= Source.FirstField + Source.Blocks * Source.BlockLength - 1)
-        colour = QColor((c - Source.FirstField) % Source.BlockLength == 0 ? 0xA6CAF0 : 0xFFFBF0);
+    const int64_t c = int64_t(Column) + 1; // the grid's data columns count from 1
+    // 64-bit: the block settings may be as large as an int holds.
+    const int64_t first = Source.FirstField;
+    if (text && Source.CrossTable && Source.BlockLength > 0 && c >= first &&
+        c <= first + int64_t(Source.Blocks) * Source.BlockLength - 1)
+        colour = QColor((c - first) % Source.BlockLength == 0 ? 0xA6CAF0 : 0xFFFBF0);
     if (text && Source.HeaderLines > 0) {
         if (Row < Source.HeaderLines)
             colour = QColor(0xC0DCC0);

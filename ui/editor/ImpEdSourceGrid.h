@@ -18,7 +18,8 @@
 int ColumnEndChar(const std::vector<int> &Widths, int N);
 // The first character of column N (1 for N = 1).
 int ColumnStartChar(const std::vector<int> &Widths, int N);
-// The width that shows the characters Start to End (inclusive).
+// The width that shows the characters Start to End (inclusive), at most the
+// widest header section.
 int ColumnWidthForChars(int Start, int End);
 // Characters shown by a column of Width pixels that starts on a character boundary.
 int CharsForColumnWidth(int Width);

@@ -671,6 +671,7 @@ void TImpEdFrm::RefreshTargetFields()
     FieldsList->Close();
     FieldsList->Open();
     FFieldDefs.clear();
+    FBlockWarnings.clear();
     // Until the fields are listed, the blocks of the Template text are the rules.
     FBlocksOnPage = true;
 
@@ -680,6 +681,8 @@ void TImpEdFrm::RefreshTargetFields()
         engine.SetTargetType(FTargetType);
         engine.SetDataTarget(FTargetRec);
         const QString table = AnsiToWide(FTargetRec.TargetTable);
+        if (IsBlankText(table))
+            throw EQelError(NoTargetTableText(ScriptPageLines()));
         if (!engine.Writer)
             throw EQelError(QStringLiteral("Cannot get list of fields for table ") + table +
                             QStringLiteral(" Error: no writer for this target type"));
@@ -687,6 +690,7 @@ void TImpEdFrm::RefreshTargetFields()
     }
     QString msg;
     const bool blocksRead = ReadFieldBlocks(ScriptPageLines(), defs, FSourceFields, msg);
+    FBlockWarnings = UnmatchedFieldBlockWarnings(ScriptPageLines(), defs, AnsiToWide(FTargetRec.TargetTable));
     ListFields(defs);
     FBlocksOnPage = false;
     if (!blocksRead)

@@ -87,6 +87,9 @@ public:
     bool FLoading = false;
     std::unique_ptr<TDataReader> FReader;
     TQELFieldDefs FFieldDefs;
+    // The configuration's field blocks that named no column when the fields
+    // were last listed.
+    QStringList FBlockWarnings;
     QString FRejectedDelimiter, FRejectedQuote;
     std::vector<TTrValues> FPreviewRows;
     TFieldMaps FSourceFields;
@@ -150,11 +153,14 @@ public:
     void SetRejectedFile(const QString &FileName);
 
     // Checks the mappings of the field list; with ShowErrors the messages are
-    // shown. False when the list is closed, nothing is mapped (always said)
-    // or errors were found.
+    // shown, followed by the script's warnings. False when the list is
+    // closed, nothing is mapped (always said) or errors were found.
     bool CheckScript(bool ShowErrors);
     // What that check finds, against the source fields the script names.
     TMappingCheck MappingCheck(bool ShowErrors) const;
+    // Rebuilds the script and loads it into E, with what the reader of the
+    // script read last skipped as E's script warnings.
+    void LoadEngineScript(tQELImporter &E);
     void SetPrintHeaderFooter(const QString &Title);
 
     // The texts of the SQL run before and after the import.
@@ -378,5 +384,8 @@ private:
     // The source field names of the script read last, until its source is
     // read: the names the source gives its fields then are followed.
     TFieldMaps FScriptNames;
+    // Said by Check Script and by every run: the scripts they read are the
+    // editor's own, rebuilt without the skipped lines.
+    QStringList FScriptWarnings;
     std::unique_ptr<QPrinter> FPrinter;
 };

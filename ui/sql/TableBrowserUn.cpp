@@ -7,6 +7,7 @@
 #include "PrvFrmEh.h"
 #include "SePrintPreviewUn.h"
 #include "SqlEditorUn.h"
+#include "SqlNames.h"
 #include "SqlScriptRun.h"
 #include "UiPrompts.h"
 #include "fuAQBuilder.h"
@@ -29,42 +30,15 @@
 #include <Qsci/qsciscintilla.h>
 #include <climits>
 
-namespace {
-
-bool isQuoted(const QString &Part)
-{
-    return Part.startsWith(QLatin1Char('"')) || Part.startsWith(QLatin1Char('`')) || Part.startsWith(QLatin1Char('['));
-}
-}
-
 QString QuoteTableName(const QString &Name, const QString &Quote)
 {
-    // Split at dots outside quotes.
-    QStringList parts;
-    QString part;
-    QChar closing;
-    for (QChar c : Name) {
-        if (!closing.isNull()) {
-            if (c == closing)
-                closing = QChar();
-        } else if (c == QLatin1Char('.')) {
-            parts << part;
-            part.clear();
-            continue;
-        } else if (part.isEmpty() && isQuoted(QString(c))) {
-            closing = c == QLatin1Char('[') ? QLatin1Char(']') : c;
-        }
-        part += c;
-    }
-    parts << part;
-    const QString q = Quote.trimmed();
-    if (q.isEmpty())
-        return Name;
-    const QString close = q == QLatin1String("[") ? QStringLiteral("]") : q;
-    for (QString &p : parts)
-        if (!p.isEmpty() && !isQuoted(p))
-            p = q + QString(p).replace(close, close + close) + close;
-    return parts.join(QLatin1Char('.'));
+    TSqlNameParts parts;
+    if (!ParseSqlName(Name, parts))
+        return QuoteSqlIdentifier(Name, Quote);
+    QStringList quoted;
+    for (const TSqlNamePart &p : parts)
+        quoted << (p.Quoted ? QuoteSqlIdentifier(p.Text, p.Quote) : QuoteSqlIdentifier(p.Text, Quote));
+    return quoted.join(QLatin1Char('.'));
 }
 
 bool IsSelectStatement(const QString &Sql) { return AsciiUpper(TrimCtl(Sql)).left(6) == QLatin1String("SELECT"); }

@@ -40,7 +40,8 @@ class TRecordsetModel;
 
 // A catalogue name ready for "select * from": each part of a qualified name
 // not already quoted (", ` or [) gets Quote, its own quote characters
-// doubled; quoted parts stay as they are. A blank Quote quotes nothing.
+// doubled; quoted parts stay as they are. A name that is no well-formed
+// list of parts is quoted whole. A blank Quote quotes nothing.
 QString QuoteTableName(const QString &Name, const QString &Quote);
 // Whether a statement opens rows: its first six characters after trimming, ASCII upper-cased, are "SELECT".
 bool IsSelectStatement(const QString &Sql);

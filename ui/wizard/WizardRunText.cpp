@@ -117,6 +117,24 @@ QStringList ProgressStatusLines(const TStatusInfo &V, bool Export, const QString
     return L;
 }
 
+QStringList ExportStatusLines(const TStatusInfo &Value, const QString &CurrentFile,
+                              const QList<TExportedFile> &Done)
+{
+    int64_t records = CurrentFile.isEmpty() ? 0 : Value.Records.toLongLong();
+    for (const TExportedFile &f : Done)
+        records += f.Records.toLongLong();
+    TStatusInfo v = Value;
+    v.Records = QByteArray::number(qlonglong(records));
+    QStringList L = ProgressStatusLines(v, true, CurrentFile);
+    if (CurrentFile.isEmpty())
+        L.removeLast(); // no file being written
+    if (!Done.isEmpty())
+        L << QString();
+    for (const TExportedFile &f : Done)
+        L << QStringLiteral("Exported: ") + f.File + QStringLiteral(": ") + wide(f.Records) + QStringLiteral(" Records");
+    return L;
+}
+
 QString ProgressSubtitle(bool Export, TRunState State)
 {
     const QString process = Export ? QStringLiteral("export process") : QStringLiteral("import process");

@@ -31,6 +31,18 @@ QStringList ReadySummaryLines(const TReadySummary &In);
 // The status lines of one progress report.
 QStringList ProgressStatusLines(const TStatusInfo &Value, bool Export, const QString &ExportFile);
 
+// A file an export wrote, with the records the engine reported for it.
+struct TExportedFile {
+    QString File;
+    QByteArray Records;
+};
+// The status lines of an export that writes one file after another: those
+// of the report on the file being written (CurrentFile; empty between
+// files), its records counted with those of the files done, then a line
+// for each file done.
+QStringList ExportStatusLines(const TStatusInfo &Value, const QString &CurrentFile,
+                              const QList<TExportedFile> &Done);
+
 // Where a run on the progress page stands, as the page's subtitle says.
 enum TRunState : uint8_t { rsRunning, rsStopped, rsFinished, rsFailed };
 QString ProgressSubtitle(bool Export, TRunState State);

@@ -232,7 +232,7 @@ bool TWizardFrm::ReadyPNextButtonClick()
 
 // ---------------------------------------------------------------- starting a run
 
-bool TWizardFrm::CheckRunnable(QString &Msg)
+bool TWizardFrm::CheckRunnable(QString &Msg, bool *Refused)
 {
     if (FRunning) {
         Msg = QStringLiteral("A transfer is running already");
@@ -245,15 +245,22 @@ bool TWizardFrm::CheckRunnable(QString &Msg)
             ListTargetFields(false);
             return true;
         })) {
+        // No target table is a fault of the configuration, as what the
+        // mapping check refuses is.
+        if (Refused)
+            *Refused = IsBlankText(AnsiToWide(ise->FTargetRec.TargetTable));
         Msg = QStringLiteral("Failed to get list of fields:\r\n") + Msg;
         return false;
     }
     const TMappingCheck c = ise->MappingCheck(true);
-    if (!c.AnythingMapped) {
+    if (!c.Refusal.isEmpty())
+        Msg = c.Refusal;
+    else if (!c.AnythingMapped)
         Msg = NothingMappedText();
-        return false;
-    }
-    Msg = c.Errors;
+    else
+        Msg = c.Errors.isEmpty() ? QString() : c.Warnings + c.Errors;
+    if (Refused)
+        *Refused = !Msg.isEmpty();
     return Msg.isEmpty();
 }
 
@@ -287,6 +294,8 @@ void TWizardFrm::ArmRun()
         return; // the running transfer keeps its page
     // Nothing of an earlier run stays on the page while this one waits.
     FExportErrors.clear();
+    FExported.clear();
+    FRunRefusal.clear();
     ShowStatus({});
     pb->setRange(0, 1000);
     pb->setValue(0);
@@ -355,7 +364,10 @@ void TWizardFrm::Timer1Timer()
         return;
     }
     QString msg;
-    if (!CheckRunnable(msg)) {
+    bool refused = false;
+    if (!CheckRunnable(msg, &refused)) {
+        if (refused)
+            FRunRefusal = msg;
         ShowStatus({msg});
         cutShort(rsFailed, msg);
         return;
@@ -396,8 +408,7 @@ void TWizardFrm::Timer1Timer()
 TRunState TWizardFrm::RunImportSteps(tQELImporter &Engine)
 {
     PushSettingsToEditor();
-    Engine.Script = ise->GetScriptLines();
-    Engine.LoadScript(Engine.Script);
+    ise->LoadEngineScript(Engine);
     Engine.UseOracleDirectPath = rbDPL->isChecked();
     Engine.CommitData = Engine.TargetType == dtOracle ? cbCommit->isChecked() : RadioButton1->isChecked();
     Engine.WriteRejected = cbRejectedRecords->isChecked();
@@ -413,9 +424,15 @@ TRunState TWizardFrm::RunImportSteps(tQELImporter &Engine)
         return rsStopped;
     }
     if (!ok) {
+        // What the run counted stays above why it failed.
         const QString after = trimmedJoin(Engine.SqlAfter);
         const QString reason = msg.isEmpty() ? QStringLiteral("The import failed") : msg;
-        ShowStatus(after.isEmpty() ? QStringList{reason} : QStringList{after, reason});
+        QStringList lines;
+        if (Engine.Processed > 0)
+            lines << ProgressStatusLines(Engine.StatusInfo, false, QString()) << QString();
+        if (!after.isEmpty())
+            lines << after;
+        ShowStatus(lines << reason);
         return rsFailed;
     }
     // A run that succeeded may still say something the user must see (a
@@ -450,7 +467,11 @@ TRunState TWizardFrm::RunExportSteps(tQELImporter &Engine)
             // A stop leaves the remaining tables' files as they were.
             if (FStopRequested)
                 break;
-            ExportOne(Engine, QStringLiteral("select * from ") + t, ExportTableFileName(deExport->FileName(), t));
+            QString sql, msg;
+            if (Engine.TableExportSql(t, sql, msg))
+                ExportOne(Engine, sql, ExportTableFileName(deExport->FileName(), t));
+            else
+                ExportFailed(Engine, msg);
         }
     } else {
         ExportOne(Engine, SelectStatementText(), feExport->FileName());
@@ -463,10 +484,14 @@ TRunState TWizardFrm::RunExportSteps(tQELImporter &Engine)
     }
     const QString after = SqlAfterText();
     if (!TrimCtl(after).isEmpty()) {
-        ShowStatus({QStringLiteral("Executing Sql After:"), QString(), TrimCtl(after)});
+        AddStatus({QString(), QStringLiteral("Executing Sql After:"), QString(), TrimCtl(after)});
         QCoreApplication::processEvents();
         Engine.RunSqlScript(after, separator, true);
     }
+    // The files are written; the page must not read as a clean finish when
+    // their log is not.
+    if (!Engine.LogError().isEmpty())
+        AddStatus({QString(), Engine.LogError()});
     return rsFinished;
 }
 
@@ -481,18 +506,26 @@ void TWizardFrm::ExportOne(tQELImporter &Engine, const QString &Sql, const QStri
         Engine.WriteLogLine(info, QStringLiteral("Exported: ") + AnsiToWide(Engine.StatusInfo.Records) +
                                       QStringLiteral(" Records"));
         Engine.WriteLogLine(info, QStringLiteral("Records per second: ") + AnsiToWide(Engine.StatusInfo.RecPerSec));
+        FExported << TExportedFile{FExportFile, Engine.StatusInfo.Records};
+        ShowStatus(ExportStatusLines(Engine.StatusInfo, QString(), FExported));
     } else {
-        Engine.WriteLogLine(QStringLiteral("Error"), QStringLiteral("Execution of Export failed"));
-        Engine.WriteLogLine(QStringLiteral("Error"), msg);
-        // The run goes on with the next table; the page must not read as a clean finish.
-        FExportErrors << QString() << QStringLiteral("Execution of Export failed") << msg;
-        AddStatus({QString(), QStringLiteral("Execution of Export failed"), msg});
+        ExportFailed(Engine, msg);
     }
+}
+
+void TWizardFrm::ExportFailed(tQELImporter &Engine, const QString &Msg)
+{
+    Engine.WriteLogLine(QStringLiteral("Error"), QStringLiteral("Execution of Export failed"));
+    Engine.WriteLogLine(QStringLiteral("Error"), Msg);
+    // The run goes on with the next table; the page must not read as a clean finish.
+    FExportErrors << QString() << QStringLiteral("Execution of Export failed") << Msg;
+    AddStatus({QString(), QStringLiteral("Execution of Export failed"), Msg});
 }
 
 void TWizardFrm::tQELImporter1Progress(TStatusInfo &Value, bool &StopLoad)
 {
-    ShowStatus(ProgressStatusLines(Value, IsExportMode(), FExportFile));
+    ShowStatus(IsExportMode() ? ExportStatusLines(Value, FExportFile, FExported)
+                              : ProgressStatusLines(Value, false, QString()));
     if (Value.Total <= 0) {
         pb->setRange(0, 0); // how far an export has come is not known
     } else {
@@ -519,8 +552,7 @@ void TWizardFrm::RefreshDataPreview()
     engine.ReaderConnection = ise->GetSourceConnection();
     engine.SetTargetType(GetTargetDbType());
     engine.SetDataTarget(GetTargetRec());
-    engine.Script = ise->GetScriptLines();
-    engine.LoadScript(engine.Script);
+    ise->LoadEngineScript(engine);
     engine.onPreview = [this](const TQELFieldDefs &Data, bool &StopLoad, bool Rejected, int RecNo, int Step) {
         QELImpPreviewData(Data, StopLoad, Rejected, RecNo, Step);
     };

@@ -75,6 +75,8 @@ public:
     QString FExportFile;
     // Failed exports of this run, kept on the progress page under the status.
     QStringList FExportErrors;
+    // Files this run exported, each with its records.
+    QList<TExportedFile> FExported;
     TDataTargetRec FTargetRec;
     TReaderConnection FSourceConnection;
     std::unique_ptr<TimpDM> FImpDM;
@@ -164,6 +166,9 @@ public:
     // the command line).
     void ScheduleRun();
     bool IsRunning() const { return FRunning; }
+    // Why the mapping check refused the configuration of the run last
+    // started, which then did not run; empty when it did not refuse it.
+    const QString &RunRefusal() const { return FRunRefusal; }
     void RefreshDataPreview();
 
 
@@ -333,7 +338,9 @@ private:
     void ReadyPEnterPage();
     bool ReadyPNextButtonClick();
     bool MappingPNextButtonClick();
-    bool CheckRunnable(QString &Msg);
+    // Refused: the mapping check refused the configuration (rather than the
+    // target's fields not being listed, or a run going on).
+    bool CheckRunnable(QString &Msg, bool *Refused = nullptr);
     bool PrepareRun(QString &Msg);
     // Empties the progress page and starts the timer for a new run (not during one).
     void ArmRun();
@@ -346,6 +353,7 @@ private:
     // The button and the subtitle say how the run ended.
     void EndRun(TRunState State);
     void ExportOne(tQELImporter &Engine, const QString &Sql, const QString &FileName);
+    void ExportFailed(tQELImporter &Engine, const QString &Msg);
     void tQELImporter1Progress(TStatusInfo &Value, bool &StopLoad);
     void ShowStatus(const QStringList &Lines);
     void AddStatus(const QStringList &Lines);
@@ -362,6 +370,7 @@ private:
     TWizardHeader *FHeader = nullptr;
     QStackedWidget *FPages = nullptr;
     bool FRunning = false;
+    QString FRunRefusal;
     bool FListing = false;        // a table list is being filled (lists that load on focus)
     bool FNavigating = false;
     bool FLoadingLog = false;

@@ -1,5 +1,6 @@
 #include "OracleClient.h"
 #include "OracleSql.h"
+#include "SqlNames.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -438,6 +439,23 @@ qint64 TOracleQuery::FieldAsInteger(int Index) const
     return toInteger(v);
 }
 
+TSqlNameLookup OracleTableLookup(TOracleSession &Session)
+{
+    TSqlNameLookup lookup;
+    lookup.Quote = QStringLiteral("\"");
+    lookup.Folding = nfUpper;
+    lookup.Probe = [&Session](const QString &SqlName) {
+        QString ignored; // a name that cannot be described names no table
+        return Guarded(ignored, [&] {
+            TOracleQuery q(&Session);
+            q.SQL << QStringLiteral("select * from ") + SqlName + QStringLiteral(" where 1=0");
+            q.Describe();
+            return true;
+        });
+    };
+    return lookup;
+}
+
 // --- script ---
 
 QStringList TOracleScript::Statements() const
@@ -539,7 +557,7 @@ void TOracleLoader::Prepare()
         if (!c.DateFormat.isEmpty() && !OracleDateFormatToPattern(c.DateFormat, pattern))
             throw EOracleError(1821, QStringLiteral("ORA-01821: date format not recognized: ") + c.DateFormat);
         FPatterns << pattern;
-        names << c.Name;
+        names << QuoteSqlIdentifier(c.Name, QStringLiteral("\""));
         const QString var = QStringLiteral("V%1").arg(i + 1);
         values << QLatin1Char(':') + var;
         q->DeclareVariable(var, !pattern.isEmpty()           ? otDate

@@ -5,6 +5,7 @@
 // the ODBC layer, reaching a real Oracle through its ODBC driver, and an
 // in-memory fake for logic tests (OracleFake.h).
 
+#include "SqlNames.h"
 #include "qeltools.h"
 
 #include <QStringList>
@@ -95,6 +96,12 @@ std::shared_ptr<TOracleDriver> DefaultOracleDriver();
 void SetDefaultOracleDriver(std::shared_ptr<TOracleDriver> Driver);
 
 // --- the client side ---
+
+class TOracleSession;
+// Looks a configured table name up as Oracle keeps names (SqlNames.h): in
+// upper case unless quoted, each try a described "select * from" on the
+// session, which must be logged on.
+TSqlNameLookup OracleTableLookup(TOracleSession &Session);
 
 class TOracleQuery;
 
@@ -241,7 +248,7 @@ public:
     // Value class a column takes.
     enum TKind { lkString, lkInteger, lkFloat };
     struct TColumn {
-        QString Name;       // as it goes into the statement (quote it when it must be)
+        QString Name;       // as the table names it; the statement quotes it
         TKind DataType = lkString;
         int DataSize = 0;   // largest value in bytes; 0: no limit
         QString DateFormat; // set: text values are read as dates in this format
@@ -250,7 +257,7 @@ public:
 
     explicit TOracleLoader(TOracleSession *Session = nullptr) : Session(Session) {}
     TOracleSession *Session;
-    QString TableName;
+    QString TableName; // as statements name it (quoted where it must be)
     QString DefaultDateFormat = QStringLiteral("YYYY-MM-DD HH24:MI:SS");
     int MaxRows = 1000; // rows per Load
     std::vector<TColumn> Columns;

@@ -66,7 +66,14 @@ public:
     {
         return std::make_unique<TFakeOracleCursor>(FDriver, Sql, Variables);
     }
-    void Commit() override { FDriver.endTransaction(TFakeOracleDriver::fsCommitted); }
+    void Commit() override
+    {
+        if (++FDriver.Commits == FDriver.FailingCommit && FDriver.CommitError) {
+            FDriver.endTransaction(TFakeOracleDriver::fsRolledBack);
+            throw *FDriver.CommitError;
+        }
+        FDriver.endTransaction(TFakeOracleDriver::fsCommitted);
+    }
     void Rollback() override
     {
         if (FDriver.RollbackError)

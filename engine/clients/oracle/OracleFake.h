@@ -46,6 +46,11 @@ public:
     std::optional<EOracleError> LogOnError;
     // When set, every roll-back fails with it (a connection that is gone).
     std::optional<EOracleError> RollbackError;
+    // When set, the commit whose number (from 1) FailingCommit gives fails
+    // with it, and the transaction ends rolled back, as the database ends it.
+    std::optional<EOracleError> CommitError;
+    int FailingCommit = 1;
+    int Commits = 0; // commits asked for, failed ones too
     int BytesPerChar = 1;
 
     // What happened.

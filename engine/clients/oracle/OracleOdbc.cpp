@@ -222,7 +222,7 @@ private:
         if (binary)
             return QByteArray(bytes);
         if (cType == SQL_C_WCHAR)
-            return QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
+            return QString(reinterpret_cast<const QChar *>(bytes.constData()), bytes.size() / 2);
         qint64 whole = 0;
         double number = 0;
         QDate date;
@@ -247,7 +247,7 @@ private:
                 return QDateTime(date, time);
             break;
         }
-        return QString::fromLocal8Bit(bytes);
+        return AnsiToWide(bytes);
     }
 
     SQLHDBC FDbc;

@@ -318,7 +318,8 @@ TEST_F(OracleFixture, LoaderLoadsDatesNullsAndReportsLostRows)
         EXPECT_EQ(e.ErrorCode, 12899);
         EXPECT_TRUE(e.Message.startsWith(QLatin1String("2 of 4 rows not loaded; row 3: ORA-12899"))) << e.what();
     }
-    const auto loaded = fake->CallsMatching(QStringLiteral("^insert into \"MY T\" \\(ID, AMOUNT, NAME, WHEN, AT\\)"));
+    const auto loaded =
+        fake->CallsMatching(QStringLiteral("^insert into \"MY T\" \\(\"ID\", \"AMOUNT\", \"NAME\", \"WHEN\", \"AT\"\\)"));
     ASSERT_EQ(loaded.size(), 2u);
     EXPECT_EQ(loaded[0].Values.at("V1"), QVariant(qint64(1)));
     EXPECT_EQ(loaded[0].Values.at("V3"), QVariant(QStringLiteral("abc")));

@@ -365,3 +365,82 @@ TEST(ImportScript, EditorKeysAreReadApart)
     EXPECT_FALSE(s.Editor.SourceServerName.has_value()); // every read starts afresh
     EXPECT_TRUE(s.Editor.DataSourceType.isEmpty());
 }
+
+// Blank lines inside a field block do not count towards its eight lines: a
+// blank line before a key never pushes it out of the block.
+TEST(ImportScript, BlankLinesInAFieldBlockDoNotCount)
+{
+    const QStringList script = lines({
+        "DataTarget",
+        "Field=A", "", "Mapping=Mapped To", "MappedTo=src", "", "   ", "Calculated=", "Format=", "\r",
+        "Default=d", "IfNull=Reject", "", "IfError=Set To Null", "", "", "Key=True",
+        "IfError=Abort", // a ninth line: not the block's
+        "Field=B", "Mapping=Calculated", "", "", "", "", "", "", "", "", "", "Calculated=1",
+    });
+    TFieldMaps src(1);
+    src[0].Name = "SRC";
+    TQELFieldDefs defs{field("A"), field("B")};
+    QString msg;
+    ASSERT_TRUE(ReadFieldBlocks(script, defs, src, msg)) << msg.toStdString();
+    EXPECT_EQ(defs[0].MappingType, mtMappedTo);
+    EXPECT_EQ(defs[0].SourceIndex, 0);
+    EXPECT_EQ(defs[0].Default, QStringLiteral("d"));
+    EXPECT_EQ(defs[0].IfNull, naReject);
+    EXPECT_EQ(defs[0].IfError, eaSetToNull);
+    EXPECT_TRUE(defs[0].Key);
+    EXPECT_EQ(defs[1].MappingType, mtCalculated);
+    EXPECT_EQ(defs[1].Expression, QStringLiteral("1"));
+
+    // The lines a block takes are the same for the editor's renaming.
+    const TSourceFieldRefLines refs = SourceFieldRefLines(script);
+    ASSERT_EQ(refs.Blocks.size(), 2u);
+    EXPECT_EQ(refs.Blocks[0].MappedTo, 4);
+    EXPECT_EQ(refs.Blocks[1].Calculated, 29);
+}
+
+// A key no section knows is read past with a warning naming its line, as
+// written; the keys the editor and the wizard write, the field blocks' and
+// those of older configurations are known, wherever the reader takes them.
+TEST(ImportScript, UnknownKeysAreWarningsNamingTheLine)
+{
+    const QStringList script = lines({
+        "Datasource",                                  // 1
+        "DataSourceType=TEXT",                         // 2
+        "OdbcDsnName=", "Database=", "UserName=",      // 3-5
+        "Password=", "ShowSystemTables=False",         // 6-7
+        "Directory=", "HeaderLine=1",                  // 8-9: misspelt
+        "FileEncoding=0", "ExcelSheet=",               // 10-11
+        "  delimeter = ;",                             // 12: misspelt, indented
+        "",                                            // 13
+        "SourceFields",                                // 14
+        ":[A]=[1,10]",                                 // 15
+        "DataTarget",                                  // 16
+        "DataTargetType=ODBC", "Server=s", "Database=d", "UserName=u", "Password=p", // 17-21
+        "TargetTable=T",                               // 22
+        "HeaderLines=1",                               // 23: a Datasource key
+        "Field=A", "Mapping=Mapped To", "MapedTo=[A]", // 24-26: misspelt
+        "Calculated=", "Format=", "Default=", "IfNull=Ignore", "IfError=Reject", "Key=False", // 27-32
+        "Other",                                       // 33: a section nobody reads
+        "Anything=1",                                  // 34
+        "SqlBefore",                                   // 35
+        "update T set HeaderLine=1",                   // 36: SQL, never a key
+        "SqlAfter",
+        "Nokey=2",
+    });
+    TImportScript s;
+    QString msg;
+    ASSERT_TRUE(ReadImportScript(script, s, msg)) << msg.toStdString();
+    EXPECT_EQ(s.Warnings, lines({
+                              "Configuration script line 9: unknown key HeaderLine, ignored",
+                              "Configuration script line 12: unknown key delimeter, ignored",
+                              "Configuration script line 23: unknown key HeaderLines, ignored",
+                              "Configuration script line 26: unknown key MapedTo, ignored",
+                          }));
+    EXPECT_EQ(s.Source.HeaderLines, 0);
+    EXPECT_EQ(s.DataTarget.TargetTable, QByteArray("T"));
+
+    // The sample holds only known keys; every read starts afresh.
+    const QByteArray bytes = vxtest::ReadFile(vxtest::SourceDir() + QStringLiteral("/samples/Orders.trm"));
+    ASSERT_TRUE(ReadImportScript(QString::fromUtf8(bytes).split(QLatin1Char('\n')), s, msg)) << msg.toStdString();
+    EXPECT_TRUE(s.Warnings.isEmpty()) << s.Warnings.join(QLatin1Char('\n')).toStdString();
+}

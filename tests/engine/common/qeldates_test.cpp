@@ -174,6 +174,56 @@ TEST(Dates, ImpossibleValuesWithAFormatAreRefused)
     EXPECT_FALSE(r.HasZone);
 }
 
+// A zone written after the date and time a format reads places the value
+// as it does without a format; other text after the format is still
+// ignored, and a zone after a date alone or a time alone is no zone.
+TEST(Dates, AZoneAfterTheFormatIsApplied)
+{
+    const TFormatSettings fs = fixedSettings();
+    const QString iso = QStringLiteral("YYYY-MM-DD'T'HH:NN:SS");
+    const struct {
+        const char *Text, *Format;
+        int Zone; // minutes east of UTC; 9999: none
+        int Second;
+        uint32_t Nanos;
+    } cases[] = {
+        {"2018-02-07T01:26:13.840Z", "YYYY-MM-DD'T'HH:NN:SS", 0, 13, 0},          // the fraction unread
+        {"2018-02-07T01:26:13.840Z", "YYYY-MM-DD'T'HH:NN:SS.FFF", 0, 13, 840000000},
+        {"2018-02-07T01:26:13z", "YYYY-MM-DD'T'HH:NN:SS", 0, 13, 0},
+        {"07/02/2018 01:26:13 +02", "DD/MM/YYYY HH:NN:SS", 120, 13, 0},
+        {"07/02/2018 01:26 -0530", "DD/MM/YYYY HH:NN", -330, 0, 0},
+        {"07/02/2018 01:26:13,5 +05:45", "DD/MM/YYYY HH:NN:SS", 345, 13, 0},
+        {"07/02/2018 01:26:13+05:45", "DD/MM/YYYY HH:NN:SS", 345, 13, 0},
+        {"07/02/2018 01:26:13 UTC", "DD/MM/YYYY HH:NN:SS", 9999, 13, 0},      // no zone of the forms
+        {"07/02/2018 01:26:13 +02 x", "DD/MM/YYYY HH:NN:SS", 9999, 13, 0},    // more text after it
+        {"07/02/2018 01:26:13 +2", "DD/MM/YYYY HH:NN:SS", 9999, 13, 0},
+        {"07/02/2018 01:26:13 +24:00", "DD/MM/YYYY HH:NN:SS", 9999, 13, 0},
+        {"07/02/2018 01:26:13 trailing", "DD/MM/YYYY HH:NN:SS", 9999, 13, 0},
+        {"2018-02-07-05", "YYYY-MM-DD", 9999, 0, 0},                         // a date alone
+        {"01:26:13Z", "HH:NN:SS", 9999, 13, 0},                               // a time alone
+        {"2018-02-07T01:26:13Z", "YYYY-MM-DD'T'HH:NN:SS'Z'", 9999, 13, 0},    // the format reads the Z
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Text);
+        TTimeStampRec r;
+        QString msg;
+        ASSERT_TRUE(TryStrToDateTimeByFormat(QString::fromLatin1(c.Text), QString::fromLatin1(c.Format), r, msg, fs))
+            << msg.toStdString();
+        EXPECT_EQ(r.Second, c.Second);
+        EXPECT_EQ(r.Fractions, c.Nanos);
+        EXPECT_EQ(r.HasZone, c.Zone != 9999);
+        if (r.HasZone) {
+            EXPECT_EQ(r.ZoneMinutes, c.Zone);
+        }
+    }
+    // The zone is read afresh for every value.
+    TTimeStampRec r;
+    QString msg;
+    ASSERT_TRUE(TryStrToDateTimeByFormat(QStringLiteral("2018-02-07T01:26:13+01"), iso, r, msg, fs));
+    ASSERT_TRUE(TryStrToDateTimeByFormat(QStringLiteral("2018-02-07T01:26:13"), iso, r, msg, fs));
+    EXPECT_FALSE(r.HasZone);
+}
+
 TEST(Dates, FractionDigits)
 {
     const struct {

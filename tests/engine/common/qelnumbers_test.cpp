@@ -1,5 +1,8 @@
 #include "qeltools.h"
 
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 TEST(Numbers, IntegerConversion)
@@ -75,4 +78,39 @@ TEST(Numbers, FloatToStrGeneralFormat)
     EXPECT_EQ(FloatToStr(0.0001, fs), QStringLiteral("0.0001"));
     fs.DecimalSeparator = QLatin1Char(',');
     EXPECT_EQ(FloatToStr(2.75, fs), QStringLiteral("2,75"));
+}
+
+// Texts of doubles read back as the same value, or at least as one within
+// the range: none rounds past the largest double, which no reader takes.
+TEST(Numbers, FloatTextsStayWithinTheRange)
+{
+    const double max = std::numeric_limits<double>::max();
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const TFormatSettings fs = TFormatSettings::Invariant();
+    const struct {
+        double Value;
+        const char *General, *Shortest;
+    } cases[] = {{max, "1.79769313486231E308", "1.7976931348623157e+308"},
+                 {-max, "-1.79769313486231E308", "-1.7976931348623157e+308"},
+                 {1e308, "1E308", "1e+308"},
+                 {std::numeric_limits<double>::min(), "2.2250738585072E-308", "2.2250738585072014e-308"},
+                 {tiny, "4.94065645841247E-324", "5e-324"},
+                 {0.1, "0.1", "0.1"},
+                 {9007199254740993.0, "9.00719925474099E15", "9007199254740992"},
+                 {-0.0, "0", "-0"},
+                 {std::numeric_limits<double>::quiet_NaN(), "NAN", "NaN"},
+                 {std::numeric_limits<double>::infinity(), "INF", "Infinity"},
+                 {-std::numeric_limits<double>::infinity(), "-INF", "-Infinity"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Shortest);
+        EXPECT_EQ(FloatToStr(c.Value, fs), QLatin1String(c.General));
+        EXPECT_EQ(ShortestFloatText(c.Value, QLatin1Char('.')), QLatin1String(c.Shortest));
+        double back = 0;
+        if (std::isfinite(c.Value)) {
+            EXPECT_TRUE(TryStrToFloat(ShortestFloatText(c.Value, QLatin1Char('.')), back, QLatin1Char('.')));
+            EXPECT_EQ(back, c.Value);
+            EXPECT_TRUE(TryStrToFloat(FloatToStr(c.Value, fs), back, QLatin1Char('.')));
+        }
+    }
+    EXPECT_EQ(ShortestFloatText(-2.5e-7, QLatin1Char(',')), QStringLiteral("-2,5e-07"));
 }

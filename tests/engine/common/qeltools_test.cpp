@@ -112,6 +112,30 @@ TEST(Strings, LongValuesAreSharedAndTheirStorageLetGo)
     EXPECT_LT(bytes.capacity(), kLongValue);
 }
 
+// A value in a log line stays on that line and within bounds, whatever it holds.
+TEST(Strings, LogValueIsOneBoundedLine)
+{
+    const QString longText = QString(150, QLatin1Char('a')) + QStringLiteral("\r\n") + QString(148, QLatin1Char('b'));
+    const QString emoji = QString(199, QLatin1Char('x')) + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("y");
+    const struct {
+        QString value, shown;
+    } cases[] = {
+        {QString(), QString()},
+        {QStringLiteral("plain 'quoted' Zo\u00eb"), QStringLiteral("plain 'quoted' Zo\u00eb")},
+        {QStringLiteral("a\tb\r\nc\nd\x01" "e\x7f"), QStringLiteral("a\\tb\\r\\nc\\nd\\x01e\\x7f")},
+        {QString(200, QLatin1Char('z')), QString(200, QLatin1Char('z'))},
+        {longText, QString(150, QLatin1Char('a')) + QStringLiteral("\\r\\n") + QString(48, QLatin1Char('b')) +
+                       QStringLiteral("\u2026[300 characters]")},
+        // A character of two UTF-16 units is never cut in half.
+        {emoji, QString(199, QLatin1Char('x')) + QStringLiteral("\u2026[202 characters]")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value.left(20).toStdString());
+        EXPECT_EQ(LogValue(c.value), c.shown);
+    }
+    EXPECT_EQ(OneLogLine(QStringLiteral("a\r\nb\nc\rd")), QStringLiteral("a b c d"));
+}
+
 TEST(Strings, CopyFromEnd)
 {
     const QString s = QStringLiteral("abcdef");

@@ -1,5 +1,6 @@
 #include "CtsUtils.h"
 #include "ExprTestSupport.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -106,22 +107,24 @@ TEST(ExprValues, UnificationRaisesBothToTheHigherKind)
     EXPECT_EQ(ShowExpr(l), "str:10");
 }
 
+namespace {
+const struct {
+    double value;
+    const char *text;
+} kFloatTexts[] = {
+    {1.5, " 1.50000000000000E+0000"},
+    {0.0, " 0.00000000000000E+0000"},
+    {-0.0, " 0.00000000000000E+0000"},
+    {-2e-3, "-2.00000000000000E-0003"},
+    {123456789012345678.0, " 1.23456789012346E+0017"},
+    {1e300, " 1.00000000000000E+0300"},
+    {5e-324, " 4.94065645841247E-0324"},
+};
+} // namespace
+
 TEST(ExprValues, FloatText)
 {
-    struct Case {
-        double value;
-        const char *text;
-    };
-    const Case cases[] = {
-        {1.5, " 1.50000000000000E+0000"},
-        {0.0, " 0.00000000000000E+0000"},
-        {-0.0, " 0.00000000000000E+0000"},
-        {-2e-3, "-2.00000000000000E-0003"},
-        {123456789012345678.0, " 1.23456789012346E+0017"},
-        {1e300, " 1.00000000000000E+0300"},
-        {5e-324, " 4.94065645841247E-0324"},
-    };
-    for (const Case &c : cases) {
+    for (const auto &c : kFloatTexts) {
         const QString t = FloatToExprText(c.value);
         EXPECT_EQ(t, QString::fromLatin1(c.text));
         EXPECT_EQ(t.size(), 23);
@@ -150,4 +153,22 @@ TEST(ExprValues, FloatText)
     } catch (const EQelError &e) {
         EXPECT_EQ(e.Message, "abc isn't a valid float");
     }
+}
+
+// A host's C library may write numbers with a decimal comma (LC_NUMERIC of a
+// comma country): the expression engine's texts keep their point, so they
+// read back as the numbers they were.
+TEST(ExprValues, FloatTextKeepsItsPointUnderACommaCLibrary)
+{
+    vxtest::TCommaCNumeric comma;
+    if (!comma.Ready())
+        GTEST_SKIP() << comma.Why().toStdString();
+    for (const auto &c : kFloatTexts) {
+        const QString t = FloatToExprText(c.value);
+        EXPECT_EQ(t, QString::fromLatin1(c.text));
+        double back = 0;
+        EXPECT_TRUE(TryExprTextToFloat(t, back)) << c.text;
+    }
+    EXPECT_EQ(FloatToStr(2.75, TFormatSettings::Invariant()), QStringLiteral("2.75"));
+    EXPECT_EQ(FloatToStr(1.5e-7, TFormatSettings::Invariant()), QStringLiteral("1.5E-7"));
 }

@@ -38,7 +38,8 @@ TEST_F(Catalogue, QuoteOdbcName)
 {
     const std::pair<const char *, const char *> cases[] = {
         {"Orders", "Orders"}, {"Order Details", "\"Order Details\""}, {"Sheet1$", "\"Sheet1$\""},
-        {"a-b", "\"a-b\""},   {"", ""},                               {"x\"y z", "\"x\"y z\""},
+        {"a-b", "\"a-b\""},   {"", ""},                               {"x\"y z", "\"x\"\"y z\""},
+        {"dot.ted", "\"dot.ted\""}, {"[br]", "\"[br]\""},              {"o'q", "o'q"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(QuoteOdbcName(Q(c.first)), Q(c.second));
@@ -80,7 +81,8 @@ TEST_F(Catalogue, TableFieldsOfExactlyThatTable)
         const char *Name;
         int BindType;
         bool Mandatory;
-    } expected[] = {{"id", SQL_INTEGER, true}, {"name", SQL_C_CHAR, false}, {"amount", SQL_C_DOUBLE, false},
+    } expected[] = {// SQLite's INTEGER holds 64 bits, though its driver calls it SQL_INTEGER.
+                    {"id", SQL_BIGINT, true}, {"name", SQL_C_CHAR, false}, {"amount", SQL_C_DOUBLE, false},
                     {"born", SQL_TYPE_DATE, false}};
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(descs[i].Name, Q(expected[i].Name));
@@ -92,8 +94,7 @@ TEST_F(Catalogue, TableFieldsOfExactlyThatTable)
     EXPECT_EQ(descs[1].BufferLength, 21);
 
     EXPECT_FALSE(GetOdbcTableFields(Db.ConnectionString(), {}, {}, {}, Q("missing"), descs, msg));
-    EXPECT_TRUE(msg.startsWith(Q("SQLExecDirect(FHSMT,PChar ('select * from missing where 1=2'), SQL_NTS) Failed: ")))
-        << msg.toStdString();
+    EXPECT_EQ(msg, Q("The table missing does not exist"));
     EXPECT_EQ(OpenOdbcEnvironments(), 0);
 }
 
@@ -149,7 +150,8 @@ TEST_F(Catalogue, ValuesLongerThanDeclaredOrOfAnotherKindArriveAsStored)
     ASSERT_EQ(rows.size(), 450);
     EXPECT_EQ(rows[0], QStringList({Q("1"), Q("31/12/2024"), Q("abc"), Q("xyz"), Q("qq"), Q("2024-13-01 10:00:00"),
                                     Q("24:00:00"), Q("😀😀😀😀😀😀😀"), Q("[1,2]"), Q("\\x0102ff00")}));
-    EXPECT_EQ(rows[1], QStringList({Q("2"), Q("29/02/2024"), Q("1E-70"), Q("12"), Q("1.5"), Q("01/03/2024 12:34:56"),
+    // A NUMERIC value is SQLite's exact text.
+    EXPECT_EQ(rows[1], QStringList({Q("2"), Q("29/02/2024"), Q("1.0e-70"), Q("12"), Q("1.5"), Q("01/03/2024 12:34:56"),
                                     Q("12:34:56"), Q("abc"), QString(), Q("\\x")}));
     for (int x = 1; x <= 448; ++x) {
         SCOPED_TRACE(x);
@@ -225,6 +227,7 @@ TEST_F(Catalogue, WideCharsAndFailures)
 
     EXPECT_FALSE(OpenOdbcQuery(env, dbc, stmt, Db.ConnectionString(), {}, {}, {}, Q("select nonsense from w"), descs,
                                msg, false, false));
-    EXPECT_TRUE(msg.startsWith(Q("SQLExecDirect(FHSMT,PChar ('+sql+'), SQL_NTS) Failed: HY000 "))) << msg.toStdString();
+    EXPECT_TRUE(msg.startsWith(Q("SQLExecDirect(FHSMT,PChar ('select nonsense from w'), SQL_NTS) Failed: HY000 ")))
+        << msg.toStdString();
     EXPECT_FALSE(stmt.Allocated() || dbc.Allocated() || env.Allocated());
 }

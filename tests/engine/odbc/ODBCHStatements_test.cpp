@@ -199,7 +199,7 @@ TEST_F(ScriptedBinds, FailedPrepareReleasesTheStatement)
     TOdbcStmt stmt;
     QString msg;
     EXPECT_FALSE(PrepareOdbcStatement(Env, Dbc, stmt, Q("insert into t values (?)"), msg));
-    EXPECT_EQ(msg, Q("SQLPrepare(FHSMT,PChar ('+sql+'), SQL_NTS) Failed:"));
+    EXPECT_EQ(msg, Q("SQLPrepare(FHSMT,PChar ('insert into t values (?)'), SQL_NTS) Failed:"));
     EXPECT_FALSE(stmt.Allocated());
     Fake.Get<void(const char *, int)>("fakeodbc_answer")("SQLAllocHandle.stmt", SQL_ERROR);
     Fake.Get<void(int)>("fakeodbc_diag_records")(1);

@@ -432,15 +432,16 @@ TEST(DataReaderDb, OracleTablesByMask)
     FakeOracle ora;
     ora.driver->AddAnswer("all_tables", {field("X", 1, 60, 0, 0, true)},
                           {{QString("SCOTT.EMP")}, {QString("SCOTT.\"MY DEPT\"")}, {QString("SCOTT.BONUS")}});
-    ora.driver->AddAnswer("count\\(\\*\\) from SCOTT.EMP", {field("COUNT(*)", 2, 22, 0, 0, true)}, {{qint64(2)}});
-    ora.driver->AddAnswer("count\\(\\*\\) from SCOTT.\"MY DEPT\"", {field("COUNT(*)", 2, 22, 0, 0, true)},
+    ora.driver->AddAnswer("count\\(\\*\\) from \"SCOTT\".\"EMP\"", {field("COUNT(*)", 2, 22, 0, 0, true)},
+                          {{qint64(2)}});
+    ora.driver->AddAnswer("count\\(\\*\\) from \"SCOTT\".\"MY DEPT\"", {field("COUNT(*)", 2, 22, 0, 0, true)},
                           {{QString("many")}});
-    ora.driver->AddAnswer("from SCOTT.EMP",
+    ora.driver->AddAnswer("from \"SCOTT\".\"EMP\"",
                           {field("empno", 2, 22, 4, 0, false), field("ENAME", 1, 10, 0, 0, true),
                            field("HIRED", 12, 7, 0, -127, true)},
                           {{qint64(7369), QString("SMITH"), QDateTime(QDate(1980, 12, 17), QTime(0, 0))},
                            {qint64(7499), QVariant(), QVariant()}});
-    ora.driver->AddAnswer("from SCOTT.\"MY DEPT\"", {field("[DNAME]", 96, 14, 0, 0, true)}, {{QString("SALES")}});
+    ora.driver->AddAnswer("from \"SCOTT\".\"MY DEPT\"", {field("[DNAME]", 96, 14, 0, 0, true)}, {{QString("SALES")}});
 
     Harness h;
     h.oracle("scott", "tiger", "ORCL");
@@ -453,7 +454,8 @@ TEST(DataReaderDb, OracleTablesByMask)
     EXPECT_EQ(ora.driver->LastPassword, "tiger");
     EXPECT_EQ(ora.driver->LastDatabase, "ORCL");
     EXPECT_TRUE(h.log.contains("Information|Found: 1 Tables(s) to read")) << h.dump();
-    EXPECT_EQ(h.records, (QList<Record>{{"7369", "SMITH", "17/12/1980"}, {"7499", kNull, kNull}}));
+    // A date arrives as ISO 8601, which the engine reads whatever the locale.
+    EXPECT_EQ(h.records, (QList<Record>{{"7369", "SMITH", "1980-12-17"}, {"7499", kNull, kNull}}));
     EXPECT_EQ(h.names, (QStringList{"[EMPNO]", "[ENAME]", "[HIRED]"}));
     EXPECT_TRUE(h.log.contains("Information|Data Source has: 2 Records")) << h.dump();
     EXPECT_EQ(h.reader.StatusInfo().Source, "ORCL:SCOTT.EMP");

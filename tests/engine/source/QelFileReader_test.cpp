@@ -1,10 +1,12 @@
 #include "QelFileReader.h"
 #include "TestSupport.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <random>
 #include <string>
 
@@ -214,6 +216,8 @@ TEST(QelFileReader, HeaderAndFooterCounts)
         {5, 5, {1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}, 0}, // exactly the lines
         {9, 9, {1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}, 0}, // more than the lines
         {0, 1, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 1}, 12},
+        {INT_MAX, INT_MAX, {1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}, 0}, // no overflow counting them
+        {INT_MIN, INT_MIN, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, 0},
     };
     for (const Case &c : cases)
         for (bool lastTerminated : {true, false}) {
@@ -222,7 +226,7 @@ TEST(QelFileReader, HeaderAndFooterCounts)
             if (lastTerminated)
                 bytes += "\r\n";
             Reader rd(bytes, reCRLF, feDetect, c.header, c.footer);
-            EXPECT_EQ(rd.r->EndPos, c.footer == 0 ? rd.r->Size() : c.endPos);
+            EXPECT_EQ(rd.r->EndPos, c.footer <= 0 ? rd.r->Size() : c.endPos);
             const auto lines = rd.readAll();
             ASSERT_EQ(lines.size(), 5u);
             for (size_t i = 0; i < 5; ++i) {
@@ -327,4 +331,54 @@ TEST(QelFileReader, MissingFileRaises)
     EXPECT_THROW(TqelFileReader(QStringLiteral("/nonexistent/x.txt")), EFileReadError);
     QTemporaryDir dir;
     EXPECT_THROW(TqelFileReader(dir.path()), EFileReadError); // a folder
+}
+
+// The file changes size after the first line was read (its buffer then holds
+// bytes 0 to 511). Every line that ends before the file's new end comes
+// back; the first read that finds the end early throws, naming both sizes.
+// A file that grows is read as far as it reached when it was opened.
+TEST(QelFileReader, AFileThatChangesSizeWhileReadEndsAtItsRealEnd)
+{
+    QByteArray bytes;
+    for (int i = 1; i <= 100; ++i)
+        bytes += QByteArray::number(10000000 + i) + "\r\n"; // 10 bytes a line
+    struct Case {
+        qint64 newSize;
+        size_t lines; // lines returned
+        bool throws;
+    };
+    const Case cases[] = {
+        {700, 70, true}, // at a line end, past the buffer
+        {705, 70, true}, // in the middle of a line: its start is not a line
+        {300, 51, true}, // the buffer was read while it was there
+        {1500, 100, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.newSize);
+        Reader rd(bytes, reCRLF);
+        QString line;
+        std::vector<QString> lines;
+        rd.r->ReadTextLine(line);
+        lines.push_back(line);
+        QByteArray changed = bytes.left(c.newSize);
+        while (changed.size() < c.newSize)
+            changed += "9999999\r\n";
+        vxtest::WriteFile(rd.path, changed);
+        try {
+            while (!rd.r->Eof()) {
+                rd.r->ReadTextLine(line);
+                lines.push_back(line);
+            }
+            EXPECT_FALSE(c.throws);
+        } catch (const EFileReadError &e) {
+            EXPECT_TRUE(c.throws);
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                      QStringLiteral("The file \"%1\" became shorter while it was read: it held 1000 bytes when it "
+                                     "was opened, %2 now")
+                          .arg(rd.path)
+                          .arg(c.newSize));
+        }
+        ASSERT_EQ(lines.size(), c.lines);
+        EXPECT_EQ(lines.back(), QString::number(10000000 + c.lines));
+    }
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 
 namespace {
@@ -641,5 +642,178 @@ TEST(DataReader, AWrongLineTerminatorIsNamed)
         EXPECT_EQ(warnings, QStringList({QStringLiteral("Warning|") + expected}));
         EXPECT_EQ(h.reader.Warnings(), QStringList({expected}));
         EXPECT_TRUE(h.records.empty()); // reading went on as configured: one header line
+    }
+}
+
+// A quoted value that reaches the end of its line without its closing quote
+// took the fields after it: the record says so while it is handed out, its
+// values as read. A last value closed at the line's end is a whole value.
+TEST(DataReader, AQuoteTheLineNeverClosesMarksItsRecord)
+{
+    struct Case {
+        const char *quote;
+        QByteArray lines;
+        std::vector<Record> values;
+        QStringList errors; // per record, empty when it can be taken as read
+    };
+    const QString N = kNull;
+    auto open = [](const char *Field, const char *Value, const char *Quote = "\"") {
+        return QStringLiteral("Source field %1: the quote %3 is not closed before the end of the line: %2")
+            .arg(QLatin1String(Field), QLatin1String(Value), QLatin1String(Quote));
+    };
+    const Case cases[] = {
+        {"\"", "1,\"abc\r\n2,x\r\n", {{"1", "abc", N}, {"2", "x", N}}, {open("F2", "\"abc"), ""}},
+        {"\"", "1,x\r\n2,\"abc", {{"1", "x", N}, {"2", "abc", N}}, {"", open("F2", "\"abc")}},
+        {"\"", "\"abc,2,3\r\n4,5,6\r\n", {{"abc,2,3", N, N}, {"4", "5", "6"}}, {open("F1", "\"abc,2,3"), ""}},
+        {"\"", "1,\"a,b,3\r\n", {{"1", "a,b,3", N}}, {open("F2", "\"a,b,3")}},
+        {"\"", "1,2,\"\r\n", {{"1", "2", N}}, {open("F3", "\"")}},
+        {"''", "''open\r\n", {{"open", N, N}}, {open("F1", "''open", "''")}},
+        // Closed: at the line's end, as the last value, or never opened.
+        {"\"", "1,2,\"abc\"\r\n", {{"1", "2", "abc"}}, {""}},
+        {"\"", "1,\"a,\"b\"\r\n", {{"1", "a,\"b", N}}, {""}},
+        {"\"", "1,2,\"\"\r\n", {{"1", "2", N}}, {""}},
+        {"\"", "1,x\"y,3\r\n", {{"1", "x\"y", "3"}}, {""}},
+        {"", "1,\"abc\r\n", {{"1", "\"abc", N}}, {""}},
+        {"\"", "1,2,3,\"x\r\n", {{"1", "2", "3"}}, {""}}, // in a value past the source fields
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lines.toStdString());
+        Harness h;
+        h.conn.Quote = c.quote;
+        QStringList errors;
+        h.onRecord = [&](const TTrValues &) { errors << h.reader.RecordError(); };
+        h.run(h.write("q.csv", c.lines), fields(3));
+        EXPECT_EQ(h.records, c.values);
+        EXPECT_EQ(errors, c.errors);
+    }
+}
+
+// Records that the settings read other than the file may mean: a lone CR or
+// LF inside a record whose terminator is a pair, and values past the last
+// source field. Each is read as configured, and each kind is warned of once
+// per file with how many records and the first one.
+TEST(DataReader, RecordsReadOtherThanTheFileMayMeanAreWarnedOf)
+{
+    struct Case {
+        const char *terminator;
+        int header, fields;
+        QByteArray content;
+        size_t records;
+        std::vector<std::pair<int, int>> lone, extra; // {count, first}, none when empty
+        bool oneLine = false; // the terminator never occurs: that alone is warned of
+    };
+    const Case cases[] = {
+        {"{CR}+{LF}", 0, 3, "1,a,b\r\n2,c,d\n3,e,f\r4,g,h\r\n5,i,j\r\n", 3, {{1, 2}}, {{1, 2}}},
+        {"{CR}+{LF}", 0, 2, "1,a\r\n2\r,b\r\n3,c\n\r\n4,d\r", 4, {{3, 2}}, {}}, // a CR at the very end is lone too
+        {"{LF}+{CR}", 0, 2, "1,a\n\r2,b\r\n\r3,c\n\r", 3, {{1, 2}}, {}},
+        {"{CR}+{LF}", 1, 2, "h\r,x,y,z\r\n1,a\r\n", 1, {}, {}}, // header lines are no records
+        {"{LF}", 0, 2, "1,a\r\n2,b\r\n", 2, {}, {}},              // a single terminator: CR is data
+        {"{CR}+{LF}", 0, 2, "1,a,\r\n2,b,,\r\n", 2, {}, {}},      // trailing delimiters hold no value
+        {"{CR}+{LF}", 0, 2, "1,a,x\r\n2,b\r\n3,c,y,z\r\n", 3, {}, {{2, 1}}},
+        {"{CR}+{LF}", 0, 2, "1,a\n2,b\n", 1, {}, {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.content.toStdString());
+        Harness h;
+        h.conn.LineTerminator = c.terminator;
+        h.conn.HeaderLines = c.header;
+        const QString file = h.write("m.csv", c.content);
+        h.run(file, fields(c.fields));
+        EXPECT_EQ(h.records.size(), c.records);
+        QStringList expected;
+        for (auto [count, first] : c.lone)
+            expected << QStringLiteral("%1 record(s) of file %2 hold a lone CR or LF, the first at record %3: the line "
+                                       "terminator %4 ends a record only where both stand together, so they stay in "
+                                       "the values")
+                            .arg(count)
+                            .arg(file)
+                            .arg(first)
+                            .arg(QLatin1String(c.terminator));
+        for (auto [count, first] : c.extra)
+            expected << QStringLiteral("%1 record(s) of file %2 hold more values than the %3 source field(s), the "
+                                       "first at record %4: the values after the last source field are not read")
+                            .arg(count)
+                            .arg(file)
+                            .arg(c.fields)
+                            .arg(first);
+        if (c.oneLine)
+            expected << QStringLiteral("The line terminator {CR}+{LF} does not occur in file ") + file +
+                            QStringLiteral(": its lines end with {LF}");
+        EXPECT_EQ(h.reader.Warnings(), expected);
+        QStringList logged;
+        for (const QString &w : expected)
+            logged << QStringLiteral("Warning|") + w;
+        EXPECT_EQ(h.logStarting(QStringLiteral("Warning|")), logged);
+    }
+}
+
+// A file cut short while it is read (here from the progress report after
+// record 600) ends the run at its new end: the records before it are handed
+// out as they were, none is made up past it, and the run fails naming the
+// file and both sizes.
+TEST(DataReader, AFileCutShortWhileReadEndsTheRun)
+{
+    QByteArray bytes;
+    for (int i = 1; i <= 10000; ++i)
+        bytes += QByteArray::number(100000 + i) + ",abcdefghijklm\r\n"; // 22 bytes a line, past one read buffer
+    struct Case {
+        qint64 cutAt;
+        size_t records;
+    };
+    const Case cases[] = {
+        {22 * 5000, 5000},     // at a line's end
+        {22 * 5000 - 9, 4999}, // inside a line: its start is no record
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cutAt);
+        Harness h;
+        const QString file = h.write("big.csv", bytes);
+        h.reader.onProgress = [&](TStatusInfo &, bool &) {
+            if (h.records.size() == 600)
+                QFile::resize(file, c.cutAt);
+        };
+        try {
+            h.run(file, fields(2));
+            FAIL() << "no error";
+        } catch (const EQelError &e) {
+            EXPECT_EQ(e.Message, QStringLiteral("Reading stopped at record %1: The file \"%2\" became shorter while "
+                                                "it was read: it held %3 bytes when it was opened, %4 now")
+                                     .arg(c.records + 1)
+                                     .arg(file)
+                                     .arg(bytes.size())
+                                     .arg(c.cutAt));
+        }
+        ASSERT_EQ(h.records.size(), c.records);
+        EXPECT_EQ(h.records.back(), (Record{QString::number(100000 + c.records), "abcdefghijklm"}));
+    }
+}
+
+// Numbers from a configuration may be anything an int holds: header and
+// footer lines and fixed-width positions at both ends of the range read
+// without overflow.
+TEST(DataReader, ConfigurationNumbersAsLargeAsAnIntHolds)
+{
+    struct Case {
+        int header, footer;
+        bool delimited;
+        TFieldMaps fields;
+        std::vector<Record> expected;
+    };
+    const QString N = kNull;
+    const Case cases[] = {
+        {INT_MAX, 0, true, fields(1), {}},
+        {0, INT_MAX, true, fields(1), {}},
+        {INT_MIN, INT_MIN, true, fields(1), {{"abcdef"}, {"gh"}}},
+        {0, 0, false, fixedFields({{INT_MIN, INT_MAX}, {INT_MAX, INT_MAX}, {3, INT_MIN}, {5, 6}}),
+         {{"abcdef", N, N, "ef"}, {"gh", N, N, N}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.header << " " << c.footer);
+        Harness h;
+        h.conn.HeaderLines = c.header;
+        h.conn.FooterLines = c.footer;
+        h.conn.Delimited = c.delimited;
+        h.run(h.write("n.txt", "abcdef\r\ngh\r\n"), c.fields);
+        EXPECT_EQ(h.records, c.expected);
     }
 }

@@ -33,14 +33,14 @@ TQELFieldDef field(int no, const char *name, TMappingType mapping, bool key = fa
     return f;
 }
 
-// Keyed, plain, unmapped, SQL function, already quoted, keyed SQL function.
+// Keyed, plain, unmapped, SQL function, with a blank, keyed SQL function.
 TQELFieldDefs mixedFields()
 {
     return {field(1, "ID", mtMappedTo, true),
             field(2, "NAME", mtCalculated),
             field(3, "SKIP", mtNotMapped),
             field(4, "STAMP", mtSqlFunction, false, "now()"),
-            field(5, "\"Order Date\"", mtMappedTo),
+            field(5, "Order Date", mtMappedTo),
             field(6, "K2", mtSqlFunction, true, "'x'")};
 }
 
@@ -71,16 +71,16 @@ TEST(WriterStatements, TextsAndParameterNumbersForEveryStatement)
     };
     const Case cases[] = {
         {true,
-         "insert into T (\"ID\",\"NAME\",\"STAMP\",\"Order Date\",\"K2\" ) values (?,?,now(),?,'x'  )",
-         "select count(*) as REC_COUNT from T where \"ID\"=? AND \"K2\"='x' ",
-         "delete from T where  \"ID\"=? AND \"K2\"='x' ",
-         " update T SET \"NAME\"=?,\"STAMP\"=now(),\"Order Date\"=?  Where \"ID\"=? AND \"K2\"='x' ",
+         "insert into \"T\" (\"ID\",\"NAME\",\"STAMP\",\"Order Date\",\"K2\" ) values (?,?,now(),?,'x'  )",
+         "select count(*) as REC_COUNT from \"T\" where \"ID\"=? AND \"K2\"='x' ",
+         "delete from \"T\" where  \"ID\"=? AND \"K2\"='x' ",
+         " update \"T\" SET \"NAME\"=?,\"STAMP\"=now(),\"Order Date\"=?  Where \"ID\"=? AND \"K2\"='x' ",
          {0, 1, -1, -1, 2, -1}, {0, -1, -1, -1, -1, -1}, {0, -1, -1, -1, -1, -1}, {2, 0, -1, -1, 1, -1}},
         {false,
-         "insert into T (\"ID\",\"NAME\",\"STAMP\",\"Order Date\",\"K2\" ) values (:F1,:F2,now(),:F5,'x'  )",
-         "select count(*) as REC_COUNT from T where  \"ID\"=:F1 AND \"K2\"='x' ",
-         "delete from T where  \"ID\"=:F1 AND \"K2\"='x' ",
-         " update T SET  \"NAME\"=:F2,\"STAMP\"=now(), \"Order Date\"=:F5  Where  \"ID\"=:F1 AND \"K2\"='x' ",
+         "insert into \"T\" (\"ID\",\"NAME\",\"STAMP\",\"Order Date\",\"K2\" ) values (:F1,:F2,now(),:F5,'x'  )",
+         "select count(*) as REC_COUNT from \"T\" where  \"ID\"=:F1 AND \"K2\"='x' ",
+         "delete from \"T\" where  \"ID\"=:F1 AND \"K2\"='x' ",
+         " update \"T\" SET  \"NAME\"=:F2,\"STAMP\"=now(), \"Order Date\"=:F5  Where  \"ID\"=:F1 AND \"K2\"='x' ",
          {0, 1, -1, -1, 2, -1}, {0, -1, -1, -1, -1, -1}, {0, -1, -1, -1, -1, -1}, {2, 0, -1, -1, 1, -1}},
     };
     for (const Case &c : cases) {
@@ -115,41 +115,33 @@ TEST(WriterStatements, EdgeShapes)
     // Every mapped field a key: the SET part has no assignment.
     TQELFieldDefs keysOnly{field(1, "A", mtMappedTo, true), field(2, "B", mtMappedTo, true)};
     dm.BuildUpdateStatement(keysOnly, true, sql);
-    EXPECT_EQ(sql, " update dbo.T SET  Where \"A\"=? AND \"B\"=? ");
+    EXPECT_EQ(sql, " update \"dbo\".\"T\" SET  Where \"A\"=? AND \"B\"=? ");
     EXPECT_EQ(numbers(keysOnly, pnUpdate), (std::vector<int>{0, 1}));
 
     // No key at all: the condition is 1=1 (such runs are refused before they execute).
     TQELFieldDefs noKey{field(1, "A", mtMappedTo)};
     dm.BuildCountStatement(noKey, true, sql);
-    EXPECT_EQ(sql, "select count(*) as REC_COUNT from dbo.T where 1=1");
+    EXPECT_EQ(sql, "select count(*) as REC_COUNT from \"dbo\".\"T\" where 1=1");
     dm.BuildDeleteStatement(noKey, false, sql);
-    EXPECT_EQ(sql, "delete from dbo.T where 1=1");
+    EXPECT_EQ(sql, "delete from \"dbo\".\"T\" where 1=1");
     dm.BuildUpdateStatement(noKey, true, sql);
-    EXPECT_EQ(sql, " update dbo.T SET \"A\"=?  Where 1=1");
+    EXPECT_EQ(sql, " update \"dbo\".\"T\" SET \"A\"=?  Where 1=1");
 
     // No mapped field: the lists stay empty rather than losing a character.
     TQELFieldDefs none{field(1, "A", mtNotMapped)};
     int count = 7;
     dm.BuildInsertStatement(none, count, sql, true);
-    EXPECT_EQ(sql, "insert into dbo.T () values ( )");
+    EXPECT_EQ(sql, "insert into \"dbo\".\"T\" () values ( )");
     EXPECT_EQ(count, 0);
 
-    // A name that is already quoted keeps its own quotes in every form
-    // (doubling them in the ":F" count form would give invalid SQL).
-    TQELFieldDefs quotedKey{field(7, "\"Key Col\"", mtMappedTo, true)};
+    // A quote in a column's or the table's name stays inside the quotes
+    // in every form: it is doubled.
+    TQELFieldDefs quotedKey{field(7, "Key\"; drop table t; --", mtMappedTo, true)};
+    dm.Connection.TargetTable = "dbo.T\" x";
     dm.BuildCountStatement(quotedKey, false, sql);
-    EXPECT_EQ(sql, "select count(*) as REC_COUNT from dbo.T where  \"Key Col\"=:F7 ");
-    dm.BuildDeleteStatement(quotedKey, false, sql);
-    EXPECT_EQ(sql, "delete from dbo.T where  \"Key Col\"=:F7 ");
-}
-
-TEST(WriterStatements, QuoteColumnName)
-{
-    EXPECT_EQ(QuoteColumnName("A B"), "\"A B\"");
-    EXPECT_EQ(QuoteColumnName("\"A B\""), "\"A B\"");
-    EXPECT_EQ(QuoteColumnName("\"A"), "\"A\"");
-    EXPECT_EQ(QuoteColumnName("A\""), "\"A\"");
-    EXPECT_EQ(QuoteColumnName(""), "\"\"");
+    EXPECT_EQ(sql, "select count(*) as REC_COUNT from \"dbo\".\"T\"\" x\" where  \"Key\"\"; drop table t; --\"=:F7 ");
+    dm.BuildDeleteStatement(quotedKey, true, sql);
+    EXPECT_EQ(sql, "delete from \"dbo\".\"T\"\" x\" where  \"Key\"\"; drop table t; --\"=? ");
 }
 
 TEST(WriterValues, ChecksAndConversions)
@@ -162,17 +154,17 @@ TEST(WriterValues, ChecksAndConversions)
         bool ok;
         const char *after;   // Value afterwards
         QVariant variant;    // VariantValue afterwards (invalid: null)
-        const char *log;     // the one log line, or empty
+        const char *why;     // ErrorMessage of a refused value; nothing is logged
     };
     const QVariant null;
     const Case cases[] = {
         {fkChar, "VARCHAR", 5, "abcde", true, "abcde", null, ""},
-        {fkChar, "VARCHAR", 5, "abcdef", false, "abcdef", null, "Error|Value 'abcdef' is too long for field F"},
+        {fkChar, "VARCHAR", 5, "abcdef", false, "abcdef", null, "Value 'abcdef' is too long for field F"},
         {fkChar, "TEXT", 0, "a long text without a limit", true, "a long text without a limit", null, ""},
         {fkWideChar, "NVARCHAR", -1, "(max) column", true, "(max) column", null, ""},
         {fkWideChar, "NVARCHAR", 2, "\xF0\x9F\x98\x80\xC3\xA9", true, "\xF0\x9F\x98\x80\xC3\xA9", null, ""},
         {fkWideChar, "NVARCHAR", 2, "\xC3\xA9\xC3\xA9\xC3\xA9", false, "\xC3\xA9\xC3\xA9\xC3\xA9", null,
-         "Error|Value '\xC3\xA9\xC3\xA9\xC3\xA9' is too long for field F"},
+         "Value '\xC3\xA9\xC3\xA9\xC3\xA9' is too long for field F"},
         {fkFloat, "DECIMAL", 10, " 12.50\t", true, "12.50", QString("12.50"), ""},
         {fkFloat, "NUMERIC", 38, "-12345678901234567890.123456789", true, "-12345678901234567890.123456789",
          QString("-12345678901234567890.123456789"), ""},
@@ -180,11 +172,11 @@ TEST(WriterValues, ChecksAndConversions)
         {fkFloat, "FLOAT", 15, "-.5E-7", true, "-.5E-7", QString("-.5E-7"), ""},
         {fkFloat, "FLOAT", 15, "12.", true, "12.", QString("12."), ""},
         {fkFloat, "FLOAT", 15, " \t\x01 ", true, "", null, ""},
-        {fkFloat, "DECIMAL", 10, "abc", false, "abc", null, "Error|Can't convert value abc to DECIMAL for field F"},
-        {fkFloat, "DECIMAL", 10, "1.2.3", false, "1.2.3", null, "Error|Can't convert value 1.2.3 to DECIMAL for field F"},
-        {fkFloat, "DECIMAL", 10, "1,5", false, "1,5", null, "Error|Can't convert value 1,5 to DECIMAL for field F"},
-        {fkFloat, "DECIMAL", 10, "1e", false, "1e", null, "Error|Can't convert value 1e to DECIMAL for field F"},
-        {fkFloat, "DECIMAL", 10, ".", false, ".", null, "Error|Can't convert value . to DECIMAL for field F"},
+        {fkFloat, "DECIMAL", 10, "abc", false, "abc", null, "Can't convert value abc to DECIMAL for field F"},
+        {fkFloat, "DECIMAL", 10, "1.2.3", false, "1.2.3", null, "Can't convert value 1.2.3 to DECIMAL for field F"},
+        {fkFloat, "DECIMAL", 10, "1,5", false, "1,5", null, "Can't convert value 1,5 to DECIMAL for field F"},
+        {fkFloat, "DECIMAL", 10, "1e", false, "1e", null, "Can't convert value 1e to DECIMAL for field F"},
+        {fkFloat, "DECIMAL", 10, ".", false, ".", null, "Can't convert value . to DECIMAL for field F"},
         {fkInteger, "BIGINT", 19, "9223372036854775807", true, "9223372036854775807",
          QString("9223372036854775807"), ""},
         {fkInteger, "INTEGER", 10, "12a", true, "12a", QString("12a"), ""},
@@ -192,11 +184,11 @@ TEST(WriterValues, ChecksAndConversions)
         {fkSmallInt, "SMALLINT", 5, "  0012", true, "12", 12, ""},
         {fkSmallInt, "SMALLINT", 5, "-32768", true, "-32768", -32768, ""},
         {fkSmallInt, "SMALLINT", 5, "40000", false, "40000", 40000,
-         "Error|Value '40000' is too big for type SMALLINT for  field F"},
-        {fkSmallInt, "SMALLINT", 5, "x1", false, "x1", null, "Error|Can't convert value x1 to SMALLINT for field F"},
+         "Value '40000' is too big for type SMALLINT for  field F"},
+        {fkSmallInt, "SMALLINT", 5, "x1", false, "x1", null, "Can't convert value x1 to SMALLINT for field F"},
         {fkSmallInt, "SMALLINT", 5, "\t", true, "", null, ""},
         {fkTinyInt, "TINYINT", 3, "255", true, "255", 255, ""},
-        {fkTinyInt, "TINYINT", 3, "-1", false, "-1", -1, "Error|Value '-1' is too big for type TINYINT for  field F"},
+        {fkTinyInt, "TINYINT", 3, "-1", false, "-1", -1, "Value '-1' is too big for type TINYINT for  field F"},
         {fkDate, "DATE", 10, "not a date", true, "not a date", null, ""},  // dates are checked by the binding
         {fkTimeStamp, "TIMESTAMP", 23, "", true, "", null, ""},
     };
@@ -215,8 +207,8 @@ TEST(WriterValues, ChecksAndConversions)
         if (c.ok || !c.variant.isNull()) {
             EXPECT_EQ(f.VariantValue, c.variant);
         }
-        EXPECT_EQ(log.lines, *c.log ? QStringList{QString::fromUtf8(c.log)} : QStringList{});
-        EXPECT_TRUE(f.ErrorMessage.isEmpty());
+        EXPECT_EQ(f.ErrorMessage, QString::fromUtf8(c.why));
+        EXPECT_EQ(log.lines, QStringList{});
     }
 }
 
@@ -262,7 +254,8 @@ TEST(WriterValues, MandatoryFields)
         f.Value = QString::fromUtf8(c.value);
         f.DBDefault = QString::fromUtf8(c.dbDefault);
         EXPECT_EQ(dm.SetValue(f), c.ok);
-        EXPECT_EQ(log.lines, c.ok ? QStringList{} : QStringList{"Error|Mandatory field CODE is missing"});
+        EXPECT_EQ(f.ErrorMessage, c.ok ? QString() : QStringLiteral("Mandatory field CODE is missing"));
+        EXPECT_EQ(log.lines, QStringList{});
     }
 }
 

@@ -98,7 +98,8 @@ protected:
         return defs;
     }
 
-    // The engine's import loop over the writer's operations.
+    // The engine's import loop over the writer's operations; the reason the
+    // writer gives for a refused record is logged, as the engine logs it.
     void Run(TImporterDM &Dm, TQELFieldDefs &Defs, const std::vector<TRecord> &Records, TRunResult &Result)
     {
         Dm.Prepare(Defs, AnsiToWide(Dm.Connection.TargetTable));
@@ -114,6 +115,7 @@ protected:
                 f.Value = it == record.end() ? QString() : it->second;
                 f.AnsiValue = WideToAnsi(f.Value);
                 if (!Dm.SetValue(f)) {
+                    Result.log << "Error: " + f.ErrorMessage;
                     ok = false;
                     break;
                 }
@@ -150,6 +152,9 @@ protected:
                 }
                 }
             }
+            if (!ok && !Dm.FLastError.isEmpty())
+                Result.log << "Error: " + Dm.FLastError;
+            Dm.FLastError.clear();
             Result.rejected += !ok;
         }
         Result.finished = Dm.Finish(Result.msg);
@@ -194,8 +199,7 @@ TEST_P(ODBCWriter, FieldDefinitionsOfATable)
         dm->GetFieldDefs(T + "_missing", none);
         ADD_FAILURE() << "no exception";
     } catch (const EQelError &e) {
-        EXPECT_TRUE(e.Message.startsWith("Cannot get list of fields for table " + T + "_missing Error: "))
-            << e.what();
+        EXPECT_EQ(e.Message, "The target table " + T + "_missing does not exist") << e.what();
     }
 }
 
@@ -334,7 +338,7 @@ TEST_P(ODBCWriter, StartsThatCannotWorkAreRefusedWithTheirReason)
         QString prefix;
     };
     const Case cases[] = {
-        {"no such table", T + "_gone", false, "Cannot get list of fields for table " + T + "_gone Error: "},
+        {"no such table", T + "_gone", false, "The target table " + T + "_gone does not exist"},
         {"no such driver", T, true, "Failed to Connect : "},
     };
     for (const Case &c : cases) {

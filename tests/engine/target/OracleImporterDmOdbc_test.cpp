@@ -58,6 +58,7 @@ protected:
         QString msg;
         int loaderErrors = 0;
         QStringList log;
+        QStringList reasons; // of each refused record, which the engine logs with it
     };
     Run run(TTransformationType type, bool directPath, const std::vector<Value> &records)
     {
@@ -71,7 +72,11 @@ protected:
         dm.Connection.BatchSize = 10;
         dm.WriteToLog = [&](const QString &status, const QString &text) { r.log << status + QLatin1Char('|') + text; };
         dm.FBatchInserts = true;
-        dm.onRowWritten = [&](bool written) { r.results.push_back(written); };
+        dm.onRowWritten = [&](bool written) {
+            r.results.push_back(written);
+            if (!written)
+                r.reasons << dm.FLastError;
+        };
         TQELFieldDefs defs = fields(dm);
         EXPECT_EQ(defs.size(), 5u);
         if (defs.size() != 5)
@@ -105,6 +110,8 @@ protected:
                 ok = o == ioWritten;
             }
             r.results.push_back(ok);
+            if (!ok)
+                r.reasons << dm.FLastError;
         }
         r.finished = dm.Finish(r.msg);
         r.loaderErrors = dm.FLoaderErrors;
@@ -157,8 +164,9 @@ TEST_P(OracleWriterOdbc, RowsLandInBothModes)
         EXPECT_EQ(r.results, (std::vector<bool>{true, true, false, true})); // written together at the end
         EXPECT_TRUE(r.finished) << r.msg.toStdString();
         EXPECT_EQ(r.loaderErrors, 1);
-        ASSERT_EQ(r.log.size(), 1);
-        EXPECT_TRUE(r.log[0].startsWith(QLatin1String("Error|"))) << r.log[0].toStdString();
+        EXPECT_TRUE(r.log.filter(QStringLiteral("Error|")).isEmpty()) << r.log.join('\n').toStdString();
+        ASSERT_EQ(r.reasons.size(), 1);
+        EXPECT_FALSE(r.reasons[0].isEmpty());
         EXPECT_EQ(table(), (QList<QStringList>{{"1", "Ann", "Zoë 東京", "2024-01-31 10:11:12.345", "12.5"},
                                                {"2", "-", "-", "-", "-"},
                                                {"3", "Bob", "ß€", "2024-02-29 23:59:59.999", "-0.25"}}));

@@ -84,7 +84,7 @@ struct Writer {
         dm.Connection.UseOracleDirectPath = directPath;
         dm.Connection.BatchSize = batchSize;
         dm.WriteToLog = [this](const QString &status, const QString &text) { log << status + QLatin1Char('|') + text; };
-        fake->AddAnswer(QStringLiteral("^select \\* from ORDERS where 1=0$"),
+        fake->AddAnswer(QStringLiteral("^select \\* from \"ORDERS\" where 1=0$"),
                         {column("ID", 2, 22, 10, 0), column("NAME", 1, 20), column("NOTE", 1, 40), column("DT", 12, 7),
                          column("TS", 187, 11), column("AMOUNT", 2, 22, 12, 2)});
     }
@@ -150,7 +150,7 @@ struct Writer {
 
     std::vector<TCall> inserts(std::optional<TFakeOracleDriver::TState> state = std::nullopt) const
     {
-        return fake->CallsMatching(QStringLiteral("^insert into ORDERS"), state);
+        return fake->CallsMatching(QStringLiteral("^insert into \"ORDERS\""), state);
     }
     // The ID of every row inserted, in order.
     std::vector<int> insertedIds(std::optional<TFakeOracleDriver::TState> state = std::nullopt) const
@@ -251,7 +251,7 @@ TEST(OracleWriter, TableWithoutColumnsRaisesAndLogsOff)
         w.dm.GetFieldDefs(QStringLiteral("HR.NOPE"), defs);
         FAIL() << "no exception";
     } catch (const EQelError &e) {
-        EXPECT_EQ(e.Message, QStringLiteral("Cannot get list of fields for table HR.NOPE"));
+        EXPECT_EQ(e.Message, QStringLiteral("The target table HR.NOPE does not exist"));
     }
     EXPECT_TRUE(defs.empty());
     EXPECT_EQ(w.fake->OpenLinks, 0);
@@ -304,7 +304,7 @@ TEST(OracleWriter, ArrayBatchWithFailingRows)
             EXPECT_EQ(w.insertedIds(), c.landed);
             EXPECT_EQ(w.dm.FLoaderErrors, int(c.failing.size()));
             EXPECT_EQ(w.dm.FRowsLost, 0); // every row's record hears of it
-            EXPECT_EQ(w.log, QStringList(qsizetype(c.failing.size()), QStringLiteral("Error|") + duplicate));
+            EXPECT_EQ(w.log, QStringList()); // the reasons are the records', which the engine logs
             if (commitData) {
                 // every array kept, each committed as it was written
                 EXPECT_TRUE(finished) << msg.toStdString();
@@ -339,10 +339,11 @@ TEST(OracleWriter, RowsThatCannotWaitAreWrittenByTheirOwnCall)
         }
         for (int id = 1; id <= 3; ++id) {
             EXPECT_EQ(w.write(rec(id)), id != 2) << id;
-            EXPECT_EQ(w.log.size(), id >= 2 ? 1 : 0) << id;
+            EXPECT_EQ(w.reasons.size(), id >= 2 ? 1 : 0) << id;
             EXPECT_EQ(w.inserts().size(), size_t(id >= 2 ? id - 1 : id)) << id;
         }
-        EXPECT_EQ(w.dm.FLastError, QStringLiteral("1 ORA-00001: unique constraint (HR.ORDERS_PK) violated"));
+        EXPECT_EQ(w.reasons, QStringList{QStringLiteral("1 ORA-00001: unique constraint (HR.ORDERS_PK) violated")});
+        EXPECT_EQ(w.log, QStringList());
         QString msg;
         w.finish(msg);
         EXPECT_EQ(w.insertedIds(), (std::vector<int>{1, 3}));
@@ -351,7 +352,7 @@ TEST(OracleWriter, RowsThatCannotWaitAreWrittenByTheirOwnCall)
 }
 
 // An array whose execution fails as a whole (here the session is gone)
-// refuses every one of its rows with that reason, logged once.
+// refuses every one of its rows with that reason.
 TEST(OracleWriter, AnArrayThatFailsAsAWholeRefusesEachOfItsRows)
 {
     Writer w(ttADD, false, 3, true);
@@ -363,9 +364,10 @@ TEST(OracleWriter, AnArrayThatFailsAsAWholeRefusesEachOfItsRows)
     for (int id = 4; id <= 6; ++id)
         ASSERT_TRUE(w.write(rec(id)));
     EXPECT_EQ(w.outcomes, (std::vector<bool>{true, true, true, false, false, false}));
-    ASSERT_EQ(w.log.size(), 1);
-    ASSERT_TRUE(w.log[0].startsWith(QStringLiteral("Error|"))) << w.log[0].toStdString();
-    EXPECT_EQ(w.reasons, QStringList(3, w.log[0].mid(6)));
+    ASSERT_EQ(w.reasons.size(), 3);
+    EXPECT_FALSE(w.reasons[0].isEmpty());
+    EXPECT_EQ(w.reasons, QStringList(3, w.reasons[0]));
+    EXPECT_EQ(w.log, QStringList());
     EXPECT_EQ(w.dm.FLoaderErrors, 3);
     EXPECT_EQ(w.insertedIds(TFakeOracleDriver::fsCommitted), (std::vector<int>{1, 2, 3}));
     QString msg;
@@ -404,16 +406,16 @@ TEST(OracleWriter, TransformationTypesInBothModes)
         const char *statement;
     };
     const Case cases[] = {
-        {ttADD, false, 0, "^insert into ORDERS \\(\"ID\",\"NAME\",\"NOTE\",\"DT\",\"TS\",\"AMOUNT\" \\) values \\(:F1,:F2,"},
-        {ttADD, true, 0, "^insert into ORDERS \\(ID, NAME, NOTE, DT, TS, AMOUNT\\) values \\(:V1, "},
-        {ttADDONLY, false, 0, "^insert into ORDERS \\(\"ID\""},
-        {ttADDONLY, true, 0, "^insert into ORDERS \\(\"ID\""},
-        {ttADDUPDATE, false, 0, "^insert into ORDERS \\(\"ID\""},
-        {ttADDUPDATE, true, 1, "^ update ORDERS SET  \"NAME\"=:F2, \"NOTE\"=:F3,.*Where  \"ID\"=:F1 $"},
-        {ttUPDATE, true, 0, "^ update ORDERS SET  \"NAME\"=:F2,"},
-        {ttUPDATE, false, 0, "^ update ORDERS SET  \"NAME\"=:F2,"},
-        {ttDELETE, true, 0, "^delete from ORDERS where  \"ID\"=:F1 $"},
-        {ttDELETE, false, 0, "^delete from ORDERS where  \"ID\"=:F1 $"},
+        {ttADD, false, 0, "^insert into \"ORDERS\" \\(\"ID\",\"NAME\",\"NOTE\",\"DT\",\"TS\",\"AMOUNT\" \\) values \\(:F1,:F2,"},
+        {ttADD, true, 0, "^insert into \"ORDERS\" \\(\"ID\", \"NAME\", \"NOTE\", \"DT\", \"TS\", \"AMOUNT\"\\) values \\(:V1, "},
+        {ttADDONLY, false, 0, "^insert into \"ORDERS\" \\(\"ID\""},
+        {ttADDONLY, true, 0, "^insert into \"ORDERS\" \\(\"ID\""},
+        {ttADDUPDATE, false, 0, "^insert into \"ORDERS\" \\(\"ID\""},
+        {ttADDUPDATE, true, 1, "^ update \"ORDERS\" SET  \"NAME\"=:F2, \"NOTE\"=:F3,.*Where  \"ID\"=:F1 $"},
+        {ttUPDATE, true, 0, "^ update \"ORDERS\" SET  \"NAME\"=:F2,"},
+        {ttUPDATE, false, 0, "^ update \"ORDERS\" SET  \"NAME\"=:F2,"},
+        {ttDELETE, true, 0, "^delete from \"ORDERS\" where  \"ID\"=:F1 $"},
+        {ttDELETE, false, 0, "^delete from \"ORDERS\" where  \"ID\"=:F1 $"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << int(c.type) << " direct " << c.directPath);
@@ -468,7 +470,7 @@ TEST(OracleWriter, TransformationTypesInBothModes)
     }
 }
 
-TEST(OracleWriter, EmptyAndUnreadDatesAreNullInBothModes)
+TEST(OracleWriter, EmptyAndUnreadDatesAreNullInBothModesAndServerTextsRefused)
 {
     for (const bool directPath : {false, true}) {
         SCOPED_TRACE(directPath);
@@ -479,6 +481,16 @@ TEST(OracleWriter, EmptyAndUnreadDatesAreNullInBothModes)
         ASSERT_TRUE(w.write(rec(2, {}, {}, "", "")));
         // a text that was never read as a date leaves the date empty
         w.defs[3].TimeStamp = {};
+        w.defs[3].Value = QStringLiteral("soon");
+        ASSERT_TRUE(w.dm.SetValue(w.defs[3]));
+        // a source database's text of a date no date holds is refused, not
+        // written as null: the client sends dates only
+        w.defs[3].ServerText = true;
+        w.defs[3].Value = QStringLiteral("infinity");
+        EXPECT_FALSE(w.dm.SetValue(w.defs[3]));
+        EXPECT_TRUE(w.defs[3].ErrorMessage.startsWith(QStringLiteral("Can't convert value infinity to ")))
+            << w.defs[3].ErrorMessage.toStdString();
+        w.defs[3].ServerText = false;
         w.defs[3].Value = QStringLiteral("soon");
         ASSERT_TRUE(w.dm.SetValue(w.defs[3]));
         ASSERT_TRUE(w.dm.InsertRecord());
@@ -625,16 +637,16 @@ TEST(OracleWriter, AWideTablesArraysHoldFewerRows)
     }
 }
 
-TEST(OracleWriter, LoaderRowErrorsAreLoggedAndCounted)
+TEST(OracleWriter, LoaderRowErrorsAreGivenAndCounted)
 {
     Writer w(ttADD, true, 100, true);
-    // a column with a blank in its name goes quoted into the load
+    // every column goes quoted into the load, one with a blank too
     w.fake->AddAnswer(QStringLiteral("^select \\* from \"MY ORDERS\" where 1=0$"),
                       {column("ID", 2, 22, 10, 0), column("ORDER NAME", 1, 20)});
     w.defs = {TargetField(1, "ID", "NUMBER", fkFloat, 10, true), TargetField(2, "ORDER NAME", "VARCHAR2", fkChar, 20)};
     failInsertsOf(*w.fake, {2, 4});
     w.dm.Prepare(w.defs, QStringLiteral("\"MY ORDERS\""));
-    EXPECT_EQ(w.defs[1].Name, QStringLiteral("\"ORDER NAME\""));
+    EXPECT_EQ(w.defs[1].Name, QStringLiteral("ORDER NAME"));
     EXPECT_EQ(w.defs[0].LoadKind, 1);
     EXPECT_EQ(w.defs[1].LoadKind, 3);
     w.dm.odpl.MaxRows = 2;
@@ -646,7 +658,7 @@ TEST(OracleWriter, LoaderRowErrorsAreLoggedAndCounted)
     ASSERT_TRUE(w.finish(msg)) << msg.toStdString();
     EXPECT_EQ(w.outcomes, (std::vector<bool>{true, false, true, false, true}));
 
-    const auto rows = w.fake->CallsMatching(QStringLiteral("^insert into \"MY ORDERS\" \\(ID, \"ORDER NAME\"\\)"),
+    const auto rows = w.fake->CallsMatching(QStringLiteral("^insert into \"MY ORDERS\" \\(\"ID\", \"ORDER NAME\"\\)"),
                                             TFakeOracleDriver::fsCommitted);
     std::vector<int> ids;
     for (const TCall &c : rows)
@@ -654,11 +666,11 @@ TEST(OracleWriter, LoaderRowErrorsAreLoggedAndCounted)
     EXPECT_EQ(ids, (std::vector<int>{1, 3, 5}));
     EXPECT_EQ(w.dm.FLoaderErrors, 2);
     EXPECT_EQ(w.dm.FRowsLost, 0);
-    EXPECT_EQ(w.log, QStringList(2, QStringLiteral("Error|1 ORA-00001: unique constraint (HR.ORDERS_PK) violated")));
+    EXPECT_EQ(w.log, QStringList());
     EXPECT_EQ(w.reasons, QStringList(2, QStringLiteral("1 ORA-00001: unique constraint (HR.ORDERS_PK) violated")));
 }
 
-TEST(OracleWriter, FailedStatementsAreLoggedWithTheirValues)
+TEST(OracleWriter, FailedStatementsGiveTheirReasonAndLogTheirValues)
 {
     Writer w(ttUPDATE);
     w.defs.resize(2);
@@ -670,8 +682,8 @@ TEST(OracleWriter, FailedStatementsAreLoggedWithTheirValues)
     ASSERT_TRUE(w.start());
     EXPECT_TRUE(w.write(rec(1, QStringLiteral("good"))));
     EXPECT_FALSE(w.write(rec(2, QStringLiteral("bad"))));
-    EXPECT_EQ(w.log, QStringList({"Error|ORA-01407: cannot update to NULL",
-                                  "Information| update ORDERS SET  \"NAME\"=:F2  Where  \"ID\"=:F1 ",
+    EXPECT_EQ(w.dm.FLastError, QStringLiteral("ORA-01407: cannot update to NULL"));
+    EXPECT_EQ(w.log, QStringList({"Information| update \"ORDERS\" SET  \"NAME\"=:F2  Where  \"ID\"=:F1 ",
                                   "Information|F1=2", "Information|F2=bad"}));
     // the engine counts the failed record; the writer adds nothing twice
     EXPECT_EQ(w.dm.FLoaderErrors, 0);
@@ -686,7 +698,7 @@ TEST(OracleWriter, FailedStatementsAreLoggedWithTheirValues)
     ASSERT_TRUE(check.start());
     ASSERT_TRUE(check.setValues(rec(1)));
     EXPECT_EQ(check.dm.RecordExists(), erFailed);
-    EXPECT_EQ(check.log.first(), QStringLiteral("Error|ORA-00942: table or view does not exist"));
+    EXPECT_EQ(check.dm.FLastError, QStringLiteral("ORA-00942: table or view does not exist"));
 }
 
 TEST(OracleWriter, FailuresRollBackBeforeLoggingOff)
@@ -699,7 +711,8 @@ TEST(OracleWriter, FailuresRollBackBeforeLoggingOff)
         w.dm.Prepare(w.defs, QStringLiteral("ORDERS"));
         QString msg;
         EXPECT_FALSE(w.dm.Connect(msg));
-        EXPECT_EQ(msg, QStringLiteral("ORA-01031: insufficient privileges"));
+        EXPECT_EQ(msg, QStringLiteral("SqlBefore statement failed: delete from ORDERS Error: ORA-01031: insufficient "
+                                      "privileges"));
         EXPECT_EQ(w.fake->Events.mid(w.fake->Events.size() - 2), rollbackThenLogOff);
         EXPECT_EQ(w.fake->OpenLinks, 0);
     }
@@ -711,7 +724,8 @@ TEST(OracleWriter, FailuresRollBackBeforeLoggingOff)
         ASSERT_TRUE(w.write(rec(1)));
         QString msg;
         EXPECT_FALSE(w.finish(msg));
-        EXPECT_EQ(msg, QStringLiteral("ORA-06550: line 1, column 7"));
+        EXPECT_EQ(msg, QStringLiteral("SqlAfter statement failed: begin refresh; end; Error: ORA-06550: line 1, "
+                                      "column 7"));
         EXPECT_EQ(w.fake->Events.mid(w.fake->Events.size() - 2), rollbackThenLogOff);
         EXPECT_TRUE(w.inserts(TFakeOracleDriver::fsCommitted).empty());
     }

@@ -72,6 +72,7 @@ TEST_F(SqlBcpValues, BuffersHoldEachKindAsTheServerReadsIt)
         QString Value;
         TTimeStampRec Stamp;
         TSent Expected;
+        bool ServerText = false; // a source database's text, for the server to read
     } cases[] = {
         {fkChar, 10, Q("Ab"), {}, {2, "Ab"}},
         {fkWideChar, 10, Q("Ab"), {}, {4, QByteArray("A\0b\0", 4)}},
@@ -87,6 +88,10 @@ TEST_F(SqlBcpValues, BuffersHoldEachKindAsTheServerReadsIt)
         {fkSmallInt, 5, Q("  007"), {}, {1, "7"}},
         {fkFloat, 15, Q("1234.5"), {}, {6, "1234.5"}},
         {fkFloat, 15, Q(" \t"), {}, {-1, {}}},
+        {fkDate, 23, Q("infinity"), {}, {8, "infinity"}, true},
+        {fkSmallDateTime, 16, Q("10000-01-01 00:00"), {}, {17, "10000-01-01 00:00"}, true},
+        {fkSmallDateTime, 16, Q("27/05/2009 13:45"), may27, {14, dateText.left(14)}, true},
+        {fkFloat, 15, Q("NaN"), {}, {3, "NaN"}, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Value.toStdString());
@@ -95,11 +100,13 @@ TEST_F(SqlBcpValues, BuffersHoldEachKindAsTheServerReadsIt)
         dm.Prepare(defs, Q("t"));
         defs[0].Value = c.Value;
         defs[0].TimeStamp = c.Stamp;
+        defs[0].ServerText = c.ServerText;
         ASSERT_TRUE(dm.SetValue(defs[0]));
         EXPECT_EQ(Sent(dm.BcpBuffers()[0]), c.Expected);
         // 8-bit text is followed by a zero byte.
         if (c.Expected.Indicator >= 0 && c.Kind != fkWideChar) {
-            EXPECT_EQ(dm.BcpBuffers()[0].Data()[c.Kind == fkSmallDateTime ? 21 : c.Expected.Indicator], 0);
+            const bool stamp = c.Kind == fkSmallDateTime && !IsEmptyTimeStamp(c.Stamp);
+            EXPECT_EQ(dm.BcpBuffers()[0].Data()[stamp ? 21 : c.Expected.Indicator], 0);
         }
     }
 }
@@ -378,7 +385,9 @@ TEST_F(BulkCopyRun, AFailedSendRejectsOnlyItsRecord)
     ASSERT_TRUE(Send(1));
     Fake.Fail("bcp_sendrow");
     EXPECT_FALSE(Send(2));
-    EXPECT_EQ(Logged, QStringList{Q("Error|bcp_sendrow failed: ")});
+    // The reason is the record's, which the engine logs with it.
+    EXPECT_EQ(Dm.FLastError, Q("bcp_sendrow failed: "));
+    EXPECT_EQ(Logged, QStringList{});
     // The batch check ran all the same.
     EXPECT_EQ(FakeLog().last(), Q("bcp_batch"));
     Fake.Reset();
@@ -405,6 +414,7 @@ TEST_F(BulkCopyRun, AFailedBatchFailsTheRunAndTakesBackItsRows)
     EXPECT_EQ(Dm.FRowsLost, 2);
     EXPECT_FALSE(Dm.Finish(Msg));
     EXPECT_EQ(Msg, Q("The batch sent from records 4 to 6 was not saved: bcp_batch failed:"));
+    EXPECT_EQ(Rows().size(), 3);
     EXPECT_TRUE(QueryRows(Db.ConnectionString(), Q("select what from audit")).isEmpty());
     EXPECT_EQ(BcpRefCount(), 0);
 }
@@ -586,6 +596,8 @@ protected:
                     continue;
             }
             }
+            if (!ok) // the reason, as the engine logs it
+                Logged << Q("Error|") + Dm.FLastError;
             written += ok;
         }
         Finished = Dm.Finish(Msg);

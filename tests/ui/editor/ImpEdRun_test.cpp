@@ -212,6 +212,46 @@ TEST_F(EditorRun, CheckScriptSaysWhatIsWrongOrThatAllIsWell)
     EXPECT_EQ(DialogRuns, 0);
 }
 
+// Check Script says what a run would say of the configuration's names: a
+// block for a column the table lacks is a warning, a configuration that
+// leaves no column to write or names no target table cannot run.
+TEST_F(EditorRun, CheckScriptNamesBlocksWithoutAColumnAndAMissingTargetTable)
+{
+    const QString head = QStringLiteral("Datasource\r\nDataSourceType=TEXT\r\nSourceFile=%1\r\n\r\n"
+                                        "SourceFields\r\n:[ORDERNO]=[1,1]\r\n:[CUSTOMERID]=[1,1]\r\n\r\n"
+                                        "DataTarget\r\nDataTargetType=ODBC\r\nServer=%2\r\n")
+                             .arg(WriteFile(path("orders.csv"), "1,ALFKI\r\n"), Db.ConnectionString());
+    const QString customer = Block(QStringLiteral("\"CustomerId\""), QStringLiteral("Mapped To"),
+                                   QStringLiteral("[CUSTOMERID]"));
+    const QString nope = Block(QStringLiteral("NOPE"), QStringLiteral("Mapped To"), QStringLiteral("[ORDERNO]"));
+    const QString warning = QStringLiteral("Field block NOPE names no column of table orders; it is ignored");
+    struct Case {
+        QString Script;
+        TMsgDlgType Type;
+        QString Text;
+    } cases[] = {
+        {head + QStringLiteral("TargetTable=orders\r\n\r\n") + customer + nope, mtWarning,
+         warning + QStringLiteral("\r\nNo errors have been found")},
+        {head + QStringLiteral("TargetTable=orders\r\n\r\n") + nope, mtError,
+         warning + QStringLiteral("\r\nNo field block maps a column of table orders: there is no column to write")},
+        {head + QStringLiteral("\r\n") + customer, mtError, QStringLiteral("The configuration names no target table")},
+    };
+    F.ParseConnection = true;
+    F.EditTargetOptions = [](TImpEdFrm &, TTargetSettings &) { return false; };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        F.LoadScriptText(c.Script);
+        Prompts.Messages.clear();
+        F.tbCheckScriptClick();
+        ASSERT_FALSE(Prompts.Messages.isEmpty());
+        EXPECT_EQ(Prompts.Messages.last().Type, c.Type);
+        EXPECT_EQ(Prompts.Messages.last().Text, c.Text);
+        F.ToolButton11Click();
+        EXPECT_EQ(DialogRuns, c.Type == mtWarning ? 1 : 0);
+        DialogRuns = 0;
+    }
+}
+
 // A hand-written fixed-width script names its source fields without
 // brackets. The editor brackets them and the mappings follow, so the script
 // runs as it did before the editor read it; a mapping to a name that is no
@@ -260,6 +300,43 @@ TEST_F(EditorRun, HandWrittenSourceFieldNamesKeepTheirMappingsAndUnknownOnesAreR
                              "Target field: NOTE is mapped to \"[NOTE] \", which is not a source field\r\n"));
     F.ToolButton11Click();
     EXPECT_EQ(DialogRuns, 1);
+}
+
+// A date column without a Format passes Check Script, and its ISO 8601
+// values land. A key the reader does not know is named, with its line, by
+// Check Script (which finds no error) and by the run.
+TEST_F(EditorRun, DatesNeedNoFormatAndSkippedKeysAreSaid)
+{
+    QString msg;
+    ASSERT_TRUE(vxtest::ExecSql(Db.ConnectionString(),
+                                {QStringLiteral("create table events (ID integer, AT timestamp, DAY date)")}, msg))
+        << msg.toStdString();
+    const QString file = WriteFile(path("events.csv"), "ID,AT,DAY\r\n1,2024-03-01 12:34:56,2024-03-01\r\n"
+                                                       "2,2024-03-02T08:00:00.5,2024-03-02\r\n");
+    const QStringList head = {"Datasource", "DataSourceType=TEXT", "Delimited=True", "Delimiter=,",
+                              "HeaderLines=1", "Qoute=\"", "SourceFile=" + file, "", "SourceFields", ":ID=[1,10]",
+                              ":AT=[11,20]", ":DAY=[21,30]", "", "DataTarget", "DataTargetType=ODBC",
+                              "Server=" + Db.ConnectionString(), "TargetTable=events", ""};
+    F.ParseConnection = true;
+    F.LoadScriptText(head.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n") +
+                     Block(QStringLiteral("ID"), QStringLiteral("Mapped To"), QStringLiteral("ID")) +
+                     Block(QStringLiteral("AT"), QStringLiteral("Mapped To"), QStringLiteral("AT")) +
+                     Block(QStringLiteral("DAY"), QStringLiteral("Mapped To"), QStringLiteral("DAY")));
+    const QString warning = QStringLiteral("Configuration script line 6: unknown key Qoute, ignored");
+    F.tbCheckScriptClick();
+    ASSERT_EQ(Prompts.Messages.size(), 1);
+    EXPECT_EQ(Prompts.Messages[0].Type, mtWarning);
+    EXPECT_EQ(Prompts.Messages[0].Text, warning + QStringLiteral("\r\nNo errors have been found"));
+
+    F.ToolButton11Click();
+    ASSERT_EQ(DialogRuns, 1);
+    EXPECT_TRUE(RunOk) << RunMsg.toStdString();
+    EXPECT_EQ(RunMsg, warning);
+    EXPECT_EQ(vxtest::QueryRows(Db.ConnectionString(), QStringLiteral("select ID, AT, DAY from events order by ID")),
+              (QList<QStringList>{{"1", "2024-03-01 12:34:56", "2024-03-01"},
+                                  {"2", "2024-03-02 08:00:00", "2024-03-02"}}));
+    const QByteArray log = ReadFile(path("run.log"));
+    EXPECT_TRUE(log.contains("Warning\t") && log.contains(warning.toUtf8())) << log.toStdString();
 }
 
 // A database source names its fields after its columns when the editor
@@ -441,7 +518,8 @@ TEST_F(EditorRun, AScriptIsReadIntoTheEditorAndItsFieldsListed)
     F.LoadScriptText(QStringLiteral("DataTarget\r\nDataTargetType=ODBC\r\nServer=%1\r\nTargetTable=nothere\r\n")
                          .arg(Db.ConnectionString()));
     ASSERT_FALSE(Prompts.Messages.isEmpty());
-    EXPECT_TRUE(Prompts.Messages.last().Text.startsWith(QLatin1String("Failed to get list of fields:\r\nCannot get list")));
+    EXPECT_EQ(Prompts.Messages.last().Text,
+              QLatin1String("Failed to get list of fields:\r\nThe target table nothere does not exist"));
 }
 
 TEST_F(EditorRun, TextTypedOnTheTemplatePageTakesEffectWhenThePageIsLeft)

@@ -244,6 +244,8 @@ TEST(EditorScript, ReadsItsOwnScriptBackToTheSameState)
     read.Source.SourceType = dsText;
     QString msg;
     ASSERT_TRUE(ReadImpEdScript(lines, true, false, read, msg)) << msg.toStdString();
+    // Every key the editor writes is a key the reader knows.
+    EXPECT_TRUE(read.Warnings.isEmpty()) << read.Warnings.join(u'\n').toStdString();
     read.FieldsListOpen = true;
     read.Rows = written.Rows; // the blocks are read by the target field refresh (below)
     EXPECT_EQ(fileOf(read), fileOf(written));

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 TFieldMap field(int Start, int End, const char *Name = "")
@@ -79,6 +81,35 @@ TEST(Ruler, ResizingAFixedWidthFieldMovesTheLaterOnes)
     ResizeFixedField(gapped, 5, 3); // no such field
     ResizeFixedField(gapped, 0, 0); // no empty fields
     EXPECT_EQ(positions(gapped), (std::vector<std::pair<int, int>>{{3, 5}, {10, 10}, {18, 27}}));
+}
+
+// Positions and block settings come from configurations, where any int is
+// allowed: the ruler and the colours work in 64 bits and keep every result
+// within an int (widths within the widest header section).
+TEST(Ruler, PositionsAsLargeAsAnIntHolds)
+{
+    EXPECT_EQ(ColumnWidthForChars(1, INT_MAX), 1048575);
+    EXPECT_EQ(ColumnWidthForChars(INT_MIN, INT_MAX), 1048575);
+    EXPECT_EQ(ColumnWidthForChars(INT_MAX, INT_MIN), 0); // no characters
+    EXPECT_EQ(ColumnEndChar(std::vector<int>(4096, 1048575), 4096), 536869377); // widths past 2^31 pixels
+
+    TFieldMaps wide{field(INT_MIN, INT_MAX), field(1, INT_MAX)};
+    ResizeFixedField(wide, 0, 8);
+    EXPECT_EQ(positions(wide), (std::vector<std::pair<int, int>>{{INT_MIN, INT_MIN + 7}, {INT_MIN, INT_MIN + 7}}));
+    TFieldMaps late{field(1, 8), field(INT_MAX - 3, INT_MAX)};
+    ResizeFixedField(late, 0, 16);
+    EXPECT_EQ(positions(late), (std::vector<std::pair<int, int>>{{1, 16}, {INT_MAX, INT_MAX}}));
+
+    TReaderConnection c;
+    c.SourceType = dsText;
+    c.CrossTable = true;
+    c.FirstField = 2;
+    c.Blocks = INT_MAX;
+    c.BlockLength = INT_MAX;
+    EXPECT_EQ(PreviewCellColor(c, 5, 1, -1)->rgb() & 0xFFFFFF, 0xA6CAF0u);
+    EXPECT_EQ(PreviewCellColor(c, 5, 2, -1)->rgb() & 0xFFFFFF, 0xFFFBF0u);
+    c.FirstField = INT_MIN;
+    EXPECT_EQ(PreviewCellColor(c, 5, 2, -1)->rgb() & 0xFFFFFF, 0xFFFBF0u);
 }
 
 TEST(SourceFieldNames, BracketsAndNumbers)

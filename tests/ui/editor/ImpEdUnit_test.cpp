@@ -377,7 +377,7 @@ TEST(EditorFrame, ATableThatCannotBeListedLeavesAnEmptyUsableList)
         F.RefreshTargetFields();
         ADD_FAILURE() << "no error";
     } catch (const EQelError &e) {
-        EXPECT_TRUE(e.Message.startsWith(QLatin1String("Cannot get list of fields for table missing"))) << e.what();
+        EXPECT_EQ(e.Message, QLatin1String("The target table missing does not exist")) << e.what();
     }
     EXPECT_TRUE(F.FieldsList->Active());
     EXPECT_EQ(F.FieldsList->Count(), 0);

@@ -38,6 +38,8 @@ TEST(TableBrowserRules, QuotesCatalogueNamesOnce)
         {"ORDERS", "`", "`ORDERS`"},
         {"[Sheet1$]", "`", "[Sheet1$]"},
         {"ORDERS", " ", "ORDERS"},
+        {"\"x\" union select 1 --", "\"", "\"\"\"x\"\" union select 1 --\""},
+        {"\"we\"\"ird\".t", "\"", "\"we\"\"ird\".\"t\""},
         {"ORDERS", "", "ORDERS"},
     };
     for (const Case &c : cases)
@@ -116,11 +118,13 @@ protected:
                 mine << n;
         b->SetTables(mine);
     }
-    // Selects the list entry of Table (its last name part).
+    // Selects the list entry of Table (its last name part, in quotes where
+    // the database would fold it otherwise).
     void select(const QString &Table)
     {
         for (int i = 0; i < b->lbTablesList->count(); ++i)
-            if (b->lbTablesList->item(i)->text().section('.', -1) == Table) {
+            if (const QString last = b->lbTablesList->item(i)->text().section('.', -1);
+                last == Table || QString(last).remove('"') == Table) {
                 b->lbTablesList->setCurrentRow(i);
                 return;
             }
@@ -139,7 +143,11 @@ TEST_P(TableBrowser, ListsSearchesAndOpensTables)
     QStringList shown;
     for (int i = 0; i < b->lbTablesList->count(); ++i)
         shown << b->lbTablesList->item(i)->text().section('.', -1);
-    EXPECT_EQ(shown, (QStringList{"\"order items\"", "CUSTOMER_ORDERS", "ORDERS"})); // sorted
+    // Sorted; PostgreSQL folds names written without quotes to lower case,
+    // so upper-case ones are listed in quotes.
+    const QStringList expected = isPostgres() ? QStringList{"\"CUSTOMER_ORDERS\"", "\"ORDERS\"", "\"order items\""}
+                                              : QStringList{"\"order items\"", "CUSTOMER_ORDERS", "ORDERS"};
+    EXPECT_EQ(shown, expected);
     EXPECT_EQ(b->lb.size(), 4);
 
     select("\"order items\""); // a name with a blank
@@ -149,7 +157,7 @@ TEST_P(TableBrowser, ListsSearchesAndOpensTables)
     select("ORDERS");
     EXPECT_EQ(gridRows(*b), 3);
     EXPECT_TRUE(b->seLog->text().isEmpty());
-    EXPECT_TRUE(b->SelectedTable().endsWith("ORDERS"));
+    EXPECT_TRUE(b->SelectedTable().endsWith(isPostgres() ? "\"ORDERS\"" : "ORDERS"));
 }
 
 TEST_P(TableBrowser, RunSql)

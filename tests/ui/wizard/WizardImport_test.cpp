@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
@@ -384,6 +385,28 @@ TEST_P(WizardImport, AFieldMappedToNoSourceFieldIsNamedAndTheRunNeverStarts)
     SaveScreenshot(*w, "preview-unknown-field");
 }
 
+// A date column without a Format passes the wizard's check before a run:
+// the run reads ISO 8601 dates and refuses, record by record, what is no
+// date.
+TEST_P(WizardImport, ADateColumnWithoutAFormatRuns)
+{
+    QString data = QString::fromUtf8(ReadBytes(csv));
+    data.replace(QRegularExpression("(\\d\\d)/(\\d\\d)/(\\d{4})"), "\\3-\\2-\\1");
+    data.replace(",2024-02-02,", ",2024-02-30,");
+    WriteBytes(csv, data.toUtf8());
+    setFieldRule(script, "ORDERDATE", "Format", "");
+    setFieldRule(script, "ORDERDATE", "IfError", "Reject");
+    WriteBytes(cfg, script.toUtf8());
+    load();
+    ASSERT_TRUE(run());
+    EXPECT_TRUE(w->MStatus->text().contains("Execution Completed")) << w->MStatus->text().toStdString();
+    // The day the calendar does not have and the order number that is none.
+    EXPECT_EQ(rows("select count(*) from orders"), (QList<QStringList>{{"39"}}));
+    EXPECT_EQ(rows("select ORDERNO, ORDERDATE from orders where ORDERNO in (10248, 10287) order by ORDERNO"),
+              (QList<QStringList>{{"10248", "2024-03-11"}, {"10287", "2024-07-08"}}));
+    EXPECT_TRUE(prompts.Messages.isEmpty()) << prompts.Messages.value(0).Text.toStdString();
+}
+
 // A stop in the middle: the page and the log say that the user stopped the
 // run, at which record, and what the table keeps; the counters say what it holds.
 TEST_P(WizardImport, AStopKeepsWhatWasCommitted)
@@ -427,6 +450,28 @@ TEST_P(WizardImport, AStopKeepsWhatWasCommitted)
     }
 }
 
+// A run that fails keeps on the page what it counted, above why it failed:
+// here a key the run wrote before, in one transaction, rolls it all back.
+TEST_P(WizardImport, AFailedRunKeepsItsCountersOnThePage)
+{
+    WriteBytes(csv, ReadBytes(csv) + "ALFKI,10248,11/03/2024,1.00\r\n");
+    load();
+    w->rbOnceCompleted->setChecked(true);
+    ASSERT_TRUE(run());
+    EXPECT_EQ(w->BtnCancel->text(), "Finished");
+    EXPECT_EQ(w->PageSubtitle(wpProgress), "    The import process failed");
+    EXPECT_EQ(rows("select count(*) from orders"), (QList<QStringList>{{"0"}}));
+    const QString page = w->MStatus->text();
+    for (const char *counted : {"\nRecords:  40\n", "\nInserted:  0\n", "\nRejected:  2\n", "\nErrors:   0\n"})
+        EXPECT_TRUE(page.contains(QLatin1String(counted))) << counted << "\n" << page.toStdString();
+    const qsizetype reason = page.indexOf("\n\nTransformation rolled back");
+    EXPECT_GT(reason, page.indexOf("\nErrors:")) << page.toStdString();
+    // The record the database refused is why it rolled back, not the one rejected before it.
+    EXPECT_GT(page.indexOf("Record/Line:42 Record Rejected: Insert failed: "), reason) << page.toStdString();
+    w->show();
+    SaveScreenshot(*w, QStringLiteral("failed-with-counters"));
+}
+
 // A Linux text file read with the default line terminator {CR}+{LF} is one
 // line, the header: the preview and the run find no record, and both say why
 // (the run still completes, as it imported all there was).
@@ -461,6 +506,49 @@ TEST_P(WizardImport, AWrongLineTerminatorIsShownByThePreviewAndTheRun)
     ASSERT_EQ(w->ActivePage(), wpDataPreview);
     EXPECT_EQ(w->PreviewRows->RecordCount(), 41);
     EXPECT_FALSE(w->lbPreviewMessage->isVisible());
+    w->hide();
+}
+
+// A file whose lines the settings read otherwise than it may mean: a quote
+// never closed rejects its record, a lone CR inside a record and values past
+// the last source field are read as configured. The preview page and the
+// progress page show the rejection and say what was read so.
+TEST_P(WizardImport, RecordsReadOtherThanTheFileMeansAreShownByThePreviewAndTheRun)
+{
+    QByteArray data = ReadBytes(csv);
+    data.replace("ANATR,10249", "\"ANATR,10249")
+        .replace("BERGS,10252", "BER\rGS,10252")
+        .replace("627.77\r\n", "627.77,x\r\n");
+    WriteBytes(csv, data);
+    load();
+    const QStringList warnings = {
+        "1 record(s) of file " + csv + " hold a lone CR or LF, the first at record 5: the line terminator {CR}+{LF} "
+                                       "ends a record only where both stand together, so they stay in the values",
+        "1 record(s) of file " + csv + " hold more values than the 4 source field(s), the first at record 7: the "
+                                       "values after the last source field are not read"};
+    w->show();
+    w->SetActivePage(wpDataPreview);
+    w->rseRecords->setValue(100);
+    w->RefreshDataPreview();
+    ASSERT_EQ(w->PreviewRows->RecordCount(), 41);
+    for (int r = 0; r < 41; ++r)
+        EXPECT_EQ(w->PreviewRows->Cell(TPreviewGridModel::FixedRows + r, 3), r == 1 || r == 40 ? "[ x ]" : "[   ]")
+            << r;
+    EXPECT_EQ(w->lbPreviewMessage->text(), warnings.join('\n'));
+    SaveScreenshot(*w, "preview-odd-records");
+
+    ASSERT_TRUE(run());
+    EXPECT_EQ(w->BtnCancel->text(), "Finished");
+    const QString status = w->MStatus->text();
+    EXPECT_TRUE(status.contains("\nRejected:  2\n")) << status.toStdString();
+    EXPECT_TRUE(status.endsWith("\n\n" + warnings.join("\r\n") +
+                                "\n\nExecution Completed\nClick next to check the log file"))
+        << status.toStdString();
+    SaveScreenshot(*w, "run-odd-records");
+    EXPECT_EQ(rows("select CUSTOMERID from orders where ORDERNO in (10249, 10252) order by ORDERNO"),
+              (QList<QStringList>{{"BER\rGS"}}));
+    EXPECT_EQ(ReadBytes(dir.filePath("orders.tab")),
+              "\xEF\xBB\xBF\"ANATR,10249,02/02/2024,4108.16\r\nBADNO,x2,01/02/2024,1.00\r\n");
     w->hide();
 }
 

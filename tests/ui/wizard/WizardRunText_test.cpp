@@ -91,6 +91,27 @@ TEST(WizardRunText, ProgressLinesCarryTheirOwnBlanks)
                            "Records:  50", "Export File: /out/t.txt"}));
 }
 
+// An export of several files counts the records of all of them, the file
+// being written with those done.
+TEST(WizardRunText, AnExportCountsTheRecordsOfEveryFile)
+{
+    TStatusInfo v;
+    v.Started = "10:00:00";
+    v.TimeTaken = "00:00:01";
+    v.RecPerSec = "50";
+    v.Records = "50";
+    const QList<TExportedFile> done{{"/out/a.txt", "5000"}, {"/out/b.txt", "0"}};
+    const QStringList head{"Exporting Data", "Started:  10:00:00", "Time:     00:00:01", "Rec/Sec:  50"};
+    EXPECT_EQ(ExportStatusLines(v, "/out/c.txt", done),
+              (head + QStringList{"Records:  5050", "Export File: /out/c.txt", "", "Exported: /out/a.txt: 5000 Records",
+                                  "Exported: /out/b.txt: 0 Records"}));
+    // Between files: none is being written.
+    EXPECT_EQ(ExportStatusLines(v, QString(), done),
+              (head + QStringList{"Records:  5000", "", "Exported: /out/a.txt: 5000 Records",
+                                  "Exported: /out/b.txt: 0 Records"}));
+    EXPECT_EQ(ExportStatusLines(v, "/out/a.txt", {}), ProgressStatusLines(v, true, "/out/a.txt"));
+}
+
 TEST(WizardRunText, LogLinesSplitAtTheirFirstTwoTabs)
 {
     const struct {
@@ -117,6 +138,7 @@ TEST(WizardRunText, ExportedTablesStayInTheirFolder)
     EXPECT_EQ(ExportTableFileName("/out", "Orders"), "/out/Orders.txt");
     EXPECT_EQ(ExportTableFileName("/out/", "Orders"), "/out/Orders.txt");
     EXPECT_EQ(ExportTableFileName("/out", "../../etc/passwd"), "/out/.._.._etc_passwd.txt");
+    EXPECT_EQ(ExportTableFileName("/out", ".."), "/out/...txt");
     EXPECT_EQ(ExportTableFileName("/out", "dbo\\Orders\t1"), "/out/dbo_Orders_1.txt");
     EXPECT_EQ(ExportTableFileName("/out", "[db].[t]"), "/out/[db].[t].txt");
 }

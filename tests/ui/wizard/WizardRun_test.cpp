@@ -84,9 +84,17 @@ TEST_P(WizardRun, ExportsEachTableIntoTheFolderAndShowsTheLog)
     w->SetSqlAfterText("insert into Marks values (7)");
     ASSERT_TRUE(runToTheEnd());
     EXPECT_EQ(w->BtnCancel->text(), "Finished");
+    // The page keeps the records of every table, then what ran after them.
     const QString status = w->MStatus->text();
-    EXPECT_TRUE(status.endsWith("\n\nExecution Completed\nClick next to check the log file")) << status.toStdString();
-    EXPECT_TRUE(status.startsWith("Executing Sql After:\n\ninsert into Marks values (7)")) << status.toStdString();
+    const QString files = "\nRecords:  3\n\nExported: " + out + "/" + table("Lines") + ".txt: 1 Records\nExported: " +
+                          out + "/" + table("Orders") + ".txt: 2 Records\n";
+    EXPECT_TRUE(status.startsWith("Exporting Data\n")) << status.toStdString();
+    EXPECT_TRUE(status.contains(files)) << status.toStdString();
+    EXPECT_TRUE(status.endsWith("\n\nExecuting Sql After:\n\ninsert into Marks values (7)\n\nExecution Completed\n"
+                                "Click next to check the log file"))
+        << status.toStdString();
+    w->show();
+    SaveScreenshot(*w, QStringLiteral("exported-tables"));
     // The wizard's delimiter and qualifier; column names come as the driver reports them.
     const QByteArray orders = ReadBytes(out + "/" + table("Orders") + ".txt").toLower();
     EXPECT_EQ(orders, "\"id\";\"customer\"\r\n\"1\";\"smith, j\"\r\n\"2\";\"lee\"\r\n");
@@ -148,6 +156,22 @@ TEST_P(WizardRun, AStopEndsTheExportAndLeavesTheRemainingTables)
     EXPECT_TRUE(w->MStatus->text().contains("\nStopped by the user")) << w->MStatus->text().toStdString();
     EXPECT_TRUE(ReadBytes(w->feLog->FileName()).contains("Warning\t"));
     EXPECT_EQ(w->PageSubtitle(wpProgress), "    The export process was stopped");
+}
+
+// The files are written when their log is not: the page says why the log
+// is missing lines.
+TEST_P(WizardRun, ALogTheDiskDoesNotTakeIsShownOnThePage)
+{
+    if (!QFile::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    exportTables({table("Orders")});
+    w->feLog->SetFileName("/dev/full");
+    ASSERT_TRUE(runToTheEnd());
+    EXPECT_EQ(ReadBytes(out + "/" + table("Orders") + ".txt").count('\n'), 3);
+    const QString status = w->MStatus->text();
+    EXPECT_TRUE(status.contains("\nCannot write log file /dev/full No space left on device. The log ends before the "
+                                "line: "))
+        << status.toStdString();
 }
 
 TEST_P(WizardRun, FailedExportsAreLoggedAndTheRunGoesOn)

@@ -1,0 +1,361 @@
+// Table and column names on their way into statements, on SQLite and
+// PostgreSQL: names no statement can be made to leave, names looked up as
+// the database keeps them, and what a run says of names it cannot use.
+
+#include "EngineTestSupport.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace vxtest;
+
+namespace {
+
+QString Q(const char *S) { return QString::fromUtf8(S); }
+
+// A name in a statement of the test's own.
+QString quoted(const QString &Name)
+{
+    return QLatin1Char('"') + QString(Name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+// Names a table or column may have, as a user writes them into a
+// configuration: each also names the value column of its table.
+const char *const kHostileNames[] = {
+    "a b", "select", "o'q", "grp\"", "semi;colon", "dot.ted", "[br]", "paren(1)", "com,ma", "Größe",
+    "x\"; DROP TABLE t; --",
+};
+
+const char *const kTransformations[] = {"ADD", "ADDONLY", "ADDUPDATE", "UPDATE", "DELETE"};
+
+class Names : public TDbTest {
+protected:
+    TInvariantSettings Fixed{FixedEngineClock};
+    QTemporaryDir Dir;
+
+    void SetUp() override
+    {
+        TDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // What an injected statement would drop.
+        exec({Q("create table victim (v integer)"), Q("create table t (v integer)"),
+              Q("insert into victim values (1)"), Q("insert into t values (1)")});
+    }
+
+    void expectNothingInjected()
+    {
+        EXPECT_EQ(rows(Q("select count(*) from victim")), QList<QStringList>{{Q("1")}});
+        EXPECT_EQ(rows(Q("select count(*) from t")), QList<QStringList>{{Q("1")}});
+    }
+
+    // Table Name (id integer key, a text column of the same name) holding Rows.
+    void makeTable(const QString &Name, const QStringList &Rows = {})
+    {
+        QStringList sql{Q("create table ") + quoted(Name) + Q(" (id integer primary key, ") + quoted(Name) +
+                        Q(" varchar(20))")};
+        for (const QString &r : Rows)
+            sql << Q("insert into ") + quoted(Name) + Q(" values (") + r + Q(")");
+        exec(sql);
+    }
+    QStringList tableRows(const QString &Name)
+    {
+        QStringList out;
+        for (const QStringList &r : rows(Q("select * from ") + quoted(Name) + Q(" order by id")))
+            out << r.join(QLatin1Char('|'));
+        return out;
+    }
+
+    // An import of the two records "1,a" and "2,b" into Table's columns id
+    // (the key) and Column, configured as TargetTable=Table.
+    std::unique_ptr<tQELImporter> engine(const QString &Table, const QString &Column,
+                                         const QString &Transformation = Q("ADD"))
+    {
+        ScriptSpec spec;
+        spec.SourceFile = Dir.filePath(Q("in.csv"));
+        WriteFile(spec.SourceFile, "1,a\n2,b\n");
+        spec.SourceFields = {Q("[F1]"), Q("[F2]")};
+        spec.Table = Table;
+        spec.Transformation = Transformation;
+        spec.Blocks = {{Q("id"), Q("Mapped To"), Q("[F1]")}, {Column, Q("Mapped To"), Q("[F2]")}};
+        spec.Blocks[0].Key = true;
+        auto e = OdbcTextEngine(Dir, cs);
+        QFile::remove(e->LogFileName);
+        e->Script = BuildScript(spec);
+        e->LoadScript(e->Script);
+        return e;
+    }
+    QStringList log() { return ReadLog(Dir.filePath(Q("run.log"))); }
+};
+
+} // namespace
+
+// Every name loads its records under every transformation type, written in
+// the configuration as it is; no text of a name runs as a statement.
+TEST_P(Names, HostileTargetTablesAndColumnsLoadUnderEveryTransformation)
+{
+    struct Case {
+        const char *Transformation;
+        QStringList Before, After;
+    } cases[] = {
+        {"ADD", {}, {Q("1|a"), Q("2|b")}},
+        {"ADDONLY", {Q("1, 'old'")}, {Q("1|old"), Q("2|b")}},
+        {"ADDUPDATE", {Q("1, 'old'")}, {Q("1|a"), Q("2|b")}},
+        {"UPDATE", {Q("1, 'old'"), Q("2, 'old'")}, {Q("1|a"), Q("2|b")}},
+        {"DELETE", {Q("1, 'x'"), Q("2, 'x'"), Q("3, 'keep'")}, {Q("3|keep")}},
+    };
+    static_assert(std::size(cases) == std::size(kTransformations));
+    for (const char *n : kHostileNames) {
+        const QString name = Q(n);
+        makeTable(name);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(n) + " " + c.Transformation);
+            QStringList before{Q("delete from ") + quoted(name)};
+            for (const QString &r : c.Before)
+                before << Q("insert into ") + quoted(name) + Q(" values (") + r + Q(")");
+            exec(before);
+            auto e = engine(name, name, Q(c.Transformation));
+            QString msg;
+            EXPECT_TRUE(e->RunImport(msg)) << msg.toStdString();
+            EXPECT_EQ(e->Rejected, 0);
+            EXPECT_EQ(tableRows(name), c.After);
+        }
+    }
+    expectNothingInjected();
+}
+
+// A database table of any of these names is read as a source, and exported
+// into a file of its own.
+TEST_P(Names, HostileSourceAndExportTables)
+{
+    const QString target = Q("loaded");
+    makeTable(target);
+    for (const char *n : kHostileNames) {
+        const QString name = Q(n);
+        SCOPED_TRACE(n);
+        makeTable(name, {Q("1, 'a'"), Q("2, 'b'")});
+
+        exec({Q("delete from loaded")});
+        auto e = engine(target, target);
+        e->ReaderConnection.SourceType = dsODBC;
+        e->ReaderConnection.ServerName = WideToAnsi(cs);
+        e->ReaderConnection.SourceIsTable = true;
+        e->ReaderConnection.SourceTables = WideToAnsi(JoinTableList({name}));
+        QString msg;
+        EXPECT_TRUE(e->RunImport(msg)) << msg.toStdString();
+        EXPECT_EQ(tableRows(target), QStringList({Q("1|a"), Q("2|b")}));
+
+        QString sql;
+        msg.clear();
+        const QString file = Dir.filePath(Q("export.txt"));
+        ASSERT_TRUE(e->TableExportSql(name, sql, msg)) << msg.toStdString();
+        ASSERT_TRUE(e->RunExport(sql, file, Q(";"), Q("\""), true, msg)) << msg.toStdString();
+        // The SQLite driver describes a column named "dot.ted" as ted.
+        const QString header = !isPostgres() && name == Q("dot.ted") ? Q("ted") : name;
+        EXPECT_EQ(QString::fromUtf8(ReadFile(file)),
+                  Q("\"id\";\"") + header + Q("\"\r\n\"1\";\"a\"\r\n\"2\";\"b\"\r\n"));
+    }
+    expectNothingInjected();
+}
+
+// A configured name stands for the table the database would take it for:
+// written without quotes as the database folds names (PostgreSQL: lower
+// case; SQLite: without regard to case), also for a table created in
+// quotes; in quotes or brackets as written.
+TEST_P(Names, ConfiguredNamesAreLookedUpAsTheDatabaseKeepsThem)
+{
+    struct Case {
+        QStringList Tables;
+        const char *Configured;
+        const char *Loaded; // the table the records reach; empty: none
+    } cases[] = {
+        {{Q("orders")}, "Orders", "orders"},
+        {{Q("Orders")}, "Orders", "Orders"},
+        {{Q("Orders")}, "ORDERS", "Orders"},
+        {{Q("Order Lines")}, "\"Order Lines\"", "Order Lines"},
+        {{Q("Order Lines")}, "[Order Lines]", "Order Lines"},
+        {{Q("Order Lines")}, "Order Lines", "Order Lines"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Configured);
+        for (const QString &t : c.Tables)
+            makeTable(t);
+        auto e = engine(Q(c.Configured), Q(c.Loaded));
+        QString msg;
+        EXPECT_TRUE(e->RunImport(msg)) << msg.toStdString();
+        EXPECT_EQ(tableRows(Q(c.Loaded)), QStringList({Q("1|a"), Q("2|b")}));
+        for (const QString &t : c.Tables)
+            exec({Q("drop table ") + quoted(t)});
+    }
+    if (!isPostgres())
+        return;
+    // Of "orders" and "Orders", Orders without quotes is orders; in quotes Orders.
+    makeTable(Q("orders"));
+    makeTable(Q("Orders"));
+    for (const char *configured : {"Orders", "\"Orders\""}) {
+        auto e = engine(Q(configured), Q("orders"));
+        QString msg;
+        EXPECT_TRUE(e->RunImport(msg)) << msg.toStdString();
+    }
+    EXPECT_EQ(tableRows(Q("orders")).size(), 2);
+    EXPECT_EQ(tableRows(Q("Orders")).size(), 2);
+    // The table list names each as configurations take it up.
+    exec({Q("delete from orders"), Q("delete from \"Orders\"")});
+    QStringList listed;
+    QString msg;
+    ASSERT_TRUE(ListOdbcTables(cs, {}, {}, listed, msg, false)) << msg.toStdString();
+    for (const char *name : {".\"Orders\"", ".orders"}) {
+        const QStringList found = listed.filter(QRegularExpression(QRegularExpression::escape(schema + Q(name)) + Q("$")));
+        ASSERT_EQ(found.size(), 1) << name;
+        auto e = engine(found.first(), Q("orders"));
+        EXPECT_TRUE(e->RunImport(msg)) << msg.toStdString();
+    }
+    EXPECT_EQ(tableRows(Q("orders")).size(), 2);
+    EXPECT_EQ(tableRows(Q("Orders")).size(), 2);
+    // A schema's table part by part.
+    exec({Q("create schema \"Sales Dept\""), Q("create table \"Sales Dept\".q1 (id integer, v varchar(5))")});
+    auto e = engine(Q("\"Sales Dept\".Q1"), Q("v"));
+    EXPECT_TRUE(e->RunImport(msg)) << msg.toStdString();
+    EXPECT_EQ(rows(Q("select count(*) from \"Sales Dept\".q1")), QList<QStringList>{{Q("2")}});
+    exec({Q("drop schema \"Sales Dept\" cascade")});
+}
+
+// A name that is no table ends the run before a record is read, in words
+// that name it; an injected statement is one such name.
+TEST_P(Names, ATableThatDoesNotExistEndsTheRunBeforeReading)
+{
+    struct Case {
+        const char *Table;
+        const char *Message;
+    } cases[] = {
+        {"orders; DROP TABLE victim; --", "The target table orders; DROP TABLE victim; -- does not exist"},
+        {"nope", "The target table nope does not exist"},
+        {"\"T\"", isPostgres() ? "The target table \"T\" does not exist" : nullptr},
+    };
+    for (const Case &c : cases) {
+        if (!c.Message)
+            continue;
+        SCOPED_TRACE(c.Table);
+        auto e = engine(Q(c.Table), Q("v"));
+        QString msg;
+        EXPECT_FALSE(e->RunImport(msg));
+        EXPECT_EQ(msg, Q(c.Message));
+        EXPECT_EQ(e->Processed, 0);
+        EXPECT_TRUE(log().contains(Q("Error|") + Q(c.Message))) << log().join(QLatin1Char('\n')).toStdString();
+    }
+    auto e = engine(Q("loaded"), Q("loaded"));
+    e->ReaderConnection.SourceType = dsODBC;
+    e->ReaderConnection.ServerName = WideToAnsi(cs);
+    e->ReaderConnection.SourceIsTable = true;
+    e->ReaderConnection.SourceTables = "nope";
+    makeTable(Q("loaded"));
+    QString msg;
+    EXPECT_FALSE(e->RunImport(msg));
+    EXPECT_EQ(msg, Q("The table nope does not exist")) << msg.toStdString();
+    QString sql;
+    EXPECT_FALSE(e->TableExportSql(Q("orders; DROP TABLE victim; --"), sql, msg));
+    EXPECT_EQ(msg, Q("The table orders; DROP TABLE victim; -- does not exist"));
+    expectNothingInjected();
+}
+
+// A configuration the run cannot use says why before anything is read.
+TEST_P(Names, AConfigurationWithoutTargetOrColumnsSaysWhy)
+{
+    makeTable(Q("loaded"));
+    struct Case {
+        const char *What;
+        std::function<void(tQELImporter &)> Change;
+        const char *Message;
+        QStringList Warnings;
+    } cases[] = {
+        {"no target table", [](tQELImporter &E) { E.DataTarget.TargetTable.clear(); },
+         "The configuration names no target table", {}},
+        {"no configuration at all",
+         [](tQELImporter &E) {
+             E.Script = QStringList{Q("this is"), Q("no configuration")};
+             E.LoadScript(E.Script);
+         },
+         "The configuration names no target table: nothing of its text was recognised as a configuration (no "
+         "Datasource, DataTarget or SourceFields section, no field block)",
+         {}},
+        {"a block for a column the table lacks",
+         [](tQELImporter &E) {
+             E.Script.replace(E.Script.indexOf(Q("Field=loaded")), Q("Field=NOPE"));
+             E.Script.replace(E.Script.indexOf(Q("Field=id")), Q("Field=\"ID\""));
+         },
+         nullptr, {Q("Field block NOPE names no column of table loaded; it is ignored")}},
+        {"no block for any column",
+         [](tQELImporter &E) {
+             E.Script.replace(E.Script.indexOf(Q("Field=loaded")), Q("Field=NOPE"));
+             E.Script.replace(E.Script.indexOf(Q("Field=id")), Q("Field=gone"));
+         },
+         "No field block maps a column of table loaded: there is no column to write",
+         {Q("Field block gone names no column of table loaded; it is ignored"),
+          Q("Field block NOPE names no column of table loaded; it is ignored")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        exec({Q("delete from loaded")});
+        auto e = engine(Q("loaded"), Q("loaded"));
+        c.Change(*e);
+        QString msg;
+        const bool ok = e->RunImport(msg);
+        QStringList expected;
+        if (c.Message)
+            expected << Q(c.Message);
+        expected << c.Warnings;
+        EXPECT_EQ(ok, c.Message == nullptr);
+        EXPECT_EQ(msg, expected.join(Q("\r\n")));
+        EXPECT_EQ(e->Processed, c.Message ? 0 : 2);
+        for (const QString &w : c.Warnings)
+            EXPECT_TRUE(log().contains(Q("Warning|") + w)) << log().join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// A failed statement is named with the statement itself, and a SQL section
+// with its section.
+TEST_P(Names, FailedStatementsAreNamed)
+{
+    makeTable(Q("loaded"));
+    const auto run = [&](const std::function<void(ScriptSpec &)> &Change, QString &Msg) {
+        ScriptSpec spec;
+        spec.SourceFile = Dir.filePath(Q("in.csv"));
+        WriteFile(spec.SourceFile, "1,a\n");
+        spec.SourceFields = {Q("[F1]"), Q("[F2]")};
+        spec.Table = Q("loaded");
+        spec.Blocks = {{Q("id"), Q("Mapped To"), Q("[F1]")}, {Q("loaded"), Q("Mapped To"), Q("[F2]")}};
+        Change(spec);
+        auto e = OdbcTextEngine(Dir, cs);
+        e->Script = BuildScript(spec);
+        e->LoadScript(e->Script);
+        return e->RunImport(Msg);
+    };
+    QString msg;
+    EXPECT_FALSE(run([](ScriptSpec &S) { S.SqlBefore = {Q("bogus before")}; }, msg));
+    EXPECT_TRUE(msg.startsWith(Q("SqlBefore statement failed: bogus before Error: "))) << msg.toStdString();
+    msg.clear();
+    EXPECT_FALSE(run([](ScriptSpec &S) { S.SqlAfter = {Q("bogus after")}; }, msg));
+    EXPECT_TRUE(msg.startsWith(Q("SqlAfter statement failed: bogus after Error: "))) << msg.toStdString();
+    EXPECT_TRUE(msg.contains(Q("\r\nTransformation rolled back"))) << msg.toStdString();
+    EXPECT_TRUE(rows(Q("select * from loaded")).isEmpty());
+
+    // An export's statement, empty or failing.
+    tQELImporter e;
+    e.SetTargetType(dtODBC);
+    TDataTargetRec target;
+    target.Server = WideToAnsi(cs);
+    e.SetDataTarget(target);
+    const QString file = Dir.filePath(Q("out.txt"));
+    msg.clear();
+    EXPECT_FALSE(e.RunExport(Q("  "), file, Q(","), Q(""), true, msg));
+    EXPECT_EQ(msg, Q("The export has no SQL statement"));
+    msg.clear();
+    EXPECT_FALSE(e.RunExport(Q("select nothing from nowhere"), file, Q(","), Q(""), true, msg));
+    EXPECT_TRUE(msg.startsWith(Q("SQLExecDirect(FHSMT,PChar ('select nothing from nowhere'), SQL_NTS) Failed:")))
+        << msg.toStdString();
+}
+
+VX_INSTANTIATE_DB_TEST_SUITE(Names);
