@@ -675,17 +675,6 @@ TMappingCheck TImpEdFrm::MappingCheck(bool ShowErrors) const
     return c;
 }
 
-namespace {
-// Warnings, each followed by CR LF.
-QString warningLines(const QStringList &Warnings)
-{
-    QString text;
-    for (const QString &w : Warnings)
-        text += w + QLatin1String("\r\n");
-    return text;
-}
-} // namespace
-
 bool TImpEdFrm::CheckScript(bool ShowErrors)
 {
     // A target without a table has no fields to list, nor to check.
@@ -705,7 +694,7 @@ bool TImpEdFrm::CheckScript(bool ShowErrors)
         return false;
     }
     if (!c.Errors.isEmpty() && ShowErrors) {
-        ShowError(this, c.Warnings + c.Errors + warningLines(FScriptWarnings)); // what was skipped may be the cause
+        ShowError(this, c.Warnings + c.Errors + LinesText(FScriptWarnings)); // what was skipped may be the cause
         return false;
     }
     return true;
@@ -721,7 +710,7 @@ void TImpEdFrm::tbCheckScriptClick()
     if (warnings.isEmpty())
         ShowMessage(this, QStringLiteral("No errors have been found"));
     else
-        MessageDlg(this, warningLines(warnings) + QStringLiteral("No errors have been found"), mtWarning);
+        MessageDlg(this, LinesText(warnings) + QStringLiteral("No errors have been found"), mtWarning);
 }
 
 void TImpEdFrm::LoadEngineScript(tQELImporter &E)

@@ -13,6 +13,14 @@ QStringList TextLines(const QString &Text)
     return lines;
 }
 
+QString LinesText(const QStringList &Lines)
+{
+    QString s;
+    for (const QString &l : Lines)
+        s += l + QStringLiteral("\r\n");
+    return s;
+}
+
 bool IsSqlSeparatorLine(const QString &Line, const QString &Separator)
 {
     return AsciiUpper(TrimCtl(Line)) == AsciiUpper(TrimCtl(Separator));

@@ -19,6 +19,8 @@
 // end does not start another line ("a\n" is one line, "" none). CR LF, CR
 // and LF all end a line.
 QStringList TextLines(const QString &Text);
+// The text of lines: every line followed by CR LF.
+QString LinesText(const QStringList &Lines);
 
 // Whether Line is a separator line for Separator.
 bool IsSqlSeparatorLine(const QString &Line, const QString &Separator);

@@ -45,15 +45,6 @@ QString DecodeConfigText(const QByteArray &Bytes)
     DecodeAnsiText(Bytes, text);
     return text;
 }
-
-// The text a string list gives: every line followed by CR LF.
-QString LinesText(const QStringList &Lines)
-{
-    QString s;
-    for (const QString &l : Lines)
-        s += l + QStringLiteral("\r\n");
-    return s;
-}
 } // namespace
 
 // ---------------------------------------------------------------- source
