@@ -74,17 +74,17 @@ protected:
     std::unique_ptr<tQELImporter> engine(const QString &Table, const QString &Column,
                                          const QString &Transformation = Q("ADD"))
     {
-        ScriptSpec spec;
-        spec.SourceFile = Dir.filePath(Q("in.csv"));
-        WriteFile(spec.SourceFile, "1,a\n2,b\n");
-        spec.SourceFields = {Q("[F1]"), Q("[F2]")};
-        spec.Table = Table;
-        spec.Transformation = Transformation;
-        spec.Blocks = {{Q("id"), Q("Mapped To"), Q("[F1]")}, {Column, Q("Mapped To"), Q("[F2]")}};
-        spec.Blocks[0].Key = true;
+        ScriptSpec script;
+        script.SourceFile = Dir.filePath(Q("in.csv"));
+        WriteFile(script.SourceFile, "1,a\n2,b\n");
+        script.SourceFields = {Q("[F1]"), Q("[F2]")};
+        script.Table = Table;
+        script.Transformation = Transformation;
+        script.Blocks = {{Q("id"), Q("Mapped To"), Q("[F1]")}, {Column, Q("Mapped To"), Q("[F2]")}};
+        script.Blocks[0].Key = true;
         auto e = OdbcTextEngine(Dir, cs);
         QFile::remove(e->LogFileName);
-        e->Script = BuildScript(spec);
+        e->Script = BuildScript(script);
         e->LoadScript(e->Script);
         return e;
     }
@@ -321,15 +321,15 @@ TEST_P(Names, FailedStatementsAreNamed)
 {
     makeTable(Q("loaded"));
     const auto run = [&](const std::function<void(ScriptSpec &)> &Change, QString &Msg) {
-        ScriptSpec spec;
-        spec.SourceFile = Dir.filePath(Q("in.csv"));
-        WriteFile(spec.SourceFile, "1,a\n");
-        spec.SourceFields = {Q("[F1]"), Q("[F2]")};
-        spec.Table = Q("loaded");
-        spec.Blocks = {{Q("id"), Q("Mapped To"), Q("[F1]")}, {Q("loaded"), Q("Mapped To"), Q("[F2]")}};
-        Change(spec);
+        ScriptSpec script;
+        script.SourceFile = Dir.filePath(Q("in.csv"));
+        WriteFile(script.SourceFile, "1,a\n");
+        script.SourceFields = {Q("[F1]"), Q("[F2]")};
+        script.Table = Q("loaded");
+        script.Blocks = {{Q("id"), Q("Mapped To"), Q("[F1]")}, {Q("loaded"), Q("Mapped To"), Q("[F2]")}};
+        Change(script);
         auto e = OdbcTextEngine(Dir, cs);
-        e->Script = BuildScript(spec);
+        e->Script = BuildScript(script);
         e->LoadScript(e->Script);
         return e->RunImport(Msg);
     };
