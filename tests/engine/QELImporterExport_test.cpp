@@ -452,6 +452,26 @@ protected:
         ASSERT_TRUE(ExecSql(Conn, Sql, msg)) << msg.toStdString();
     }
     QString Path(const QString &Name) const { return Dir.path() + QLatin1Char('/') + Name; }
+    // Imports an exported file (CR LF lines) as Layout describes it; the
+    // number of records inserted, or -1 when the run failed.
+    int64_t ImportBack(const ScriptSpec &Layout)
+    {
+        tQELImporter in;
+        in.SetLogFileName(Path(QStringLiteral("import.log")));
+        in.LoggingEnabled = true;
+        in.SetTargetType(dtODBC);
+        TDataTargetRec t;
+        t.Server = WideToAnsi(Conn);
+        in.SetDataTarget(t);
+        in.Script = BuildScript(Layout);
+        in.Script.replace(in.Script.indexOf(QStringLiteral("LineTerminator={LF}")),
+                          QStringLiteral("LineTerminator={CR}+{LF}"));
+        in.LoadScript(in.Script);
+        QString msg;
+        const bool ok = in.RunImport(msg);
+        EXPECT_TRUE(ok) << msg.toStdString();
+        return ok ? in.Inserted : -1;
+    }
 };
 
 
@@ -721,18 +741,7 @@ TEST_P(ExportFromDatabase, ExportedValuesImportAsTheyWere)
         layout.SourceFields << d.Name.toUpper();
         layout.Blocks.push_back({d.Name, QStringLiteral("Mapped To"), d.Name.toUpper()});
     }
-    tQELImporter in;
-    in.SetLogFileName(Path(QStringLiteral("import.log")));
-    in.LoggingEnabled = true;
-    in.SetTargetType(dtODBC);
-    TDataTargetRec t;
-    t.Server = WideToAnsi(Conn);
-    in.SetDataTarget(t);
-    in.Script = BuildScript(layout);
-    in.Script.replace(in.Script.indexOf(QStringLiteral("LineTerminator={LF}")), QStringLiteral("LineTerminator={CR}+{LF}"));
-    in.LoadScript(in.Script);
-    ASSERT_TRUE(in.RunImport(msg)) << msg.toStdString();
-    EXPECT_EQ(in.Inserted, 2) << ReadLog(Path(QStringLiteral("import.log"))).join('\n').toStdString();
+    ASSERT_EQ(ImportBack(layout), 2) << ReadLog(Path(QStringLiteral("import.log"))).join('\n').toStdString();
     EXPECT_EQ(QueryRows(Conn, "select * from " + copy + " order by ID"),
               QueryRows(Conn, "select * from " + original + " order by ID"));
 }
@@ -774,18 +783,7 @@ TEST_P(ExportFromDatabase, NumbersStayWithinTheRangeAndTextsWhole)
         layout.SourceFields << QLatin1String(c);
         layout.Blocks.push_back({QLatin1String(c), QStringLiteral("Mapped To"), QLatin1String(c)});
     }
-    tQELImporter in;
-    in.SetLogFileName(Path(QStringLiteral("import.log")));
-    in.LoggingEnabled = true;
-    in.SetTargetType(dtODBC);
-    TDataTargetRec t;
-    t.Server = WideToAnsi(Conn);
-    in.SetDataTarget(t);
-    in.Script = BuildScript(layout);
-    in.Script.replace(in.Script.indexOf(QStringLiteral("LineTerminator={LF}")), QStringLiteral("LineTerminator={CR}+{LF}"));
-    in.LoadScript(in.Script);
-    ASSERT_TRUE(in.RunImport(msg)) << msg.toStdString();
-    EXPECT_EQ(in.Inserted, 3) << ReadLog(Path(QStringLiteral("import.log"))).join('\n').toStdString();
+    ASSERT_EQ(ImportBack(layout), 3) << ReadLog(Path(QStringLiteral("import.log"))).join('\n').toStdString();
     EXPECT_EQ(QueryRows(Conn, "select ID, T, M, I, N from " + copy + " order by ID"),
               QueryRows(Conn, "select ID, T, M, I, N from " + original + " order by ID"));
     const QString f = isPostgres() ? QStringLiteral("F::text") : QStringLiteral("quote(F)");
