@@ -79,23 +79,31 @@ bool ExecSql(const QString &ConnectionString, const QStringList &Statements, QSt
 // Rows of a query as texts (the layer's value texts); fails the test on error.
 QList<QStringList> QueryRows(const QString &ConnectionString, const QString &Sql);
 
-// Tests parameterised by "sqlite" or "postgres": each test gets a database
-// of its own, a fresh SQLite file or a new schema on the PostgreSQL test
-// server (dropped afterwards), reached by the connection string cs. The
-// PostgreSQL runs skip when no server was started. A subclass's SetUp calls
-// this one first and stops when it skipped or failed.
+// Connection string of the MariaDB test server, on the database Database
+// (default: the server's test database); empty when the test script did not
+// start one.
+QString MariaDbConnectionString(const QString &Database = {});
+
+// Tests parameterised by "sqlite", "postgres" or "mariadb": each test gets a
+// database of its own, a fresh SQLite file, a new schema on the PostgreSQL
+// test server or a new database on the MariaDB one (dropped afterwards),
+// reached by the connection string cs. The server runs skip when no server
+// was started. A subclass's SetUp calls this one first and stops when it
+// skipped or failed.
 class TDbTest : public testing::TestWithParam<const char *> {
 protected:
     void SetUp() override;
     void TearDown() override;
     bool isPostgres() const;
+    bool isMariaDb() const;
+    bool isSqlite() const;
     void exec(const QStringList &Statements);
     QList<QStringList> rows(const QString &Sql) { return QueryRows(cs, Sql); }
 
     std::unique_ptr<TSqliteDb> db;
     QString schema, cs;
 };
-// Names the two instances of a TDbTest suite "SQLite" and "PostgreSQL".
+// Names the instances of a TDbTest suite "SQLite", "PostgreSQL" and "MariaDB".
 std::string DbParamName(const testing::TestParamInfo<const char *> &Info);
 
 // PostgreSQL statements that create, in the current schema, the Oracle
@@ -159,12 +167,18 @@ private:
 };
 } // namespace vxtest
 
-// Runs a TDbTest suite on SQLite and on PostgreSQL.
+// Runs a TDbTest suite on SQLite, PostgreSQL and MariaDB.
 #define VX_INSTANTIATE_DB_TEST_SUITE(Suite)                                                              \
-    INSTANTIATE_TEST_SUITE_P(Db, Suite, testing::Values("sqlite", "postgres"), vxtest::DbParamName)
+    INSTANTIATE_TEST_SUITE_P(Db, Suite, testing::Values("sqlite", "postgres", "mariadb"), vxtest::DbParamName)
 
 // Skips the test, saying why, when no PostgreSQL server was started.
 #define VX_REQUIRE_POSTGRES(var, ...)                                                                    \
     const QString var = vxtest::PostgresConnectionString(__VA_ARGS__);                                   \
     if (var.isEmpty())                                                                                   \
     GTEST_SKIP() << "PostgreSQL test server not started (VX_PG_ODBC unset; scripts/test starts it)"
+
+// Skips the test, saying why, when no MariaDB server was started.
+#define VX_REQUIRE_MARIADB(var, ...)                                                                     \
+    const QString var = vxtest::MariaDbConnectionString(__VA_ARGS__);                                    \
+    if (var.isEmpty())                                                                                   \
+    GTEST_SKIP() << "MariaDB test server not started (VX_MARIADB_ODBC unset; scripts/test starts it)"
