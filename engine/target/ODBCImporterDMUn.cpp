@@ -21,6 +21,8 @@ bool TODBCImporterDM::SetValue(TQELFieldDef &F)
     TOdbcParamSlot &slot = Slot(row, p);
     if (!slot.Take(F))
         return false;
+    if (KeepsValuesForMessages())
+        KeepValueForMessages(row, F.Name, F.Value);
     FPendingChars += F.Value.size();
     FRowStarted = true;
     TOdbcStmt &stmt = FMultiRow ? FBatchStmt : FInsertStmt;
@@ -69,10 +71,9 @@ void TODBCImporterDM::StartBatches()
         rows = std::min(rows, limits.Parameters / FRowParams);
     if (rows < 2)
         return;
-    if (!BatchesProtected()) {
-        Log(kInformation, QStringLiteral("Records are written one at a time: inside the run's transaction a failed "
-                                         "batch could take the transaction with it, and this database has no "
-                                         "savepoint to return to"));
+    QString why;
+    if (!BatchesAllowed(why)) {
+        Log(kInformation, why);
         return;
     }
     QString msg;
@@ -115,34 +116,55 @@ TInsertOutcome TODBCImporterDM::QueueInsert()
     return ioQueued;
 }
 
-bool TODBCImporterDM::ExecuteBatch(int Rows, QString &Diagnostics, bool &Refused)
+TOdbcStmt *TODBCImporterDM::PartStatement(int From, int Rows, QString &Msg)
 {
-    Refused = false;
-    TOdbcStmt *stmt = &FBatchStmt;
-    if (Rows < FBatchRows) {
+    TOdbcStmt *stmt = nullptr;
+    if (From == 0 && Rows == FBatchRows)
+        return &FBatchStmt; // its values are bound as they are taken
+    if ((Rows & (Rows - 1)) == 0) {
+        // Parts of a refused batch are halved: each size is prepared once.
+        auto [it, added] = FPartStmts.try_emplace(Rows);
+        if (!it->second.Allocated() && !PrepareBatch(it->second, Rows, Msg)) {
+            FPartStmts.erase(it);
+            return nullptr;
+        }
+        stmt = &it->second;
+    } else {
         if (FTailRows != Rows) {
             FTailRows = 0;
-            if (!PrepareBatch(FTailStmt, Rows, Diagnostics)) {
-                NoteLostConnection(SQL_NULL_HANDLE, 0, Diagnostics);
-                return false;
-            }
+            if (!PrepareBatch(FTailStmt, Rows, Msg))
+                return nullptr;
             FTailRows = Rows;
         }
-        for (int r = 0; r < Rows; ++r)
-            if (!BindRow(r, FTailStmt, r)) {
-                Diagnostics = OdbcErrorText(FTailStmt);
-                return false;
-            }
         stmt = &FTailStmt;
     }
-    if (ExecuteQuietly(*stmt, "Insert", Diagnostics)) {
+    for (int r = 0; r < Rows; ++r)
+        if (!BindRow(From + r, *stmt, r)) {
+            Msg = OdbcErrorText(*stmt);
+            return nullptr;
+        }
+    return stmt;
+}
+
+TImporterDM::TWriteOutcome TODBCImporterDM::ExecutePart(int From, int Rows, QString &Diagnostics, bool &Refused)
+{
+    Refused = false;
+    TOdbcStmt *stmt = PartStatement(From, Rows, Diagnostics);
+    if (!stmt) {
+        NoteLostConnection(SQL_NULL_HANDLE, 0, Diagnostics);
+        return woFailed;
+    }
+    FMessageRow = From;
+    const TWriteOutcome outcome = ExecuteWrite(*stmt, "Insert", Rows, Diagnostics);
+    if (outcome == woWritten) {
         FMultiRowWorked = true;
-        return true;
+        return outcome;
     }
     // Only a form that never worked can be one the driver does not take; a
     // failure after that passes (a lock, a timeout) or lies in the data.
-    Refused = !FMultiRowWorked && LostConnection().isEmpty() && OdbcStatementRefused(FDbc, *stmt);
-    return false;
+    Refused = outcome == woFailed && !FMultiRowWorked && LostConnection().isEmpty() &&
+              OdbcStatementRefused(FDbc, *stmt);
+    return outcome;
 }
 
 bool TODBCImporterDM::BindRow(int Row, TOdbcStmt &Stmt, int AsRow)
@@ -153,14 +175,82 @@ bool TODBCImporterDM::BindRow(int Row, TOdbcStmt &Stmt, int AsRow)
     return true;
 }
 
-bool TODBCImporterDM::WriteRow(int Row)
+bool TODBCImporterDM::WriteOne(int Row, bool Protect)
 {
     if (!BindRow(Row, FInsertStmt, 0)) {
         RecordFailed(QStringLiteral("Insert failed: ") + OdbcErrorText(FInsertStmt));
         FWriteFailed = true;
         return false;
     }
-    return InsertRecord();
+    // Inside the run's transaction a record of a refused batch is a
+    // savepoint of its own, so that a failure that leaves the transaction
+    // aborted (PostgreSQL's driver with Protocol=7.4-0) costs it alone.
+    const TUnit unit = Protect && InRunTransaction() ? OpenUnit("vx_part") : uNone;
+    if (unit != uSavepoint)
+        return ExecuteChange(FInsertStmt, "Insert", 1, Row);
+    FMessageRow = Row;
+    QString why;
+    const TWriteOutcome outcome = ExecuteWrite(FInsertStmt, "Insert", 1, why);
+    if (outcome == woWritten) {
+        KeepUnit(unit, "vx_part", 1, why); // a lost transaction fails the run, and is said
+        return true;
+    }
+    RecordFailed(WriteFailText("Insert", outcome, why));
+    UndoUnit(unit, "vx_part", 1, why);
+    if (outcome != woSkipped)
+        FWriteFailed = true;
+    return false;
+}
+
+bool TODBCImporterDM::TryPart(int From, int Rows)
+{
+    const TUnit unit = OpenUnit("vx_part");
+    if (unit == uNone || unit == uStatement)
+        return false; // not to be taken back alone: record by record
+    QString why;
+    bool refused = false;
+    if (ExecutePart(From, Rows, why, refused) == woWritten)
+        return KeepUnit(unit, "vx_part", Rows, why);
+    UndoUnit(unit, "vx_part", Rows, why);
+    return false;
+}
+
+void TODBCImporterDM::Report(bool Written)
+{
+    if (onRowWritten)
+        onRowWritten(Written);
+}
+
+void TODBCImporterDM::WriteApart(int From, int To, bool Refused)
+{
+    // Parts of the batch go as one statement each, halved until the records
+    // the database does not take stand alone; a part it takes is written
+    // at once. Refused: [From, To) as one statement was not taken, so it is
+    // not tried whole again.
+    while (From < To) {
+        if (!LostConnection().isEmpty()) {
+            for (; From < To; ++From)
+                Report(false);
+            return;
+        }
+        const int n = To - From;
+        int size = 1;
+        while (size * 2 < n || (!Refused && size * 2 == n))
+            size *= 2;
+        if (size == 1) {
+            Report(WriteOne(From, true));
+            ++From;
+            continue;
+        }
+        if (TryPart(From, size)) {
+            for (int i = 0; i < size; ++i)
+                Report(true);
+        } else {
+            WriteApart(From, From + size, true);
+            Refused = false; // what follows is not known to fail
+        }
+        From += size;
+    }
 }
 
 void TODBCImporterDM::FlushInserts()
@@ -180,31 +270,57 @@ void TODBCImporterDM::FlushInserts()
             W.MoveStartedRow(N);
         }
     } done{*this, n};
-    auto report = [this](bool Written) {
-        if (onRowWritten)
-            onRowWritten(Written);
+    // Record by record, each as it would fare alone; once the connection is
+    // gone the rest would fail alike: none is tried.
+    auto oneByOne = [this, n](bool Protect) {
+        for (int i = 0; i < n; ++i)
+            Report(LostConnection().isEmpty() && WriteOne(i, Protect));
     };
-    QString diagnostics;
+    if (n == 1) {
+        oneByOne(false);
+        return;
+    }
+    const TUnit unit = OpenUnit("vx_batch");
+    if (unit == uNone) {
+        // No savepoint could be set: a failed batch could take with it what
+        // the transaction holds. Its records go alone, as without batches.
+        QString why;
+        if (!BatchesAllowed(why)) {
+            FMultiRow = false;
+            Log(kInformation, why);
+        }
+        oneByOne(false);
+        return;
+    }
+    QString why;
     bool refused = false;
-    if (n > 1) {
-        MarkBatch();
-        if (ExecuteBatch(n, diagnostics, refused)) {
-            BatchWritten();
+    const TWriteOutcome outcome = ExecutePart(0, n, why, refused);
+    if (outcome == woWritten) {
+        if (KeepUnit(unit, "vx_batch", n, why)) {
             for (int i = 0; i < n; ++i)
-                report(true);
+                Report(true);
             return;
         }
-        BatchFailed(n, diagnostics);
+        // A refused commit took the batch back: written again in parts. A
+        // transaction that ended under the batch took it: written again,
+        // one by one, in the run's next (the run fails).
+        if (unit == uTransaction && LostConnection().isEmpty())
+            WriteApart(0, n, true);
+        else
+            oneByOne(false);
+        return;
     }
-    // Record by record: each failing one is refused with its own error. Once
-    // the connection is gone the rest would fail alike: none is tried.
-    for (int i = 0; i < n; ++i)
-        report(LostConnection().isEmpty() && WriteRow(i));
+    if (!LostConnection().isEmpty() || !UndoUnit(unit, "vx_batch", n, why)) {
+        oneByOne(false);
+        return;
+    }
     if (refused) {
+        oneByOne(unit == uSavepoint);
         FMultiRow = false;
         Log(kInformation,
-            QStringLiteral("The driver refused a multi-row insert; records are written one at a time:") +
-                diagnostics);
+            QStringLiteral("The driver refused a multi-row insert; records are written one at a time:") + why);
+    } else {
+        WriteApart(0, n, true);
     }
 }
 
@@ -212,6 +328,8 @@ void TODBCImporterDM::MoveStartedRow(int From)
 {
     if (!FRowStarted)
         return;
+    if (KeepsValuesForMessages())
+        MoveValuesForMessages(From, 0);
     for (int p = 0; p < FRowParams; ++p) {
         TOdbcParamSlot &slot = Slot(0, p);
         if (From != 0)

@@ -34,14 +34,24 @@ public:
 private:
     void StartBatches();
     bool PrepareBatch(TOdbcStmt &Stmt, int Rows, QString &Msg);
-    // Writes the first Rows records of the batch as one statement; false
-    // with the driver's words when it failed, Refused when the driver does
-    // not take the statement's form at all.
-    bool ExecuteBatch(int Rows, QString &Diagnostics, bool &Refused);
+    // The statement for records [From, From + Rows) of the batch, their
+    // values bound; null (with the driver's words) when it cannot be had.
+    TOdbcStmt *PartStatement(int From, int Rows, QString &Msg);
+    // Writes those records as one statement. Refused: the driver does not
+    // take the statement's form at all.
+    TWriteOutcome ExecutePart(int From, int Rows, QString &Diagnostics, bool &Refused);
     // Binds the slots of record Row as record AsRow of Stmt's parameters.
     bool BindRow(int Row, TOdbcStmt &Stmt, int AsRow);
-    // Writes one record of the batch through the one-record insert.
-    bool WriteRow(int Row);
+    // Writes one record of the batch through the one-record insert; Protect:
+    // inside a savepoint of its own, where the run is one transaction.
+    bool WriteOne(int Row, bool Protect);
+    // Writes Rows records from From as one statement the database can take
+    // back alone; true when it wrote them all, as sent.
+    bool TryPart(int From, int Rows);
+    // Finds, in parts, the records of [From, To) the database does not take.
+    void WriteApart(int From, int To, bool Refused);
+    // The outcome of the batch's next record, in order.
+    void Report(bool Written);
     // The record whose values were being taken when the batch was written
     // moves to the batch's first row.
     void MoveStartedRow(int From);

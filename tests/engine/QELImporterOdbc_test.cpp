@@ -553,7 +553,7 @@ TEST_P(EngineOdbc, BatchedRunsEndAsRecordByRecordRuns)
                                             : 0);
         return o;
     };
-    if (!isPostgres())
+    if (isSqlite())
         Conn += QStringLiteral("SyncPragma=off;"); // 600 commits need not each wait for the disk
     std::map<std::string, RunOutcome> reference; // committed record by record
     for (const Case &c : cases)
@@ -821,7 +821,7 @@ TEST_P(EngineOdbc, BatchedRecordsOfADatabaseSourceAreRejectedWithTheirValues)
 // log, and ends as a run of single records does.
 TEST_P(EngineOdbc, ADriverRefusingMultiRowInsertsGetsOneRecordAtATime)
 {
-    if (isPostgres())
+    if (!isSqlite())
         GTEST_SKIP() << "the refusing driver stands in for SQLite's";
     const RunOutcome alone = Outcome(kDuplicates, [](tQELImporter &e) { e.BatchSize = 1; });
     Conn.replace(QStringLiteral("{SQLite3}"), QStringLiteral("{SQLite3 Single Row}"));
@@ -845,26 +845,50 @@ TEST_P(EngineOdbc, ADriverRefusingMultiRowInsertsGetsOneRecordAtATime)
     }
 }
 
-// A database with no savepoint to return to after a failed batch: inside
-// the run's one transaction records are written one at a time, said once in
-// the log; committed as they go, they are written in batches.
+// Savepoints are found by trying them, whatever the database calls itself.
+// Where the database refuses them, records inside the run's one transaction
+// are written one at a time, said once in the log with its words; committed
+// as they go, they are written in batches. Either way the run ends as a run
+// of single records does.
 TEST_P(EngineOdbc, WithoutSavepointsTheTransactionTakesOneRecordAtATime)
 {
-    if (isPostgres())
+    if (!isSqlite())
         GTEST_SKIP() << "the database of no known kind stands in for SQLite";
     Conn.replace(QStringLiteral("{SQLite3}"), QStringLiteral("{SQLite3 Single Row}"));
     qputenv("VX_SHIM_DBMS", "Unheard-of DB");
-    for (bool commit : {false, true}) {
-        SCOPED_TRACE(commit);
-        const RunOutcome o = Outcome(kDuplicates, [&](tQELImporter &e) {
-            e.BatchSize = 3;
+    std::map<bool, RunOutcome> alone;
+    for (bool commit : {false, true})
+        alone[commit] = Outcome(kDuplicates, [&](tQELImporter &e) {
+            e.BatchSize = 1;
             e.CommitData = commit;
         });
-        EXPECT_EQ(BatchRows(), commit ? 3 : 0);
-        EXPECT_EQ(o.Log.filter(QStringLiteral("Information|Records are written one at a time")).size(),
-                  commit ? 0 : 1);
-        EXPECT_EQ(o.Rows.size(), commit ? 7 : 0);
-    }
+    for (const char *savepoints : {"take", "refuse"})
+        for (bool commit : {false, true}) {
+            SCOPED_TRACE(std::string(savepoints) + (commit ? " commit-per-statement" : " one transaction"));
+            qputenv("VX_SHIM_SAVEPOINTS", savepoints);
+            RunOutcome o = Outcome(kDuplicates, [&](tQELImporter &e) {
+                e.BatchSize = 3;
+                e.CommitData = commit;
+            });
+            const bool oneAtATime = !commit && savepoints == std::string("refuse");
+            EXPECT_EQ(BatchRows(), oneAtATime ? 0 : 3);
+            const QStringList said = o.Log.filter(QStringLiteral("Information|Records are written one at a time"));
+            ASSERT_EQ(said.size(), oneAtATime ? 1 : 0) << o.Log.join('\n').toStdString();
+            if (oneAtATime) {
+                EXPECT_TRUE(said.first().endsWith(QStringLiteral("refused a savepoint to return to: 42000 [shim] "
+                                                                 "savepoints are not supported")))
+                    << said.first().toStdString();
+                o.Log.removeOne(said.first());
+            }
+            const RunOutcome &a = alone[commit];
+            EXPECT_EQ(o.Log, a.Log);
+            EXPECT_EQ(o.Ok, a.Ok);
+            EXPECT_EQ(o.Inserted, a.Inserted);
+            EXPECT_EQ(o.Rejected, a.Rejected);
+            EXPECT_EQ(o.Rows, a.Rows);
+            EXPECT_EQ(o.RejectedFile, a.RejectedFile);
+        }
+    qunsetenv("VX_SHIM_SAVEPOINTS");
     qunsetenv("VX_SHIM_DBMS");
 }
 
@@ -873,7 +897,7 @@ TEST_P(EngineOdbc, WithoutSavepointsTheTransactionTakesOneRecordAtATime)
 // the run goes on in batches: it ends as a run of single records does.
 TEST_P(EngineOdbc, ABatchThatFailsForAMomentKeepsBatching)
 {
-    if (isPostgres())
+    if (!isSqlite())
         GTEST_SKIP() << "the driver that meets a lock stands in for SQLite's";
     Conn += QStringLiteral("SyncPragma=off;"); // a thousand commits need not each wait for the disk
     QByteArray lines;
@@ -886,13 +910,26 @@ TEST_P(EngineOdbc, ABatchThatFailsForAMomentKeepsBatching)
     });
     ASSERT_EQ(alone.Inserted, 1000);
     Conn.replace(QStringLiteral("{SQLite3}"), QStringLiteral("{SQLite3 Single Row}"));
+    const QString trace = Dir.filePath(QStringLiteral("sqlite.trace"));
+    Conn += QStringLiteral("Tracefile=") + trace + QLatin1Char(';');
     qputenv("VX_SHIM_REFUSE_AT", "busy");
     // The first batch of the run, and one after batches were written.
     for (const char *at : {"1", "3"}) {
         SCOPED_TRACE(at);
         qputenv("VX_SHIM_BUSY_AT", at);
+        QFile::remove(trace);
         const RunOutcome batched = Outcome(lines, [](tQELImporter &e) { e.CommitData = true; });
         EXPECT_EQ(BatchRows(), 200);
+        // The batch that met the lock went again in parts, the first of 128
+        // records; the others of 200 went whole.
+        int whole = 0, parts = 0;
+        for (const QByteArray &l : ReadFile(trace).split('\n'))
+            if (!l.startsWith("--") && l.contains("insert into ")) {
+                whole += l.count("),(") == 199 ? 1 : 0;
+                parts += l.count("),(") == 127 ? 1 : 0;
+            }
+        EXPECT_EQ(whole, 4);
+        EXPECT_EQ(parts, 1);
         EXPECT_EQ(batched.Log, alone.Log);
         EXPECT_EQ(batched.Ok, alone.Ok);
         EXPECT_EQ(batched.Inserted, alone.Inserted);
@@ -906,11 +943,11 @@ TEST_P(EngineOdbc, ABatchThatFailsForAMomentKeepsBatching)
 
 // The SQLite driver compiles an insert again at every execution unless told
 // otherwise: a run compiles each form of its insert (one record, a full
-// batch, the shorter last one) once, however many batches it writes, the
-// record-by-record writing of a refused batch included.
+// batch, the shorter last one, the halves a refused batch is written again
+// in) once, however many batches it writes.
 TEST_P(EngineOdbc, EachFormOfTheInsertIsCompiledOnce)
 {
-    if (isPostgres())
+    if (!isSqlite())
         GTEST_SKIP() << "the SQLite driver's trace counts the compilations";
     const QString trace = Dir.filePath(QStringLiteral("sqlite.trace"));
     Conn += QStringLiteral("Tracefile=") + trace + QLatin1Char(';');
@@ -922,18 +959,24 @@ TEST_P(EngineOdbc, EachFormOfTheInsertIsCompiledOnce)
     EXPECT_EQ(o.Inserted, 1050);
     EXPECT_EQ(o.Rejected, 1);
     ASSERT_EQ(BatchRows(), 200);
-    int compiled = 0, executed = 0;
+    int compiled = 0;
+    std::map<QByteArray, int> executed; // by form: how many rows it carries
     for (const QByteArray &l : ReadFile(trace).split('\n')) {
         const QByteArray t = l.trimmed().toLower();
         if (!t.contains("insert into "))
             continue;
         compiled += t.startsWith("-- sqlite3_prepare") ? 1 : 0;
-        executed += t.startsWith("--") ? 0 : 1;
+        if (!t.startsWith("--"))
+            ++executed[t];
     }
-    // Five full batches, then the shorter last one, refused for its
-    // duplicate and written again record by record.
-    EXPECT_EQ(compiled, 3);
-    EXPECT_EQ(executed, 5 + 1 + 51);
+    EXPECT_EQ(compiled, int(executed.size()));
+    // Five full batches, then the shorter last one (51 records), refused for
+    // its duplicate at its end and written again in halves: 32, 16 and 2
+    // records, then the last one alone.
+    std::map<int, int> byRows;
+    for (const auto &[form, times] : executed)
+        byRows[int(form.count("),(")) + 1] += times;
+    EXPECT_EQ(byRows, (std::map<int, int>{{200, 5}, {51, 1}, {32, 1}, {16, 1}, {2, 1}, {1, 1}}));
 }
 
 // Wide tables load at every batch size: a batch never asks the driver for
