@@ -363,6 +363,11 @@ bool TImporterDM::OpenConnection(QString &Msg)
 {
     QString source, user, password;
     ConnectionChoice(source, user, password);
+    // An update that finds its row counts as updated also when its values
+    // were those the row held.
+    const TTransformationType T = Connection.TransformationType;
+    if (T == ttUPDATE || T == ttADDUPDATE)
+        return Guarded(Msg, [&] { return OdbcConnectCountingFoundRows(FEnv, FDbc, source, user, password, Msg); });
     return Guarded(Msg, [&] { return OdbcConnect(FEnv, FDbc, source, user, password, Msg); });
 }
 

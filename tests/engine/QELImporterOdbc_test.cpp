@@ -344,8 +344,8 @@ TEST_P(EngineOdbc, SampleOrdersAreAddedWithEveryValue)
     ASSERT_EQ(rows.size(), 40);
     EXPECT_EQ(rows[0], QStringLiteral("ALFKI|10248|11/03/2024|1980.17"));
     // The layer shows dates in the locale's short format; SQLite keeps no trailing zero.
-    EXPECT_EQ(rows[3], !isPostgres() ? QStringLiteral("AROUT|10251|17/04/2024|197.1")
-                                              : QStringLiteral("AROUT|10251|17/04/2024|197.10"));
+    EXPECT_EQ(rows[3], isSqlite() ? QStringLiteral("AROUT|10251|17/04/2024|197.1")
+                                  : QStringLiteral("AROUT|10251|17/04/2024|197.10"));
     EXPECT_EQ(E->Inserted, 40);
     expectCountersAddUp(*E);
 }
@@ -576,11 +576,11 @@ TEST_P(EngineOdbc, BatchedRunsEndAsRecordByRecordRuns)
             }
         }
     // The cases do what they are about.
-    // 99999999999 is too big for PostgreSQL's integer; SQLite's holds 64 bits.
-    EXPECT_EQ(reference["duplicates"].Inserted, isPostgres() ? 7 : 8);
+    // 99999999999 is too big for PostgreSQL's and MariaDB's integer; SQLite's holds 64 bits.
+    EXPECT_EQ(reference["duplicates"].Inserted, isSqlite() ? 8 : 7);
     EXPECT_EQ(reference["duplicates"].RejectedFile,
               "\xEF\xBB\xBF" "D,2,01/01/2024,4\r\nE,5,31/02/2024,5\r\nH,7,01/01/2024,8\r\n" +
-                  QByteArray(isPostgres() ? "K,99999999999,01/01/2024,11\r\n" : ""));
+                  QByteArray(isSqlite() ? "" : "K,99999999999,01/01/2024,11\r\n"));
     EXPECT_EQ(reference["stop"].Inserted, 600);
     EXPECT_EQ(reference["abort"].Inserted, 2);
     EXPECT_EQ(reference["abort"].Processed, 4);
@@ -605,6 +605,7 @@ TEST_P(EngineOdbc, ABatchFailingOnceInsideTheTransactionLeavesTheCountersTrue)
         const char *Raise; // SQLite: how the trigger fails
         bool Kept;
     };
+    // No failure of MariaDB's ends the transaction, short of a deadlock.
     const Case cases[] = {
         {"statement", {}, "ABORT", true},
         {"transaction", isPostgres() ? QStringLiteral("Protocol=7.4-1;") : QString(), "ROLLBACK", false},
@@ -612,7 +613,16 @@ TEST_P(EngineOdbc, ABatchFailingOnceInsideTheTransactionLeavesTheCountersTrue)
     const QString base = Conn;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
-        if (isPostgres()) {
+        if (isMariaDb() && !c.Kept)
+            continue;
+        if (isMariaDb()) {
+            // A variable of the session keeps its count through a roll-back.
+            exec({QStringLiteral("drop trigger if exists ") + trigger,
+                  QStringLiteral("create trigger ") + trigger + QStringLiteral(" before insert on ") + Table +
+                      QStringLiteral(" for each row begin if new.ORDERNO = 8 then set @vx_fails = coalesce(@vx_fails, "
+                                     "0) + 1; if @vx_fails = 1 then signal sqlstate '45000' set message_text = "
+                                     "'fails once'; end if; end if; end")});
+        } else if (isPostgres()) {
             // A sequence keeps its count through a roll-back: the first
             // insert of record 8 fails, the next one passes.
             exec({QStringLiteral("drop sequence if exists ") + trigger,
@@ -662,6 +672,8 @@ TEST_P(EngineOdbc, ABatchFailingOnceInsideTheTransactionLeavesTheCountersTrue)
 // records after it do not stay behind the run's roll-back.
 TEST_P(EngineOdbc, ARecordEndingTheTransactionLeavesNothingBehind)
 {
+    if (isMariaDb())
+        GTEST_SKIP() << "no failure of MariaDB's ends the transaction, short of a deadlock";
     const QString trigger = UniqueName(QStringLiteral("e9_end"));
     if (isPostgres()) {
         exec({QStringLiteral("create function ") + trigger +
@@ -1040,7 +1052,8 @@ TEST_P(EngineOdbc, WideTablesLoadWholeAtEveryBatchSize)
 TEST_P(EngineOdbc, LongTextsGoThroughBatchesWhole)
 {
     const QString table = UniqueName(QStringLiteral("e9_long"));
-    exec({QStringLiteral("create table ") + table + " (ID integer, NOTE text)"});
+    const QString text = isMariaDb() ? "longtext" : "text"; // MariaDB's text holds 65,535 bytes
+    exec({QStringLiteral("create table ") + table + " (ID integer, NOTE " + text + ")"});
     Spec.Table = table;
     Spec.SourceFields = {"ID", "NOTE"};
     Spec.Blocks = {{"ID", QStringLiteral("Mapped To"), "ID"}, {"NOTE", QStringLiteral("Mapped To"), "NOTE"}};
@@ -1066,7 +1079,8 @@ TEST_P(EngineOdbc, LongTextsGoThroughBatchesWhole)
 TEST_P(EngineOdbc, LongValuesArriveAndAreRejectedWhole)
 {
     const QString table = UniqueName(QStringLiteral("e9_longkey"));
-    exec({QStringLiteral("create table ") + table + " (ID integer primary key, NOTE text)"});
+    const QString type = isMariaDb() ? "longtext" : "text"; // MariaDB's text holds 65,535 bytes
+    exec({QStringLiteral("create table ") + table + " (ID integer primary key, NOTE " + type + ")"});
     Spec.Table = table;
     Spec.SourceFields = {"ID", "NOTE"};
     Spec.Blocks = {{"ID", QStringLiteral("Mapped To"), "ID"}, {"NOTE", QStringLiteral("Mapped To"), "NOTE"}};
@@ -1093,7 +1107,8 @@ TEST_P(EngineOdbc, LongValuesArriveAndAreRejectedWhole)
                                   QStringLiteral("3|%1|%2").arg(characters).arg(text.left(3)),
                                   QStringLiteral("4|%1|%2").arg(characters + 1).arg(text.left(3))};
     // Lengths in characters, and each text compared whole with what was read.
-    EXPECT_EQ(joinedRows(Conn, QStringLiteral("select ID, length(NOTE), substr(NOTE, 1, 3) from ") + table +
+    const QString length = isMariaDb() ? "char_length" : "length"; // MariaDB's length() counts bytes
+    EXPECT_EQ(joinedRows(Conn, QStringLiteral("select ID, ") + length + "(NOTE), substr(NOTE, 1, 3) from " + table +
                                    " order by ID"),
               expected);
     for (const Note &n : {notes[1], notes[2], notes[4]})

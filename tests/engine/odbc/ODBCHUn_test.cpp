@@ -6,6 +6,8 @@
 #include "OdbcTestSupport.h"
 #include "qeltools.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 using namespace vxtest;
@@ -54,8 +56,10 @@ TEST(OdbcConnect, ByDataSourceOrConnectionString)
         {db.ConnectionString(), {}, true, ""},
         // the driver keyword in any case makes a connection string
         {QStringLiteral("driver={SQLite3};database=%1;").arg(db.Path()), {}, true, ""},
-        // with a user name the text is taken for a data source name
-        {db.ConnectionString(), QStringLiteral("sa"), false, "SQLConnect Failed: HY090 "},
+        // a user name given beside a connection string goes with it
+        {db.ConnectionString(), QStringLiteral("sa"), true, ""},
+        // a data source named by keyword is a connection string too
+        {QStringLiteral("DSN=") + SqliteDsn(), QStringLiteral("sa"), true, ""},
         {QStringLiteral("NoSuchDsn"), {}, false, "SQLConnect Failed: IM002 "},
         {QStringLiteral("DRIVER={No Such Driver};"), {}, false, "SQLDriverConnect Failed: 01000 "},
     };
@@ -79,6 +83,45 @@ TEST(OdbcConnect, ByDataSourceOrConnectionString)
         OdbcDisconnect(env, dbc); // a second release does nothing
         EXPECT_EQ(OpenOdbcEnvironments(), 0);
     }
+}
+
+// A server's connection string with the user name and password beside it,
+// as typed into boxes of their own, connects on every driver; where the
+// string names its own, they stand.
+TEST(OdbcConnect, ServerConnectionStringWithUserAndPasswordBesideIt)
+{
+    const struct {
+        const char *Name;
+        QString Cs, User, Password;
+    } servers[] = {
+        {"PostgreSQL", PostgresConnectionString(), qEnvironmentVariable("VX_PG_USER"),
+         qEnvironmentVariable("VX_PG_PASSWORD")},
+        {"MariaDB", MariaDbConnectionString(), qEnvironmentVariable("VX_MARIADB_USER"),
+         qEnvironmentVariable("VX_MARIADB_PASSWORD")},
+    };
+    int tried = 0;
+    for (const auto &s : servers) {
+        if (s.Cs.isEmpty())
+            continue;
+        ++tried;
+        SCOPED_TRACE(s.Name);
+        QString bare = s.Cs;
+        bare.remove(QRegularExpression(QStringLiteral("(UID|PWD)=[^;]*;"), QRegularExpression::CaseInsensitiveOption));
+        ASSERT_NE(bare, s.Cs);
+        TOdbcEnv env;
+        TOdbcDbc dbc;
+        QString msg;
+        EXPECT_TRUE(OdbcConnect(env, dbc, bare, s.User, s.Password, msg)) << msg.toStdString();
+        EXPECT_TRUE(ExecOdbcDirect(dbc, QStringLiteral("select 1"), msg)) << msg.toStdString();
+        OdbcDisconnect(env, dbc);
+        EXPECT_FALSE(OdbcConnect(env, dbc, bare, s.User, QStringLiteral("wrong"), msg));
+        EXPECT_TRUE(msg.startsWith(QStringLiteral("SQLDriverConnect Failed: "))) << msg.toStdString();
+        EXPECT_TRUE(OdbcConnect(env, dbc, s.Cs, QStringLiteral("nobody"), QStringLiteral("wrong"), msg))
+            << msg.toStdString();
+        OdbcDisconnect(env, dbc);
+    }
+    if (tried == 0)
+        GTEST_SKIP() << "no database server started (scripts/test starts them)";
 }
 
 TEST(OdbcConnect, TransactionsCommitAndRollBack)
