@@ -277,7 +277,7 @@ void TODBCImporterDM::FlushInserts()
             Report(LostConnection().isEmpty() && WriteOne(i, Protect));
     };
     if (n == 1) {
-        oneByOne(false);
+        oneByOne(true);
         return;
     }
     const TUnit unit = OpenUnit("vx_batch");

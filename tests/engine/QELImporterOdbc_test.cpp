@@ -666,6 +666,97 @@ TEST_P(EngineOdbc, ABatchFailingOnceInsideTheTransactionLeavesTheCountersTrue)
     Conn = base;
 }
 
+// A refused record in each of 200 batches inside the run's transaction: each
+// batch is taken back to its savepoint, written again in parts, and its
+// savepoints released, so the last batch costs what the first did. On
+// PostgreSQL the backend holds at most 2 transaction-id locks at every
+// progress report; on SQLite no savepoint stands inside another and every
+// refused batch takes as many statements; exactly the bad records are
+// rejected.
+TEST_P(EngineOdbc, ARefusedBatchCostsTheSameAtTheEndAsAtTheStart)
+{
+    QByteArray lines;
+    QByteArray bad = "\xEF\xBB\xBF";
+    for (int i = 1; i <= 4000; ++i) {
+        // The last record of every 20 has the key of the one before it.
+        const QByteArray line = "C" + QByteArray::number(i) + "," + QByteArray::number(i % 20 ? i : i - 1) +
+                                ",01/01/2024,1.00\r\n";
+        lines += line;
+        if (i % 20 == 0)
+            bad += line;
+    }
+    const QString application = UniqueName(QStringLiteral("vx_locks"));
+    const QString trace = Dir.filePath(QStringLiteral("sqlite.trace"));
+    if (isPostgres())
+        Conn += QStringLiteral("pqopt={application_name=") + application + QStringLiteral("};");
+    if (isSqlite())
+        Conn += QStringLiteral("Tracefile=") + trace + QLatin1Char(';');
+    QList<int> locks;
+    const RunOutcome o = Outcome(lines, [&](tQELImporter &e) {
+        e.BatchSize = 20;
+        if (isPostgres())
+            e.onProgress = [&](TStatusInfo &, bool &) {
+                const QList<QStringList> r =
+                    rows(QStringLiteral("select count(*) from pg_locks l join pg_stat_activity a on a.pid = l.pid "
+                                        "where l.locktype = 'transactionid' and a.application_name = '") +
+                         application + QLatin1Char('\''));
+                locks << (r.isEmpty() ? -1 : r[0].value(0).toInt());
+            };
+    });
+    EXPECT_EQ(BatchRows(), 20);
+    EXPECT_FALSE(o.Ok); // refused records roll the run back
+    EXPECT_EQ(o.Processed, 4000);
+    EXPECT_EQ(o.Rejected, 200);
+    EXPECT_EQ(o.RejectedFile, bad);
+    EXPECT_TRUE(o.Rows.isEmpty());
+    if (isPostgres()) {
+        ASSERT_GE(locks.size(), 6); // every 600 records, and at the end
+        for (int n : locks)
+            EXPECT_TRUE(n >= 1 && n <= 2) << n;
+    }
+    if (isSqlite()) {
+        int depth = 0, deepest = 0, statements = -1; // -1: before the first batch
+        QList<int> perBatch;
+        for (const QByteArray &l : ReadFile(trace).split('\n')) {
+            if (l.startsWith("--") || !l.endsWith(';'))
+                continue;
+            if (l.startsWith("SAVEPOINT vx_batch")) {
+                if (statements > 0)
+                    perBatch << statements;
+                statements = 0;
+            }
+            if (statements >= 0)
+                ++statements;
+            if (l.startsWith("SAVEPOINT "))
+                deepest = std::max(deepest, ++depth);
+            else if (l.startsWith("RELEASE SAVEPOINT "))
+                --depth;
+        }
+        EXPECT_EQ(deepest, 1);
+        EXPECT_EQ(depth, 0);
+        ASSERT_EQ(perBatch.size(), 199);
+        EXPECT_EQ(perBatch.count(perBatch.first()), perBatch.size());
+    }
+}
+
+// A driver that leaves the transaction aborted after a failed statement
+// (PostgreSQL's with Protocol=7.4-0) costs each refused record alone: the
+// run's first batch is protected too, and a batch's records are written
+// again each in a savepoint of its own.
+TEST_P(EngineOdbc, AFailureThatLeavesTheTransactionAbortedCostsItsRecordAlone)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "a setting of PostgreSQL's driver";
+    const RunOutcome usual = Outcome(kDuplicates, [](tQELImporter &e) { e.BatchSize = 3; });
+    Conn += QStringLiteral("Protocol=7.4-0;");
+    const RunOutcome aborting = Outcome(kDuplicates, [](tQELImporter &e) { e.BatchSize = 3; });
+    EXPECT_EQ(usual.Rejected, 4);
+    EXPECT_EQ(aborting.Rejected, usual.Rejected);
+    EXPECT_EQ(aborting.RejectedFile, usual.RejectedFile);
+    EXPECT_EQ(aborting.Log, usual.Log);
+    EXPECT_EQ(aborting.Msg, usual.Msg);
+}
+
 // A record whose failure ends the whole transaction (SQLite's RAISE(ROLLBACK),
 // whose driver does not notice and would let every later statement commit
 // itself; PostgreSQL's driver with Protocol=7.4-1), written on its own: the
@@ -951,6 +1042,35 @@ TEST_P(EngineOdbc, ABatchThatFailsForAMomentKeepsBatching)
     }
     qunsetenv("VX_SHIM_REFUSE_AT");
     qunsetenv("VX_SHIM_BUSY_AT");
+}
+
+// A batch savepoint that could not be set for a moment leaves its batch
+// unprotected, not lost: its records go one at a time, a failure for a
+// moment of the third multi-row insert is no loss of the transaction, and
+// the run goes on in batches, ending as a run of single records does.
+TEST_P(EngineOdbc, ASavepointThatCouldNotBeSetCostsItsBatchNothing)
+{
+    if (!isSqlite())
+        GTEST_SKIP() << "the driver whose savepoint fails stands in for SQLite's";
+    QByteArray lines;
+    for (int i = 1; i <= 1000; ++i)
+        lines += "C" + QByteArray::number(i) + "," + QByteArray::number(i) + ",01/01/2024,1.00\r\n";
+    const RunOutcome alone = Outcome(lines, [](tQELImporter &e) { e.BatchSize = 1; });
+    ASSERT_TRUE(alone.Ok) << alone.Msg.toStdString();
+    Conn.replace(QStringLiteral("{SQLite3}"), QStringLiteral("{SQLite3 Single Row}"));
+    qputenv("VX_SHIM_SAVEPOINT_FAILS_AT", "3");
+    qputenv("VX_SHIM_REFUSE_AT", "busy");
+    qputenv("VX_SHIM_BUSY_AT", "3");
+    const RunOutcome batched = Outcome(lines, {});
+    qunsetenv("VX_SHIM_SAVEPOINT_FAILS_AT");
+    qunsetenv("VX_SHIM_REFUSE_AT");
+    qunsetenv("VX_SHIM_BUSY_AT");
+    EXPECT_EQ(BatchRows(), 200);
+    EXPECT_EQ(batched.Ok, alone.Ok) << batched.Msg.toStdString();
+    EXPECT_EQ(batched.Msg, alone.Msg);
+    EXPECT_EQ(batched.Log, alone.Log);
+    EXPECT_EQ(batched.Inserted, 1000);
+    EXPECT_EQ(batched.Rows, alone.Rows);
 }
 
 // The SQLite driver compiles an insert again at every execution unless told

@@ -97,7 +97,10 @@ void ConnectionMade() {}
 // executions) fails once
 // as the SQLite driver answers a lock: HY000, native error 5. On request it
 // reads no value piecewise either. With VX_SHIM_SAVEPOINTS=refuse it takes
-// no savepoint statement (42000), as a database without savepoints.
+// no savepoint statement (42000), as a database without savepoints; with
+// VX_SHIM_SAVEPOINT_FAILS_AT the batch savepoint ("SAVEPOINT vx_batch")
+// whose number it gives (from 1, counting the connection's) fails once, as
+// a statement may for a moment (HY000, native error 5).
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -114,6 +117,7 @@ struct Refusal {
 };
 std::map<SQLHSTMT, Refusal> Refused; // the answer a statement's last failure gives
 int MultiRowExecutions = 0;
+int BatchSavepoints = 0;
 
 const Refusal kSyntax{"42000", 1, "[shim] multi-row VALUES are not supported"};
 const Refusal kNoSavepoints{"42000", 1, "[shim] savepoints are not supported"};
@@ -136,6 +140,7 @@ void ConnectionMade()
 {
     std::lock_guard<std::mutex> guard(Lock);
     MultiRowExecutions = 0;
+    BatchSavepoints = 0;
 }
 
 extern "C" {
@@ -152,6 +157,12 @@ __attribute__((visibility("default"))) SQLRETURN SQLExecDirect(SQLHSTMT Stmt, SQ
             || startsWith("ROLLBACK TO"))) {
         std::lock_guard<std::mutex> guard(Lock);
         return Refuse(Stmt, kNoSavepoints);
+    }
+    const char *failsAt = std::getenv("VX_SHIM_SAVEPOINT_FAILS_AT");
+    if (failsAt && startsWith("SAVEPOINT vx_batch")) {
+        std::lock_guard<std::mutex> guard(Lock);
+        if (++BatchSavepoints == std::atoi(failsAt))
+            return Refuse(Stmt, kBusy);
     }
     return Target ? Next<Fn>("SQLExecDirect")(Stmt, Sql, Len) : SQL_ERROR;
 }
