@@ -476,9 +476,9 @@ TImporterDM::TWriteOutcome TImporterDM::ExecuteWrite(TOdbcStmt &Stmt, const char
                             break;
                         }
                 }
-            Diagnostics = (named.isEmpty() ? QStringLiteral(" the database changed a value as it wrote it:")
-                                           : QStringLiteral(" the database changed the value of ") + named +
-                                                 QStringLiteral(" as it wrote it:")) +
+            Diagnostics = (named.isEmpty() ? QStringLiteral(" the database changes a value instead of refusing it:")
+                                           : QStringLiteral(" the database changes the value of field ") + named +
+                                                 QStringLiteral(" instead of refusing it:")) +
                           QLatin1Char(' ') + warnings.join(QStringLiteral("; "));
             return woChanged;
         }
@@ -502,7 +502,6 @@ QString TImporterDM::WriteFailText(const char *What, TWriteOutcome Outcome, cons
         return what + QStringLiteral(" the database wrote no row for the record and gave no reason (a trigger or "
                                      "rule of the table may have skipped it)") +
                (Diagnostics.isEmpty() ? QString() : QStringLiteral(":") + Diagnostics);
-    case woChanged: return what + Diagnostics + QStringLiteral("; the record is refused");
     default: return what + Diagnostics;
     }
 }

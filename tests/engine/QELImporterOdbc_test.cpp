@@ -1240,6 +1240,262 @@ TEST_P(EngineOdbc, LongValuesArriveAndAreRejectedWhole)
     EXPECT_EQ(ReadFile(E->RejectedFileName), "\xEF\xBB\xBF" "2,y" + ascii + "\r\n");
 }
 
+// A row a trigger skips without a word (SQLite's RAISE(IGNORE), a
+// PostgreSQL BEFORE trigger returning NULL) is not written: its record is
+// rejected with that said, whether records go in batches or alone, and the
+// run, which the database did not refuse, keeps the others. The counters
+// equal the table, and the rejected-records file the records skipped.
+TEST_P(EngineOdbc, RowsATriggerSkipsAreRejectedNotCounted)
+{
+    if (isMariaDb())
+        GTEST_SKIP() << "a MariaDB trigger cannot skip a row";
+    const QString trigger = UniqueName(QStringLiteral("e9_skip"));
+    if (isPostgres())
+        exec({QStringLiteral("create function ") + trigger +
+                  QStringLiteral("() returns trigger as $$ begin if new.ORDERNO % 5 = 0 then return null; end if; "
+                                 "return new; end $$ language plpgsql"),
+              QStringLiteral("create trigger ") + trigger + QStringLiteral(" before insert on ") + Table +
+                  QStringLiteral(" for each row execute function ") + trigger + QStringLiteral("()")});
+    else
+        exec({QStringLiteral("create trigger ") + trigger + QStringLiteral(" before insert on ") + Table +
+              QStringLiteral(" when new.ORDERNO % 5 = 0 begin select raise(IGNORE); end")});
+    QByteArray lines, skipped = "\xEF\xBB\xBF";
+    for (int i = 1; i <= 23; ++i) {
+        const QByteArray line = "C" + QByteArray::number(i) + "," + QByteArray::number(i) + ",01/01/2024,1.00\r\n";
+        lines += line;
+        if (i % 5 == 0)
+            skipped += line;
+    }
+    for (bool commit : {false, true})
+        for (int batch : {0, 1, 7}) {
+            SCOPED_TRACE(std::string(commit ? "commit-per-statement" : "one transaction") + " batch " +
+                         std::to_string(batch));
+            const RunOutcome o = Outcome(lines, [&](tQELImporter &e) {
+                e.CommitData = commit;
+                e.BatchSize = batch;
+            });
+            EXPECT_TRUE(o.Ok) << o.Msg.toStdString();
+            EXPECT_EQ(o.Inserted, 19);
+            EXPECT_EQ(o.Rows.size(), o.Inserted);
+            EXPECT_EQ(o.Rejected, 4);
+            EXPECT_EQ(o.RejectedFile, skipped);
+            const QStringList said = o.Log.filter(QStringLiteral(
+                "Record Rejected: Insert failed: the database wrote no row for the record and gave no reason"));
+            EXPECT_EQ(said.size(), 4) << o.Log.join('\n').toStdString();
+        }
+}
+
+// MariaDB as its users meet it, each case asserting that the table holds
+// what Inserted says and the rejected-records file what Rejected says: a
+// value an ENUM or SET column refuses in strict mode (which the driver
+// answers as a warning with no row written); a session without a strict
+// mode, where the server would store what it can of a value (each such
+// record refused, naming the field and the value); UPDATE run twice with
+// the values the rows hold, through a connection string and through a data
+// source whose other options stay; a table without transactions, which keeps
+// what was written when the run fails; names with a backtick and a double
+// quote.
+TEST_P(EngineOdbc, MariaDbImportCases)
+{
+    if (!isMariaDb())
+        GTEST_SKIP() << "MariaDB's own cases";
+    struct Case {
+        const char *Name;
+        QStringList Columns; // "name type"; the first is the key
+        QString Table;       // as created (in double quotes) and configured
+        QString Engine;      // storage engine, when not the default
+        QByteArray Lines;    // tab-separated
+        bool Commit;
+        QString Setting;     // added to the connection string
+        int64_t Inserted, Rejected;
+        QStringList Said;    // in the rejection lines, in order
+        bool Ok = true;
+        QString Transformation = QStringLiteral("ADD");
+    };
+    QByteArray enums, sets;
+    for (int i = 1; i <= 1000; ++i)
+        enums += QByteArray::number(i) + (i == 500 ? "\tzz\n" : i % 2 ? "\ta\n" : "\tb\n");
+    for (int i = 1; i <= 10; ++i)
+        sets += QByteArray::number(i) + (i == 4 ? "\tx,q\n" : "\tx,y\n");
+    const QByteArray emoji = QByteArray("\xF0\x9F\x98\x80").repeated(100);
+    const QByteArray loose = "1\t1.50\t1\tshort\t2000\n"
+                             "2\t12345.67\t1\tshort\t2000\n"
+                             "3\t1.50\t-1\tshort\t2000\n"
+                             "4\t1.50\t1\t" + emoji + "\t2000\n"
+                             "5\t1.50\t1\tshort\t1800\n"
+                             "6\t2.50\t2\tfine\t2024\n";
+    const QStringList looseColumns = {"ID int", "D decimal(5,2)", "U int unsigned", "T tinytext", "Y year"};
+    const QString notStrict = QStringLiteral("InitStmt={SET SESSION sql_mode=''};");
+    const QString instead = QStringLiteral("Insert failed: the database changes the value of field ");
+    const QStringList changed = {instead + "D ('12345.67') instead of refusing it: Warning 1264 ",
+                                 instead + "U ('-1') instead of refusing it: Warning 1264 ",
+                                 instead + "T ('" + QString::fromUtf8(emoji).left(200),
+                                 instead + "Y ('1800') instead of refusing it: Warning 1264 "};
+    const QByteArray names = "1\ta\n2\tb\n2\tc\n3\td\n";
+    const Case cases[] = {
+        {"enum, commit as it goes", {"ID int", "E enum('a','b')"}, "e9_enum", {}, enums, true, {}, 999, 1,
+         {"Data truncated for column 'E' at row 1"}},
+        {"enum, one transaction", {"ID int", "E enum('a','b')"}, "e9_enum", {}, enums, false, {}, 0, 1,
+         {"Data truncated for column 'E' at row 1"}, false},
+        {"set", {"ID int", "S set('x','y')"}, "e9_set", {}, sets, true, {}, 9, 1,
+         {"Data truncated for column 'S' at row 1"}},
+        {"no strict mode, commit as it goes", looseColumns, "e9_loose", {}, loose, true, notStrict, 2, 4, changed},
+        {"no strict mode, one transaction", looseColumns, "e9_loose", {}, loose, false, notStrict, 0, 4, changed,
+         false},
+        {"no transactions", {"ID int", "N varchar(10)"}, "e9_myisam", QStringLiteral("MyISAM"), names, false, {}, 3,
+         1, {"Duplicate entry '2'"}, false},
+        {"names", {"`ID`\"`` int", "\"N\"\"`` varchar(10)"}, "e9`odd\"name", {}, names, true, {}, 3, 1,
+         {"Duplicate entry '2'"}},
+        // Nothing to take a changed value back with: the table keeps it, said.
+        {"no transactions, no strict mode", looseColumns, "e9_loose_myisam", QStringLiteral("MyISAM"), loose, true,
+         notStrict, 6, 0, {}},
+    };
+    for (const Case &c : cases)
+        for (int batch : {0, 1}) {
+            SCOPED_TRACE(std::string(c.Name) + (batch ? ", one at a time" : ", in batches"));
+            QStringList columns;
+            ScriptSpec spec;
+            spec.SourceFile = Dir.filePath(QStringLiteral("cases.txt"));
+            spec.Delimiter = QStringLiteral("TAB");
+            spec.Table = c.Table;
+            for (const QString &col : c.Columns) {
+                // A name in backticks, with "``" for one, or as written.
+                QString name = col.section(QLatin1Char(' '), 0, 0);
+                if (name.startsWith(QLatin1Char('`')))
+                    name = name.mid(1, name.size() - 2).replace(QStringLiteral("``"), QStringLiteral("`"));
+                const QString quoted = QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                                       QLatin1Char('"');
+                columns << quoted + col.mid(col.indexOf(QLatin1Char(' '))) +
+                               (columns.isEmpty() ? QStringLiteral(" primary key") : QString());
+                spec.SourceFields << QStringLiteral("F%1").arg(columns.size());
+                spec.Blocks.push_back({name, QStringLiteral("Mapped To"), spec.SourceFields.last()});
+            }
+            const QString table = QLatin1Char('"') + QString(c.Table).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                                  QLatin1Char('"');
+            exec({QStringLiteral("drop table if exists ") + table,
+                  QStringLiteral("create table ") + table + " (" + columns.join(", ") + ")" +
+                      (c.Engine.isEmpty() ? QString() : QStringLiteral(" engine=") + c.Engine)});
+            WriteFile(spec.SourceFile, c.Lines);
+            QFile::remove(Dir.filePath(QStringLiteral("run.log")));
+            E = OdbcTextEngine(Dir, Conn + c.Setting);
+            E->Script = BuildScript(spec);
+            E->LoadScript(E->Script);
+            E->CommitData = c.Commit;
+            E->BatchSize = batch;
+            QString msg;
+            const bool ok = E->RunImport(msg);
+            EXPECT_EQ(ok, c.Ok) << msg.toStdString();
+            const QStringList log = ReadLog(E->LogFileName);
+            const QList<QStringList> count = rows(QStringLiteral("select count(*) from ") + table);
+            EXPECT_EQ(count.value(0).value(0).toLongLong(), E->Inserted);
+            EXPECT_EQ(E->Inserted, c.Inserted) << log.join('\n').toStdString();
+            EXPECT_EQ(E->Rejected, c.Rejected);
+            const QStringList rejected = readLines(E->RejectedFileName);
+            EXPECT_EQ(rejected.size(), E->Rejected);
+            const QStringList refusals = log.filter(QStringLiteral("Record Rejected: "));
+            ASSERT_EQ(refusals.size(), c.Said.size()) << log.join('\n').toStdString();
+            for (qsizetype i = 0; i < refusals.size(); ++i)
+                EXPECT_TRUE(refusals[i].contains(c.Said[i])) << refusals[i].toStdString();
+            if (!c.Engine.isEmpty() && c.Commit) {
+                EXPECT_EQ(log.filter(QStringLiteral("the table keeps the record so, since it cannot take the write "
+                                                    "back")).size(),
+                          4)
+                    << log.join('\n').toStdString();
+            } else if (!c.Engine.isEmpty()) {
+                // The run failed, and the table keeps what was written: said so.
+                EXPECT_TRUE(msg.contains(QStringLiteral("could not be rolled back"))) << msg.toStdString();
+                EXPECT_TRUE(msg.contains(QStringLiteral("The table keeps the 3 records written."))) << msg.toStdString();
+                EXPECT_EQ(log.filter(QStringLiteral("Information|Records are written one at a time: the table")).size(),
+                          batch ? 0 : 1);
+            }
+        }
+}
+
+// An UPDATE is judged as an insert is: a value the server refuses with a
+// warning, or would change in a session without a strict mode, refuses its
+// record, and the row keeps its values; committed as they go, the others
+// stay.
+TEST_P(EngineOdbc, MariaDbUpdatesAreJudgedByWhatTheServerDid)
+{
+    if (!isMariaDb())
+        GTEST_SKIP() << "MariaDB's own cases";
+    const QString table = UniqueName(QStringLiteral("e9_upd"));
+    ScriptSpec spec;
+    spec.SourceFile = Dir.filePath(QStringLiteral("updates.txt"));
+    spec.Delimiter = QStringLiteral("TAB");
+    spec.Table = table;
+    spec.Transformation = QStringLiteral("UPDATE");
+    spec.SourceFields = {"ID", "E", "D"};
+    for (const QString &f : spec.SourceFields)
+        spec.Blocks.push_back({f, QStringLiteral("Mapped To"), f});
+    spec.Blocks[0].Key = true;
+    WriteFile(spec.SourceFile, "1\tb\t1.00\n2\tzz\t1.00\n3\ta\t12345.67\n4\tb\t2.00\n");
+    for (const char *mode : {"STRICT_TRANS_TABLES", ""}) {
+        SCOPED_TRACE(*mode ? "strict" : "not strict");
+        exec({QStringLiteral("drop table if exists ") + table,
+              QStringLiteral("create table ") + table + " (ID int primary key, E enum('a','b'), D decimal(5,2))",
+              QStringLiteral("insert into ") + table + " values (1, 'a', 0), (2, 'a', 0), (3, 'a', 0), (4, 'a', 0)"});
+        QFile::remove(Dir.filePath(QStringLiteral("run.log")));
+        E = OdbcTextEngine(Dir, Conn + QStringLiteral("InitStmt={SET SESSION sql_mode='%1'};").arg(QLatin1String(mode)));
+        E->Script = BuildScript(spec);
+        E->LoadScript(E->Script);
+        E->CommitData = true;
+        QString msg;
+        EXPECT_TRUE(E->RunImport(msg)) << msg.toStdString();
+        EXPECT_EQ(E->Updated, 2);
+        EXPECT_EQ(E->Failed, 2);
+        EXPECT_EQ(E->Rejected, 2);
+        EXPECT_EQ(readLines(E->RejectedFileName).size(), 2);
+        EXPECT_EQ(joinedRows(Conn, QStringLiteral("select ID, E, D from ") + table + " order by ID"),
+                  QStringList({"1|b|1.00", "2|a|0.00", "3|a|0.00", "4|b|2.00"}));
+    }
+}
+
+// UPDATE run twice with the values its rows already hold counts them
+// updated on MariaDB too, connected through a connection string with an
+// option of its own or through a data source with the user name and
+// password beside it.
+TEST_P(EngineOdbc, UpdatesCountTheRowsTheyFindOnMariaDb)
+{
+    if (!isMariaDb())
+        GTEST_SKIP() << "an option of MariaDB's driver";
+    QByteArray lines;
+    for (int i = 1; i <= 20; ++i)
+        lines += "C" + QByteArray::number(i) + "," + QByteArray::number(i) + ",01/01/2024,1.00\r\n";
+    QString msg;
+    ASSERT_TRUE(Import(lines, msg)) << msg.toStdString();
+    QTemporaryDir ini;
+    const QByteArray savedIni = qgetenv("ODBCINI");
+    WriteFile(ini.filePath(QStringLiteral("odbc.ini")),
+              "[VxMariaDb]\nDriver=MariaDB\nServer=" + qgetenv("VX_MARIADB_HOST") + "\nPort=" +
+                  qgetenv("VX_MARIADB_PORT") + "\nDatabase=" + schema.toUtf8() + "\nOption=16\n");
+    Spec.Transformation = QStringLiteral("UPDATE");
+    for (bool dsn : {false, true}) {
+        SCOPED_TRACE(dsn ? "data source" : "connection string");
+        for (int run = 1; run <= 2; ++run) {
+            if (dsn)
+                qputenv("ODBCINI", QFile::encodeName(ini.filePath(QStringLiteral("odbc.ini"))));
+            const bool ok = Import(lines, msg, [&](tQELImporter &e) {
+                if (!dsn) {
+                    TDataTargetRec t = e.DataTarget;
+                    t.Server = WideToAnsi(Conn + QStringLiteral("OPTION=16;"));
+                    e.SetDataTarget(t);
+                    return;
+                }
+                TDataTargetRec t = e.DataTarget;
+                t.Server = "VxMariaDb";
+                t.UserName = qgetenv("VX_MARIADB_USER");
+                t.Password = qgetenv("VX_MARIADB_PASSWORD");
+                e.SetDataTarget(t);
+            });
+            qputenv("ODBCINI", savedIni);
+            EXPECT_TRUE(ok) << msg.toStdString();
+            EXPECT_EQ(E->Updated, 20);
+            EXPECT_EQ(E->Unmatched, 0);
+        }
+    }
+}
+
 VX_INSTANTIATE_DB_TEST_SUITE(EngineOdbc);
 
 // A bulk copy cannot be rolled back: a stop keeps every row it sent, in
