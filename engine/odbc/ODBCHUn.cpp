@@ -372,6 +372,11 @@ bool OdbcStatementRefused(SQLHDBC Dbc, const TOdbcHandle &Failed)
     return refused || (generic && OdbcDbmsName(Dbc).startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive));
 }
 
+bool OdbcOnlyNotices(const TOdbcHandle &Handle)
+{
+    return !AnyDiagState(Handle, Handle.Type(), [](const QString &State, int) { return State != QLatin1String("00000"); });
+}
+
 QString OdbcErrorText(const TOdbcHandle &Handle)
 {
     QString t;

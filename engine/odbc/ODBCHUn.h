@@ -205,6 +205,9 @@ void OdbcDisconnect(TOdbcEnv &Env, TOdbcDbc &Dbc);
 // Appends " SQLSTATE message" for each diagnostic record of the handle.
 void GetOdbcErrorText(SQLHANDLE Handle, SQLSMALLINT HandleType, QString &Text);
 QString OdbcErrorText(const TOdbcHandle &Handle);
+// Every diagnostic record of the handle is a notice of the server's
+// (SQLSTATE 00000, as PostgreSQL's driver passes them on), no warning.
+bool OdbcOnlyNotices(const TOdbcHandle &Handle);
 // What a failure says of its cause. Failed: the handle the call failed on
 // (null: none left to ask).
 // The connection to the database is gone: a diagnostic record of class 08

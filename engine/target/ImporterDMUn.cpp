@@ -442,6 +442,8 @@ TImporterDM::TWriteOutcome TImporterDM::ExecuteWrite(TOdbcStmt &Stmt, const char
     }
     FWroteInTransaction |= FInTransaction;
     const QString info = rc == SQL_SUCCESS_WITH_INFO ? OdbcErrorText(Stmt) : QString();
+    // A server's notice (a trigger's message) is no word on the write.
+    const bool warned = !info.isEmpty() && !OdbcOnlyNotices(Stmt);
     SQLLEN count = -1;
     if (Rows >= 0 && FRowsStmt.Allocated())
         count = RowsByQuery();
@@ -452,9 +454,9 @@ TImporterDM::TWriteOutcome TImporterDM::ExecuteWrite(TOdbcStmt &Stmt, const char
     // ENUM or SET column does not take): the count tells.
     if (Rows >= 0 && count >= 0 && count < Rows) {
         Diagnostics = info;
-        return info.isEmpty() ? woSkipped : woFailed;
+        return warned ? woFailed : woSkipped;
     }
-    if (Rows < 0 && count == 0 && !info.isEmpty()) {
+    if (Rows < 0 && count == 0 && warned) {
         Diagnostics = info;
         return woFailed;
     }
@@ -485,7 +487,7 @@ TImporterDM::TWriteOutcome TImporterDM::ExecuteWrite(TOdbcStmt &Stmt, const char
     }
     if (!info.isEmpty()) {
         // A warning with no count: whether every row was written is unknown.
-        if (Rows > 1 && count < 0) {
+        if (Rows > 1 && count < 0 && warned) {
             Diagnostics = info;
             return woSkipped;
         }
@@ -895,14 +897,10 @@ bool TImporterDM::StartStatements(QString &Msg)
     bool ok = ExecuteSection(FSqlBefore, QStringLiteral("SqlBefore"), Msg);
     if (ok)
         LearnSession();
-    // Where every write commits, a batch, or a write whose values the
-    // database may change, is a transaction of its own, so that what the
-    // database did only in part can be taken back.
-    if (ok && Connection.CommitData && !FNonTransactional
-        && (FChangesValues || (FBatchInserts && Connection.TransformationType == ttADD))) {
-        QString ignored;
-        FCommitEachWrite = OdbcBeginTransaction(FDbc, ignored);
-    }
+    // Where every write commits, a write whose values the database may
+    // change is a transaction of its own, so that it can be taken back.
+    if (ok && Connection.CommitData && FChangesValues)
+        CommitWritesAlone();
     for (TStatementKind kind : StatementsFor(Connection.TransformationType)) {
         if (!ok)
             break;
@@ -1038,6 +1036,27 @@ bool TImporterDM::SetSavepoint(const char *Name)
 {
     QString err;
     return TrySavepoints() && ExecOwn(FSavepoint.Set.arg(QLatin1String(Name)), err);
+}
+
+bool TImporterDM::CommitWritesAlone()
+{
+    if (FInTransaction || FCommitEachWrite)
+        return true;
+    if (FNonTransactional)
+        return false;
+    QString ignored;
+    FCommitEachWrite = OdbcBeginTransaction(FDbc, ignored);
+    return FCommitEachWrite;
+}
+
+void TImporterDM::CommitEachStatement()
+{
+    if (!FCommitEachWrite || FChangesValues)
+        return;
+    QString ignored;
+    OdbcCommit(FDbc, ignored);
+    FCommitEachWrite = !SQL_SUCCEEDED(Odbc.SQLSetConnectAttrW(
+        FDbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER));
 }
 
 TImporterDM::TUnit TImporterDM::OpenUnit(const char *Name)

@@ -241,6 +241,12 @@ protected:
     // the transaction ended with the failure (said, and the run fails), or
     // the table cannot take a write back.
     bool UndoUnit(TUnit Unit, const char *Name, int Records, const QString &Diagnostics);
+    // Where every write commits: each batch (or write) from now on is a
+    // transaction of its own, committed once judged; false when the database
+    // takes no transaction. CommitEachStatement goes back to the statements
+    // committing themselves, where nothing needs more.
+    bool CommitWritesAlone();
+    void CommitEachStatement();
     // Whether writes of several records may go as one statement, and, when
     // not, why (said in the log once).
     bool BatchesAllowed(QString &Why) const;

@@ -60,9 +60,13 @@ void TODBCImporterDM::StartBatches()
     if (!FBatchInserts || Connection.TransformationType != ttADD)
         return;
     int rows = std::min(Connection.BatchSize, kMaxBatchSize);
-    if (rows <= 0)
-        rows = OdbcDbmsName(FDbc).startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) ? kDefaultServerBatchRows
-                                                                                                : kDefaultBatchRows;
+    if (rows <= 0) {
+        const QString dbms = OdbcDbmsName(FDbc);
+        const bool server = dbms.startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive)
+                            || dbms.startsWith(QLatin1String("MariaDB"), Qt::CaseInsensitive)
+                            || dbms.startsWith(QLatin1String("MySQL"), Qt::CaseInsensitive);
+        rows = server ? kDefaultServerBatchRows : kDefaultBatchRows;
+    }
     // A wide table's batch holds fewer records; with too many columns for
     // two, there is no multi-row statement at all.
     const TOdbcStatementLimits limits = OdbcStatementLimits(FDbc);
@@ -71,6 +75,10 @@ void TODBCImporterDM::StartBatches()
         rows = std::min(rows, limits.Parameters / FRowParams);
     if (rows < 2)
         return;
+    // Committed as it goes, a batch the database did only in part must be
+    // taken back: each one is a transaction of its own.
+    if (Connection.CommitData)
+        CommitWritesAlone();
     QString why;
     if (!BatchesAllowed(why)) {
         Log(kInformation, why);
@@ -78,6 +86,7 @@ void TODBCImporterDM::StartBatches()
     }
     QString msg;
     if (!PrepareBatch(FBatchStmt, rows, msg)) {
+        CommitEachStatement();
         Log(kInformation, QStringLiteral("The driver takes no multi-row insert; records are written one at a time: ") +
                               msg);
         return;
