@@ -11,7 +11,8 @@
 
 // Records of a batch when the script leaves the size to the writer, as
 // measured: SQLite's driver prepares a statement again at every execution,
-// so longer ones cost it more; PostgreSQL gains from fewer round trips.
+// so longer ones cost it more; a server (PostgreSQL, MariaDB, MySQL) gains
+// from fewer round trips.
 constexpr int kDefaultBatchRows = 200;
 constexpr int kDefaultServerBatchRows = 600;
 // Characters of values a batch holds at most before it is written (with the

@@ -549,7 +549,7 @@ TEST_P(EngineOdbc, BatchedRunsEndAsRecordByRecordRuns)
         // 0: the writer's default for the database; PostgreSQL takes at
         // most 6000 parameters, 4 per record.
         EXPECT_EQ(BatchRows(), Batch > 1 ? std::min(Batch, isPostgres() ? 1500 : Batch)
-                               : Batch == 0 ? (isPostgres() ? 600 : 200)
+                               : Batch == 0 ? (isSqlite() ? 200 : 600)
                                             : 0);
         return o;
     };
@@ -1121,7 +1121,7 @@ TEST_P(EngineOdbc, WideTablesLoadWholeAtEveryBatchSize)
     };
     // Enough rows for several batches and a shorter last one.
     const Case cases[] = {{13, 1500}, {60, 1000}, {300, 300}, {1000, 100}};
-    const int parameterLimit = isPostgres() ? 6000 : 32766;
+    const int parameterLimit = isPostgres() ? 6000 : isMariaDb() ? 32000 : 32766;
     for (const Case &c : cases) {
         const QString table = UniqueName(QStringLiteral("e9_wide"));
         QStringList columns, fields;
