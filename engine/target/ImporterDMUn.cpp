@@ -563,12 +563,6 @@ void TImporterDM::KeepValueForMessages(int Row, const QString &Field, const QStr
     FMessageValues[size_t(Row)].emplace_back(Field, Value);
 }
 
-void TImporterDM::ForgetValuesForMessages(int Row)
-{
-    if (size_t(Row) < FMessageValues.size())
-        FMessageValues[size_t(Row)].clear();
-}
-
 void TImporterDM::MoveValuesForMessages(int From, int To)
 {
     if (From == To || size_t(From) >= FMessageValues.size())

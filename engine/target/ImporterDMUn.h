@@ -264,7 +264,6 @@ protected:
     // message that names the value changed.
     bool KeepsValuesForMessages() const { return FChangesValues; }
     void KeepValueForMessages(int Row, const QString &Field, const QString &Value);
-    void ForgetValuesForMessages(int Row);
     void MoveValuesForMessages(int From, int To);
     int FMessageRow = 0; // the row of the batch ExecuteWrite names values of
     // Frees the statements and closes the connection.

@@ -2,8 +2,9 @@
 // Writer for a table reached through ODBC: prepared statements with "?"
 // parameters, one transaction per run unless every statement commits. New
 // records (ADD) go in batches, one multi-row insert per batch, when the
-// engine allows it; a batch the database refuses is written again record by
-// record, so each record fares as it would alone.
+// engine allows it; a batch the database refuses, or does only in part, is
+// taken back and written again in parts, halved until the records it does
+// not take stand alone, so each record fares as it would alone.
 
 #include "ImporterDMUn.h"
 
