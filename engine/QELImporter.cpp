@@ -1146,6 +1146,7 @@ bool tQELImporter::WriteRecord()
         return Ok;
     };
     auto insert = [this] { return InsertRecord(); };
+    Writer->FRecordNo = Processed;
     switch (DataTarget.TransformationType) {
     case ttDELETE: return change(Writer->DeleteRecord(), Deleted);
     case ttUPDATE: return change(Writer->UpdateRecord(), Updated);

@@ -71,9 +71,9 @@ public:
     // Rows InsertRecord reported written that were lost afterwards (a bulk
     // copy's failed or short batch): not inserted after all.
     int64_t FRowsLost = 0;
-    // The record handed to InsertRecord or QueueInsert, numbered as the
-    // engine's messages number records: a writer that cannot tell which rows
-    // were lost names the records they came from.
+    // The record being written, numbered as the engine's messages number
+    // records: a writer that cannot tell which rows were lost names the
+    // records they came from.
     int64_t FRecordNo = 0;
     // Rows the last UpdateRecord or DeleteRecord changed; -1 when the writer
     // cannot tell.
