@@ -519,8 +519,10 @@ bool IsConnectionString(const QString &Text) { return Text.contains(QLatin1Char(
 // added, each where the string names none of its own.
 QString WithCredentials(const QString &ConnectionString, const QString &UserName, const QString &Password)
 {
+    if (UserName.isEmpty() && Password.isEmpty())
+        return ConnectionString;
     const auto pairs = ConnectionStringPairs(ConnectionString);
-    QString cs = TrimCtl(ConnectionString);
+    QString cs = ConnectionString;
     auto add = [&cs](const char *Key, const QString &Value) {
         if (!cs.isEmpty() && !cs.endsWith(QLatin1Char(';')))
             cs += QLatin1Char(';');
@@ -568,8 +570,11 @@ constexpr qlonglong kFoundRowsOption = 2;
 // Connector/ODBC (0 when it sets none or cannot be read).
 qlonglong DataSourceOptions(const QString &Dsn)
 {
+    // The driver manager's configuration library reads odbc.ini as the
+    // driver manager does (the user's and the system's file).
     using Fn = int (*)(const char *, const char *, const char *, char *, int, const char *);
-    const auto get = reinterpret_cast<Fn>(OdbcLibrary ? dlsym(OdbcLibrary, "SQLGetPrivateProfileString") : nullptr);
+    static void *const installer = dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_LOCAL);
+    const auto get = reinterpret_cast<Fn>(installer ? dlsym(installer, "SQLGetPrivateProfileString") : nullptr);
     if (!get)
         return 0;
     const QByteArray dsn = Dsn.toUtf8();

@@ -4,9 +4,12 @@
 #include "ODBCHMessages.h"
 #include "ODBCHUn.h"
 #include "OdbcTestSupport.h"
+#include "TestSupport.h"
 #include "qeltools.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +125,57 @@ TEST(OdbcConnect, ServerConnectionStringWithUserAndPasswordBesideIt)
     }
     if (tried == 0)
         GTEST_SKIP() << "no database server started (scripts/test starts them)";
+}
+
+// Connected to count the rows an UPDATE finds, a MariaDB connection keeps
+// the other options of its data source or connection string: here the one
+// that lets a statement text hold several statements.
+TEST(OdbcConnect, CountingFoundRowsKeepsTheOtherOptions)
+{
+    VX_REQUIRE_MARIADB(cs);
+    QTemporaryDir dir;
+    WriteFile(dir.filePath(QStringLiteral("odbc.ini")),
+              "[VxFoundRows]\nDriver=MariaDB\nServer=" + qgetenv("VX_MARIADB_HOST") + "\nPort=" +
+                  qgetenv("VX_MARIADB_PORT") + "\nDatabase=" + qgetenv("VX_MARIADB_DATABASE") +
+                  "\nOption=67108864\n");
+    const QByteArray savedIni = qgetenv("ODBCINI");
+    qputenv("ODBCINI", QFile::encodeName(dir.filePath(QStringLiteral("odbc.ini"))));
+    const QString user = qEnvironmentVariable("VX_MARIADB_USER"), password = qEnvironmentVariable("VX_MARIADB_PASSWORD");
+    const struct {
+        const char *Name;
+        QString Source;
+        bool Several; // the options let a text hold several statements
+    } cases[] = {
+        {"data source", QStringLiteral("VxFoundRows"), true},
+        {"data source by keyword", QStringLiteral("DSN=VxFoundRows;"), true},
+        {"connection string with the option", cs + QStringLiteral("OPTION=67108864;"), true},
+        {"connection string without", cs, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TOdbcEnv env;
+        TOdbcDbc dbc;
+        QString msg;
+        ASSERT_TRUE(OdbcConnectCountingFoundRows(env, dbc, c.Source, user, password, msg)) << msg.toStdString();
+        EXPECT_EQ(ExecOdbcDirect(dbc, QStringLiteral("set @vx_a = 1; set @vx_b = 2"), msg), c.Several)
+            << msg.toStdString();
+        OdbcDisconnect(env, dbc);
+        // An update of a row to the values it holds counts the row.
+        ASSERT_TRUE(OdbcConnectCountingFoundRows(env, dbc, c.Source, user, password, msg)) << msg.toStdString();
+        TOdbcStmt stmt;
+        QString table = UniqueName(QStringLiteral("found"));
+        ASSERT_TRUE(ExecOdbcDirect(dbc, "create table " + table + " (id int primary key, v int)", msg));
+        ASSERT_TRUE(ExecOdbcDirect(dbc, "insert into " + table + " values (1, 1)", msg));
+        ASSERT_TRUE(PrepareOdbcStatement(env, dbc, stmt, "update " + table + " set v = 1 where id = 1", msg));
+        ASSERT_TRUE(SQL_SUCCEEDED(Odbc.SQLExecute(stmt)));
+        SQLLEN rows = -1;
+        Odbc.SQLRowCount(stmt, &rows);
+        EXPECT_EQ(rows, 1);
+        stmt.Free();
+        ExecOdbcDirect(dbc, "drop table " + table, msg);
+        OdbcDisconnect(env, dbc);
+    }
+    qputenv("ODBCINI", savedIni);
 }
 
 TEST(OdbcConnect, TransactionsCommitAndRollBack)
