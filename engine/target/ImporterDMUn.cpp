@@ -600,7 +600,8 @@ bool TImporterDM::ExecuteChange(TOdbcStmt &Stmt, const char *What, int64_t Rows,
         FWriteFailed = true;
         return false;
     }
-    if (outcome == woChanged && !FInTransaction && (unit == uStatement || !UndoUnit(unit, "", 1, diagnostics))) {
+    const bool undone = unit == uTransaction && UndoUnit(unit, "", 1, diagnostics);
+    if (outcome == woChanged && !FInTransaction && !undone) {
         // Committed as it was written, and not to be taken back: it stays,
         // and is counted as the table has it.
         Log(kError, QStringLiteral("Record/Line:%1 ").arg(FRecordNo) + QLatin1String(What) + QLatin1Char(':') +
@@ -610,8 +611,6 @@ bool TImporterDM::ExecuteChange(TOdbcStmt &Stmt, const char *What, int64_t Rows,
         return true;
     }
     RecordFailed(WriteFailText(What, outcome, diagnostics));
-    if (unit == uTransaction)
-        UndoUnit(unit, "", 1, diagnostics);
     // A record a trigger skipped is the table's own doing, no failure of the run.
     if (outcome != woSkipped)
         FWriteFailed = true;
