@@ -869,6 +869,7 @@ bool TImporterDM::StartStatements(QString &Msg)
     FSavepoints = spUntried;
     FSavepoint = TSavepointSql();
     FSavepointRefusal.clear();
+    FFailuresKnown = FFailuresKeepTransaction = false;
     FMessageValues.clear();
     FMessageRow = 0;
     FSqlite = OdbcDbmsName(FDbc).startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive);
@@ -1087,7 +1088,17 @@ bool TImporterDM::KeepUnit(TUnit Unit, const char *Name, int Records, QString &D
     }
 }
 
-bool TImporterDM::UndoUnit(TUnit Unit, const char *Name, int Records, const QString &Diagnostics)
+void TImporterDM::LearnFailures()
+{
+    if (FFailuresKnown || !FInTransaction || FSavepoints != spWork || !LostConnection().isEmpty())
+        return;
+    QString ignored;
+    FFailuresKnown = true;
+    // Gone with the savepoint the failed write is taken back to.
+    FFailuresKeepTransaction = ExecOwn(FSavepoint.Set.arg(QLatin1String("vx_check")), ignored);
+}
+
+bool TImporterDM::UndoUnit(TUnit Unit, const char *Name, int Records, const QString &Diagnostics, bool Release)
 {
     if (!LostConnection().isEmpty())
         return false;
@@ -1100,7 +1111,7 @@ bool TImporterDM::UndoUnit(TUnit Unit, const char *Name, int Records, const QStr
         if (ExecOwn(FSavepoint.Back.arg(QLatin1String(Name)), err)) {
             if (RollbackIncomplete())
                 return false;
-            if (!FSavepoint.Release.isEmpty())
+            if (Release && !FSavepoint.Release.isEmpty())
                 ExecOwn(FSavepoint.Release.arg(QLatin1String(Name)), err);
             return true;
         }

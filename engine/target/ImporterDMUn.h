@@ -239,8 +239,15 @@ protected:
     bool KeepUnit(TUnit Unit, const char *Name, int Records, QString &Diagnostics);
     // Takes back what the unit wrote. False when the database could not:
     // the transaction ended with the failure (said, and the run fails), or
-    // the table cannot take a write back.
-    bool UndoUnit(TUnit Unit, const char *Name, int Records, const QString &Diagnostics);
+    // the table cannot take a write back. Release: a savepoint goes too
+    // (else it stands, to be gone back to again).
+    bool UndoUnit(TUnit Unit, const char *Name, int Records, const QString &Diagnostics, bool Release = true);
+    // Right after the run's first failed write inside its transaction: finds
+    // whether a failed statement leaves the transaction usable (a savepoint
+    // can be set after it), or aborted until it is rolled back (psqlODBC
+    // with Protocol=7.4-0). FailuresKeepTransaction: known to leave it so.
+    void LearnFailures();
+    bool FailuresKeepTransaction() const { return FFailuresKnown && FFailuresKeepTransaction; }
     // Where every write commits: each batch (or write) from now on is a
     // transaction of its own, committed once judged; false when the database
     // takes no transaction. CommitEachStatement goes back to the statements
@@ -333,6 +340,7 @@ private:
     TSavepointSql FSavepoint;
     QString FSavepointRefusal;   // the database's words when it refused a savepoint
     bool FSqlite = false;        // the driver does not notice a transaction the database ended
+    bool FFailuresKnown = false, FFailuresKeepTransaction = false; // see LearnFailures
     bool FWroteInTransaction = false; // the transaction holds something of the run's
     QString FTransactionLoss;    // why the run's transaction was lost; said when it is rolled back
     bool FServerWarnings = false; // the server keeps its last statement's warnings (SHOW WARNINGS)

@@ -191,9 +191,9 @@ bool TODBCImporterDM::WriteOne(int Row, bool Protect)
         FWriteFailed = true;
         return false;
     }
-    // Inside the run's transaction a record of a refused batch is a
-    // savepoint of its own, so that a failure that leaves the transaction
-    // aborted (PostgreSQL's driver with Protocol=7.4-0) costs it alone.
+    // Inside the run's transaction a protected record is a savepoint of its
+    // own, so that a failure that leaves the transaction aborted
+    // (PostgreSQL's driver with Protocol=7.4-0) costs it alone.
     const TUnit unit = Protect && InRunTransaction() ? OpenUnit("vx_part") : uNone;
     if (unit != uSavepoint)
         return ExecuteChange(FInsertStmt, "Insert", 1, Row);
@@ -213,14 +213,24 @@ bool TODBCImporterDM::WriteOne(int Row, bool Protect)
 
 bool TODBCImporterDM::TryPart(int From, int Rows)
 {
-    const TUnit unit = OpenUnit("vx_part");
-    if (unit == uNone || unit == uStatement)
+    // Where every write commits, a part is a transaction of its own; inside
+    // the run's transaction a savepoint, unless a failed statement is known
+    // to leave the transaction usable: then only a part the database wrote
+    // in part needs taking back, and it sends the search back to the batch's
+    // savepoint, to go again with every part a savepoint of its own.
+    const bool protect = !InRunTransaction() || FProtectParts;
+    const TUnit unit = protect ? OpenUnit("vx_part") : uStatement;
+    if (unit == uNone || (protect && unit == uStatement))
         return false; // not to be taken back alone: record by record
     QString why;
     bool refused = false;
-    if (ExecutePart(From, Rows, why, refused) == woWritten)
-        return KeepUnit(unit, "vx_part", Rows, why);
-    UndoUnit(unit, "vx_part", Rows, why);
+    const TWriteOutcome outcome = ExecutePart(From, Rows, why, refused);
+    if (outcome == woWritten)
+        return !protect || KeepUnit(unit, "vx_part", Rows, why);
+    if (protect)
+        UndoUnit(unit, "vx_part", Rows, why);
+    else if (outcome != woFailed || FRowsAffected > 0)
+        FPartWrittenInPart = true;
     return false;
 }
 
@@ -230,16 +240,21 @@ void TODBCImporterDM::Report(bool Written)
         onRowWritten(Written);
 }
 
+void TODBCImporterDM::Note(bool Written)
+{
+    FOutcomes.push_back({Written, Written ? QString() : FLastError});
+}
+
 void TODBCImporterDM::WriteApart(int From, int To, bool Refused)
 {
     // Parts of the batch go as one statement each, halved until the records
     // the database does not take stand alone; a part it takes is written
     // at once. Refused: [From, To) as one statement was not taken, so it is
     // not tried whole again.
-    while (From < To) {
+    while (From < To && !FPartWrittenInPart) {
         if (!LostConnection().isEmpty()) {
             for (; From < To; ++From)
-                Report(false);
+                Note(false);
             return;
         }
         const int n = To - From;
@@ -247,14 +262,20 @@ void TODBCImporterDM::WriteApart(int From, int To, bool Refused)
         while (size * 2 < n || (!Refused && size * 2 == n))
             size *= 2;
         if (size == 1) {
-            Report(WriteOne(From, true));
+            const bool written = WriteOne(From, FProtectParts);
+            // A record not protected that the database wrote changed.
+            if (!written && !FProtectParts && InRunTransaction() && FRowsAffected > 0) {
+                FPartWrittenInPart = true;
+                return;
+            }
+            Note(written);
             ++From;
             continue;
         }
         if (TryPart(From, size)) {
             for (int i = 0; i < size; ++i)
-                Report(true);
-        } else {
+                Note(true);
+        } else if (!FPartWrittenInPart) {
             WriteApart(From, From + size, true);
             Refused = false; // what follows is not known to fail
         }
@@ -276,6 +297,7 @@ void TODBCImporterDM::FlushInserts()
             W.FPending = 0;
             W.FPendingChars = 0;
             W.FFull = false;
+            W.FOutcomes.clear();
             W.MoveStartedRow(N);
         }
     } done{*this, n};
@@ -314,12 +336,16 @@ void TODBCImporterDM::FlushInserts()
         // transaction that ended under the batch took it: written again,
         // one by one, in the run's next (the run fails).
         if (unit == uTransaction && LostConnection().isEmpty())
-            WriteApart(0, n, true);
+            WriteAgain(unit, n, why);
         else
             oneByOne(false);
         return;
     }
-    if (!LostConnection().isEmpty() || !UndoUnit(unit, "vx_batch", n, why)) {
+    if (outcome == woFailed)
+        LearnFailures();
+    // Back to the batch's savepoint, which stands while its records are
+    // written again.
+    if (!LostConnection().isEmpty() || !UndoUnit(unit, "vx_batch", n, why, false)) {
         oneByOne(false);
         return;
     }
@@ -329,7 +355,37 @@ void TODBCImporterDM::FlushInserts()
         Log(kInformation,
             QStringLiteral("The driver refused a multi-row insert; records are written one at a time:") + why);
     } else {
-        WriteApart(0, n, true);
+        WriteAgain(unit, n, why);
+    }
+    if (unit == uSavepoint)
+        KeepUnit(unit, "vx_batch", n, why); // released: no savepoint of a batch outlives it
+}
+
+void TODBCImporterDM::WriteAgain(TUnit Unit, int Rows, QString &Diagnostics)
+{
+    FProtectParts = !FailuresKeepTransaction();
+    for (;;) {
+        FOutcomes.clear();
+        FPartWrittenInPart = false;
+        WriteApart(0, Rows, true);
+        if (!FPartWrittenInPart)
+            break;
+        // A part written only in part, which cannot be taken back alone: the
+        // batch goes back to its savepoint, and again, every part protected.
+        FProtectParts = true;
+        if (!UndoUnit(Unit, "vx_batch", Rows, Diagnostics, false)) {
+            FOutcomes.assign(size_t(Rows), {false, FLastError});
+            break;
+        }
+    }
+    FProtectParts = true;
+    // Told once the batch is done with, in order, each refusal with its reason.
+    const std::vector<TOutcome> outcomes = std::move(FOutcomes);
+    FOutcomes.clear();
+    for (const TOutcome &o : outcomes) {
+        if (!o.Written)
+            FLastError = o.Reason;
+        Report(o.Written);
     }
 }
 

@@ -52,8 +52,13 @@ private:
     bool TryPart(int From, int Rows);
     // Finds, in parts, the records of [From, To) the database does not take.
     void WriteApart(int From, int To, bool Refused);
+    // Writes the batch's Rows records again, in parts, after the batch was
+    // taken back (to its savepoint, Unit), and reports their outcomes.
+    void WriteAgain(TUnit Unit, int Rows, QString &Diagnostics);
     // The outcome of the batch's next record, in order.
     void Report(bool Written);
+    // The same, kept until the records written again are done with.
+    void Note(bool Written);
     // The record whose values were being taken when the batch was written
     // moves to the batch's first row.
     void MoveStartedRow(int From);
@@ -69,5 +74,15 @@ private:
     bool FFull = false;       // their characters reached the limit: written with the next record
     bool FRowStarted = false; // values of the next record were taken
     int FTailRows = 0;        // records of the prepared shorter batch
+    // Writing a refused batch again: its records' outcomes so far, with the
+    // reason of each refusal; whether parts are savepoints of their own;
+    // whether a part not protected was written only in part.
+    struct TOutcome {
+        bool Written;
+        QString Reason;
+    };
+    std::vector<TOutcome> FOutcomes;
+    bool FProtectParts = true;
+    bool FPartWrittenInPart = false;
     std::vector<TOdbcParamSlot> FSlots; // by record, then parameter
 };

@@ -718,7 +718,9 @@ TEST_P(EngineOdbc, ARefusedBatchCostsTheSameAtTheEndAsAtTheStart)
         int depth = 0, deepest = 0, statements = -1; // -1: before the first batch
         QList<int> perBatch;
         for (const QByteArray &l : ReadFile(trace).split('\n')) {
-            if (l.startsWith("--") || !l.endsWith(';'))
+            // The one probe after the run's first failure (does a failed
+            // statement leave the transaction usable?) is no batch's cost.
+            if (l.startsWith("--") || !l.endsWith(';') || l.startsWith("SAVEPOINT vx_check"))
                 continue;
             if (l.startsWith("SAVEPOINT vx_batch")) {
                 if (statements > 0)
