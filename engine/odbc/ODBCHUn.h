@@ -203,6 +203,10 @@ QString OdbcErrorText(const TOdbcHandle &Handle);
 // or the server's notice that it shuts down, or the driver, asked, calls
 // the connection dead.
 bool OdbcConnectionLost(SQLHDBC Dbc, SQLHANDLE Failed = SQL_NULL_HANDLE, SQLSMALLINT FailedType = SQL_HANDLE_STMT);
+// What the failure says of the target as a whole (see TTargetFailure): by
+// the SQLSTATE, and by the native error of SQLite, MariaDB or MySQL and SQL
+// Server; tfNone for a failure that may be the record's own.
+TTargetFailure OdbcTargetFailure(SQLHDBC Dbc, SQLHANDLE Failed, SQLSMALLINT FailedType = SQL_HANDLE_STMT);
 // The driver refuses the statement's form itself: a syntax error, a feature
 // it lacks or a limit of the statement (SQLite answers any of them with its
 // generic SQL error), as opposed to a failure of the data or of the moment.

@@ -108,7 +108,7 @@ TOracleImporterDm::TOracleImporterDm(std::shared_ptr<TOracleDriver> Driver) : os
 
     odsInsert.OnArrayError = [this](TOracleQuery &, int Row, const EOracleError &E, bool &Continue) {
         RowFailed(Row, E);
-        Continue = true;
+        Continue = EndingFailure().isEmpty(); // the rows after it would fail alike
     };
     odpl.OnRowError = [this](int Row, const EOracleError &E) { RowFailed(Row, E); };
 }
@@ -458,8 +458,15 @@ bool TOracleImporterDm::SetValue(TQELFieldDef &F)
     return true;
 }
 
+void TOracleImporterDm::NoteOracleFailure(const EQelError &Error)
+{
+    if (const auto *e = dynamic_cast<const EOracleError *>(&Error))
+        NoteTargetFailure(OracleTargetFailure(e->ErrorCode), e->Message);
+}
+
 void TOracleImporterDm::RowFailed(int Row, const EOracleError &Error)
 {
+    NoteOracleFailure(Error);
     ++FLoaderErrors;
     FWriteFailed = true;
     const QString text = QString::number(Error.ErrorCode) + QLatin1Char(' ') + Error.Message;
@@ -517,6 +524,7 @@ void TOracleImporterDm::WriteRows()
         // The execution as a whole failed, and no row of it is written; or
         // the commit after it, which ends the transaction: its rows are not
         // saved, nor is what the transaction held since the last commit.
+        NoteOracleFailure(e);
         FWriteFailed = true;
         RecordFailed(e.Message);
         if (written >= 0) {
@@ -584,6 +592,7 @@ void TOracleImporterDm::StatementFailed(const TOracleQuery &Query, const EQelErr
 {
     // The engine counts the failed record itself; only the writer's own
     // row errors go into FLoaderErrors.
+    NoteOracleFailure(Error);
     FWriteFailed = true;
     RecordFailed(Error.Message);
     Log(kInformation, Query.SQL.join(QLatin1Char('\n')));

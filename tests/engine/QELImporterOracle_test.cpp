@@ -199,11 +199,14 @@ TEST_F(OracleEngine, ARecordWhoseOutcomeIsNeededAtOnceIsWrittenAtOnce)
             e.BatchSize = 100;
         };
         const Outcome aborted = Run(lines, {2}, adjust, QStringLiteral("ADD"), {QStringLiteral("AbortOnError=True")});
+        const QString abortedAt = QStringLiteral("Execution Aborted at Record/Line:2. The table keeps the 1 record written.");
+        EXPECT_FALSE(aborted.Ok);
+        EXPECT_EQ(aborted.Msg, abortedAt + QStringLiteral("\r\n") + kSecondRefused);
         EXPECT_EQ(aborted.Counters, (std::vector<int64_t>{2, 1, 1}));
         EXPECT_EQ(aborted.RejectedFile, QByteArray("\xEF\xBB\xBF" "2,two\r\n"));
         EXPECT_EQ(aborted.Log.filter(QStringLiteral("Error|")),
                   QStringList({QStringLiteral("Error|") + kSecondRefused, QStringLiteral("Error|Execution Aborted"),
-                               QStringLiteral("Error|Transaction was rolled back")}));
+                               QStringLiteral("Error|Transaction was rolled back"), QStringLiteral("Error|") + abortedAt}));
         EXPECT_EQ(aborted.Committed, std::vector<int>{1});
 
         const Outcome addOnly = Run(lines, {2}, adjust, QStringLiteral("ADDONLY"));

@@ -407,7 +407,11 @@ TEST_F(EngineRun, FieldRulesGiveTheValueOrRejectTheRecord)
         Spec.Blocks = {k, b};
         Source(QByteArray(c.value) + "\n");
         QString msg;
-        EXPECT_TRUE(Run(msg)) << msg.toStdString();
+        // An abort fails the run, at its record and for its reason.
+        EXPECT_EQ(Run(msg), !c.aborted) << msg.toStdString();
+        if (c.aborted)
+            EXPECT_EQ(msg, QStringLiteral("Execution Aborted at Record/Line:1. No record was written to the table.\r\n") +
+                               QString::fromUtf8(c.error).mid(6));
         const bool rejected = QByteArray(c.stored) == "rejected";
         EXPECT_EQ(Counters(), (std::vector<int64_t>{1, rejected ? 0 : 1, 0, 0, rejected ? 1 : 0, 0, 0}));
         if (!rejected) {
@@ -416,6 +420,7 @@ TEST_F(EngineRun, FieldRulesGiveTheValueOrRejectTheRecord)
         const QStringList errors = Errors();
         QStringList withoutAbort = errors;
         withoutAbort.removeAll(QStringLiteral("Error|Execution Aborted"));
+        withoutAbort.removeAll(QStringLiteral("Error|Execution Aborted at Record/Line:1. No record was written to the table."));
         EXPECT_EQ(withoutAbort.isEmpty() ? QString() : withoutAbort.last(), QString::fromUtf8(c.error));
         EXPECT_EQ(errors.contains(QStringLiteral("Error|Execution Aborted")), c.aborted);
         EXPECT_EQ(E->StopLoad, c.aborted);
@@ -461,11 +466,15 @@ TEST_F(EngineRun, AbortOnErrorStopsAtTheFirstRejection)
     };
     Source("1,one\n2,three\n3,six\n");
     QString msg;
-    EXPECT_TRUE(Run(msg));
+    EXPECT_FALSE(Run(msg));
+    EXPECT_EQ(msg, "Execution Aborted at Record/Line:2. The table keeps the 1 record written.\r\n"
+                   "Record/Line:2 Record Rejected: Field: NAME Message: Value 'three' is too long for field NAME");
     EXPECT_EQ(Counters(), (std::vector<int64_t>{2, 1, 0, 0, 1, 0, 0}));
     EXPECT_EQ(Errors(), QStringList({"Error|Record/Line:2 Record Rejected: Field: NAME Message: Value 'three' is too long for field NAME",
-                                     "Error|Execution Aborted"}));
+                                     "Error|Execution Aborted",
+                                     "Error|Execution Aborted at Record/Line:2. The table keeps the 1 record written."}));
     EXPECT_TRUE(E->Fake->Cancelled);
+    EXPECT_TRUE(E->Aborted());
 }
 
 // ---------------------------------------------------------------- filter, variables, previews, stop
@@ -692,7 +701,8 @@ TEST_F(EngineRun, AProgressHandlerCannotTakeBackAnAbort)
     Make();
     E->onProgress = [](TStatusInfo &, bool &stop) { stop = false; };
     QString msg;
-    EXPECT_TRUE(E->RunImport(msg));
+    EXPECT_FALSE(E->RunImport(msg));
+    EXPECT_TRUE(msg.startsWith(QStringLiteral("Execution Aborted at Record/Line:2."))) << msg.toStdString();
     EXPECT_TRUE(E->Fake->Cancelled);
     EXPECT_FALSE(E->StoppedByUser());
     EXPECT_FALSE(msg.contains(QStringLiteral("Stopped by the user"))) << msg.toStdString();

@@ -141,6 +141,32 @@ bool OracleConnectionLost(int Code)
     }
 }
 
+TTargetFailure OracleTargetFailure(int Code)
+{
+    switch (Code) {
+    case 942:   // table or view does not exist
+    case 904:   // invalid identifier (a column gone)
+    case 4098:  // trigger is invalid and failed re-validation
+        return tfGone;
+    case 1031:  // insufficient privileges
+        return tfDenied;
+    case 372:   // file cannot be modified at this time
+    case 16000: // database open for read-only access
+        return tfReadOnly;
+    case 1536:  // space quota exceeded for tablespace
+    case 1650:  // unable to extend rollback segment
+    case 1652:  // unable to extend temp segment
+    case 1653:  // unable to extend table
+    case 1654:  // unable to extend index
+    case 1688:  // unable to extend table partition
+    case 1691:  // unable to extend lob segment
+    case 30036: // unable to extend segment in undo tablespace
+        return tfFull;
+    default:
+        return tfNone;
+    }
+}
+
 template <class Fn> decltype(auto) TOracleSession::Talk(Fn &&F)
 {
     try {

@@ -18,6 +18,9 @@
 // Whether Oracle's error code says the connection is gone (end of file on
 // the channel, not connected, session killed, instance shut down, ...).
 bool OracleConnectionLost(int Code);
+// What Oracle's error code says of the target as a whole (see
+// TTargetFailure); tfNone for an error that may be the row's own.
+TTargetFailure OracleTargetFailure(int Code);
 
 // Every failure of the client: the Oracle error code (1 for ORA-00001) and
 // the full message, and whether the connection is gone with it.
