@@ -989,9 +989,9 @@ TEST_P(VxWizardAXImport, AHostImportsTheSampleThroughTheInterfaceAlone)
     EXPECT_EQ(target, TxDataTargetType::dtODBC);
 }
 // A run whose target cannot be reached before the engine starts (its fields
-// cannot be listed) still answers S_OK, as every Execute does, but tells an
-// unattended host why: an error line in the run's log, and on the page this
-// run's text only, not the last run's end.
+// cannot be listed) fails Execute with the reason, as every failed run
+// does, and tells an unattended host why in the run's log too; the page
+// shows this run's text only, not the last run's end.
 TEST_P(VxWizardAXImport, ARunThatCannotStartSaysWhyInItsLog)
 {
     exec({kOrdersTable});
@@ -1019,7 +1019,10 @@ TEST_P(VxWizardAXImport, ARunThatCannotStartSaysWhyInItsLog)
         SCOPED_TRACE(c.reason.toStdString());
         ASSERT_TRUE(!QFile::exists(log) || QFile::remove(log));
         ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_TargetServerName, c.target), S_OK);
-        ASSERT_EQ(ExecuteToTheEnd(x.Get(), status), S_OK) << TakeErrorDescription().toStdString();
+        ASSERT_EQ(ExecuteToTheEnd(x.Get(), status), E_UNEXPECTED);
+        const QString error = TakeErrorDescription();
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Failed to get list of fields:"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(c.reason, Qt::CaseInsensitive)) << error.toStdString();
         EXPECT_TRUE(status.startsWith(QStringLiteral("Failed to get list of fields:"))) << status.toStdString();
         EXPECT_TRUE(status.contains(c.reason, Qt::CaseInsensitive)) << status.toStdString();
         EXPECT_FALSE(status.contains(QStringLiteral("Execution Completed"))) << status.toStdString();

@@ -812,11 +812,11 @@ TEST_F(VxWizardConfigurations, ExecuteSaysWhatOfAnImportsNamesCannotBeUsed)
             WhenModal([](QWidget *Options) { Options->close(); });
         w.SetScript(c.Script);
         CloseWhenTheRunEnds(w);
-        // A configuration without a target table fails the call as well.
-        if (c.AsksForATable)
-            EXPECT_THROW(w.Execute(), std::runtime_error);
-        else
+        // A configuration that cannot run fails the call as well.
+        if (c.Runs)
             w.Execute();
+        else
+            EXPECT_THROW(w.Execute(), std::runtime_error);
         const QString status = w.Wizard()->MStatus->text();
         EXPECT_TRUE(status.contains(QLatin1String(c.Said))) << "status: " << status.toStdString();
         EXPECT_EQ(status.contains(QStringLiteral("Execution Completed")), c.Runs) << status.toStdString();
@@ -838,7 +838,14 @@ TEST_F(VxWizardConfigurations, AnExportNamesItsTablesAsTheDatabaseHasThem)
     w.OperationType = otExport;
     w.SetScript(ExportScript(QStringLiteral("Orders;\"Order Lines\";\"Orders; drop table Orders\"")));
     CloseWhenTheRunEnds(w);
-    w.Execute();
+    // The run goes on past the failed export, and fails with its reason.
+    try {
+        w.Execute();
+        ADD_FAILURE() << "Execute succeeded";
+    } catch (const std::runtime_error &e) {
+        EXPECT_EQ(QString::fromStdString(e.what()),
+                  QStringLiteral("Execution of Export failed\r\nThe table Orders; drop table Orders does not exist"));
+    }
     const QString status = w.Wizard()->MStatus->text();
     EXPECT_TRUE(status.contains(QStringLiteral("Execution of Export failed\nThe table Orders; drop table Orders does "
                                                "not exist")))

@@ -465,12 +465,15 @@ void TWizardFrm::FormShow()
 {
     Version->setText(QStringLiteral(VX_VERSION_TEXT));
     ise->HideStandaloneParts();
+    // A run's failure is reported for the showing it ran in.
+    FRunFailure.clear();
     // A configuration named on the host's command line is run at every showing.
     const QString config = HostConfigArgument();
     if (config.isEmpty())
         return;
     QString msg;
     if (!LoadConfigFile(config, msg)) {
+        FRunFailure = msg;
         ShowError(this, msg);
         return;
     }

@@ -295,7 +295,7 @@ void TWizardFrm::ArmRun()
     // Nothing of an earlier run stays on the page while this one waits.
     FExportErrors.clear();
     FExported.clear();
-    FRunRefusal.clear();
+    FRunFailure.clear();
     ShowStatus({});
     pb->setRange(0, 1000);
     pb->setValue(0);
@@ -366,8 +366,7 @@ void TWizardFrm::Timer1Timer()
     QString msg;
     bool refused = false;
     if (!CheckRunnable(msg, &refused)) {
-        if (refused)
-            FRunRefusal = msg;
+        FRunFailure = msg;
         ShowStatus({msg});
         cutShort(rsFailed, msg);
         return;
@@ -390,11 +389,14 @@ void TWizardFrm::Timer1Timer()
     });
     FRunning = false;
     if (!ok) {
+        FRunFailure = msg;
         AddStatus({QString(), msg});
         cutShort(rsFailed, msg);
         return;
     }
     EndRun(state);
+    // A failed or stopped run keeps the wizard open on its page, also for a
+    // host started with a configuration.
     if (state != rsFinished)
         return;
     AddStatus({QString(), QStringLiteral("Execution Completed"), QStringLiteral("Click next to check the log file")});
@@ -424,9 +426,11 @@ TRunState TWizardFrm::RunImportSteps(tQELImporter &Engine)
         return rsStopped;
     }
     if (!ok) {
-        // What the run counted stays above why it failed.
+        // What the run counted stays above why it failed (an aborted run
+        // counts what it wrote and where it stopped).
         const QString after = trimmedJoin(Engine.SqlAfter);
         const QString reason = msg.isEmpty() ? QStringLiteral("The import failed") : msg;
+        FRunFailure = reason;
         QStringList lines;
         if (Engine.Processed > 0)
             lines << ProgressStatusLines(Engine.StatusInfo, false, QString()) << QString();
@@ -460,7 +464,7 @@ TRunState TWizardFrm::RunExportSteps(tQELImporter &Engine)
     if (!TrimCtl(before).isEmpty()) {
         ShowStatus({QStringLiteral("Executing Sql Before:"), QString(), TrimCtl(before)});
         QCoreApplication::processEvents();
-        Engine.RunSqlScript(before, separator, false);
+        ScriptFailed(Engine, QStringLiteral("Sql Before"), Engine.RunSqlScript(before, separator, false));
     }
     if (Engine.ReaderConnection.SourceIsTable) {
         for (const QString &t : SourceTableItems()) {
@@ -486,13 +490,22 @@ TRunState TWizardFrm::RunExportSteps(tQELImporter &Engine)
     if (!TrimCtl(after).isEmpty()) {
         AddStatus({QString(), QStringLiteral("Executing Sql After:"), QString(), TrimCtl(after)});
         QCoreApplication::processEvents();
-        Engine.RunSqlScript(after, separator, true);
+        ScriptFailed(Engine, QStringLiteral("Sql After"), Engine.RunSqlScript(after, separator, true));
     }
     // The files are written; the page must not read as a clean finish when
     // their log is not.
-    if (!Engine.LogError().isEmpty())
+    QStringList failures = FExportErrors;
+    if (!Engine.LogError().isEmpty()) {
         AddStatus({QString(), Engine.LogError()});
-    return rsFinished;
+        failures << Engine.LogError();
+    }
+    failures.removeAll(QString());
+    if (failures.isEmpty())
+        return rsFinished;
+    // The run went on past each failure; it failed all the same, and says
+    // why where a host that waits for it can see it.
+    FRunFailure = failures.join(QStringLiteral("\r\n"));
+    return rsFailed;
 }
 
 void TWizardFrm::ExportOne(tQELImporter &Engine, const QString &Sql, const QString &FileName)
@@ -520,6 +533,19 @@ void TWizardFrm::ExportFailed(tQELImporter &Engine, const QString &Msg)
     // The run goes on with the next table; the page must not read as a clean finish.
     FExportErrors << QString() << QStringLiteral("Execution of Export failed") << Msg;
     AddStatus({QString(), QStringLiteral("Execution of Export failed"), Msg});
+}
+
+void TWizardFrm::ScriptFailed(tQELImporter &Engine, const QString &Section, int Failures)
+{
+    if (Failures == 0)
+        return;
+    // The engine logged each failure; the page and the run say the first.
+    QString why = Engine.SqlScriptError();
+    if (Failures > 1)
+        why += QStringLiteral(" (%1 statements failed)").arg(Failures);
+    const QString title = QStringLiteral("Execution of ") + Section + QStringLiteral(" failed");
+    FExportErrors << QString() << title << why;
+    AddStatus({QString(), title, why});
 }
 
 void TWizardFrm::tQELImporter1Progress(TStatusInfo &Value, bool &StopLoad)
@@ -560,8 +586,9 @@ void TWizardFrm::RefreshDataPreview()
     engine.SqlAfter.clear();
     engine.SqlBefore.clear();
     QString msg;
-    // A preview ends by stopping the engine: what it reports of that is no failure.
-    const bool ok = engine.RunImport(msg) || engine.StopLoad;
+    // A preview ends by stopping the engine: what it reports of that is no
+    // failure; an abort the rules asked for is.
+    const bool ok = engine.RunImport(msg) || engine.StoppedByUser();
     lbPreviewMessage->ShowRun(ok, msg, engine.Warnings());
     rseRecords->setValue(FPreviewCount - 9);
 }

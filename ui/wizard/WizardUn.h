@@ -73,7 +73,8 @@ public:
     bool FStopRequested = false;
     int FPreviewCount = 0;
     QString FExportFile;
-    // Failed exports of this run, kept on the progress page under the status.
+    // Failed exports and SQL scripts of this export run, kept on the
+    // progress page under the status.
     QStringList FExportErrors;
     // Files this run exported, each with its records.
     QList<TExportedFile> FExported;
@@ -166,9 +167,11 @@ public:
     // the command line).
     void ScheduleRun();
     bool IsRunning() const { return FRunning; }
-    // Why the mapping check refused the configuration of the run last
-    // started, which then did not run; empty when it did not refuse it.
-    const QString &RunRefusal() const { return FRunRefusal; }
+    // Why the run last started in this showing failed: the mapping check
+    // refused its configuration, or it ran and failed (an import that
+    // failed or was aborted, an export or SQL script that failed). Empty
+    // when it finished or was stopped, or when none ran.
+    const QString &RunFailure() const { return FRunFailure; }
     void RefreshDataPreview();
 
 
@@ -354,6 +357,8 @@ private:
     void EndRun(TRunState State);
     void ExportOne(tQELImporter &Engine, const QString &Sql, const QString &FileName);
     void ExportFailed(tQELImporter &Engine, const QString &Msg);
+    // A SQL script of an export that failed (Failures: RunSqlScript's count).
+    void ScriptFailed(tQELImporter &Engine, const QString &Section, int Failures);
     void tQELImporter1Progress(TStatusInfo &Value, bool &StopLoad);
     void ShowStatus(const QStringList &Lines);
     void AddStatus(const QStringList &Lines);
@@ -370,7 +375,7 @@ private:
     TWizardHeader *FHeader = nullptr;
     QStackedWidget *FPages = nullptr;
     bool FRunning = false;
-    QString FRunRefusal;
+    QString FRunFailure;
     bool FListing = false;        // a table list is being filled (lists that load on focus)
     bool FNavigating = false;
     bool FLoadingLog = false;
