@@ -515,6 +515,61 @@ TEST_P(EngineOdbc, AStopInTheMiddleRollsBackOrKeepsWhatWasCommitted)
     EXPECT_TRUE(log.contains(QStringLiteral("Warning|") + msg));
 }
 
+// A rule that aborts the run (IfError or IfNull "Abort", AbortOnError)
+// fails it at its record, whether the records before it were committed as
+// they went or go back with the run's one transaction.
+TEST_P(EngineOdbc, AnAbortedRunFailsAndSaysWhatTheTableKeeps)
+{
+    // Record 6 of 10 has a date that does not exist and no amount.
+    QByteArray lines;
+    for (int i = 1; i <= 10; ++i)
+        lines += "C" + QByteArray::number(i) + "," + QByteArray::number(i) +
+                 (i == 6 ? ",31/02/2024,\r\n" : ",01/01/2024,1.00\r\n");
+    struct Case {
+        const char *Name;
+        std::function<void(ScriptSpec &)> Rule;
+        QString Reason;
+    };
+    const QString badDate = QStringLiteral("Can't apply format DD/MM/YYYY for  field ORDERDATE(DATE) value 31/02/2024");
+    const Case cases[] = {
+        {"IfError=Abort", [](ScriptSpec &S) { S.Blocks[2].IfError = QStringLiteral("Abort"); }, badDate},
+        {"IfNull=Abort",
+         [](ScriptSpec &S) {
+             S.Blocks[2].IfError = QStringLiteral("Set To Null");
+             S.Blocks[3].IfNull = QStringLiteral("Abort");
+         },
+         QStringLiteral("Field AMOUNT can't contain null")},
+        {"AbortOnError", [](ScriptSpec &S) { S.ExtraSource = {QStringLiteral("AbortOnError=True")}; }, badDate},
+    };
+    const ScriptSpec plain = Spec;
+    for (const Case &c : cases)
+        for (const bool commit : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.Name << (commit ? " committed as it goes" : " one transaction"));
+            Spec = plain;
+            c.Rule(Spec);
+            exec({QStringLiteral("delete from ") + Table});
+            QFile::remove(Dir.filePath(QStringLiteral("run.log")));
+            QString msg;
+            EXPECT_FALSE(Import(lines, msg, [&](tQELImporter &e) { e.CommitData = commit; }));
+            const QString aborted =
+                QStringLiteral("Execution Aborted at Record/Line:6. ") +
+                (commit ? QStringLiteral("The table keeps the 5 records written.")
+                        : QStringLiteral("Transformation rolled back: the table keeps none of the 5 records written."));
+            const QString reason = QStringLiteral("Record/Line:6 Record Rejected: ") + c.Reason;
+            // PostgreSQL names its columns in lower case.
+            EXPECT_EQ(msg.compare(aborted + QStringLiteral("\r\n") + reason, Qt::CaseInsensitive), 0)
+                << msg.toStdString();
+            EXPECT_TRUE(E->Aborted());
+            EXPECT_FALSE(E->StoppedByUser());
+            EXPECT_EQ(E->Processed, 6);
+            EXPECT_EQ(E->Inserted, commit ? 5 : 0);
+            EXPECT_EQ(Rows().size(), commit ? 5 : 0);
+            const QStringList log = ReadLog(E->LogFileName);
+            EXPECT_TRUE(log.contains(QStringLiteral("Error|Execution Aborted")));
+            EXPECT_TRUE(log.contains(QStringLiteral("Error|") + aborted)) << log.join('\n').toStdString();
+        }
+}
+
 // New records are written in batches; whatever happens in the middle of a
 // batch, a run ends exactly as when every record is written alone.
 TEST_P(EngineOdbc, BatchedRunsEndAsRecordByRecordRuns)
