@@ -1095,6 +1095,40 @@ TEST_P(VxWizardAXImport, ExecuteRunsDatesWithoutAFormatAndFailsWhatTheCheckRefus
     EXPECT_EQ(rows(QStringLiteral("select count(*) from orders")), (QList<QStringList>{{QStringLiteral("0")}}));
 }
 
+// A run a field rule aborts fails Execute with where it stopped, what the
+// table keeps and the record's reason: a host that sees success would take
+// the file for imported.
+TEST_P(VxWizardAXImport, ExecuteFailsARunAFieldRuleAborts)
+{
+    exec({kOrdersTable});
+    QFile sample(samples + QStringLiteral("Orders.csv"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    QByteArray data = sample.readAll();
+    ASSERT_EQ(data.count("03/09/2024"), 1); // record 6
+    QFile bad(dir.filePath(QStringLiteral("orders.csv")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(data.replace("03/09/2024", "31/09/2024"));
+    bad.close();
+    QString script = sampleScript();
+    const QString dateRules = QStringLiteral("Format=DD/MM/YYYY\r\nDefault=\r\nIfNull=Ignore\r\nIfError=");
+    ASSERT_TRUE(script.contains(dateRules + QStringLiteral("Set To Null")));
+    script.replace(dateRules + QStringLiteral("Set To Null"), dateRules + QStringLiteral("Abort"));
+
+    TComPtr<IVxWizardX> x;
+    ASSERT_NO_FATAL_FAILURE(newSampleControl(x, false));
+    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_SourceFile, bad.fileName()), S_OK);
+    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::SetScript, script), S_OK) << TakeErrorDescription().toStdString();
+    QString status;
+    EXPECT_EQ(ExecuteToTheEnd(x.Get(), status), E_UNEXPECTED);
+    const QString error = TakeErrorDescription();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Execution Aborted at Record/Line:6. Transformation rolled back: the "
+                                                "table keeps none of the 5 records written.\r\nRecord/Line:6 Record "
+                                                "Rejected: Can't apply format DD/MM/YYYY")))
+        << error.toStdString();
+    EXPECT_FALSE(status.contains(QStringLiteral("Execution Completed"))) << status.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from orders")), (QList<QStringList>{{QStringLiteral("0")}}));
+}
+
 // One control handed one configuration after another: every run writes the
 // field rules of the configuration handed over last, whether the
 // configuration brings its connections or the host's properties give them,

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -470,6 +471,65 @@ TEST_P(WizardImport, AFailedRunKeepsItsCountersOnThePage)
     EXPECT_GT(page.indexOf("Record/Line:42 Record Rejected: Insert failed: "), reason) << page.toStdString();
     w->show();
     SaveScreenshot(*w, QStringLiteral("failed-with-counters"));
+}
+
+// A field rule that aborts the run at record 6 of 10: the page keeps what the
+// run counted, says where it was aborted and what the table keeps, and the
+// run ends failed (no completion, no full bar), committed as it went or
+// rolled back. A wizard started on that configuration stays open on it.
+TEST_P(WizardImport, AnAbortedRunEndsFailedAndStaysOpen)
+{
+    QByteArray lines = "CUSTOMERID,ORDERNO,ORDERDATE,AMOUNT\r\n";
+    for (int i = 1; i <= 10; ++i)
+        lines += "C" + QByteArray::number(i) + "," + QByteArray::number(i) +
+                 (i == 6 ? ",31/02/2024,6.00\r\n" : ",01/01/2024,1.00\r\n");
+    WriteBytes(csv, lines);
+    setFieldRule(script, "ORDERDATE", "IfError", "Abort");
+    WriteBytes(cfg, script.toUtf8());
+    struct Case {
+        const char *Name;
+        QRadioButton *Commit;
+        int Kept;
+        const char *Keeps;
+    };
+    const Case cases[] = {
+        {"every statement", w->RadioButton1, 5, "The table keeps the 5 records written."},
+        {"once completed", w->rbOnceCompleted, 0,
+         "Transformation rolled back: the table keeps none of the 5 records written."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        exec({"delete from orders"});
+        load();
+        c.Commit->setChecked(true);
+        ASSERT_TRUE(run());
+        EXPECT_EQ(w->BtnCancel->text(), "Finished");
+        EXPECT_EQ(w->PageSubtitle(wpProgress), "    The import process failed");
+        EXPECT_LT(w->pb->value(), w->pb->maximum());
+        const QString page = w->MStatus->text();
+        EXPECT_FALSE(page.contains("Execution Completed")) << page.toStdString();
+        EXPECT_TRUE(page.contains(QStringLiteral("\nInserted:  %1\n").arg(c.Kept))) << page.toStdString();
+        EXPECT_TRUE(page.contains("\n\nExecution Aborted at Record/Line:6. " + QString::fromLatin1(c.Keeps) +
+                                  "\r\nRecord/Line:6 Record Rejected: Can't apply format DD/MM/YYYY for  field "))
+            << page.toStdString();
+        EXPECT_EQ(rows("select count(*) from orders").value(0).value(0).toInt(), c.Kept);
+        w->show();
+        SaveScreenshot(*w, QStringLiteral("aborted-") + QLatin1String(c.Name));
+        w->hide();
+    }
+
+    exec({"delete from orders"});
+    TWizardFrm host;
+    host.FParseConnection = true;
+    host.Timer1->setInterval(0);
+    THostArguments withFile{{"host", cfg}};
+    host.show();
+    ASSERT_TRUE(WaitFor([&] { return !host.Timer1->isActive() && !host.IsRunning() && host.BtnCancel->text() == "Finished"; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(host.isVisible());
+    EXPECT_TRUE(host.MStatus->text().contains("Execution Aborted at Record/Line:6.")) << host.MStatus->text().toStdString();
+    EXPECT_TRUE(host.RunFailure().startsWith("Execution Aborted at Record/Line:6.")) << host.RunFailure().toStdString();
+    host.close();
 }
 
 // A Linux text file read with the default line terminator {CR}+{LF} is one
