@@ -740,6 +740,43 @@ TEST_F(VxWizardConfigurations, FilesAreSavedLoadedAndAMissingOneFailsChangingNot
     EXPECT_THROW(other.SaveToFile(QString()), std::exception);
 }
 
+// A host started with a configuration runs it at every showing of the
+// wizard: a run of it that fails leaves the wizard open on the reason and
+// fails the member that showed it; one that succeeds closes the wizard and
+// the member succeeds.
+TEST_F(VxWizardConfigurations, AFailedRunOfTheHostsConfigurationFailsTheMember)
+{
+    w.OperationType = otExport;
+    const QString cfg = dir.filePath(QStringLiteral("job.cfg"));
+    const QString missing = dir.filePath(QStringLiteral("missing"));
+    const std::vector<std::pair<const char *, std::function<void()>>> members = {
+        {"ShowWizard", [this] { w.ShowWizard(); }}, {"Execute", [this] { w.Execute(); }}};
+    for (const auto &[name, member] : members) {
+        SCOPED_TRACE(name);
+        WriteBytes(cfg, QString(ExportScript()).replace(QStringLiteral("ExportDirectory=") + dir.path(),
+                                                         QStringLiteral("ExportDirectory=") + missing)
+                            .toUtf8());
+        THostArguments withFile{{QStringLiteral("host"), cfg}};
+        CloseWhenTheRunEnds(w);
+        try {
+            member();
+            ADD_FAILURE() << "the member succeeded";
+        } catch (const std::runtime_error &e) {
+            EXPECT_EQ(QString::fromStdString(e.what()),
+                      QStringLiteral("Execution of Export failed\r\nCannot create file ") + missing +
+                          QStringLiteral("/Orders.txt: No such file or directory"));
+        }
+        EXPECT_FALSE(w.Wizard()->MStatus->text().contains(QStringLiteral("Execution Completed")));
+
+        WriteBytes(cfg, ExportScript().toUtf8());
+        CloseWhenTheRunEnds(w);
+        member();
+        EXPECT_TRUE(w.Wizard()->MStatus->text().contains(QStringLiteral("Execution Completed")));
+        EXPECT_TRUE(QFile::remove(dir.filePath(QStringLiteral("Orders.txt"))));
+    }
+    EXPECT_TRUE(prompts.Messages.isEmpty());
+}
+
 TEST_F(VxWizardConfigurations, OpenScriptLoadsTheChosenFileAndShowsWhatFailed)
 {
     w.OperationType = otExport;

@@ -331,8 +331,11 @@ void TWizardFrm::ShowStatus(const QStringList &Lines)
 void TWizardFrm::AddStatus(const QStringList &Lines)
 {
     QString text = MStatus->text();
-    for (const QString &l : Lines)
-        text += QLatin1Char('\n') + l;
+    for (const QString &l : Lines) {
+        if (text.isEmpty() && l.isEmpty())
+            continue; // a page that starts with a failure starts with its words
+        text += text.isEmpty() ? l : QLatin1Char('\n') + l;
+    }
     MStatus->setText(text);
 }
 

@@ -179,6 +179,9 @@ TEST_P(WizardRun, FailedExportsAreLoggedAndTheRunGoesOn)
     exportTables({"NoSuchTable", table("Notes")});
     ASSERT_TRUE(runToTheEnd());
     EXPECT_EQ(w->BtnCancel->text(), "Finished");
+    // The run went on, and failed all the same.
+    EXPECT_EQ(w->PageSubtitle(wpProgress), "    The export process failed");
+    EXPECT_FALSE(w->MStatus->text().contains("Execution Completed"));
     EXPECT_TRUE(QFile::exists(out + "/" + table("Notes") + ".txt"));
     const QByteArray log = ReadBytes(w->feLog->FileName());
     EXPECT_TRUE(log.contains("Error\t")) << log.toStdString();
@@ -267,6 +270,89 @@ TEST_P(WizardRun, AStopBeforeTheTickCancelsTheRunAndTheNextStartRuns)
     EXPECT_EQ(w->PageSubtitle(wpProgress), "    The export process is finished");
     EXPECT_TRUE(QFile::exists(file));
 }
+
+// An export on the command line that fails (a folder that is not there, a
+// table that is not there, no statement to run, a SQL script after it that
+// fails) stays open on its failure, with the reason on the page, as a failed
+// import does.
+class WizardFailedExport : public vxtest::TDbTest {
+protected:
+    void SetUp() override
+    {
+        TDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        exec({"create table Orders (Id integer, Customer varchar(20))", "insert into Orders values (1, 'Lee')"});
+    }
+    QString table(const QString &Name) const { return isPostgres() ? schema + "." + Name.toLower() : Name; }
+
+    THostArguments args{{"host"}};
+    TFakePrompts prompts;
+    QTemporaryDir dir;
+};
+
+TEST_P(WizardFailedExport, OnTheCommandLineItStaysOpenAndSaysWhy)
+{
+    struct Case {
+        const char *Name;
+        std::function<void(TWizardFrm &)> Set;
+        QString Reason;
+    };
+    const QString missing = dir.filePath("missing");
+    const Case cases[] = {
+        {"no such folder", [&](TWizardFrm &W) { W.deExport->SetFileName(missing); },
+         "Execution of Export failed\n" "Cannot create file " + missing + "/" + table("Orders") + ".txt"},
+        {"no such table", [&](TWizardFrm &W) { W.SetSourceTableItems({"NoSuchTable"}); },
+         "Execution of Export failed\nThe table NoSuchTable does not exist"},
+        {"no statement",
+         [&](TWizardFrm &W) {
+             W.rbOdbcStatemet->setChecked(true);
+             W.SetSelectStatementText("");
+             W.feExport->SetFileName(dir.filePath("orders.txt"));
+         },
+         "Execution of Export failed\nThe export has no SQL statement"},
+        {"SQL after", [&](TWizardFrm &W) { W.SetSqlAfterText("insert into NoSuchTable values (1)"); },
+         "Execution of Sql After failed\nStatement failed: insert into NoSuchTable values (1) Error: "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TWizardFrm w;
+        w.SetExportMode(true);
+        w.SetTargetDbType(dtODBC);
+        w.cbTdServer->setEditText(cs);
+        w.cbDbType2->setEditText("ODBC");
+        w.cbServer->setEditText(cs);
+        w.rbOdbcTables->setChecked(true);
+        w.SetSourceTableItems({table("Orders")});
+        w.deExport->SetFileName(dir.path());
+        c.Set(w);
+        w.FParseConnection = true;
+        const QString cfg = dir.filePath("job.cfg");
+        QFile::remove(dir.filePath("job.log"));
+        QString msg;
+        ASSERT_TRUE(w.SaveConfigFile(cfg, msg)) << msg.toStdString();
+
+        TWizardFrm host;
+        host.FParseConnection = true;
+        host.Timer1->setInterval(0);
+        THostArguments withFile{{"host", cfg}};
+        host.show();
+        ASSERT_TRUE(WaitFor([&] { return !host.Timer1->isActive() && !host.IsRunning() && host.BtnCancel->text() == "Finished"; }));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(host.isVisible());
+        EXPECT_EQ(host.PageSubtitle(wpProgress), "    The export process failed");
+        const QString status = host.MStatus->text();
+        EXPECT_FALSE(status.contains("Execution Completed")) << status.toStdString();
+        EXPECT_TRUE(status.contains(c.Reason)) << status.toStdString();
+        EXPECT_TRUE(host.RunFailure().startsWith(QString(c.Reason).replace("\n", "\r\n")))
+            << host.RunFailure().toStdString();
+        EXPECT_TRUE(ReadBytes(dir.filePath("job.log")).contains("Error\t")); // the log has it too
+        SaveScreenshot(host, QStringLiteral("export-failed-") + QLatin1String(c.Name));
+        host.close();
+    }
+}
+
+VX_INSTANTIATE_DB_TEST_SUITE(WizardFailedExport);
 
 TEST(WizardRejected, RejectedPageShowsAndClearsTheFile)
 {
