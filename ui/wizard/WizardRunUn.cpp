@@ -232,7 +232,7 @@ bool TWizardFrm::ReadyPNextButtonClick()
 
 // ---------------------------------------------------------------- starting a run
 
-bool TWizardFrm::CheckRunnable(QString &Msg, bool *Refused)
+bool TWizardFrm::CheckRunnable(QString &Msg)
 {
     if (FRunning) {
         Msg = QStringLiteral("A transfer is running already");
@@ -245,10 +245,6 @@ bool TWizardFrm::CheckRunnable(QString &Msg, bool *Refused)
             ListTargetFields(false);
             return true;
         })) {
-        // No target table is a fault of the configuration, as what the
-        // mapping check refuses is.
-        if (Refused)
-            *Refused = IsBlankText(AnsiToWide(ise->FTargetRec.TargetTable));
         Msg = QStringLiteral("Failed to get list of fields:\r\n") + Msg;
         return false;
     }
@@ -259,8 +255,6 @@ bool TWizardFrm::CheckRunnable(QString &Msg, bool *Refused)
         Msg = NothingMappedText();
     else
         Msg = c.Errors.isEmpty() ? QString() : c.Warnings + c.Errors;
-    if (Refused)
-        *Refused = !Msg.isEmpty();
     return Msg.isEmpty();
 }
 
@@ -367,8 +361,7 @@ void TWizardFrm::Timer1Timer()
         return;
     }
     QString msg;
-    bool refused = false;
-    if (!CheckRunnable(msg, &refused)) {
+    if (!CheckRunnable(msg)) {
         FRunFailure = msg;
         ShowStatus({msg});
         cutShort(rsFailed, msg);

@@ -341,9 +341,9 @@ private:
     void ReadyPEnterPage();
     bool ReadyPNextButtonClick();
     bool MappingPNextButtonClick();
-    // Refused: the mapping check refused the configuration (rather than the
-    // target's fields not being listed, or a run going on).
-    bool CheckRunnable(QString &Msg, bool *Refused = nullptr);
+    // False with the reason when the run cannot start: a run going on, the
+    // target's fields not listed, or the mapping check refusing.
+    bool CheckRunnable(QString &Msg);
     bool PrepareRun(QString &Msg);
     // Empties the progress page and starts the timer for a new run (not during one).
     void ArmRun();
