@@ -249,6 +249,37 @@ TEST_F(SqlServerImport, ARowTheBulkCopyRefusesIsLoggedWithItsRecord)
     }
 }
 
+// A SQL Server run that adds and updates, its records going through its
+// statements rather than the bulk copy, ends where another program dropped
+// its table, as every writer's run does.
+TEST_F(SqlServerImport, ATableDroppedDuringTheRunEndsItThere)
+{
+    QByteArray lines;
+    for (int i = 1; i <= 20; ++i)
+        lines += "C" + QByteArray::number(i) + "," + QByteArray::number(i) + "\n";
+    Layout.Transformation = QStringLiteral("ADDUPDATE");
+    Layout.Blocks = {};
+    Make("varchar(10)", lines);
+    Layout.Blocks[1].Key = true;
+    E.Script = BuildScript(Layout);
+    E.LoadScript(E.Script);
+    E.CommitData = true;
+    E.onPreview = [this](const TQELFieldDefs &, bool &, bool, int RecNo, int) {
+        if (RecNo == 5)
+            exec(Db.ConnectionString(), {QStringLiteral("drop table orders")});
+    };
+    QString msg;
+    EXPECT_FALSE(E.RunImport(msg));
+    const QString expected = QStringLiteral("The run ended at Record/Line:6: the database answered that the target "
+                                            "table, or a column or other object its statements name, does not exist. "
+                                            "The table keeps the 5 records written. Record/Line:6 was not written. "
+                                            "Driver: ");
+    EXPECT_TRUE(msg.startsWith(expected)) << msg.toStdString();
+    EXPECT_EQ(E.Processed, 6);
+    EXPECT_EQ(ReadLog(E.LogFileName).filter(QRegularExpression(QStringLiteral("^Error\\|"))),
+              QStringList{QStringLiteral("Error|") + msg});
+}
+
 // ---------------------------------------------------------------- both databases
 
 // What a run leaves for its user to see.
