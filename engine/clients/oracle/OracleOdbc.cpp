@@ -82,7 +82,7 @@ public:
         // A statement without a select list may answer "invalid column", or
         // nothing at all, rather than a count of 0.
         SQLLEN count = 0;
-        if (!SQL_SUCCEEDED(Odbc.SQLColAttributeW(FStmt, 1, SQL_DESC_COUNT, nullptr, 0, nullptr, &count))) {
+        if (!SQL_SUCCEEDED(OdbcColumnCount(FStmt, count))) {
             const QString state = firstState(FStmt, SQL_HANDLE_STMT);
             if (!state.isEmpty() && state != QLatin1String("07009"))
                 raiseOdbc(FDbc, FStmt, SQL_HANDLE_STMT);
@@ -330,10 +330,21 @@ public:
         return FBytesPerChar;
     }
 
+    QString IdentifierQuote() override
+    {
+        if (FQuote.isEmpty()) {
+            FQuote = OdbcNameQuote(FDbc);
+            if (FQuote.isEmpty())
+                FQuote = QStringLiteral("\"");
+        }
+        return FQuote;
+    }
+
 private:
     TOdbcEnv FEnv;
     TOdbcDbc FDbc;
     int FBytesPerChar = 0;
+    QString FQuote;
 };
 
 class TOdbcOracleDriver : public TOracleDriver {
