@@ -49,6 +49,27 @@ QString firstState(SQLHANDLE Handle, SQLSMALLINT HandleType, int *Native = nullp
 
 bool isCharacter(int OracleType) { return OracleType == 1 || OracleType == 96; }
 
+// The significant digits of a number as SQL writes it: "-0012.3400" has 4.
+int significantDigits(QByteArrayView Text)
+{
+    QByteArray whole, fraction;
+    bool inFraction = false;
+    for (const char c : Text) {
+        if (c == 'e' || c == 'E')
+            break;
+        if (c == '.')
+            inFraction = true;
+        else if (c >= '0' && c <= '9')
+            (inFraction ? fraction : whole) += c;
+    }
+    while (fraction.endsWith('0'))
+        fraction.chop(1);
+    QByteArray digits = whole + fraction;
+    while (digits.startsWith('0'))
+        digits.remove(0, 1);
+    return int(digits.size());
+}
+
 // Parameter value kept at a fixed address until the statement has run.
 struct TParam {
     SQLLEN Indicator = 0;
@@ -230,13 +251,17 @@ private:
         switch (F.DataType) {
         case 2: // exact numbers: whole ones as integers
         case 3:
-        case 252:
-            if (std::from_chars(bytes.constData(), bytes.constData() + bytes.size(), whole).ptr ==
-                bytes.constData() + bytes.size())
+        case 252: {
+            const char *end = bytes.constData() + bytes.size();
+            const auto [ptr, ec] = std::from_chars(bytes.constData(), end, whole);
+            if (ec == std::errc() && ptr == end)
                 return whole;
-            if (F.DataType == 2 && ParseFiniteDouble(bytes, number))
+            // A double keeps 15 digits; a number of more (an unsigned
+            // 64-bit one too) stays the text it is.
+            if (F.DataType == 2 && significantDigits(bytes) <= 15 && ParseFiniteDouble(bytes, number))
                 return number;
             break;
+        }
         case 100:
         case 101:
             if (ParseFiniteDouble(bytes, number))

@@ -7,6 +7,7 @@
 #include "TableBrowserUn.h"
 #include "UiTestSupport.h"
 #include <QAction>
+#include <QStyledItemDelegate>
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
@@ -562,4 +563,40 @@ TEST(TableBrowserWindow, BrowsesATable)
     b.tbShowLog->setChecked(false);
     b.ApplyToggles();
     b.done(mrCancel);
+}
+
+// The grid shows numbers as the database has them: every digit of a
+// decimal a double cannot hold, the top values of 64-bit integers (an
+// unsigned one on MariaDB), doubles with their 15 digits, no grouping.
+TEST_P(TableBrowser, ShowsNumbersWithEveryDigit)
+{
+    vxtest::TInvariantSettings invariant;
+    exec({"create table nums (id integer, big bigint, n numeric(30,10), f double precision, small integer)",
+          "insert into nums values (1, 9223372036854775807, 12345678901234567890.0123456789, 0.1234567890123, 2024)",
+          "insert into nums values (2, -9223372036854775808, 12.5, -1e300, -5)"});
+    // SQLite keeps such a numeric as a double itself.
+    const QString n = isSqlite() ? "1.23456789012346E19" : "12345678901234567890.0123456789";
+    QList<QStringList> expected = {{"1", "9223372036854775807", n, "0.1234567890123", "2024"},
+                                   {"2", "-9223372036854775808", "12.5", "-1E300", "-5"}};
+    QString sql = "select * from nums order by id";
+    if (isMariaDb()) {
+        exec({"create table unsigned_nums (u bigint unsigned, y year)",
+              "insert into unsigned_nums values (18446744073709551615, 2024)"});
+        sql = "select id, big, n, f, small, u, y from nums, unsigned_nums order by id";
+        for (QStringList &row : expected)
+            row << "18446744073709551615" << "2024";
+    }
+    b->se->setText(sql);
+    b->ToolButton14->trigger();
+    // What the cells show: the grid's delegate writes the model's values.
+    const QAbstractItemModel *m = b->DBGridEh1->model();
+    const auto *delegate = static_cast<QStyledItemDelegate *>(b->DBGridEh1->itemDelegate());
+    QList<QStringList> shown;
+    for (int r = 0; r < m->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < m->columnCount(); ++c)
+            row << delegate->displayText(m->data(m->index(r, c)), QLocale());
+        shown << row;
+    }
+    EXPECT_EQ(shown, expected);
 }
