@@ -599,4 +599,6 @@ TEST_P(TableBrowser, ShowsNumbersWithEveryDigit)
         shown << row;
     }
     EXPECT_EQ(shown, expected);
+    b->show();
+    SaveScreenshot(*b, QStringLiteral("table-browser-numbers-") + GetParam());
 }
