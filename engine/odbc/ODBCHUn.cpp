@@ -380,7 +380,8 @@ SQLRETURN OdbcColumnCount(SQLHSTMT Stmt, SQLLEN &Count)
         return rc;
     // MariaDB's driver calls a statement without a result "not a cursor
     // specification" rather than count its columns as 0.
-    if (AnyDiagState(Stmt, SQL_HANDLE_STMT, [](const QString &State, int) { return State == QLatin1String("07005"); })) {
+    const auto noResult = [](const QString &State, int) { return State == QLatin1String("07005"); };
+    if (AnyDiagState(Stmt, SQL_HANDLE_STMT, noResult)) {
         Count = 0;
         return SQL_SUCCESS;
     }
