@@ -70,3 +70,20 @@ TEST_F(MariaDb, TablesOfTheDatabaseConnectedTo)
             EXPECT_EQ(n.Catalog, c.Database) << n.Name.toStdString();
     }
 }
+
+// A name spelled otherwise than the table is found in the database
+// connected to, however many other databases hold a table of that name.
+TEST_F(MariaDb, ANameSpelledOtherwiseFindsTheTableOfThisDatabase)
+{
+    const QString one = MariaDbConnectionString(Databases[0]), two = MariaDbConnectionString(Databases[1]);
+    Exec(one, {Q("create table orders (a integer)")});
+    Exec(two, {Q("create table orders (b integer)")});
+    TSqlTable found;
+    QString msg;
+    ASSERT_TRUE(FindOdbcTable(one, {}, {}, {}, Q("ORDERS"), Q("The table"), found, msg)) << msg.toStdString();
+    EXPECT_EQ(found.Sql, Q("`orders`"));
+    TODBCFieldDescs descs;
+    ASSERT_TRUE(GetOdbcTableFields(one, {}, {}, {}, Q("ORDERS"), descs, msg)) << msg.toStdString();
+    ASSERT_EQ(descs.size(), 1u);
+    EXPECT_EQ(descs[0].Name, Q("a"));
+}
