@@ -1,4 +1,4 @@
-// The Oracle client over ODBC, against SQLite and PostgreSQL. PostgreSQL also
+// The Oracle client over ODBC, against SQLite, PostgreSQL and MariaDB. PostgreSQL also
 // carries Oracle-style catalogue views, so the catalogue queries the writer
 // and the browsing module send run as they are.
 

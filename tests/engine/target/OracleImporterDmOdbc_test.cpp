@@ -1,5 +1,5 @@
-// The Oracle writer through the Oracle client over ODBC, on SQLite and on
-// PostgreSQL; PostgreSQL also carries the Oracle catalogue views, so the
+// The Oracle writer through the Oracle client over ODBC, on SQLite,
+// PostgreSQL and MariaDB; PostgreSQL also carries the Oracle catalogue views, so the
 // writer reads its field definitions from them.
 
 #include "OdbcTestSupport.h"

@@ -1,5 +1,5 @@
-// The query builder on real databases: what it lists of SQLite and
-// PostgreSQL, and the statements it writes for them run and read back.
+// The query builder on real databases: what it lists of SQLite, PostgreSQL
+// and MariaDB, and the statements it writes for them run and read back.
 
 #include "OdbcTestSupport.h"
 #include "QbMetadata.h"

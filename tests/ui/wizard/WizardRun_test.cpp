@@ -1,5 +1,5 @@
-// Runs on the wizard's progress page with the real engine and SQLite or
-// PostgreSQL through unixODBC: exports into a folder or a file, a stop in
+// Runs on the wizard's progress page with the real engine and SQLite,
+// PostgreSQL or MariaDB through unixODBC: exports into a folder or a file, a stop in
 // the middle, the log and rejected pages, a start from the host's command line.
 #include "WizardTestSupport.h"
 #include "WizardUn.h"
