@@ -166,7 +166,7 @@ TEST_P(OracleOdbc, LoaderWritesDatesAndNullsInOneTransaction)
 TEST_P(OracleOdbc, OracleCatalogueQueries)
 {
     if (!isPostgres())
-        GTEST_SKIP() << "the catalogue views use functions SQLite cannot define";
+        GTEST_SKIP() << "the catalogue views are written for PostgreSQL (SQLite cannot define their functions)";
     exec({
         QStringLiteral("create table emp (id integer primary key, \"first name\" varchar(30) not null, sal numeric(10,2))"),
         QStringLiteral("create table \"odd table\" (a integer)"),

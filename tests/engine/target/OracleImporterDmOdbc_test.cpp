@@ -255,7 +255,7 @@ TEST_P(OracleWriterOdbc, ExportKeepsTextTheTypeCannotHold)
 TEST_P(OracleWriterOdbc, ExportFailureNamesTheRowAfterTheLastOneHandedOut)
 {
     if (!isPostgres())
-        GTEST_SKIP() << "The SQLite driver computes the rows of a prepared statement when it runs it";
+        GTEST_SKIP() << "The SQLite and MariaDB drivers compute the rows of a prepared statement when they run it";
     // The server's rows come in portions of two: the third row's division
     // by zero comes at a later fetch.
     TOracleImporterDm dm(OdbcOracleDriver());
