@@ -253,7 +253,27 @@ bool listTables(const QString &DsnOrConnectionString, const QString &UserName, c
         return false;
     }
     Folding = nameFolding(dbc);
-    return catalogueRows(dbc, ShowSystemTables, List, Msg);
+    if (!catalogueRows(dbc, ShowSystemTables, List, Msg))
+        return false;
+    // Where the catalog is the database and the driver lists every database
+    // it can see (MariaDB, MySQL), a table of another database listed by its
+    // name alone would name none, or another, on this connection: the
+    // tables of the database connected to are listed.
+    std::vector<SQLWCHAR> buf(1024);
+    SQLINTEGER len = 0;
+    if (!SQL_SUCCEEDED(Odbc.SQLGetConnectAttrW(dbc, SQL_ATTR_CURRENT_CATALOG, buf.data(),
+                                               SQLINTEGER(buf.size() * sizeof(SQLWCHAR)), &len)))
+        return true;
+    const QString current = FromWTextZ(buf.data(), qsizetype(buf.size()) - 1);
+    const auto elsewhere = [&current](const TOdbcTableName &N) {
+        return !N.Catalog.isEmpty() && N.Schema.isEmpty() && N.Catalog != current;
+    };
+    const bool listsCurrent = std::any_of(List.cbegin(), List.cend(), [&](const TOdbcTableName &N) {
+        return N.Schema.isEmpty() && N.Catalog == current;
+    });
+    if (!current.isEmpty() && listsCurrent)
+        List.erase(std::remove_if(List.begin(), List.end(), elsewhere), List.end());
+    return true;
 }
 } // namespace
 

@@ -296,7 +296,7 @@ bool FreshStatement(TOdbcDbc &Dbc, TOdbcStmt &Stmt, QString &Msg)
 SQLLEN ColumnCount(SQLHSTMT Stmt, bool &Ok)
 {
     SQLLEN n = 0;
-    Ok = Odbc.SQLColAttributeW(Stmt, 1, SQL_DESC_COUNT, nullptr, 0, nullptr, &n) == SQL_SUCCESS;
+    Ok = OdbcColumnCount(Stmt, n) == SQL_SUCCESS;
     return n;
 }
 

@@ -441,6 +441,22 @@ bool OdbcStatementRefused(SQLHDBC Dbc, const TOdbcHandle &Failed)
     return refused || (generic && OdbcDbmsName(Dbc).startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive));
 }
 
+SQLRETURN OdbcColumnCount(SQLHSTMT Stmt, SQLLEN &Count)
+{
+    Count = 0;
+    const SQLRETURN rc = Odbc.SQLColAttributeW(Stmt, 1, SQL_DESC_COUNT, nullptr, 0, nullptr, &Count);
+    if (SQL_SUCCEEDED(rc))
+        return rc;
+    // MariaDB's driver calls a statement without a result "not a cursor
+    // specification" rather than count its columns as 0.
+    const auto noResult = [](const QString &State, int) { return State == QLatin1String("07005"); };
+    if (AnyDiagState(Stmt, SQL_HANDLE_STMT, noResult)) {
+        Count = 0;
+        return SQL_SUCCESS;
+    }
+    return rc;
+}
+
 QString OdbcErrorText(const TOdbcHandle &Handle)
 {
     QString t;

@@ -230,6 +230,9 @@ bool ListDataSources(QStringList &List, QString &Msg);
 // bracket or backquote, or would be folded otherwise written without quotes,
 // so that the list reads back as the same table.
 QString QuoteOdbcName(const QString &Name, TNameFolding Folding = nfAsWritten);
+// The tables and views of the data source. A driver that lists the tables
+// of every database it can see, each database a catalog (MariaDB, MySQL),
+// gives those of the database connected to.
 bool ListOdbcTables(const QString &DsnOrConnectionString, const QString &UserName, const QString &Password,
                     QStringList &List, QString &Msg, bool ShowSystemTables);
 // One row of the catalogue's table list: the parts of the name unquoted and

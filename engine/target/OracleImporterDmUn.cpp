@@ -182,7 +182,7 @@ void TOracleImporterDm::FindTable(const QString &Table)
     // Only the catalogue knows the table: names written without quotes are
     // taken in upper case, as Oracle keeps them.
     TSqlNameLookup lookup;
-    lookup.Quote = QStringLiteral("\"");
+    lookup.Quote = os.IdentifierQuote();
     lookup.Folding = nfUpper;
     lookup.Probe = [this](const QString &SqlName) {
         odsGet_ColumnList.SetVariable(QStringLiteral("TB"), catalogueName(SqlName));

@@ -243,6 +243,8 @@ void TOracleSession::Rollback()
 }
 int TOracleSession::BytesPerCharacter() { return Link().BytesPerCharacter(); }
 
+QString TOracleSession::IdentifierQuote() { return FLink ? FLink->IdentifierQuote() : QStringLiteral("\""); }
+
 // --- query ---
 
 TOracleQuery::TOracleQuery(TOracleSession *Session) { SetSession(Session); }
@@ -468,7 +470,7 @@ qint64 TOracleQuery::FieldAsInteger(int Index) const
 TSqlNameLookup OracleTableLookup(TOracleSession &Session)
 {
     TSqlNameLookup lookup;
-    lookup.Quote = QStringLiteral("\"");
+    lookup.Quote = Session.IdentifierQuote();
     lookup.Folding = nfUpper;
     lookup.Probe = [&Session](const QString &SqlName) {
         QString ignored; // a name that cannot be described names no table
@@ -583,7 +585,7 @@ void TOracleLoader::Prepare()
         if (!c.DateFormat.isEmpty() && !OracleDateFormatToPattern(c.DateFormat, pattern))
             throw EOracleError(1821, QStringLiteral("ORA-01821: date format not recognized: ") + c.DateFormat);
         FPatterns << pattern;
-        names << QuoteSqlIdentifier(c.Name, QStringLiteral("\""));
+        names << QuoteSqlIdentifier(c.Name, Session ? Session->IdentifierQuote() : QStringLiteral("\""));
         const QString var = QStringLiteral("V%1").arg(i + 1);
         values << QLatin1Char(':') + var;
         q->DeclareVariable(var, !pattern.isEmpty()           ? otDate

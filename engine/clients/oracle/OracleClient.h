@@ -79,6 +79,9 @@ public:
     virtual void Commit() = 0;
     virtual void Rollback() = 0;
     virtual int BytesPerCharacter() = 0;
+    // The quote statements name things in: Oracle's double quote, or what
+    // the database behind the link reads as one.
+    virtual QString IdentifierQuote() { return QStringLiteral("\""); }
 };
 
 class TOracleDriver {
@@ -103,7 +106,8 @@ void SetDefaultOracleDriver(std::shared_ptr<TOracleDriver> Driver);
 class TOracleSession;
 // Looks a configured table name up as Oracle keeps names (SqlNames.h): in
 // upper case unless quoted, each try a described "select * from" on the
-// session, which must be logged on.
+// session, which must be logged on. Names are quoted as the session's
+// database reads them.
 TSqlNameLookup OracleTableLookup(TOracleSession &Session);
 
 class TOracleQuery;
@@ -134,6 +138,8 @@ public:
     void Rollback();
     // Bytes per character of the database character set.
     int BytesPerCharacter();
+    // The identifier quote of the database; Oracle's double quote while not connected.
+    QString IdentifierQuote();
 
     TOracleLink &Link(); // raises when not connected
 

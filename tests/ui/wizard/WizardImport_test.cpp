@@ -95,10 +95,16 @@ protected:
     }
     // Counts from now on the statements that insert into orders: the SQLite
     // driver writes each statement it runs into its trace file (named in the
-    // configuration's connection), a PostgreSQL trigger counts them.
+    // configuration's connection), a PostgreSQL trigger counts them. MariaDB
+    // has no statement triggers: a row trigger notes the connection and the
+    // start of its statement, which every row of one statement shares.
     void countInsertStatements()
     {
-        if (isPostgres()) {
+        if (isMariaDb()) {
+            exec({"create table insert_statements (c bigint, t datetime(6), primary key (c, t))",
+                  "create trigger count_inserts after insert on orders for each row "
+                  "insert ignore into insert_statements values (connection_id(), now(6))"});
+        } else if (isPostgres()) {
             exec({"create table insert_statements (n integer)",
                   "create function count_insert() returns trigger language plpgsql as "
                   "'begin insert into insert_statements values (1); return null; end'",
@@ -113,7 +119,7 @@ protected:
     // The statements counted since the last call.
     int takeInsertStatements()
     {
-        if (isPostgres()) {
+        if (isPostgres() || isMariaDb()) {
             const int n = rows("select count(*) from insert_statements").value(0).value(0).toInt();
             exec({"delete from insert_statements"});
             return n;

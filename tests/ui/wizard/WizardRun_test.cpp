@@ -1,5 +1,5 @@
-// Runs on the wizard's progress page with the real engine and SQLite or
-// PostgreSQL through unixODBC: exports into a folder or a file, a stop in
+// Runs on the wizard's progress page with the real engine and SQLite,
+// PostgreSQL or MariaDB through unixODBC: exports into a folder or a file, a stop in
 // the middle, the log and rejected pages, a start from the host's command line.
 #include "WizardTestSupport.h"
 #include "WizardUn.h"
@@ -37,7 +37,7 @@ protected:
             return;
         exec({"create table Orders (Id integer, Customer varchar(20))",
               "insert into Orders values (1, 'Smith, J')", "insert into Orders values (2, 'Lee')",
-              "create table Lines (OrderId integer, Item varchar(20))", "insert into Lines values (1, 'Pen')",
+              "create table LineItems (OrderId integer, Item varchar(20))", "insert into LineItems values (1, 'Pen')",
               "create table Notes (Id integer)"});
         w = std::make_unique<TWizardFrm>();
         w->Timer1->setInterval(0);
@@ -79,15 +79,15 @@ protected:
 
 TEST_P(WizardRun, ExportsEachTableIntoTheFolderAndShowsTheLog)
 {
-    exportTables({table("Orders"), table("Lines")});
+    exportTables({table("Orders"), table("LineItems")});
     w->SetSqlBeforeText("create table Marks (Id integer)");
     w->SetSqlAfterText("insert into Marks values (7)");
     ASSERT_TRUE(runToTheEnd());
     EXPECT_EQ(w->BtnCancel->text(), "Finished");
     // The page keeps the records of every table, then what ran after them.
     const QString status = w->MStatus->text();
-    const QString files = "\nRecords:  3\n\nExported: " + out + "/" + table("Lines") + ".txt: 1 Records\nExported: " +
-                          out + "/" + table("Orders") + ".txt: 2 Records\n";
+    const QString files = "\nRecords:  3\n\nExported: " + out + "/" + table("LineItems") +
+                          ".txt: 1 Records\nExported: " + out + "/" + table("Orders") + ".txt: 2 Records\n";
     EXPECT_TRUE(status.startsWith("Exporting Data\n")) << status.toStdString();
     EXPECT_TRUE(status.contains(files)) << status.toStdString();
     EXPECT_TRUE(status.endsWith("\n\nExecuting Sql After:\n\ninsert into Marks values (7)\n\nExecution Completed\n"
@@ -98,7 +98,7 @@ TEST_P(WizardRun, ExportsEachTableIntoTheFolderAndShowsTheLog)
     // The wizard's delimiter and qualifier; column names come as the driver reports them.
     const QByteArray orders = ReadBytes(out + "/" + table("Orders") + ".txt").toLower();
     EXPECT_EQ(orders, "\"id\";\"customer\"\r\n\"1\";\"smith, j\"\r\n\"2\";\"lee\"\r\n");
-    EXPECT_EQ(ReadBytes(out + "/" + table("Lines") + ".txt").toLower(),
+    EXPECT_EQ(ReadBytes(out + "/" + table("LineItems") + ".txt").toLower(),
               "\"orderid\";\"item\"\r\n\"1\";\"pen\"\r\n");
     EXPECT_EQ(rows("select Id from Marks"), (QList<QStringList>{{"7"}}));
 
@@ -146,7 +146,7 @@ TEST_P(WizardRun, ExportsAStatementIntoOneFile)
 
 TEST_P(WizardRun, AStopEndsTheExportAndLeavesTheRemainingTables)
 {
-    exportTables({table("Orders"), table("Lines"), table("Notes")});
+    exportTables({table("Orders"), table("LineItems"), table("Notes")});
     w->SetSqlBeforeText("create table Marks (Id integer)");
     w->SetSqlAfterText("insert into Marks values (7)");
     ASSERT_NO_FATAL_FAILURE(StartAndStopTheRun(*w));
