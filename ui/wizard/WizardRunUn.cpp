@@ -454,6 +454,8 @@ TRunState TWizardFrm::RunExportSteps(tQELImporter &Engine)
     FExportFile.clear();
     Engine.SetTargetType(GetTargetDbType());
     Engine.SetDataTarget(GetTargetRec());
+    for (const QString &w : std::as_const(FExportConfigWarnings))
+        Engine.WriteLogLine(QStringLiteral("Warning"), w);
     RefreshSourceTables();
     const QString separator = cbSqlDelimiter->currentText();
     const QString before = SqlBeforeText();
@@ -492,6 +494,8 @@ TRunState TWizardFrm::RunExportSteps(tQELImporter &Engine)
     // their log is not.
     if (!Engine.LogError().isEmpty())
         AddStatus({QString(), Engine.LogError()});
+    if (!FExportConfigWarnings.isEmpty())
+        AddStatus(QStringList{QString()} + FExportConfigWarnings);
     return rsFinished;
 }
 

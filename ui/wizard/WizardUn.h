@@ -75,6 +75,9 @@ public:
     QString FExportFile;
     // Failed exports of this run, kept on the progress page under the status.
     QStringList FExportErrors;
+    // What reading the export configuration in force passed over; every
+    // export run logs it and shows it.
+    QStringList FExportConfigWarnings;
     // Files this run exported, each with its records.
     QList<TExportedFile> FExported;
     TDataTargetRec FTargetRec;

@@ -131,6 +131,33 @@ TEST_P(WizardRun, ExportsEachTableIntoTheFolderAndShowsTheLog)
     EXPECT_EQ(QFileInfo(w->feLog->FileName()).size(), 0);
 }
 
+// A key of the export configuration that nothing reads is said in the log
+// and on the page, as an import's are; the export runs all the same.
+TEST_P(WizardRun, KeysAnExportConfigurationPassesOverAreWarnedOf)
+{
+    exportTables({table("Orders")});
+    QString msg;
+    ASSERT_TRUE(w->ApplyConfigText("EXPORT\r\nDatasource\r\nSourceIsTable=True\r\nSourceTables=" + table("Orders") +
+                                       "\r\nDatatarget\r\nDelimiter=;\r\nExportDirectry=/elsewhere\r\n",
+                                   msg))
+        << msg.toStdString();
+    w->deExport->SetFileName(out);
+    ASSERT_TRUE(runToTheEnd());
+    const QString warning = "Configuration script line 7: unknown key ExportDirectry, ignored";
+    EXPECT_TRUE(w->MStatus->text().contains("\n" + warning + "\n")) << w->MStatus->text().toStdString();
+    EXPECT_TRUE(ReadBytes(w->feLog->FileName()).contains("Warning\t"));
+    EXPECT_TRUE(QString::fromUtf8(ReadBytes(w->feLog->FileName())).contains(warning));
+    EXPECT_EQ(ReadBytes(out + "/" + table("Orders") + ".txt").count('\n'), 3);
+
+    // Another configuration has its own warnings, or none.
+    ASSERT_TRUE(w->ApplyConfigText("EXPORT\r\nDatasource\r\nSourceIsTable=True\r\nSourceTables=" + table("Orders") +
+                                       "\r\nDatatarget\r\nDelimiter=;\r\n",
+                                   msg));
+    w->deExport->SetFileName(out);
+    ASSERT_TRUE(runToTheEnd());
+    EXPECT_FALSE(w->MStatus->text().contains(warning)) << w->MStatus->text().toStdString();
+}
+
 TEST_P(WizardRun, ExportsAStatementIntoOneFile)
 {
     exportTables({});
