@@ -517,6 +517,21 @@ QStringList UnmatchedFieldBlockWarnings(const QStringList &Lines, const TQELFiel
     return warnings;
 }
 
+QString ScriptTargetTable(const QStringList &Lines)
+{
+    QString table;
+    walkScript(
+        Lines,
+        [&](const QString &section, const QString &, int, const QString &line) {
+            const KeyLine k = splitKey(line);
+            if (section == QLatin1String("DATATARGET") && k.Key == QLatin1String("TARGETTABLE"))
+                table = k.Value;
+            return true;
+        },
+        [](bool, const QString &) {});
+    return table;
+}
+
 QString NoTargetTableText(const QStringList &Lines)
 {
     const QString text = QStringLiteral("The configuration names no target table");
