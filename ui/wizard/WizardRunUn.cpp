@@ -464,7 +464,10 @@ TRunState TWizardFrm::RunExportSteps(tQELImporter &Engine)
         QCoreApplication::processEvents();
         Engine.RunSqlScript(before, separator, false);
     }
-    if (Engine.ReaderConnection.SourceIsTable) {
+    if (Engine.ReaderConnection.SourceIsTable && IsBlankText(deExport->FileName())) {
+        // No folder: the tables' files are not to land in the root folder.
+        ExportFailed(Engine, QStringLiteral("Export Directory Was Not Specified"));
+    } else if (Engine.ReaderConnection.SourceIsTable) {
         for (const QString &t : SourceTableItems()) {
             // A stop leaves the remaining tables' files as they were.
             if (FStopRequested)
