@@ -159,6 +159,8 @@ TEST_P(WizardExport, KeysAnExportConfigurationPassesOverAreWarnedOf)
     ASSERT_TRUE(runToTheEnd());
     const QString warning = "Configuration script line 7: unknown key ExportDirectry, ignored";
     EXPECT_TRUE(w->MStatus->text().contains("\n" + warning + "\n")) << w->MStatus->text().toStdString();
+    w->show();
+    SaveScreenshot(*w, QStringLiteral("export-configuration-warnings"));
     EXPECT_TRUE(ReadBytes(w->feLog->FileName()).contains("Warning\t"));
     EXPECT_TRUE(QString::fromUtf8(ReadBytes(w->feLog->FileName())).contains(warning));
     EXPECT_EQ(ReadBytes(out + "/" + table("Orders") + ".txt").count('\n'), 3);
