@@ -8,6 +8,7 @@
 //
 // The page marks what it shows with comments that do not render:
 //   <!-- example NAME: file F -->     the block after it is file F of the demo's folder
+//   <!-- example NAME: file F crlf --> the same, its lines ended with CR LF
 //   <!-- example NAME: config F -->   the configuration; the example runs it
 //   <!-- example NAME: query SQL -->  the block holds the rows SQL returns, "|" between values
 //   <!-- example NAME: output F -->   the block is the whole of file F after the run
@@ -184,7 +185,9 @@ protected:
                                             b.Text.split(QLatin1Char('\n'), Qt::SkipEmptyParts), msg))
                     << msg.toStdString();
             }
-            if (b.Kind == QLatin1String("file") || b.Kind == QLatin1String("config"))
+            if (b.Kind == QLatin1String("file") && b.Arg.endsWith(QLatin1String(" crlf")))
+                WriteBytes(dir.filePath(b.Arg.chopped(5)), QString(b.Text).replace(QLatin1Char('\n'), QLatin1String("\r\n")).toUtf8());
+            else if (b.Kind == QLatin1String("file") || b.Kind == QLatin1String("config"))
                 WriteBytes(dir.filePath(b.Arg), b.Text.toUtf8());
             if (b.Kind == QLatin1String("config"))
                 config = dir.filePath(b.Arg);
