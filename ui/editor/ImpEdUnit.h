@@ -91,8 +91,9 @@ public:
     // were last listed.
     QStringList FBlockWarnings;
     // The target listed last, and the one whose field list wrote the blocks
-    // of the Template text (empty when they are a script's): blocks the
-    // editor wrote for another table are no configuration's to warn of.
+    // of the Template text (empty when they are a script's, meant for the
+    // table it names): blocks meant for another table than the one listed
+    // are no setting of the user's to warn of.
     QByteArray FListedKey, FWrittenFor;
     QStringList FWrittenPage; // the Template text as the editor wrote it
     QByteArray TargetKey() const;
