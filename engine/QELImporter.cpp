@@ -523,6 +523,7 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
     BlockNumber = 0;
     StopLoad = false;
     FDateFrom = FDateTo = 0;
+    FFilterNotBoolean = false;
 
     PrepareFieldDefs();
     const QString table = AnsiToWide(DataTarget.TargetTable);
@@ -1007,7 +1008,12 @@ bool tQELImporter::FilterPasses()
     }
     if (FResult.Kind == ekBoolean)
         return FResult.Boolean;
-    WriteLogLine(kWarning, QStringLiteral("Result of a filter must be boolean: ") + Filter);
+    const QString warning = QStringLiteral("Result of a filter must be boolean: ") + Filter;
+    WriteLogLine(kWarning, warning);
+    if (!FFilterNotBoolean) {
+        FFilterNotBoolean = true;
+        FWarnings << warning; // the log has it for every record, the run's message once
+    }
     return true;
 }
 

@@ -263,6 +263,7 @@ private:
     bool FUserStop = false;
     QString FLoaderLog;      // loader error file handed to the writer in this run
     bool FVariablesUsed = false; // an expression may read the per-record variables
+    bool FFilterNotBoolean = false; // the filter gave another kind this run: said once with the result
     bool FBusy = false;
     TExpr FResult;           // reused by every evaluation
     // The system date's text and the clock readings, in milliseconds since

@@ -96,6 +96,10 @@ bool FieldBlockNamesColumn(const QString &Block, const QString &Column);
 // warning: "Field block NOPE names no column of table T; it is ignored".
 QStringList UnmatchedFieldBlockWarnings(const QStringList &Lines, const TQELFieldDefs &Defs, const QString &Table);
 
+// The TargetTable a script names (its last such line of DataTarget), as
+// written; empty when it names none.
+QString ScriptTargetTable(const QStringList &Lines);
+
 // Why a run cannot go on without a target table; says too when nothing of
 // the text was recognised as a configuration.
 QString NoTargetTableText(const QStringList &Lines);

@@ -248,6 +248,12 @@ bool TDataReader::Run()
     FStatusInfo.Errors = "0";
 
     const TDataSourceType type = FConnection.SourceType;
+    switch (type == dsText ? RecordEndFromName(AnsiToWide(FConnection.LineTerminator)) : reCRLF) {
+    case reLF: FRejectedLineEnd = "\n"; break;
+    case reCR: FRejectedLineEnd = "\r"; break;
+    case reLFCR: FRejectedLineEnd = "\n\r"; break;
+    default: FRejectedLineEnd = "\r\n"; break;
+    }
     if (type == dsOracle) {
         QString err;
         if (!LogonOracle(err)) {
@@ -724,13 +730,34 @@ void TDataReader::WarnOddRecords(int LineEnd)
                  .arg(file)
                  .arg(FLoneEnds.First)
                  .arg(terminatorName(LineEnd)));
-    if (FExtraValues.Count > 0)
-        Warn(QStringLiteral("%1 record(s) of file %2 hold more values than the %3 source field(s), the first at "
-                            "record %4: the values after the last source field are not read")
-                 .arg(FExtraValues.Count)
+    if (FExtraValues.Count > 0) {
+        QString w = QStringLiteral("%1 record(s) of file %2 hold more values than the %3 source field(s), the first "
+                                   "at record %4: the values after the last source field are not read")
+                        .arg(FExtraValues.Count)
+                        .arg(file)
+                        .arg(FValues.size())
+                        .arg(FExtraValues.First);
+        if (FQuoteCuts.Count > 0)
+            w += QStringLiteral(". In %1 of them, the first at record %2, a quoted value ends at a doubled quote "
+                                "followed by the delimiter (%3): such a value is cut there, and the rest of it "
+                                "becomes values of its own")
+                     .arg(FQuoteCuts.Count)
+                     .arg(FQuoteCuts.First)
+                     .arg(LogValue(FQuoteText + FQuoteText + FDelimiterText));
+        Warn(w);
+    }
+    if (FHalfPairs.Count > 0) {
+        const bool cr = LineEnd == reLF;
+        Warn(QStringLiteral("%1 record(s) of file %2 %3, the first at record %4: the line terminator %5 ends a "
+                            "record at the %6 of a CR LF pair, so the %7 stays in the record; for a file whose "
+                            "lines end with CR LF, use LineTerminator={CR}+{LF}")
+                 .arg(FHalfPairs.Count)
                  .arg(file)
-                 .arg(FValues.size())
-                 .arg(FExtraValues.First));
+                 .arg(cr ? QStringLiteral("end with a CR") : QStringLiteral("begin with an LF"))
+                 .arg(FHalfPairs.First)
+                 .arg(terminatorName(LineEnd))
+                 .arg(cr ? QStringLiteral("LF") : QStringLiteral("CR"), cr ? QStringLiteral("CR") : QStringLiteral("LF")));
+    }
 }
 
 std::unique_ptr<TqelFileReader> TDataReader::OpenTextSource()
@@ -769,7 +796,10 @@ void TDataReader::ReadTextFile()
     FStatusInfo.Position = 0;
     FLoneEnds = {};
     FExtraValues = {};
+    FQuoteCuts = {};
+    FHalfPairs = {};
     FCheckLoneEnds = reader->LineEnd == reCRLF || reader->LineEnd == reLFCR;
+    FLineEnd = reader->LineEnd;
     bool wrongTerminator = false;
 
     while (!reader->Eof() && !Cancel) {
@@ -810,6 +840,12 @@ void TDataReader::ProcessTextLine()
     if (FCheckLoneEnds && (FLineInBytes ? QByteArrayView(FRawBytes).contains('\r') || QByteArrayView(FRawBytes).contains('\n')
                                         : FRawLine.contains(QLatin1Char('\r')) || FRawLine.contains(QLatin1Char('\n'))))
         FLoneEnds.Note(FCurRecNo + 1);
+    // A CR LF file read with {LF} keeps the CR at every record's end, with
+    // {CR} the LF at its start.
+    if (FLineEnd == reLF && (FLineInBytes ? FRawBytes.endsWith('\r') : FRawLine.endsWith(QLatin1Char('\r'))))
+        FHalfPairs.Note(FCurRecNo + 1);
+    else if (FLineEnd == reCR && (FLineInBytes ? FRawBytes.startsWith('\n') : FRawLine.startsWith(QLatin1Char('\n'))))
+        FHalfPairs.Note(FCurRecNo + 1);
     if (FConnection.Delimited) {
         SplitDelimitedLine();
     } else {
@@ -869,16 +905,19 @@ void TDataReader::SplitDelimitedLine()
                            [this](int i, QStringView v) { setValue(FValues[size_t(i)], v); }, &end);
     for (size_t i = size_t(filled); i < FValues.size(); ++i)
         setNull(FValues[i]);
-    if (end.More)
+    if (end.More) {
         FExtraValues.Note(FCurRecNo + 1);
+        if (end.DoubledQuoteEnd)
+            FQuoteCuts.Note(FCurRecNo + 1);
+    }
     if (end.Unclosed >= 0) {
         // The value ran to the end of the line and took the fields after it.
         const size_t i = size_t(end.Unclosed);
         const QByteArray name = i < FSourceFields.size() ? FSourceFields[i].Name : QByteArray();
         FRecordError = QStringLiteral("Source field ") +
                        (name.isEmpty() ? QString::number(i + 1) : AnsiToWide(name)) + QStringLiteral(": the quote ") +
-                       FQuoteText + QStringLiteral(" is not closed before the end of the line: ") + FQuoteText +
-                       FValues[i].Value;
+                       FQuoteText + QStringLiteral(" is not closed before the end of the line: ") +
+                       LogValue(FQuoteText + FValues[i].Value);
     }
 }
 
@@ -999,7 +1038,7 @@ void TDataReader::AppendRejected(QByteArrayView Utf8Line)
     // written. A failure takes back what of the two went in.
     const qint64 before = FRejected->size();
     QString msg;
-    if (!WriteWhole(*FRejected, Utf8Line, msg) || !WriteWhole(*FRejected, "\r\n", msg)) {
+    if (!WriteWhole(*FRejected, Utf8Line, msg) || !WriteWhole(*FRejected, FRejectedLineEnd, msg)) {
         FRejected->resize(before);
         CloseRejectedFile();
         RejectedFileFailed(msg);

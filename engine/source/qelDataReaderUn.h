@@ -114,8 +114,8 @@ protected:
     // After every record handed out: counters, and the status every 600 records.
     void RecordTick();
     void UpdateStatus();
-    // Appends one line to the rejected-records file (UTF-8, CR LF); throws
-    // when the file cannot be created, opened or written.
+    // Appends one line to the rejected-records file (UTF-8, the source's
+    // line end); throws when the file cannot be created, opened or written.
     void AppendRejected(QByteArrayView Utf8Line);
     void OpenRejectedFile();
     void CloseRejectedFile();
@@ -187,7 +187,13 @@ private:
     };
     TOddRecords FLoneEnds;    // a lone CR or LF inside a record (two-character terminator)
     TOddRecords FExtraValues; // more values than source fields
+    TOddRecords FQuoteCuts;   // of those, records with a quoted value ended at a doubled quote
+    TOddRecords FHalfPairs;   // the CR of a CR LF pair read with {LF}, or its LF read with {CR}
     bool FCheckLoneEnds = false;
+    int FLineEnd = reCRLF; // the terminator of the text file being read
+    // The end of a line of the rejected-records file: that of the text
+    // source, so that its own settings read the file back; CR LF else.
+    QByteArray FRejectedLineEnd = "\r\n";
     // Warns when a file read as one line holds a terminator other than the
     // chosen one; true when it did.
     bool CheckLineTerminator(const TqelFileReader &Reader);

@@ -597,7 +597,7 @@ void TOracleImporterDm::StatementFailed(const TOracleQuery &Query, const EQelErr
     RecordFailed(Error.Message);
     Log(kInformation, Query.SQL.join(QLatin1Char('\n')));
     for (int i = 0; i < Query.VariableCount(); ++i)
-        Log(kInformation, Query.VariableName(i) + QLatin1Char('=') + VariableText(Query.GetVariable(i)));
+        Log(kInformation, Query.VariableName(i) + QLatin1Char('=') + LogValue(VariableText(Query.GetVariable(i))));
 }
 
 bool TOracleImporterDm::RunStatement(TOracleQuery &Query)

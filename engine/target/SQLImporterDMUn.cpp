@@ -156,7 +156,7 @@ bool TSQLImporterDM::StartBulkCopy(QString &Msg)
         B.SetNull();
         const int type = F.FieldKind == fkWideChar ? SQLNCHAR : SQLCHARACTER;
         if (Bcp.bcp_bind(FDbc, B.Block(), 4, SQL_VARLEN_DATA, nullptr, 0, type, F.No) != SUCCEED) {
-            Log(kError, QStringLiteral("bcp_bind Failed. Field:") + F.Name + QStringLiteral(" Value: ") + F.Value +
+            Log(kError, QStringLiteral("bcp_bind Failed. Field:") + F.Name + QStringLiteral(" Value: ") + LogValue(F.Value) +
                             QLatin1Char(' ') + OdbcErrorText(FDbc));
             return false;
         }

@@ -193,7 +193,7 @@ TEST_F(SqlServerImport, RowsABatchDidNotSaveAreNamedAndNotCountedInserted)
                                                   "Value 'TOO LONG' is too long for field CUSTOMERID"),
                                    QStringLiteral("Error|") + lost, QStringLiteral("Error|") + lost}));
     // Only the record known to be refused can go to the rejected-records file.
-    EXPECT_EQ(ReadFile(E.RejectedFileName), QByteArray("\xEF\xBB\xBF" "TOO LONG,2\r\n"));
+    EXPECT_EQ(ReadFile(E.RejectedFileName), QByteArray("\xEF\xBB\xBF" "TOO LONG,2\n"));
 }
 
 // A batch the server does not save ends the run. Every record read is
@@ -225,7 +225,7 @@ TEST_F(SqlServerImport, AFailedBatchCountsEveryRecordOnce)
         EXPECT_EQ(E.Processed, E.Inserted + E.Rejected + E.Filtered);
         EXPECT_EQ(joinedRows(Db.ConnectionString(), QStringLiteral("select * from orders order by ORDERNO")),
                   QStringList({"A|1", "B|2", "C|3"}));
-        EXPECT_EQ(ReadFile(E.RejectedFileName), QByteArray("\xEF\xBB\xBF" "F,6\r\n"));
+        EXPECT_EQ(ReadFile(E.RejectedFileName), QByteArray("\xEF\xBB\xBF" "F,6\n"));
     }
 }
 

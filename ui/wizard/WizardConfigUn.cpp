@@ -252,6 +252,7 @@ bool TWizardFrm::ApplyConfigText(const QString &Text, QString &Msg)
     // Another configuration is in force: no file holds it until it is loaded
     // from or saved to one, so the save page asks before replacing any.
     FOwnConfigFiles.clear();
+    FExportConfigWarnings.clear();
     const bool ok = Guarded(Msg, [&] {
         MScript = TextLines(Text);
         if (MScript.value(0) == QLatin1String("EXPORT")) {
@@ -438,6 +439,7 @@ void TWizardFrm::ParseExportScript(const QStringList &Lines)
     s.ExportFile = feExport->FileName();
     s.ExportDirectory = deExport->FileName();
     ::ParseExportScript(Lines, FParseConnection, s);
+    FExportConfigWarnings = s.Warnings;
     SetComboText(cbDbType2, s.SourceType);
     SetComboText(cbServer, s.Server);
     SetComboText(cbDatabase, s.Database);

@@ -454,6 +454,8 @@ TRunState TWizardFrm::RunExportSteps(tQELImporter &Engine)
     FExportFile.clear();
     Engine.SetTargetType(GetTargetDbType());
     Engine.SetDataTarget(GetTargetRec());
+    for (const QString &w : std::as_const(FExportConfigWarnings))
+        Engine.WriteLogLine(QStringLiteral("Warning"), w);
     RefreshSourceTables();
     const QString separator = cbSqlDelimiter->currentText();
     const QString before = SqlBeforeText();
@@ -462,7 +464,10 @@ TRunState TWizardFrm::RunExportSteps(tQELImporter &Engine)
         QCoreApplication::processEvents();
         ScriptFailed(Engine, QStringLiteral("Sql Before"), Engine.RunSqlScript(before, separator, false));
     }
-    if (Engine.ReaderConnection.SourceIsTable) {
+    if (Engine.ReaderConnection.SourceIsTable && IsBlankText(deExport->FileName())) {
+        // No folder: the tables' files are not to land in the root folder.
+        ExportFailed(Engine, QStringLiteral("Export Directory Was Not Specified"));
+    } else if (Engine.ReaderConnection.SourceIsTable) {
         for (const QString &t : SourceTableItems()) {
             // A stop leaves the remaining tables' files as they were.
             if (FStopRequested)
@@ -495,6 +500,8 @@ TRunState TWizardFrm::RunExportSteps(tQELImporter &Engine)
         AddStatus({QString(), Engine.LogError()});
         failures << Engine.LogError();
     }
+    if (!FExportConfigWarnings.isEmpty())
+        AddStatus(QStringList{QString()} + FExportConfigWarnings);
     failures.removeAll(QString());
     if (failures.isEmpty())
         return rsFinished;

@@ -76,6 +76,9 @@ public:
     // Failed exports and SQL scripts of this export run, kept on the
     // progress page under the status.
     QStringList FExportErrors;
+    // What reading the export configuration in force passed over; every
+    // export run logs it and shows it.
+    QStringList FExportConfigWarnings;
     // Files this run exported, each with its records.
     QList<TExportedFile> FExported;
     TDataTargetRec FTargetRec;

@@ -347,6 +347,68 @@ TEST_P(WizardImport, SettingsChangedAfterLoadingReachTheRun)
     EXPECT_FALSE(QFile::exists(dir.filePath("orders.tab"))); // the visible box decides
 }
 
+// After a run into one table the user goes back and picks another: later
+// runs say nothing of the first table's columns, which the mapping page
+// never shows and a saved configuration does not hold. A block of the
+// configuration's own for a column its table lacks is still said.
+TEST_P(WizardImport, AnotherTablePickedAfterARunWarnsOnlyOfWhatIsSetUpNow)
+{
+    exec({"create table lines6 (ORDERNO integer, ITEMNO integer)"});
+    load();
+    ASSERT_TRUE(run());
+    EXPECT_FALSE(w->MStatus->text().contains("Field block")) << w->MStatus->text().toStdString();
+    w->SetActivePage(wpTargetConnection);
+    w->cbtdTables->setEditText("lines6");
+    w->SetActivePage(wpMapping);
+    ASSERT_TRUE(run());
+    EXPECT_EQ(w->BtnCancel->text(), "Finished");
+    EXPECT_EQ(rows("select count(*) from lines6"), (QList<QStringList>{{"40"}}));
+    ASSERT_TRUE(run());
+    EXPECT_FALSE(w->MStatus->text().contains("Field block")) << w->MStatus->text().toStdString();
+    EXPECT_FALSE(log().join('\n').contains("Field block")) << log().join('\n').toStdString();
+    EXPECT_FALSE(w->BuildConfigText().contains("Field=AMOUNT"));
+
+    script.replace("Field=AMOUNT\r\n", "Field=NOPE\r\n");
+    WriteBytes(cfg, script.toUtf8());
+    load();
+    ASSERT_TRUE(run());
+    EXPECT_TRUE(w->MStatus->text().contains("Field block NOPE names no column of table orders; it is ignored"))
+        << w->MStatus->text().toStdString();
+}
+
+// A rule the configuration holds is what the mapping page shows, Abort too,
+// and Abort can be picked in both rule boxes.
+TEST_P(WizardImport, TheRuleBoxesShowAndOfferAbort)
+{
+    setFieldRule(script, "ORDERNO", "IfError", "Abort");
+    setFieldRule(script, "ORDERNO", "IfNull", "abort");
+    WriteBytes(cfg, script.toUtf8());
+    load();
+    w->SetActivePage(wpMapping);
+    TImpEdFrm &ed = *w->ise;
+    ed.gFieldsList->setCurrentIndex(ed.FieldsList->index(1, fcField));
+    ASSERT_EQ(ed.FieldsList->Row(1).Field.toUpper(), "ORDERNO");
+    EXPECT_EQ(ed.cbIfError->currentText(), "Abort");
+    EXPECT_EQ(ed.cbIfNull->currentText(), "Abort");
+    for (QComboBox *box : {ed.cbIfError, ed.cbIfNull})
+        EXPECT_GE(box->findText("Abort"), 0) << box->objectName().toStdString();
+    // Picked for another field, it reaches the configuration.
+    ed.gFieldsList->setCurrentIndex(ed.FieldsList->index(0, fcField));
+    ed.cbIfNull->setCurrentIndex(ed.cbIfNull->findText("Abort"));
+    emit ed.cbIfNull->activated(ed.cbIfNull->currentIndex());
+    const QString text = w->BuildConfigText();
+    const auto block = [&](const QString &Field) {
+        const qsizetype at = text.indexOf("Field=" + Field + "\r\n", 0, Qt::CaseInsensitive);
+        return at < 0 ? QString() : text.mid(at, text.indexOf("\r\n\r\n", at) - at);
+    };
+    EXPECT_TRUE(block("CUSTOMERID").contains("\r\nIfNull=Abort\r\n")) << text.toStdString();
+    EXPECT_TRUE(block("ORDERNO").contains("\r\nIfNull=Abort\r\nIfError=Abort\r\n")) << text.toStdString();
+    w->show();
+    w->SetActivePage(wpMapping);
+    ed.gFieldsList->setCurrentIndex(ed.FieldsList->index(1, fcField));
+    SaveScreenshot(*w, QStringLiteral("mapping-rule-abort"));
+}
+
 TEST_P(WizardImport, KeylessUpdatesAndDeletesNeverStart)
 {
     load();

@@ -35,16 +35,20 @@ protected:
         TDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        exec({"create table Orders (Id integer, Customer varchar(20))",
-              "insert into Orders values (1, 'Smith, J')", "insert into Orders values (2, 'Lee')",
-              "create table LineItems (OrderId integer, Item varchar(20))", "insert into LineItems values (1, 'Pen')",
-              "create table Notes (Id integer)"});
+        exec(Tables());
         w = std::make_unique<TWizardFrm>();
         w->Timer1->setInterval(0);
         w->feLog->SetFileName(dir.filePath("run.log"));
         w->feRejected->SetFileName(dir.filePath("run.tab"));
         out = dir.filePath("out");
         QDir().mkpath(out);
+    }
+    virtual QStringList Tables() const
+    {
+        return {"create table Orders (Id integer, Customer varchar(20))",
+                "insert into Orders values (1, 'Smith, J')", "insert into Orders values (2, 'Lee')",
+                "create table LineItems (OrderId integer, Item varchar(20))", "insert into LineItems values (1, 'Pen')",
+                "create table Notes (Id integer)"};
     }
     // An export of the listed tables of this test's database into the folder.
     void exportTables(const QStringList &Tables)
@@ -74,6 +78,16 @@ protected:
     QTemporaryDir dir;
     QString out;
     std::unique_ptr<TWizardFrm> w;
+};
+
+// Exports of the one table Orders, a name every database takes.
+class WizardExport : public WizardRun {
+protected:
+    QStringList Tables() const override
+    {
+        return {"create table Orders (Id integer, Customer varchar(20))",
+                "insert into Orders values (1, 'Smith, J')", "insert into Orders values (2, 'Lee')"};
+    }
 };
 } // namespace
 
@@ -129,6 +143,35 @@ TEST_P(WizardRun, ExportsEachTableIntoTheFolderAndShowsTheLog)
     w->findChild<QToolButton *>("tbClearLog")->click();
     EXPECT_EQ(w->lvLog->topLevelItemCount(), 0);
     EXPECT_EQ(QFileInfo(w->feLog->FileName()).size(), 0);
+}
+
+// A key of the export configuration that nothing reads is said in the log
+// and on the page, as an import's are; the export runs all the same.
+TEST_P(WizardExport, KeysAnExportConfigurationPassesOverAreWarnedOf)
+{
+    exportTables({table("Orders")});
+    QString msg;
+    ASSERT_TRUE(w->ApplyConfigText("EXPORT\r\nDatasource\r\nSourceIsTable=True\r\nSourceTables=" + table("Orders") +
+                                       "\r\nDatatarget\r\nDelimiter=;\r\nExportDirectry=/elsewhere\r\n",
+                                   msg))
+        << msg.toStdString();
+    w->deExport->SetFileName(out);
+    ASSERT_TRUE(runToTheEnd());
+    const QString warning = "Configuration script line 7: unknown key ExportDirectry, ignored";
+    EXPECT_TRUE(w->MStatus->text().contains("\n" + warning + "\n")) << w->MStatus->text().toStdString();
+    w->show();
+    SaveScreenshot(*w, QStringLiteral("export-configuration-warnings"));
+    EXPECT_TRUE(ReadBytes(w->feLog->FileName()).contains("Warning\t"));
+    EXPECT_TRUE(QString::fromUtf8(ReadBytes(w->feLog->FileName())).contains(warning));
+    EXPECT_EQ(ReadBytes(out + "/" + table("Orders") + ".txt").count('\n'), 3);
+
+    // Another configuration has its own warnings, or none.
+    ASSERT_TRUE(w->ApplyConfigText("EXPORT\r\nDatasource\r\nSourceIsTable=True\r\nSourceTables=" + table("Orders") +
+                                       "\r\nDatatarget\r\nDelimiter=;\r\n",
+                                   msg));
+    w->deExport->SetFileName(out);
+    ASSERT_TRUE(runToTheEnd());
+    EXPECT_FALSE(w->MStatus->text().contains(warning)) << w->MStatus->text().toStdString();
 }
 
 TEST_P(WizardRun, ExportsAStatementIntoOneFile)
@@ -187,6 +230,32 @@ TEST_P(WizardRun, FailedExportsAreLoggedAndTheRunGoesOn)
     EXPECT_TRUE(log.contains("Error\t")) << log.toStdString();
     EXPECT_TRUE(log.contains("Execution of Export failed"));
     EXPECT_TRUE(w->MStatus->text().contains("Execution of Export failed\n")) << w->MStatus->text().toStdString();
+}
+
+// The export folder: relative to the working folder, one that must exist,
+// and none at all is refused rather than taken for the root folder.
+TEST_P(WizardExport, TheExportFolderIsTheOneNamedOrTheRunSaysWhy)
+{
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    const struct {
+        QString Folder;
+        const char *Failure; // nullptr: the file is written
+    } cases[] = {{"out", nullptr}, {"", "Export Directory Was Not Specified"}, {"missing", "Cannot create file "}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Folder.toStdString());
+        exportTables({table("Orders")});
+        w->deExport->SetFileName(c.Folder);
+        QFile::remove(out + "/" + table("Orders") + ".txt");
+        ASSERT_TRUE(runToTheEnd());
+        EXPECT_EQ(QFile::exists(out + "/" + table("Orders") + ".txt"), !c.Failure);
+        if (c.Failure) {
+            EXPECT_TRUE(w->MStatus->text().contains("Execution of Export failed\n" + QString(c.Failure)))
+                << w->MStatus->text().toStdString();
+        }
+    }
+    EXPECT_FALSE(QFile::exists("/" + table("Orders") + ".txt"));
+    QDir::setCurrent(saved);
 }
 
 TEST_P(WizardRun, AConfigurationOnTheCommandLineRunsAtShowingAndCloses)
@@ -372,3 +441,4 @@ TEST(WizardRejected, RejectedPageShowsAndClearsTheFile)
 }
 
 VX_INSTANTIATE_DB_TEST_SUITE(WizardRun);
+VX_INSTANTIATE_DB_TEST_SUITE(WizardExport);
