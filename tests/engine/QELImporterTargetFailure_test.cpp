@@ -150,10 +150,10 @@ TEST_P(TargetFailure, ATableDroppedOrForbiddenDuringTheRunEndsItThere)
             EXPECT_EQ(E->Processed, c.At);
             EXPECT_EQ(E->Inserted + E->Updated + E->Deleted, kept);
             QStringList errors{QStringLiteral("Error|") + msg};
-            QByteArray rejected = records(601, int(c.At), "\r\n");
+            QByteArray rejected = records(601, int(c.At), "\n");
             if (adds) {
                 errors.prepend(QStringLiteral("Error|Record/Line:300 Record Rejected: "));
-                rejected.prepend("N300,299\r\n");
+                rejected.prepend("N300,299\n");
             }
             const QStringList logged = errorLines(ReadLog(E->LogFileName));
             ASSERT_EQ(logged.size(), errors.size()) << logged.join('\n').toStdString();
@@ -248,7 +248,7 @@ TEST_P(TargetFailure, ADatabaseReadOnlyOrFullEndsTheRun)
             EXPECT_EQ(errorLines(ReadLog(E->LogFileName)), QStringList{QStringLiteral("Error|") + msg});
             EXPECT_EQ(E->Inserted, commit ? first - 1 : 0);
             EXPECT_EQ(tableRows(), commit ? first - 1 : 0);
-            EXPECT_EQ(ReadFile(E->RejectedFileName), "\xEF\xBB\xBF" + records(int(first), int(at), "\r\n"));
+            EXPECT_EQ(ReadFile(E->RejectedFileName), "\xEF\xBB\xBF" + records(int(first), int(at), "\n"));
         }
     }
 }
