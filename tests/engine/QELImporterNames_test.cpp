@@ -154,7 +154,7 @@ TEST_P(Names, HostileSourceAndExportTables)
         ASSERT_TRUE(e->TableExportSql(name, sql, msg)) << msg.toStdString();
         ASSERT_TRUE(e->RunExport(sql, file, Q(";"), Q("\""), true, msg)) << msg.toStdString();
         // The SQLite driver describes a column named "dot.ted" as ted.
-        const QString header = !isPostgres() && name == Q("dot.ted") ? Q("ted") : name;
+        const QString header = isSqlite() && name == Q("dot.ted") ? Q("ted") : name;
         EXPECT_EQ(QString::fromUtf8(ReadFile(file)),
                   Q("\"id\";\"") + header + Q("\"\r\n\"1\";\"a\"\r\n\"2\";\"b\"\r\n"));
     }

@@ -293,7 +293,6 @@ const char *const kMariaDbPending[] = {
     "ExportFromDatabase.EveryValueIsWrittenWhole",
     "ExportFromDatabase.NumbersStayWithinTheRangeAndTextsWhole",
     "ExportFromDatabase.TablesAndQueriesGiveTheseBytes",
-    "Names.HostileSourceAndExportTables",
     "ODBCWriter.ExportCursorOverBlocksAndLongValues",
     "ODBCWriter.ValuesAreHeldToDeclaredLengthsOnly",
     "OracleOdbc.ArrayExecutionGoesOnPastAFailingRow",
