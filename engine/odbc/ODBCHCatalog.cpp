@@ -328,17 +328,54 @@ QString OdbcNameQuote(SQLHDBC Dbc)
     return TrimCtl(dbmsInfo(Dbc, SQL_IDENTIFIER_QUOTE_CHAR));
 }
 
+namespace {
+// What a failed trial select says of the table it named.
+TSqlProbe probeFailure(SQLHDBC Dbc, const TOdbcStmt &Stmt, QString &Reason)
+{
+    bool missing = false, noRight = false;
+    const bool sqlite = IsSqlite(Dbc);
+    ForEachDiagRecord(Stmt.Handle(), Stmt.Type(), [&](const QString &State, SQLINTEGER Native, const QString &Message) {
+        // 42S02: base table not found; 42P01: PostgreSQL's undefined table.
+        missing = missing || State == QLatin1String("42S02") || State == QLatin1String("42P01") ||
+                  (sqlite && Message.contains(QLatin1String("no such table")));
+        // 42501: insufficient privilege; 42000 with MariaDB's "command
+        // denied", SQL Server's "permission was denied", Oracle's
+        // "insufficient privileges".
+        noRight = noRight || State == QLatin1String("42501") ||
+                  (State == QLatin1String("42000") &&
+                   (Native == 1142 || Native == 1143 || Native == 229 || Native == 230 || Native == 1031));
+    });
+    if (missing)
+        return spMissing;
+    GetOdbcErrorText(Stmt.Handle(), Stmt.Type(), Reason);
+    return noRight ? spNoReadRight : spRefused;
+}
+
+QString currentCatalog(SQLHDBC Dbc)
+{
+    std::vector<SQLWCHAR> buf(1024);
+    SQLINTEGER len = 0;
+    if (!SQL_SUCCEEDED(Odbc.SQLGetConnectAttrW(Dbc, SQL_ATTR_CURRENT_CATALOG, buf.data(),
+                                               SQLINTEGER(buf.size() * sizeof(SQLWCHAR)), &len)))
+        return {};
+    return FromWTextZ(buf.data(), qsizetype(buf.size()) - 1);
+}
+} // namespace
+
 bool FindOdbcTable(SQLHDBC Dbc, const QString &Name, const QString &Noun, TSqlTable &Table, QString &Err)
 {
     TSqlNameLookup lookup;
     lookup.Quote = OdbcNameQuote(Dbc);
     lookup.Folding = nameFolding(Dbc);
-    lookup.Probe = [Dbc](const QString &SqlName) {
+    // Reads no row, so it needs no more than the right to read the table.
+    lookup.Probe = [Dbc](const QString &SqlName, QString &Reason) {
         TOdbcStmt stmt;
-        QString ignored;
-        return AllocChecked(stmt, Dbc, msgAllocStmt, ignored) &&
-               SQL_SUCCEEDED(OdbcExecDirectText(Dbc, stmt,
-                                                QStringLiteral("select * from ") + SqlName + QStringLiteral(" where 1=2")));
+        if (!AllocChecked(stmt, Dbc, msgAllocStmt, Reason))
+            return spRefused;
+        if (SQL_SUCCEEDED(OdbcExecDirectText(Dbc, stmt,
+                                             QStringLiteral("select * from ") + SqlName + QStringLiteral(" where 1=2"))))
+            return spFound;
+        return probeFailure(Dbc, stmt, Reason);
     };
     lookup.Catalogue = [Dbc] {
         std::vector<TOdbcTableName> names;
@@ -349,6 +386,13 @@ bool FindOdbcTable(SQLHDBC Dbc, const QString &Name, const QString &Noun, TSqlTa
             rows << QStringList{n.Catalog, n.Schema, n.Name};
         return rows;
     };
+    lookup.CurrentCatalog = currentCatalog(Dbc);
+    // PostgreSQL cuts a longer name to what it keeps, with a notice.
+    if (OdbcDbmsName(Dbc).startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive)) {
+        SQLUSMALLINT max = 0;
+        if (SQL_SUCCEEDED(Odbc.SQLGetInfoW(Dbc, SQL_MAX_TABLE_NAME_LEN, &max, sizeof max, nullptr)))
+            lookup.NameBytes = max;
+    }
     return FindSqlTable(Name, lookup, Noun, Table, Err);
 }
 
