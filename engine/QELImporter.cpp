@@ -460,6 +460,10 @@ void tQELImporter::PrepareFieldDefs()
     if (IsBlankText(table))
         throw EQelError(NoTargetTableText(Script));
     Writer->GetFieldDefs(table, FieldDefs);
+    if (const QString &note = Writer->TargetTable().Note; !note.isEmpty()) {
+        FWarnings << note;
+        WriteLogLine(kWarning, note);
+    }
     QString msg;
     if (!ReadFieldBlocks(Script, FieldDefs, SourceFields, msg))
         throw EQelError(msg);

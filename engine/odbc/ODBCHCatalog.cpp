@@ -558,30 +558,45 @@ bool GetOdbcTableFields(SQLHDBC dbc, const QString &Table, TODBCFieldDescs &Desc
     if (!AllocStatement(dbc, trial, Msg))
         return false;
     const QString sql = QLatin1String("select * from ") + found.Sql + QLatin1String(" where 1=2");
-    if (OdbcExecDirectText(dbc, trial, sql) != SQL_SUCCESS) {
-        Msg = Prefix(msgTrialSelectA) + found.Sql + Prefix(msgTrialSelectB);
-        GetOdbcErrorText(trial, SQL_HANDLE_STMT, Msg);
-        return false;
-    }
-    // The column count first: some drivers cannot give it once asked for names.
-    SQLLEN n = 0;
-    if (Odbc.SQLColAttributeW(trial, 1, SQL_DESC_COUNT, nullptr, 0, nullptr, &n) != SQL_SUCCESS) {
-        Msg = FailText(msgColAttribute, trial);
-        return false;
-    }
     QString names[3]; // catalog, schema, table
-    const SQLUSMALLINT fields[3] = {SQL_DESC_CATALOG_NAME, SQL_DESC_SCHEMA_NAME, SQL_DESC_TABLE_NAME};
-    for (int i = 0; i < 3; ++i) {
-        SQLWCHAR buf[512] = {};
-        SQLSMALLINT len = 0;
-        // A driver that cannot name them leaves them to the split below.
-        if (Odbc.SQLColAttributeW(trial, 1, fields[i], buf, sizeof buf, &len, nullptr) == SQL_SUCCESS)
-            names[i] = FromWTextZ(buf, 511);
-    }
-    TODBCFieldDescs descs(size_t(qMax<SQLLEN>(n, 0)));
-    for (size_t i = 0; i < descs.size(); ++i)
-        if (!DescribeOdbcColumn(trial, SQLUSMALLINT(i + 1), descs[i], Msg))
+    TODBCFieldDescs descs;
+    // Without the right to read the table, the catalogue alone gives its columns.
+    const bool tried = OdbcExecDirectText(dbc, trial, sql) == SQL_SUCCESS;
+    QString trialFailure;
+    if (!tried) {
+        trialFailure = Prefix(msgTrialSelectA) + found.Sql + Prefix(msgTrialSelectB);
+        GetOdbcErrorText(trial, SQL_HANDLE_STMT, trialFailure);
+        if (found.Unreadable.isEmpty()) {
+            Msg = trialFailure;
             return false;
+        }
+    } else {
+        // The column count first: some drivers cannot give it once asked for names.
+        SQLLEN n = 0;
+        if (Odbc.SQLColAttributeW(trial, 1, SQL_DESC_COUNT, nullptr, 0, nullptr, &n) != SQL_SUCCESS) {
+            Msg = FailText(msgColAttribute, trial);
+            return false;
+        }
+        const SQLUSMALLINT fields[3] = {SQL_DESC_CATALOG_NAME, SQL_DESC_SCHEMA_NAME, SQL_DESC_TABLE_NAME};
+        for (int i = 0; i < 3; ++i) {
+            // A driver that cannot name them leaves them to the split below.
+            std::vector<SQLWCHAR> buf(256);
+            SQLSMALLINT len = 0;
+            SQLRETURN rc = Odbc.SQLColAttributeW(trial, 1, fields[i], buf.data(), SQLSMALLINT(buf.size() * 2), &len,
+                                                 nullptr);
+            if (SQL_SUCCEEDED(rc) && size_t(len) / 2 >= buf.size()) {
+                buf.assign(size_t(len) / 2 + 1, 0); // a long name, whole
+                rc = Odbc.SQLColAttributeW(trial, 1, fields[i], buf.data(), SQLSMALLINT(buf.size() * 2), &len,
+                                           nullptr);
+            }
+            if (rc == SQL_SUCCESS)
+                names[i] = FromWTextZ(buf.data(), qsizetype(buf.size()) - 1);
+        }
+        descs.resize(size_t(qMax<SQLLEN>(n, 0)));
+        for (size_t i = 0; i < descs.size(); ++i)
+            if (!DescribeOdbcColumn(trial, SQLUSMALLINT(i + 1), descs[i], Msg))
+                return false;
+    }
     trial.Free();
 
     if (names[2].isEmpty()) {
@@ -648,6 +663,22 @@ bool GetOdbcTableFields(SQLHDBC dbc, const QString &Table, TODBCFieldDescs &Desc
     if (!ok)
         return false;
 
+    if (!tried) {
+        // Only a table the catalogue names once can stand for it.
+        if (order.size() != 1) {
+            Msg = trialFailure;
+            return false;
+        }
+        std::vector<TCatalogueColumn> rows = groups[order.front()];
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const TCatalogueColumn &A, const TCatalogueColumn &B) { return A.Ordinal < B.Ordinal; });
+        for (TCatalogueColumn &c : rows) {
+            descs.push_back(std::move(c.Desc));
+            descs.back().ColumnNo = int(descs.size());
+        }
+        Descs = std::move(descs);
+        return true;
+    }
     // Of several same-named tables, the one whose columns are those of the trial select.
     const std::vector<TCatalogueColumn> *chosen = nullptr;
     for (const auto &key : order) {
