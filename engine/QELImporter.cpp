@@ -496,7 +496,7 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
     Writer->Prepare(FieldDefs, table);
 
     StartTime = now();
-    StatusInfo.Target = DataTarget.TargetTable;
+    StatusInfo.Target = WideToAnsi(SqlNameCaption(table)); // read by people: without SQL's quotes
     StatusInfo.Started = WideToAnsi(DateTimeText(StartTime));
     StatusInfo.RecPerSec = "0";
     StatusInfo.Records = "0";

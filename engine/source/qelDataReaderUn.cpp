@@ -499,7 +499,9 @@ QString TDataReader::BuildCountSql()
 
 QString TDataReader::BuildSelectSql()
 {
-    const QByteArray what = FConnection.SourceIsTable ? FConnection.SourceTable : FConnection.SelectStatement;
+    // The label is read by people: a table without its SQL quotes.
+    const QByteArray what = FConnection.SourceIsTable ? WideToAnsi(SqlNameCaption(AnsiToWide(FConnection.SourceTable)))
+                                                      : FConnection.SelectStatement;
     QByteArray where;
     switch (FConnection.SourceType) {
     case dsODBC:

@@ -827,7 +827,7 @@ TEST_F(VxWizardConfigurations, ExecuteSaysWhatOfAnImportsNamesCannotBeUsed)
 
 // The tables of an export are named as the database has them: a name in
 // quotes with a blank, one of an injected statement; a name that is no
-// table fails its own export and the others go on.
+// table ends the export before any file is written.
 TEST_F(VxWizardConfigurations, AnExportNamesItsTablesAsTheDatabaseHasThem)
 {
     QString msg;
@@ -843,6 +843,13 @@ TEST_F(VxWizardConfigurations, AnExportNamesItsTablesAsTheDatabaseHasThem)
     EXPECT_TRUE(status.contains(QStringLiteral("Execution of Export failed\nThe table Orders; drop table Orders does "
                                                "not exist")))
         << status.toStdString();
+    EXPECT_FALSE(status.contains(QStringLiteral("Execution Completed"))) << status.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Orders.txt"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Order Lines.txt"))));
+
+    w.SetScript(ExportScript(QStringLiteral("Orders;\"Order Lines\"")));
+    CloseWhenTheRunEnds(w);
+    w.Execute();
     EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("Orders.txt"))).toLower(),
               QByteArray("\"id\",\"customer\"\r\n\"1\",\"smith\"\r\n\"2\",\"lee\"\r\n"));
     EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("Order Lines.txt"))), QByteArray("\"Line\"\r\n\"7\"\r\n"));

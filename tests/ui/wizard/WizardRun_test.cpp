@@ -37,7 +37,10 @@ protected:
             return;
         exec({"create table Orders (Id integer, Customer varchar(20))",
               "insert into Orders values (1, 'Smith, J')", "insert into Orders values (2, 'Lee')",
-              "create table Lines (OrderId integer, Item varchar(20))", "insert into Lines values (1, 'Pen')",
+              // LINES is a word of MariaDB's own.
+              isMariaDb() ? "create table \"Lines\" (OrderId integer, Item varchar(20))"
+                          : "create table Lines (OrderId integer, Item varchar(20))",
+              "insert into \"" + table("Lines").section('.', -1) + "\" values (1, 'Pen')",
               "create table Notes (Id integer)"});
         w = std::make_unique<TWizardFrm>();
         w->Timer1->setInterval(0);
@@ -174,16 +177,39 @@ TEST_P(WizardRun, ALogTheDiskDoesNotTakeIsShownOnThePage)
         << status.toStdString();
 }
 
+// A table whose file cannot be written fails alone; the others are exported.
 TEST_P(WizardRun, FailedExportsAreLoggedAndTheRunGoesOn)
 {
-    exportTables({"NoSuchTable", table("Notes")});
+    exportTables({table("Orders"), table("Notes")});
+    QDir().mkpath(out + "/" + table("Orders") + ".txt"); // a folder where the file would go
     ASSERT_TRUE(runToTheEnd());
     EXPECT_EQ(w->BtnCancel->text(), "Finished");
     EXPECT_TRUE(QFile::exists(out + "/" + table("Notes") + ".txt"));
     const QByteArray log = ReadBytes(w->feLog->FileName());
     EXPECT_TRUE(log.contains("Error\t")) << log.toStdString();
     EXPECT_TRUE(log.contains("Execution of Export failed"));
-    EXPECT_TRUE(w->MStatus->text().contains("Execution of Export failed\n")) << w->MStatus->text().toStdString();
+    const QString status = w->MStatus->text();
+    EXPECT_TRUE(status.contains("Execution of Export failed\nCannot create file " + out + "/" + table("Orders") +
+                                ".txt"))
+        << status.toStdString();
+    EXPECT_TRUE(status.contains("Execution Completed")) << status.toStdString();
+}
+
+// A table that is not there ends the export before a file is written or
+// the SQL after runs, whichever of the tables it is.
+TEST_P(WizardRun, AnExportOfATableThatIsNotThereWritesNoFile)
+{
+    exportTables({table("Orders"), "NoSuchTable", table("Notes")});
+    w->SetSqlAfterText("create table Marks (Id integer)");
+    ASSERT_TRUE(runToTheEnd());
+    EXPECT_EQ(w->BtnCancel->text(), "Finished");
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+    const QString status = w->MStatus->text();
+    EXPECT_TRUE(status.endsWith("Execution of Export failed\nThe table NoSuchTable does not exist"))
+        << status.toStdString();
+    EXPECT_TRUE(ReadBytes(w->feLog->FileName()).contains("The table NoSuchTable does not exist"));
+    QString msg;
+    EXPECT_FALSE(vxtest::ExecSql(cs, {"select * from Marks"}, msg)) << "the SQL after ran";
 }
 
 TEST_P(WizardRun, AConfigurationOnTheCommandLineRunsAtShowingAndCloses)
