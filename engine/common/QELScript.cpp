@@ -4,6 +4,7 @@
 #include "qeltools.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -332,7 +333,8 @@ QStringList FieldBlockNames(const QStringList &Lines)
     for (qsizetype i = 0; i < limit; ++i) {
         const KeyLine k = splitKey(stripCR(Lines.at(i)));
         const QString name = TrimCtl(k.Value);
-        if (k.Key == QLatin1String("FIELD") && !name.isEmpty() && !names.contains(name, Qt::CaseInsensitive))
+        // Names that differ in letter case may be two columns (PostgreSQL's id and "ID").
+        if (k.Key == QLatin1String("FIELD") && !name.isEmpty() && !names.contains(name))
             names << name;
     }
     return names;
@@ -427,6 +429,55 @@ bool FieldBlockNamesColumn(const QString &Block, const QString &Column)
            unquotedBlockName(name).compare(Column, Qt::CaseInsensitive) == 0;
 }
 
+std::vector<qsizetype> FieldBlockLines(const QStringList &Lines, const TQELFieldDefs &Defs)
+{
+    const qsizetype limit = FieldBlocksEnd(Lines);
+    // Looked up by name, not searched for each field: a table of a thousand
+    // columns has a script of ten thousand lines.
+    QHash<QString, qsizetype> exact;
+    QHash<QString, QList<qsizetype>> folded;
+    for (qsizetype i = 0; i < limit; ++i) {
+        const KeyLine k = splitKey(stripCR(Lines.at(i)));
+        if (k.Key != QLatin1String("FIELD"))
+            continue;
+        const QString name = TrimCtl(k.Value);
+        // A name written in quotes names the column too, unless a block
+        // names it as it stands.
+        QStringList forms{name};
+        if (unquotedBlockName(name) != name)
+            forms << unquotedBlockName(name);
+        for (const QString &n : forms) {
+            if (!exact.contains(n))
+                exact.insert(n, i);
+            QList<qsizetype> &same = folded[n.toCaseFolded()];
+            if (!same.contains(i))
+                same << i;
+        }
+    }
+    // A block that names a column as it is spelled is that column's; one
+    // that names columns only without regard to case goes to the first of
+    // them that has none, so columns that differ only in letter case keep
+    // their own values.
+    std::vector<qsizetype> at(Defs.size(), -1);
+    QSet<qsizetype> taken;
+    for (size_t d = 0; d < Defs.size(); ++d)
+        if (const auto it = exact.constFind(Defs[d].Name); it != exact.cend() && !taken.contains(*it)) {
+            at[d] = *it;
+            taken << *it;
+        }
+    for (size_t d = 0; d < Defs.size(); ++d) {
+        if (at[d] >= 0)
+            continue;
+        for (qsizetype line : folded.value(Defs[d].Name.toCaseFolded()))
+            if (!taken.contains(line)) {
+                at[d] = line;
+                taken << line;
+                break;
+            }
+    }
+    return at;
+}
+
 QStringList UnmatchedFieldBlockWarnings(const QStringList &Lines, const TQELFieldDefs &Defs, const QString &Table)
 {
     QStringList warnings;
@@ -436,6 +487,24 @@ QStringList UnmatchedFieldBlockWarnings(const QStringList &Lines, const TQELFiel
         if (!named)
             warnings << QStringLiteral("Field block ") + block + QStringLiteral(" names no column of table ") + Table +
                             QStringLiteral("; it is ignored");
+    }
+    // A block that names several columns only without regard to case.
+    const std::vector<qsizetype> at = FieldBlockLines(Lines, Defs);
+    for (size_t d = 0; d < Defs.size(); ++d) {
+        if (at[d] < 0)
+            continue;
+        const QString block = TrimCtl(splitKey(stripCR(Lines.at(at[d]))).Value);
+        if (block == Defs[d].Name || unquotedBlockName(block) == Defs[d].Name)
+            continue;
+        QStringList alike{Defs[d].Name};
+        for (size_t o = 0; o < Defs.size(); ++o)
+            if (o != d && at[o] < 0 && FieldBlockNamesColumn(block, Defs[o].Name))
+                alike << Defs[o].Name;
+        if (alike.size() > 1)
+            warnings << QStringLiteral("Field block ") + block + QStringLiteral(" names the columns ") +
+                            alike.join(QStringLiteral(", ")) +
+                            QStringLiteral(" of table %1, which differ only in letter case; it is used for %2 alone")
+                                .arg(Table, Defs[d].Name);
     }
     return warnings;
 }
@@ -464,26 +533,14 @@ QString NoColumnToWriteText(const QString &Table)
 bool ReadFieldBlocks(const QStringList &Lines, TQELFieldDefs &Defs, const TFieldMaps &SourceFields, QString &Msg)
 {
     const qsizetype limit = FieldBlocksEnd(Lines);
-    // Looked up by name, not searched for each field: a table of a thousand
-    // columns has a script of ten thousand lines. A field's block is the
-    // first one naming it; its source field the last of its name.
-    QHash<QString, qsizetype> blocks;
-    for (qsizetype i = 0; i < limit; ++i) {
-        const KeyLine k = splitKey(stripCR(Lines.at(i)));
-        if (k.Key != QLatin1String("FIELD"))
-            continue;
-        const QString name = TrimCtl(k.Value);
-        // A name written in quotes names the column too, unless a block
-        // names it as it stands.
-        for (const QString &n : {name.toCaseFolded(), unquotedBlockName(name).toCaseFolded()})
-            if (!blocks.contains(n))
-                blocks.insert(n, i);
-    }
+    // A field's source field is the last of its name.
+    const std::vector<qsizetype> blocks = FieldBlockLines(Lines, Defs);
     QHash<QString, int> sources;
     for (size_t n = 0; n < SourceFields.size(); ++n)
         sources.insert(AnsiToWide(SourceFields[n].Name).toCaseFolded(), int(n));
-    for (TQELFieldDef &D : Defs) {
-        const qsizetype start = blocks.value(D.Name.toCaseFolded(), -1);
+    for (size_t d = 0; d < Defs.size(); ++d) {
+        TQELFieldDef &D = Defs[d];
+        const qsizetype start = blocks[d];
         if (start >= 0) {
             qsizetype at[8];
             if (!readFieldBlock(Lines, start, limit, D, at, Msg))
