@@ -100,6 +100,18 @@ bool ForEachRow(TOdbcStmt &Stmt, const char *Text, QString &Msg, RowFn &&Row)
         }
     }
 }
+// The catalog statements use for a name that gives none; empty when the
+// driver does not say.
+QString currentCatalog(SQLHDBC Dbc)
+{
+    std::vector<SQLWCHAR> buf(1024);
+    SQLINTEGER len = 0;
+    if (!SQL_SUCCEEDED(Odbc.SQLGetConnectAttrW(Dbc, SQL_ATTR_CURRENT_CATALOG, buf.data(),
+                                               SQLINTEGER(buf.size() * sizeof(SQLWCHAR)), &len)))
+        return {};
+    return FromWTextZ(buf.data(), qsizetype(buf.size()) - 1);
+}
+
 TNameFolding nameFolding(SQLHDBC Dbc)
 {
     SQLUSMALLINT c = 0;
@@ -241,9 +253,11 @@ QString QuoteOdbcName(const QString &Name, TNameFolding Folding)
 }
 
 namespace {
-// The catalogue's tables and how the database folds names written without quotes.
+// The catalogue's tables, how the database folds names written without
+// quotes, and the catalog a name without one stands in.
 bool listTables(const QString &DsnOrConnectionString, const QString &UserName, const QString &Password,
-                std::vector<TOdbcTableName> &List, TNameFolding &Folding, QString &Msg, bool ShowSystemTables)
+                std::vector<TOdbcTableName> &List, TNameFolding &Folding, QString &Msg, bool ShowSystemTables,
+                QString *Current = nullptr)
 {
     List.clear();
     TOdbcEnv env;
@@ -253,6 +267,8 @@ bool listTables(const QString &DsnOrConnectionString, const QString &UserName, c
         return false;
     }
     Folding = nameFolding(dbc);
+    if (Current)
+        *Current = currentCatalog(dbc);
     return catalogueRows(dbc, ShowSystemTables, List, Msg);
 }
 } // namespace
@@ -275,13 +291,18 @@ bool ListOdbcTables(const QString &DsnOrConnectionString, const QString &UserNam
     List.clear();
     std::vector<TOdbcTableName> names;
     TNameFolding folding = nfAsWritten;
-    if (!listTables(DsnOrConnectionString, UserName, Password, names, folding, Msg, ShowSystemTables))
+    QString current;
+    if (!listTables(DsnOrConnectionString, UserName, Password, names, folding, Msg, ShowSystemTables, &current))
         return false;
     // A name the database would fold otherwise is listed in quotes, so the
     // list names the very table when a configuration takes it up.
     const auto name = [folding](const QString &Part) { return QuoteOdbcName(Part, folding); };
     for (const TOdbcTableName &n : names) {
-        if (n.Schema.isEmpty())
+        // A table of another catalog (MariaDB lists every database's) is
+        // named with it, as a statement must name it.
+        if (n.Schema.isEmpty() && !n.Catalog.isEmpty() && !current.isEmpty() && n.Catalog != current)
+            List << name(n.Catalog) + QLatin1Char('.') + name(n.Name);
+        else if (n.Schema.isEmpty())
             List << name(n.Name);
         else if (n.Catalog.isEmpty())
             List << name(n.Schema) + QLatin1Char('.') + name(n.Name);
@@ -349,16 +370,6 @@ TSqlProbe probeFailure(SQLHDBC Dbc, const TOdbcStmt &Stmt, QString &Reason)
         return spMissing;
     GetOdbcErrorText(Stmt.Handle(), Stmt.Type(), Reason);
     return noRight ? spNoReadRight : spRefused;
-}
-
-QString currentCatalog(SQLHDBC Dbc)
-{
-    std::vector<SQLWCHAR> buf(1024);
-    SQLINTEGER len = 0;
-    if (!SQL_SUCCEEDED(Odbc.SQLGetConnectAttrW(Dbc, SQL_ATTR_CURRENT_CATALOG, buf.data(),
-                                               SQLINTEGER(buf.size() * sizeof(SQLWCHAR)), &len)))
-        return {};
-    return FromWTextZ(buf.data(), qsizetype(buf.size()) - 1);
 }
 } // namespace
 

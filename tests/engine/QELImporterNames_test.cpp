@@ -3,6 +3,8 @@
 // the database keeps them, and what a run says of names it cannot use.
 
 #include "EngineTestSupport.h"
+#include "ODBCHUn.h"
+#include "qelDataReaderUn.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -72,7 +74,7 @@ protected:
     // An import of the two records "1,a" and "2,b" into Table's columns id
     // (the key) and Column, configured as TargetTable=Table.
     std::unique_ptr<tQELImporter> engine(const QString &Table, const QString &Column,
-                                         const QString &Transformation = Q("ADD"))
+                                         const QString &Transformation = Q("ADD"), const QString &Cs = {})
     {
         ScriptSpec script;
         script.SourceFile = Dir.filePath(Q("in.csv"));
@@ -82,13 +84,56 @@ protected:
         script.Transformation = Transformation;
         script.Blocks = {{Q("id"), Q("Mapped To"), Q("[F1]")}, {Column, Q("Mapped To"), Q("[F2]")}};
         script.Blocks[0].Key = true;
-        auto e = OdbcTextEngine(Dir, cs);
+        auto e = OdbcTextEngine(Dir, Cs.isEmpty() ? cs : Cs);
         QFile::remove(e->LogFileName);
         e->Script = BuildScript(script);
         e->LoadScript(e->Script);
         return e;
     }
     QStringList log() { return ReadLog(Dir.filePath(Q("run.log"))); }
+    // The engine reads the table Name of this test's database.
+    void readFrom(tQELImporter &E, const QString &Name, const QString &Cs = {})
+    {
+        E.ReaderConnection.SourceType = dsODBC;
+        E.ReaderConnection.ServerName = WideToAnsi(Cs.isEmpty() ? cs : Cs);
+        E.ReaderConnection.SourceIsTable = true;
+        E.ReaderConnection.SourceTables = WideToAnsi(JoinTableList({Name}));
+    }
+    // A name in a statement the engine's own connection runs (MariaDB's
+    // without ANSI quotes).
+    QString engineQuoted(const QString &Name) const
+    {
+        return isMariaDb() ? QLatin1Char('`') + QString(Name).replace(Q("`"), Q("``")) + QLatin1Char('`')
+                           : quoted(Name);
+    }
+};
+
+// A connection of the test's own that holds what Statements took (a lock)
+// until it goes.
+class THeld {
+public:
+    bool Take(const QString &Cs, const QStringList &Statements, bool Transaction, QString &Msg)
+    {
+        if (!OdbcConnect(FEnv, FDbc, Cs, {}, {}, Msg) || (Transaction && !OdbcBeginTransaction(FDbc, Msg)))
+            return false;
+        FTransaction = Transaction;
+        for (const QString &sql : Statements)
+            if (!ExecOdbcDirect(FDbc, sql, Msg))
+                return false;
+        return true;
+    }
+    ~THeld()
+    {
+        QString ignored;
+        if (FTransaction)
+            OdbcRollback(FDbc, ignored);
+        OdbcDisconnect(FEnv, FDbc);
+    }
+
+private:
+    TOdbcEnv FEnv;
+    TOdbcDbc FDbc;
+    bool FTransaction = false;
 };
 
 } // namespace
@@ -356,6 +401,112 @@ TEST_P(Names, FailedStatementsAreNamed)
     EXPECT_FALSE(e.RunExport(Q("select nothing from nowhere"), file, Q(","), Q(""), true, msg));
     EXPECT_TRUE(msg.startsWith(Q("SQLExecDirect(FHSMT,PChar ('select nothing from nowhere'), SQL_NTS) Failed:")))
         << msg.toStdString();
+}
+
+// A source's tables are each looked up before any is read: SourceTable
+// alone names the one table, a quoted name keeps its quotes' meaning, a mask
+// matches a table's own name, and one table that is not there fails the run
+// before a record is read.
+TEST_P(Names, SourceTablesAreLookedUpBeforeAnyIsRead)
+{
+    makeTable(Q("loaded"));
+    makeTable(Q("src"), {Q("1, 'a'"), Q("2, 'b'")});
+    // Names no other test's tables have: a mask of one part matches the
+    // tables of every schema the list shows.
+    const QString mx = UniqueName(Q("mx"));
+    makeTable(mx + Q("1"), {Q("1, 'm'")});
+    makeTable(mx + Q(" Two"), {Q("2, 'n'")}); // listed in quotes
+    const QByteArray mask = WideToAnsi(Q("?") + mx.mid(1) + Q("*"));
+    if (isPostgres())
+        makeTable(Q("Src"), {Q("7, 'S'")});
+    struct Case {
+        const char *What;
+        std::function<void(TReaderConnection &)> Set;
+        QStringList Loaded; // empty: the run fails
+        const char *Message;
+    } cases[] = {
+        {"SourceTable alone", [](TReaderConnection &C) { C.SourceTable = "src"; },
+         {Q("1|a"), Q("2|b")}, nullptr},
+        {"SourceTables before SourceTable",
+         [&](TReaderConnection &C) {
+             C.SourceTables = WideToAnsi(mx + Q("1"));
+             C.SourceTable = "src";
+         },
+         {Q("1|m")}, nullptr},
+        {"one of two is missing", [](TReaderConnection &C) { C.SourceTables = "src;Nope"; }, {},
+         "The table Nope does not exist"},
+        {"none named", [](TReaderConnection &) {}, {}, "The configuration names no source table"},
+        {"a mask of the tables' own names",
+         [&](TReaderConnection &C) {
+             C.OdbcUseMask = true;
+             C.OdbcMask = mask;
+         },
+         {Q("1|m"), Q("2|n")}, nullptr},
+        {"a mask matching no table",
+         [](TReaderConnection &C) {
+             C.OdbcUseMask = true;
+             C.OdbcMask = "Nope*";
+         },
+         {}, "Could not find any tables to read"},
+    };
+    const auto run = [&](const char *What, const std::function<void(TReaderConnection &)> &Set,
+                         const QStringList &Loaded, const char *Message) {
+        SCOPED_TRACE(What);
+        exec({Q("delete from loaded")});
+        auto e = engine(Q("loaded"), Q("loaded"));
+        readFrom(*e, Q("unset"));
+        e->ReaderConnection.SourceTables.clear();
+        Set(e->ReaderConnection);
+        QString msg;
+        EXPECT_EQ(e->RunImport(msg), Message == nullptr) << msg.toStdString();
+        if (Message)
+            EXPECT_EQ(msg, Q(Message));
+        EXPECT_EQ(tableRows(Q("loaded")), Loaded);
+        if (!Message)
+            return;
+        EXPECT_EQ(e->Processed, 0);
+        EXPECT_TRUE(log().contains(Q("Error|") + Q(Message))) << log().join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(log().contains(Q("Information|Source Table: src"))) << "a table was read";
+    };
+    for (const Case &c : cases)
+        run(c.What, c.Set, c.Loaded, c.Message);
+    if (isPostgres()) {
+        // "Src" in quotes is Src, not src; written without quotes src.
+        run("in quotes", [](TReaderConnection &C) { C.SourceTables = "\"Src\""; }, {Q("7|S")}, nullptr);
+        run("without quotes", [](TReaderConnection &C) { C.SourceTables = "Src"; }, {Q("1|a"), Q("2|b")}, nullptr);
+        run("in quotes alone", [](TReaderConnection &C) { C.SourceTable = "\"Src\""; }, {Q("7|S")}, nullptr);
+    }
+}
+
+// A Sql Function reads a table of any name on every database, the name the
+// SQLite insert's WITH clause uses included.
+TEST_P(Names, ASqlFunctionReadsATableOfAnyName)
+{
+    makeTable(Q("loaded"));
+    for (const char *name : {"vx prepared once", "VX Prepared Once", "t"}) {
+        SCOPED_TRACE(name);
+        if (QString::fromUtf8(name) != Q("t"))
+            exec({Q("create table ") + quoted(Q(name)) + Q(" (n integer)"),
+                  Q("insert into ") + quoted(Q(name)) + Q(" values (42)")});
+        exec({Q("delete from loaded")});
+        ScriptSpec script;
+        script.SourceFile = Dir.filePath(Q("in.csv"));
+        WriteFile(script.SourceFile, "1,a\n2,b\n");
+        script.SourceFields = {Q("[F1]"), Q("[F2]")};
+        script.Table = Q("loaded");
+        const QString read = Q("(select max(") + (Q(name) == Q("t") ? Q("v") : Q("n")) + Q(") from ") +
+                             engineQuoted(Q(name)) + Q(")");
+        script.Blocks = {{Q("id"), Q("Mapped To"), Q("[F1]")}, {Q("loaded"), Q("Sql Function"), {}, read}};
+        auto e = OdbcTextEngine(Dir, cs);
+        e->Script = BuildScript(script);
+        e->LoadScript(e->Script);
+        QString msg;
+        EXPECT_TRUE(e->RunImport(msg)) << msg.toStdString();
+        const QString value = Q(name) == Q("t") ? Q("1") : Q("42");
+        EXPECT_EQ(tableRows(Q("loaded")), QStringList({Q("1|") + value, Q("2|") + value}));
+        if (QString::fromUtf8(name) != Q("t"))
+            exec({Q("drop table ") + quoted(Q(name))});
+    }
 }
 
 VX_INSTANTIATE_DB_TEST_SUITE(Names);
