@@ -591,7 +591,8 @@ bool GetOdbcTableFields(SQLHDBC dbc, const QString &Table, TODBCFieldDescs &Desc
         const SQLUSMALLINT fields[3] = {SQL_DESC_CATALOG_NAME, SQL_DESC_SCHEMA_NAME, SQL_DESC_TABLE_NAME};
         for (int i = 0; i < 3; ++i) {
             // A driver that cannot name them leaves them to the split below.
-            std::vector<SQLWCHAR> buf(256);
+            // Room for a long name at once, as for column names.
+            std::vector<SQLWCHAR> buf(4096);
             SQLSMALLINT len = 0;
             SQLRETURN rc = Odbc.SQLColAttributeW(trial, 1, fields[i], buf.data(), SQLSMALLINT(buf.size() * 2), &len,
                                                  nullptr);

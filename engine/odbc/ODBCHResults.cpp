@@ -608,7 +608,9 @@ bool DescribeOdbcColumn(SQLHSTMT Stmt, SQLUSMALLINT ColumnNo, TODBCFieldDesc &De
         Msg = FailText(msgColAttribute, Stmt, SQL_HANDLE_STMT);
         return false;
     }
-    std::vector<SQLWCHAR> name(1024);
+    // Room for a long name at once: a driver manager that converts a cut
+    // name from 8-bit text may garble it.
+    std::vector<SQLWCHAR> name(4096);
     SQLSMALLINT nameLen = 0, dataType = 0, digits = 0, nullable = 0;
     SQLULEN size = 0;
     SQLRETURN rc = Odbc.SQLDescribeColW(Stmt, ColumnNo, name.data(), SQLSMALLINT(name.size()), &nameLen, &dataType,

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+
 #include <gtest/gtest.h>
 
 using namespace vxtest;
@@ -506,6 +507,132 @@ TEST_P(Names, ASqlFunctionReadsATableOfAnyName)
         EXPECT_EQ(tableRows(Q("loaded")), QStringList({Q("1|") + value, Q("2|") + value}));
         if (QString::fromUtf8(name) != Q("t"))
             exec({Q("drop table ") + quoted(Q(name))});
+    }
+}
+
+// A login that may only insert into a table loads it, and may neither read
+// it as a source nor export it: each says so in the database's words.
+TEST_P(Names, ATableTheLoginMayOnlyInsertIntoIsLoaded)
+{
+    if (isSqlite())
+        GTEST_SKIP() << "SQLite has no rights";
+    makeTable(Q("wo"));
+    makeTable(Q("loaded"));
+    QString writer = cs; // a connection that may only insert into wo
+    QString user;
+    if (isPostgres()) {
+        exec({Q("revoke select on wo from current_user")});
+    } else {
+        user = UniqueName(Q("wo"));
+        exec({Q("create user '") + user + Q("'@'127.0.0.1' identified by 'pw'"),
+              Q("grant insert on ") + schema + Q(".wo to '") + user + Q("'@'127.0.0.1'"),
+              Q("grant select, insert on ") + schema + Q(".loaded to '") + user + Q("'@'127.0.0.1'")});
+        writer.replace(QRegularExpression(Q("UID=[^;]*;PWD=[^;]*;")), Q("UID=") + user + Q(";PWD=pw;"));
+    }
+    auto e = engine(Q("wo"), Q("wo"), Q("ADD"), writer);
+    QString msg;
+    EXPECT_TRUE(e->RunImport(msg)) << msg.toStdString();
+    EXPECT_EQ(e->Inserted, 2);
+
+    // Read as a source, and exported.
+    auto r = engine(Q("loaded"), Q("loaded"), Q("ADD"), writer);
+    readFrom(*r, Q("wo"), writer);
+    msg.clear();
+    EXPECT_FALSE(r->RunImport(msg));
+    EXPECT_TRUE(msg.startsWith(Q("The table wo cannot be read: "))) << msg.toStdString();
+    EXPECT_TRUE(msg.contains(Q("denied"))) << msg.toStdString();
+    EXPECT_EQ(r->Processed, 0);
+    QString sql;
+    msg.clear();
+    EXPECT_FALSE(r->TableExportSql(Q("wo"), sql, msg));
+    EXPECT_TRUE(msg.startsWith(Q("The table wo cannot be read: "))) << msg.toStdString();
+    // A table that is not there stays one that does not exist.
+    msg.clear();
+    EXPECT_FALSE(r->TableExportSql(Q("nope"), sql, msg));
+    EXPECT_EQ(msg, Q("The table nope does not exist"));
+
+    if (isPostgres())
+        exec({Q("grant select on wo to current_user")});
+    else
+        exec({Q("drop user '") + user + Q("'@'127.0.0.1'")});
+    EXPECT_EQ(tableRows(Q("wo")), QStringList({Q("1|a"), Q("2|b")}));
+}
+
+// A table another session has locked is said to be so, in the database's
+// words, once the lock wait the connection allows is over: not that it does
+// not exist.
+TEST_P(Names, ALockedTableIsSaidToBeLocked)
+{
+    makeTable(Q("locked"));
+    QString waiting = cs;
+    THeld lock;
+    QString msg;
+    if (isPostgres()) {
+        ASSERT_TRUE(lock.Take(cs, {Q("lock table locked in access exclusive mode")}, true, msg)) << msg.toStdString();
+        waiting.insert(waiting.lastIndexOf(Q("};")), Q(";set lock_timeout to 200"));
+    } else if (isMariaDb()) {
+        ASSERT_TRUE(lock.Take(cs, {Q("lock tables locked write")}, false, msg)) << msg.toStdString();
+        waiting += Q("InitStmt={SET lock_wait_timeout=1};");
+    } else {
+        ASSERT_TRUE(lock.Take(cs, {Q("begin exclusive")}, false, msg)) << msg.toStdString();
+        waiting.replace(Q("Timeout=100000;"), Q("Timeout=200;"));
+    }
+    auto e = engine(Q("locked"), Q("locked"), Q("ADD"), waiting);
+    msg.clear();
+    EXPECT_FALSE(e->RunImport(msg));
+    EXPECT_TRUE(msg.startsWith(Q("The target table locked cannot be used: "))) << msg.toStdString();
+    const char *said = isPostgres() ? "lock timeout" : isMariaDb() ? "Lock wait timeout" : "database is locked";
+    EXPECT_TRUE(msg.contains(Q(said))) << msg.toStdString();
+    EXPECT_EQ(e->Processed, 0);
+}
+
+// Names as long as the database keeps them work for a target, a source and
+// an export; PostgreSQL cuts a longer one to 63 bytes, and the run says
+// which table that is; MariaDB refuses one, in its words.
+TEST_P(Names, LongNamesWorkUpToTheDatabasesLimit)
+{
+    const QString e2 = QString::fromUtf8("\xC3\xA9"); // é, two bytes of UTF-8
+    const QString longest = isPostgres() ? e2.repeated(31) + Q("x")       // 63 bytes
+                            : isMariaDb() ? e2.repeated(63) + Q("x")      // 64 characters
+                                          : e2.repeated(600) + Q("x");   // SQLite keeps any
+    makeTable(longest, {Q("1, 'a'"), Q("2, 'b'")});
+    makeTable(Q("loaded"));
+    auto e = engine(longest, longest);
+    exec({Q("delete from ") + quoted(longest)});
+    QString msg;
+    EXPECT_TRUE(e->RunImport(msg)) << msg.toStdString();
+    EXPECT_EQ(tableRows(longest), QStringList({Q("1|a"), Q("2|b")}));
+
+    auto r = engine(Q("loaded"), Q("loaded"));
+    readFrom(*r, longest);
+    msg.clear();
+    EXPECT_TRUE(r->RunImport(msg)) << msg.toStdString();
+    EXPECT_EQ(tableRows(Q("loaded")), QStringList({Q("1|a"), Q("2|b")}));
+    QString sql;
+    ASSERT_TRUE(r->TableExportSql(longest, sql, msg)) << msg.toStdString();
+    const QString file = Dir.filePath(Q("long.txt"));
+    ASSERT_TRUE(r->RunExport(sql, file, Q(";"), Q(""), true, msg)) << msg.toStdString();
+    EXPECT_EQ(QString::fromUtf8(ReadFile(file)), Q("id;") + longest + Q("\r\n1;a\r\n2;b\r\n"));
+
+    const QString longer = longest + QString(1000, QLatin1Char('y'));
+    auto l = engine(longer, Q("loaded"));
+    msg.clear();
+    if (isPostgres()) {
+        exec({Q("delete from ") + quoted(longest)});
+        EXPECT_TRUE(l->RunImport(msg)) << msg.toStdString();
+        EXPECT_EQ(tableRows(longest).size(), 2);
+        const QString said = Q("The target table ") + longer +
+                             Q(" is longer than the 63 bytes the database keeps of a name: it is the table ") +
+                             quoted(longest);
+        EXPECT_TRUE(msg.contains(said)) << msg.toStdString();
+        EXPECT_TRUE(log().contains(Q("Warning|") + said));
+    } else if (isMariaDb()) {
+        EXPECT_FALSE(l->RunImport(msg));
+        EXPECT_TRUE(msg.startsWith(Q("The target table ") + longer + Q(" cannot be used: "))) << msg.toStdString();
+        EXPECT_TRUE(msg.contains(Q("Incorrect table name"))) << msg.toStdString();
+    } else {
+        EXPECT_FALSE(l->RunImport(msg));
+        EXPECT_EQ(msg, Q("The target table ") + longer + Q(" does not exist"));
     }
 }
 
