@@ -177,6 +177,31 @@ TEST_P(WizardRun, ALogTheDiskDoesNotTakeIsShownOnThePage)
         << status.toStdString();
 }
 
+// A table picked from the list, where a name with a blank shows in quotes,
+// is shown on the Ready page and named in its file without them.
+TEST_P(WizardRun, AListedNamesQuotesStayOutOfTheFileAndTheCaption)
+{
+    exec({"create table \"Order Lines\" (Id integer)", "insert into \"Order Lines\" values (3)"});
+    exportTables({});
+    w->RefreshSourceTables();
+    const QList<QListWidgetItem *> listed = w->lbAlTables->findItems("\"Order Lines\"", Qt::MatchEndsWith);
+    ASSERT_EQ(listed.size(), 1);
+    w->lbAlTables->setCurrentItem(listed.first());
+    w->sbRight->click();
+    ASSERT_EQ(w->SourceTableItems(), QStringList{listed.first()->text()});
+    // PostgreSQL lists a table with its catalogue and schema.
+    const QString name = isPostgres() ? QString(listed.first()->text()).remove('"') : QString("Order Lines");
+    w->SetActivePage(wpReady);
+    const QStringList ready = w->ReadyLabel->text().split('\n');
+    EXPECT_TRUE(ready.contains("  " + name)) << w->ReadyLabel->text().toStdString();
+    EXPECT_FALSE(w->ReadyLabel->text().contains('"')) << w->ReadyLabel->text().toStdString();
+    w->show();
+    SaveScreenshot(*w, QStringLiteral("ready-order-lines"));
+    ASSERT_TRUE(runToTheEnd());
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{name + ".txt"});
+    EXPECT_EQ(ReadBytes(out + "/" + name + ".txt").toLower(), QByteArray("\"id\"\r\n\"3\"\r\n"));
+}
+
 // A table whose file cannot be written fails alone; the others are exported.
 TEST_P(WizardRun, FailedExportsAreLoggedAndTheRunGoesOn)
 {
