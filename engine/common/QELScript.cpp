@@ -454,24 +454,29 @@ std::vector<qsizetype> FieldBlockLines(const QStringList &Lines, const TQELField
                 same << i;
         }
     }
-    // A block that names a column as it is spelled is that column's; one
-    // that names columns only without regard to case goes to the first of
-    // them that has none, so columns that differ only in letter case keep
-    // their own values.
+    // A column's block is the first that names it without regard to case.
+    // Of columns that differ only in letter case (PostgreSQL's id and "ID"),
+    // each takes the block that names it as it is spelled; a block that
+    // names them only without regard to case goes to the first of them
+    // without one, so each keeps its own values.
     std::vector<qsizetype> at(Defs.size(), -1);
+    QHash<QString, int> spellings;
+    for (const TQELFieldDef &D : Defs)
+        ++spellings[D.Name.toCaseFolded()];
     QSet<qsizetype> taken;
-    for (size_t d = 0; d < Defs.size(); ++d)
-        if (const auto it = exact.constFind(Defs[d].Name); it != exact.cend() && !taken.contains(*it)) {
-            at[d] = *it;
-            taken << *it;
-        }
     for (size_t d = 0; d < Defs.size(); ++d) {
-        if (at[d] >= 0)
+        const QString key = Defs[d].Name.toCaseFolded();
+        if (spellings.value(key) < 2)
+            at[d] = folded.value(key).value(0, -1);
+        else if (const auto it = exact.constFind(Defs[d].Name); it != exact.cend() && !taken.contains(*it))
+            taken << (at[d] = *it);
+    }
+    for (size_t d = 0; d < Defs.size(); ++d) {
+        if (at[d] >= 0 || spellings.value(Defs[d].Name.toCaseFolded()) < 2)
             continue;
         for (qsizetype line : folded.value(Defs[d].Name.toCaseFolded()))
             if (!taken.contains(line)) {
-                at[d] = line;
-                taken << line;
+                taken << (at[d] = line);
                 break;
             }
     }

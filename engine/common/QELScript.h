@@ -93,9 +93,10 @@ QString UnknownSourceFieldText(const QString &Field, const QString &MappedTo);
 bool FieldBlockNamesColumn(const QString &Block, const QString &Column);
 
 // For each column of Defs, the line of its block's "Field=" line, -1 when
-// it has none: the first block naming it as it is spelled (or in quotes),
-// else the first block naming it without regard to case that no column
-// took by its spelling or before it.
+// it has none: the first block naming it without regard to case (also in
+// quotes). Of columns that differ only in letter case, each takes the first
+// block naming it as it is spelled, else the first block naming it without
+// regard to case that no column took by its spelling or before it.
 std::vector<qsizetype> FieldBlockLines(const QStringList &Lines, const TQELFieldDefs &Defs);
 
 // The blocks of a script that name no column of Defs, each said as a

@@ -339,6 +339,8 @@ TEST(ImportScript, FieldBlocksOfColumnsThatDifferOnlyInCase)
          "alone"},
         {"two blocks, neither as spelled", {"Id", "iD"}, {"id", "ID"}, {0, 1}, nullptr},
         {"a column of one spelling", {"ID"}, {"id"}, {0}, nullptr},
+        // Without a column of another spelling the first block wins.
+        {"a column of one spelling, two blocks", {"Id", "id"}, {"id"}, {0}, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.What);
