@@ -5,6 +5,7 @@
 #include "qeltools.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 
 namespace {
@@ -676,7 +677,15 @@ bool GetOdbcTableFields(SQLHDBC dbc, const QString &Table, TODBCFieldDescs &Desc
         return false;
 
     if (!tried) {
-        // Only a table the catalogue names once can stand for it.
+        // Only a table the catalogue names once can stand for it; of several
+        // (MariaDB lists every database's), the one of the current catalog.
+        if (order.size() > 1) {
+            const QString current = currentCatalog(dbc);
+            std::vector<std::pair<QString, QString>> here;
+            std::copy_if(order.begin(), order.end(), std::back_inserter(here),
+                         [&](const auto &Key) { return !current.isEmpty() && Key.first == current; });
+            order = here;
+        }
         if (order.size() != 1) {
             Msg = trialFailure;
             return false;
