@@ -299,11 +299,11 @@ bool ListOdbcTables(const QString &DsnOrConnectionString, const QString &UserNam
     // list names the very table when a configuration takes it up.
     const auto name = [folding](const QString &Part) { return QuoteOdbcName(Part, folding); };
     for (const TOdbcTableName &n : names) {
-        // A table of another catalog (MariaDB lists every database's) is
-        // named with it, as a statement must name it.
+        // The data source's tables: MariaDB lists every database's, which
+        // the name alone would not reach.
         if (n.Schema.isEmpty() && !n.Catalog.isEmpty() && !current.isEmpty() && n.Catalog != current)
-            List << name(n.Catalog) + QLatin1Char('.') + name(n.Name);
-        else if (n.Schema.isEmpty())
+            continue;
+        if (n.Schema.isEmpty())
             List << name(n.Name);
         else if (n.Catalog.isEmpty())
             List << name(n.Schema) + QLatin1Char('.') + name(n.Name);

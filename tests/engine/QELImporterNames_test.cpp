@@ -418,6 +418,12 @@ TEST_P(Names, SourceTablesAreLookedUpBeforeAnyIsRead)
     makeTable(mx + Q("1"), {Q("1, 'm'")});
     makeTable(mx + Q(" Two"), {Q("2, 'n'")}); // listed in quotes
     const QByteArray mask = WideToAnsi(Q("?") + mx.mid(1) + Q("*"));
+    // MariaDB lists every database's tables: only this one's are its source's.
+    const QString other = UniqueName(Q("other"));
+    if (isMariaDb())
+        exec({Q("create database ") + other,
+              Q("create table ") + other + Q(".") + quoted(mx + Q("3")) + Q(" (id integer, v varchar(20))"),
+              Q("insert into ") + other + Q(".") + quoted(mx + Q("3")) + Q(" values (3, 'x')")});
     if (isPostgres())
         makeTable(Q("Src"), {Q("7, 'S'")});
     struct Case {
@@ -471,6 +477,8 @@ TEST_P(Names, SourceTablesAreLookedUpBeforeAnyIsRead)
     };
     for (const Case &c : cases)
         run(c.What, c.Set, c.Loaded, c.Message);
+    if (isMariaDb())
+        exec({Q("drop database ") + other});
     if (isPostgres()) {
         // "Src" in quotes is Src, not src; written without quotes src.
         run("in quotes", [](TReaderConnection &C) { C.SourceTables = "\"Src\""; }, {Q("7|S")}, nullptr);
