@@ -494,6 +494,10 @@ void tQELImporter::PrepareFieldDefs()
     if (IsBlankText(table))
         throw EQelError(NoTargetTableText(Script));
     Writer->GetFieldDefs(table, FieldDefs);
+    if (const QString &note = Writer->TargetTable().Note; !note.isEmpty()) {
+        FWarnings << note;
+        WriteLogLine(kWarning, note);
+    }
     QString msg;
     if (!ReadFieldBlocks(Script, FieldDefs, SourceFields, msg))
         throw EQelError(msg);
@@ -530,7 +534,7 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
     Writer->Prepare(FieldDefs, table);
 
     StartTime = now();
-    StatusInfo.Target = DataTarget.TargetTable;
+    StatusInfo.Target = WideToAnsi(SqlNameCaption(table)); // read by people: without SQL's quotes
     StatusInfo.Started = WideToAnsi(DateTimeText(StartTime));
     StatusInfo.RecPerSec = "0";
     StatusInfo.Records = "0";

@@ -4,6 +4,7 @@
 #include "qeltools.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -362,7 +363,8 @@ QStringList FieldBlockNames(const QStringList &Lines)
     for (qsizetype i = 0; i < limit; ++i) {
         const KeyLine k = splitKey(stripCR(Lines.at(i)));
         const QString name = TrimCtl(k.Value);
-        if (k.Key == QLatin1String("FIELD") && !name.isEmpty() && !names.contains(name, Qt::CaseInsensitive))
+        // Names that differ in letter case may be two columns (PostgreSQL's id and "ID").
+        if (k.Key == QLatin1String("FIELD") && !name.isEmpty() && !names.contains(name))
             names << name;
     }
     return names;
@@ -504,6 +506,60 @@ bool FieldBlockNamesColumn(const QString &Block, const QString &Column)
            unquotedBlockName(name).compare(Column, Qt::CaseInsensitive) == 0;
 }
 
+std::vector<qsizetype> FieldBlockLines(const QStringList &Lines, const TQELFieldDefs &Defs)
+{
+    const qsizetype limit = FieldBlocksEnd(Lines);
+    // Looked up by name, not searched for each field: a table of a thousand
+    // columns has a script of ten thousand lines.
+    QHash<QString, qsizetype> exact;
+    QHash<QString, QList<qsizetype>> folded;
+    for (qsizetype i = 0; i < limit; ++i) {
+        const KeyLine k = splitKey(stripCR(Lines.at(i)));
+        if (k.Key != QLatin1String("FIELD"))
+            continue;
+        const QString name = TrimCtl(k.Value);
+        // A name written in quotes names the column too, unless a block
+        // names it as it stands.
+        QStringList forms{name};
+        if (unquotedBlockName(name) != name)
+            forms << unquotedBlockName(name);
+        for (const QString &n : forms) {
+            if (!exact.contains(n))
+                exact.insert(n, i);
+            QList<qsizetype> &same = folded[n.toCaseFolded()];
+            if (!same.contains(i))
+                same << i;
+        }
+    }
+    // A column's block is the first that names it without regard to case.
+    // Of columns that differ only in letter case (PostgreSQL's id and "ID"),
+    // each takes the block that names it as it is spelled; a block that
+    // names them only without regard to case goes to the first of them
+    // without one, so each keeps its own values.
+    std::vector<qsizetype> at(Defs.size(), -1);
+    QHash<QString, int> spellings;
+    for (const TQELFieldDef &D : Defs)
+        ++spellings[D.Name.toCaseFolded()];
+    QSet<qsizetype> taken;
+    for (size_t d = 0; d < Defs.size(); ++d) {
+        const QString key = Defs[d].Name.toCaseFolded();
+        if (spellings.value(key) < 2)
+            at[d] = folded.value(key).value(0, -1);
+        else if (const auto it = exact.constFind(Defs[d].Name); it != exact.cend() && !taken.contains(*it))
+            taken << (at[d] = *it);
+    }
+    for (size_t d = 0; d < Defs.size(); ++d) {
+        if (at[d] >= 0 || spellings.value(Defs[d].Name.toCaseFolded()) < 2)
+            continue;
+        for (qsizetype line : folded.value(Defs[d].Name.toCaseFolded()))
+            if (!taken.contains(line)) {
+                taken << (at[d] = line);
+                break;
+            }
+    }
+    return at;
+}
+
 QStringList UnmatchedFieldBlockWarnings(const QStringList &Lines, const TQELFieldDefs &Defs, const QString &Table)
 {
     QStringList warnings;
@@ -513,6 +569,24 @@ QStringList UnmatchedFieldBlockWarnings(const QStringList &Lines, const TQELFiel
         if (!named)
             warnings << QStringLiteral("Field block ") + block + QStringLiteral(" names no column of table ") + Table +
                             QStringLiteral("; it is ignored");
+    }
+    // A block that names several columns only without regard to case.
+    const std::vector<qsizetype> at = FieldBlockLines(Lines, Defs);
+    for (size_t d = 0; d < Defs.size(); ++d) {
+        if (at[d] < 0)
+            continue;
+        const QString block = TrimCtl(splitKey(stripCR(Lines.at(at[d]))).Value);
+        if (block == Defs[d].Name || unquotedBlockName(block) == Defs[d].Name)
+            continue;
+        QStringList alike{Defs[d].Name};
+        for (size_t o = 0; o < Defs.size(); ++o)
+            if (o != d && at[o] < 0 && FieldBlockNamesColumn(block, Defs[o].Name))
+                alike << Defs[o].Name;
+        if (alike.size() > 1)
+            warnings << QStringLiteral("Field block ") + block + QStringLiteral(" names the columns ") +
+                            alike.join(QStringLiteral(", ")) +
+                            QStringLiteral(" of table %1, which differ only in letter case; it is used for %2 alone")
+                                .arg(Table, Defs[d].Name);
     }
     return warnings;
 }
@@ -574,26 +648,14 @@ QString NoColumnToWriteText(const QString &Table)
 bool ReadFieldBlocks(const QStringList &Lines, TQELFieldDefs &Defs, const TFieldMaps &SourceFields, QString &Msg)
 {
     const qsizetype limit = FieldBlocksEnd(Lines);
-    // Looked up by name, not searched for each field: a table of a thousand
-    // columns has a script of ten thousand lines. A field's block is the
-    // first one naming it; its source field the last of its name.
-    QHash<QString, qsizetype> blocks;
-    for (qsizetype i = 0; i < limit; ++i) {
-        const KeyLine k = splitKey(stripCR(Lines.at(i)));
-        if (k.Key != QLatin1String("FIELD"))
-            continue;
-        const QString name = TrimCtl(k.Value);
-        // A name written in quotes names the column too, unless a block
-        // names it as it stands.
-        for (const QString &n : {name.toCaseFolded(), unquotedBlockName(name).toCaseFolded()})
-            if (!blocks.contains(n))
-                blocks.insert(n, i);
-    }
+    // A field's source field is the last of its name.
+    const std::vector<qsizetype> blocks = FieldBlockLines(Lines, Defs);
     QHash<QString, int> sources;
     for (size_t n = 0; n < SourceFields.size(); ++n)
         sources.insert(AnsiToWide(SourceFields[n].Name).toCaseFolded(), int(n));
-    for (TQELFieldDef &D : Defs) {
-        const qsizetype start = blocks.value(D.Name.toCaseFolded(), -1);
+    for (size_t d = 0; d < Defs.size(); ++d) {
+        TQELFieldDef &D = Defs[d];
+        const qsizetype start = blocks[d];
         if (start >= 0) {
             qsizetype at[8];
             if (!readFieldBlock(Lines, start, limit, D, at, Msg))

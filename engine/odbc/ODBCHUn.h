@@ -320,8 +320,9 @@ bool PrepareOdbcStatement(SQLHENV Env, SQLHDBC Dbc, TOdbcStmt &Stmt, const QStri
 // The text to prepare for an INSERT that is executed many times. The SQLite
 // driver compiles an INSERT again at every execution, but keeps a statement
 // that begins with WITH compiled, as it keeps a query: on SQLite the insert
-// gets such a prefix, which changes nothing of what it does. Any other text
-// or database: the text as it is.
+// gets such a prefix, which changes nothing of what it does (an insert that
+// names the prefix's table keeps no prefix). Any other text or database:
+// the text as it is.
 QString OdbcRepeatedInsert(SQLHDBC Dbc, const QString &Insert);
 bool ExecOdbcDirect(SQLHDBC Dbc, const QString &Sql, QString &Msg);
 bool BindOdbcParameter(SQLHSTMT Stmt, TQELFieldDef &FieldDef, SQLUSMALLINT ParamNo);

@@ -184,10 +184,11 @@ void TOracleImporterDm::FindTable(const QString &Table)
     TSqlNameLookup lookup;
     lookup.Quote = os.IdentifierQuote();
     lookup.Folding = nfUpper;
-    lookup.Probe = [this](const QString &SqlName) {
+    // A failing catalogue query raises, with the database's own words.
+    lookup.Probe = [this](const QString &SqlName, QString &) {
         odsGet_ColumnList.SetVariable(QStringLiteral("TB"), catalogueName(SqlName));
         odsGet_ColumnList.Execute();
-        return !odsGet_ColumnList.Eof();
+        return odsGet_ColumnList.Eof() ? spMissing : spFound;
     };
     lookup.Catalogue = [this] {
         TOracleQuery q(&os);

@@ -704,6 +704,45 @@ TEST_F(VxWizardConfigurations, AnExportTextHandedOverRunsThroughExecute)
     EXPECT_TRUE(prompts.Messages.isEmpty());
 }
 
+// A database source configured with SourceTable alone reads that table;
+// one that is not there ends the run before a record is read.
+TEST_F(VxWizardConfigurations, AnImportReadsTheSourceTableItNames)
+{
+    QString msg;
+    ASSERT_TRUE(vxtest::ExecSql(db.ConnectionString(), {"create table Copy (Id integer, Customer varchar(20))"}, msg))
+        << msg.toStdString();
+    const auto script = [&](const char *Table) {
+        const auto block = [](const char *Field, const char *From) {
+            return QStringLiteral("Field=%1\r\nMapping=Mapped To\r\nMappedTo=%2\r\nCalculated=\r\nFormat=\r\n"
+                                  "Default=\r\nIfNull=Ignore\r\nIfError=Reject\r\nKey=False\r\n\r\n")
+                .arg(QLatin1String(Field), QLatin1String(From));
+        };
+        return QStringLiteral("Datasource\r\n\r\nDataSourceType=ODBC\r\nOdbcDsnName=%1\r\nSourceIsTable=True\r\n"
+                              "SourceTable=%2\r\n\r\nSourceFields\r\n\r\n:[ID]=[1,1]\r\n:[CUSTOMER]=[1,1]\r\n\r\n"
+                              "DataTarget\r\n\r\nDataTargetType=ODBC\r\nServer=%1\r\nTargetTable=Copy\r\n"
+                              "TransformationType=ADD\r\n\r\n")
+                   .arg(db.ConnectionString(), QLatin1String(Table)) +
+               block("Id", "[ID]") + block("Customer", "[CUSTOMER]");
+    };
+    w.SetScript(script("Orders"));
+    CloseWhenTheRunEnds(w);
+    w.Execute();
+    EXPECT_TRUE(w.Wizard()->MStatus->text().contains(QStringLiteral("Execution Completed")))
+        << w.Wizard()->MStatus->text().toStdString();
+    EXPECT_EQ(vxtest::QueryRows(db.ConnectionString(), QStringLiteral("select Id, Customer from Copy order by Id")),
+              (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("Smith")}, {QStringLiteral("2"), QStringLiteral("Lee")}}));
+
+    // The configuration is refused as it is handed over: the mapping editor
+    // reads the source to list its fields.
+    QString said;
+    try {
+        w.SetScript(script("Nope"));
+    } catch (const std::exception &e) {
+        said = QString::fromUtf8(e.what());
+    }
+    EXPECT_EQ(said, QStringLiteral("The table Nope does not exist"));
+}
+
 TEST_F(VxWizardConfigurations, AnExportTextStillReadsTheGroupOfTheOperationType)
 {
     w.SetScript(ExportScript()); // OperationType stays otImport
@@ -864,7 +903,7 @@ TEST_F(VxWizardConfigurations, ExecuteSaysWhatOfAnImportsNamesCannotBeUsed)
 
 // The tables of an export are named as the database has them: a name in
 // quotes with a blank, one of an injected statement; a name that is no
-// table fails its own export and the others go on.
+// table ends the export before any file is written.
 TEST_F(VxWizardConfigurations, AnExportNamesItsTablesAsTheDatabaseHasThem)
 {
     QString msg;
@@ -887,6 +926,13 @@ TEST_F(VxWizardConfigurations, AnExportNamesItsTablesAsTheDatabaseHasThem)
     EXPECT_TRUE(status.contains(QStringLiteral("Execution of Export failed\nThe table Orders; drop table Orders does "
                                                "not exist")))
         << status.toStdString();
+    EXPECT_FALSE(status.contains(QStringLiteral("Execution Completed"))) << status.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Orders.txt"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Order Lines.txt"))));
+
+    w.SetScript(ExportScript(QStringLiteral("Orders;\"Order Lines\"")));
+    CloseWhenTheRunEnds(w);
+    w.Execute();
     EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("Orders.txt"))).toLower(),
               QByteArray("\"id\",\"customer\"\r\n\"1\",\"smith\"\r\n\"2\",\"lee\"\r\n"));
     EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("Order Lines.txt"))), QByteArray("\"Line\"\r\n\"7\"\r\n"));

@@ -288,7 +288,6 @@ const char *const kMariaDbPending[] = {
     "EngineValues.EveryValueLandsWholeOrIsRefused",
     "EngineValues.IntegersAndDecimalsKeepEveryDigit",
     "EngineValues.TimestampsKeepTheirDigits",
-    "Names.HostileSourceAndExportTables",
     "ODBCWriter.ExportCursorOverBlocksAndLongValues",
     "ODBCWriter.ValuesAreHeldToDeclaredLengthsOnly",
     "WizardImport.TheBatchSizeSurvivesTheWizardAndReachesTheRun",

@@ -123,7 +123,14 @@ void TWizardFrm::SetSourceConnection(const TReaderConnection &C)
     UserEdt->setText(wide(C.UserName));
     PasswordEdt->setText(wide(C.Password));
     SetComboText(cbDatabase2, wide(C.Database));
-    SetSourceTableItems(SplitTableList(wide(C.SourceTables)));
+    QStringList tables;
+    for (const QString &t : SplitTableList(wide(C.SourceTables)))
+        if (!IsBlankText(t))
+            tables << t;
+    // A source that lists no tables reads its one table.
+    if (tables.isEmpty() && !IsBlankText(wide(C.SourceTable)))
+        tables << wide(C.SourceTable);
+    SetSourceTableItems(tables);
     SetSelectStatementText(wide(C.SelectStatement));
     (C.SourceIsTable ? rbOdbcTables : rbOdbcStatemet)->setChecked(true);
     cbODBCUseMask->setChecked(C.OdbcUseMask);

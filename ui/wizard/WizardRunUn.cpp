@@ -468,15 +468,24 @@ TRunState TWizardFrm::RunExportSteps(tQELImporter &Engine)
         // No folder: the tables' files are not to land in the root folder.
         ExportFailed(Engine, QStringLiteral("Export Directory Was Not Specified"));
     } else if (Engine.ReaderConnection.SourceIsTable) {
-        for (const QString &t : SourceTableItems()) {
+        // Every table is looked up before a file is written: a missing one
+        // ends the run with no file changed.
+        const QStringList tables = SourceTableItems();
+        QStringList sqls;
+        for (const QString &t : tables) {
+            QString sql, msg;
+            if (!Engine.TableExportSql(t, sql, msg)) {
+                ExportFailed(Engine, msg);
+                FRunFailure = QStringLiteral("Execution of Export failed\r\n") + msg;
+                return rsFailed;
+            }
+            sqls << sql;
+        }
+        for (qsizetype i = 0; i < tables.size(); ++i) {
             // A stop leaves the remaining tables' files as they were.
             if (FStopRequested)
                 break;
-            QString sql, msg;
-            if (Engine.TableExportSql(t, sql, msg))
-                ExportOne(Engine, sql, ExportTableFileName(deExport->FileName(), t));
-            else
-                ExportFailed(Engine, msg);
+            ExportOne(Engine, sqls[i], ExportTableFileName(deExport->FileName(), tables[i]));
         }
     } else {
         ExportOne(Engine, SelectStatementText(), feExport->FileName());

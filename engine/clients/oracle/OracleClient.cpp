@@ -467,19 +467,36 @@ qint64 TOracleQuery::FieldAsInteger(int Index) const
     return toInteger(v);
 }
 
+TSqlProbe OracleProbeFailure(int Code, const QString &Message)
+{
+    // ORA-00942: no such table or view (also said of one the login may not
+    // see); ORA-01031: insufficient privileges. Through other drivers the
+    // SQLSTATE in the text tells.
+    static const QRegularExpression missing(QStringLiteral("\\b(42S02|42P01)\\b|no such table"));
+    if (Code == 942 || missing.match(Message).hasMatch())
+        return spMissing;
+    static const QRegularExpression noRight(QStringLiteral("\\b42501\\b"));
+    return Code == 1031 || noRight.match(Message).hasMatch() ? spNoReadRight : spRefused;
+}
+
 TSqlNameLookup OracleTableLookup(TOracleSession &Session)
 {
     TSqlNameLookup lookup;
     lookup.Quote = Session.IdentifierQuote();
     lookup.Folding = nfUpper;
-    lookup.Probe = [&Session](const QString &SqlName) {
-        QString ignored; // a name that cannot be described names no table
-        return Guarded(ignored, [&] {
+    lookup.Probe = [&Session](const QString &SqlName, QString &Reason) {
+        try {
             TOracleQuery q(&Session);
             q.SQL << QStringLiteral("select * from ") + SqlName + QStringLiteral(" where 1=0");
             q.Describe();
-            return true;
-        });
+            return spFound;
+        } catch (const EOracleError &e) {
+            Reason = e.Message;
+            return OracleProbeFailure(e.ErrorCode, e.Message);
+        } catch (const std::exception &e) {
+            Reason = ExceptionText(e);
+            return spRefused;
+        }
     };
     return lookup;
 }

@@ -104,6 +104,8 @@ void SetDefaultOracleDriver(std::shared_ptr<TOracleDriver> Driver);
 // --- the client side ---
 
 class TOracleSession;
+// What a failed describe of "select * from T" says of the table T.
+TSqlProbe OracleProbeFailure(int Code, const QString &Message);
 // Looks a configured table name up as Oracle keeps names (SqlNames.h): in
 // upper case unless quoted, each try a described "select * from" on the
 // session, which must be logged on. Names are quoted as the session's

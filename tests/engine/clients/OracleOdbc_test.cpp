@@ -232,6 +232,41 @@ TEST_P(OracleOdbc, OracleCatalogueQueries)
     EXPECT_EQ(got, (QList<QStringList>{{"id", "32", "1", "N"}, {"first name", "30", "2", "N"}, {"sal", "10", "3", "Y"}}));
 }
 
+// The client's table lookup finds a table as Oracle keeps names and says
+// of one that is not there that it does not exist.
+TEST_P(OracleOdbc, TableLookupFindsTablesAndSaysWhichAreNot)
+{
+    if (isMariaDb())
+        GTEST_SKIP() << "the client quotes names as Oracle does, which MariaDB reads as strings";
+    exec({QStringLiteral("create table t (id integer)")});
+    session.LogOn();
+    TSqlTable found;
+    QString err;
+    EXPECT_TRUE(FindSqlTable(QStringLiteral("t"), OracleTableLookup(session), QStringLiteral("The table"), found, err))
+        << err.toStdString();
+    EXPECT_FALSE(FindSqlTable(QStringLiteral("nope"), OracleTableLookup(session), QStringLiteral("The table"), found,
+                              err));
+    EXPECT_EQ(err, QStringLiteral("The table nope does not exist"));
+}
+
+TEST(OracleProbeFailure, CodesAndStates)
+{
+    struct Case {
+        int Code;
+        const char *Message;
+        TSqlProbe Probe;
+    } cases[] = {
+        {942, "ORA-00942: table or view does not exist", spMissing},
+        {1, " 42P01 ERROR: relation \"nope\" does not exist", spMissing},
+        {1, " HY000 [SQLite]no such table: nope (1)", spMissing},
+        {1031, "ORA-01031: insufficient privileges", spNoReadRight},
+        {1, " 42501 ERROR: permission denied for table t", spNoReadRight},
+        {54, "ORA-00054: resource busy and acquire with NOWAIT specified", spRefused},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(OracleProbeFailure(c.Code, QString::fromUtf8(c.Message)), c.Probe) << c.Message;
+}
+
 TEST(OracleOdbcLogOn, FailureRaisesWithoutThePassword)
 {
     TOracleSession s(OdbcOracleDriver());

@@ -316,6 +316,57 @@ TEST(ImportScript, FieldBlocks)
     EXPECT_TRUE(msg.contains(QStringLiteral("line 2")));
 }
 
+// Columns that differ only in letter case (PostgreSQL's id and "ID") each
+// get the block that names them as they are spelled; a block that names
+// them only without regard to case goes to the first without one, and
+// that is said.
+TEST(ImportScript, FieldBlocksOfColumnsThatDifferOnlyInCase)
+{
+    struct Case {
+        const char *What;
+        QStringList Blocks;           // each block's Field= name, mapped to the source field of its position
+        std::vector<const char *> Columns;
+        std::vector<int> Sources;     // each column's source field, -1: no block
+        const char *Warning;
+    } cases[] = {
+        {"both as spelled", {"id", "ID"}, {"id", "ID"}, {0, 1}, nullptr},
+        {"both as spelled, the other order", {"ID", "id"}, {"id", "ID"}, {1, 0}, nullptr},
+        {"in quotes", {"\"ID\"", "id"}, {"id", "ID"}, {1, 0}, nullptr},
+        {"one block as spelled", {"id"}, {"id", "ID"}, {0, -1}, nullptr},
+        {"one block for the second", {"ID"}, {"id", "ID"}, {-1, 0}, nullptr},
+        {"neither as spelled", {"Id"}, {"id", "ID"}, {0, -1},
+         "Field block Id names the columns id, ID of table T, which differ only in letter case; it is used for id "
+         "alone"},
+        {"two blocks, neither as spelled", {"Id", "iD"}, {"id", "ID"}, {0, 1}, nullptr},
+        {"a column of one spelling", {"ID"}, {"id"}, {0}, nullptr},
+        // Without a column of another spelling the first block wins.
+        {"a column of one spelling, two blocks", {"Id", "id"}, {"id"}, {0}, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        QStringList script{QStringLiteral("DataTarget")};
+        TFieldMaps src;
+        for (qsizetype i = 0; i < c.Blocks.size(); ++i) {
+            src.push_back(TFieldMap());
+            src.back().Name = WideToAnsi(QStringLiteral("[F%1]").arg(i + 1));
+            script << QStringLiteral("Field=") + c.Blocks[i] << QStringLiteral("Mapping=Mapped To")
+                   << QStringLiteral("MappedTo=[F%1]").arg(i + 1) << QString();
+        }
+        TQELFieldDefs defs;
+        for (const char *col : c.Columns)
+            defs.push_back(field(col));
+        QString msg;
+        ASSERT_TRUE(ReadFieldBlocks(script, defs, src, msg)) << msg.toStdString();
+        for (size_t i = 0; i < defs.size(); ++i) {
+            EXPECT_EQ(defs[i].SourceIndex, c.Sources[i]) << defs[i].Name.toStdString();
+            EXPECT_EQ(defs[i].MappingType, c.Sources[i] < 0 ? mtNotMapped : mtMappedTo);
+        }
+        const QStringList warnings = UnmatchedFieldBlockWarnings(script, defs, QStringLiteral("T"));
+        EXPECT_EQ(warnings, c.Warning ? QStringList{QString::fromUtf8(c.Warning)} : QStringList());
+        EXPECT_EQ(FieldBlockNames(script), c.Blocks);
+    }
+}
+
 // Keys only the mapping editor reads, kept apart from what the engine copies.
 TEST(ImportScript, EditorKeysAreReadApart)
 {

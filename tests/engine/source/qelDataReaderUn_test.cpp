@@ -531,6 +531,12 @@ TEST(DataReader, TableListText)
         {"a;", {"a", ""}},
         {"\"x y\";\"q\"\"t\"", {"x y", "q\"t"}},
         {"", {}},
+        // Quotes the list does not need belong to the name.
+        {"\"Orders\";orders", {"\"Orders\"", "orders"}},
+        {"\"Sales Dept\".q1; s.\"Order Lines\"", {"\"Sales Dept\".q1", "s.\"Order Lines\""}},
+        {"[Order Lines] `a b`", {"[Order Lines]", "`a b`"}},
+        {"\"\";x", {"", "x"}},
+        {"x\"; y", {"x\"", "y"}}, // a quote never closed is a character
     };
     for (const Case &c : cases)
         EXPECT_EQ(SplitTableList(QString::fromUtf8(c.text)), c.expected) << c.text;
@@ -549,6 +555,7 @@ TEST(SplitTableList, JoinedListsReadBackUnchanged)
         {{}, ""},
         {{"x y", "q\"t", "s;t", "[db].[t]"}, R"("x y";"q""t";"s;t";[db].[t])"},
         {{"tab\there"}, "\"tab\there\""},
+        {{"\"Orders\"", "db.public.\"Order Lines\""}, R"("""Orders""";"db.public.""Order Lines""")"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(JoinTableList(c.items), QString::fromUtf8(c.text));
@@ -556,12 +563,29 @@ TEST(SplitTableList, JoinedListsReadBackUnchanged)
     }
 }
 
-TEST(SplitTableList, MaskChoosesWholeNamesWithCase)
+TEST(SplitTableList, MaskChoosesTheTablesOwnNameWithCase)
 {
-    EXPECT_TRUE(TableMatchesMask("CUST2009", "CUST*"));
-    EXPECT_TRUE(TableMatchesMask("[db].[t1]", "[db].[t?]"));
-    EXPECT_FALSE(TableMatchesMask("cust2009", "CUST*"));
-    EXPECT_FALSE(TableMatchesMask("XCUST", "CUST*"));
+    struct Case {
+        const char *Table, *Mask;
+        bool Matches;
+    } cases[] = {
+        {"CUST2009", "CUST*", true},
+        {"cust2009", "CUST*", false},
+        {"XCUST", "CUST*", false},
+        {"[db].[t1]", "[db].[t?]", true},
+        {"db.public.mx1", "mx*", true},
+        {"db.public.mx1", "d*", false}, // the catalog is no part of the name
+        {"db.public.mx1", "public.mx?", true},
+        {"db.other.mx1", "public.mx?", false},
+        {"\"Order Lines\"", "Order*", true},
+        {"db.public.\"Order Lines\"", "\"Order*\"", true},
+        {"\"a.b\"", "a.*", true},
+        {"\"Mx1\"", "mx*", false},
+        {"anything", "*", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TableMatchesMask(QString::fromUtf8(c.Table), QString::fromUtf8(c.Mask)), c.Matches)
+            << c.Table << " " << c.Mask;
 }
 
 namespace {
@@ -577,6 +601,20 @@ struct TableReader : TDataReader {
         List = tables;
     }
     void ReadOdbcSource() override { read << QString::fromUtf8(Connection().SourceTable); }
+    // Every name is a table but "nope".
+    QStringList lookedUp;
+    bool FindSourceTables(const QStringList &Names, QList<TSqlTable> &Tables, QString &Err) override
+    {
+        lookedUp << Names;
+        for (const QString &n : Names) {
+            if (n == QLatin1String("nope")) {
+                Err = QStringLiteral("The table nope does not exist");
+                return false;
+            }
+            Tables << SqlTableAsWritten(n, QStringLiteral("\""), nfAsWritten);
+        }
+        return true;
+    }
 };
 } // namespace
 
@@ -588,6 +626,7 @@ TEST(DataReader, TablesOfADatabaseSource)
         bool listFails;
         QStringList read;
         const char *error;
+        const char *sourceTable = "";
     };
     const Case cases[] = {
         {true, "A*", "", false, {"Alpha"}, nullptr},
@@ -595,9 +634,15 @@ TEST(DataReader, TablesOfADatabaseSource)
         {true, "Z*", "", false, {}, "Error|Could not find any tables to read"},
         {true, "A*", "", true, {}, "Error|list failed"},
         {false, "", "t1; t2", false, {"t1", "t2"}, nullptr},
+        {false, "", "t1;;t2;", false, {"t1", "t2"}, nullptr},
+        {false, "", "", false, {"Orders"}, nullptr, "Orders"},
+        {false, "", "t1", false, {"t1"}, nullptr, "Orders"},
+        {false, "", "", false, {}, "Error|The configuration names no source table"},
+        // No table is read when one of them is missing.
+        {false, "", "t1;nope;t2", false, {}, "Error|The table nope does not exist"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.mask);
+        SCOPED_TRACE(std::string(c.mask) + c.sourceTables + c.sourceTable);
         TableReader r;
         QStringList log;
         r.onWriteToLog = [&](const QString &s, const QString &m) { log << s + QLatin1Char('|') + m; };
@@ -609,8 +654,9 @@ TEST(DataReader, TablesOfADatabaseSource)
         conn.OdbcUseMask = c.useMask;
         conn.OdbcMask = c.mask;
         conn.SourceTables = c.sourceTables;
+        conn.SourceTable = c.sourceTable;
         r.SetConnection(conn);
-        r.Run();
+        EXPECT_EQ(r.Run(), c.error == nullptr);
         EXPECT_EQ(r.read, c.read);
         if (c.error) {
             EXPECT_TRUE(log.contains(QString::fromUtf8(c.error))) << log.join('\n').toStdString();

@@ -974,3 +974,42 @@ TEST_P(WizardImport, ALoadedConfigurationKeepsItsFieldNames)
     EXPECT_EQ(sourceFieldNames(*own.ise), numberedFields(16));
     EXPECT_TRUE(prompts.Messages.isEmpty()) << prompts.Messages.first().Text.toStdString();
 }
+
+// Columns that differ only in letter case (PostgreSQL's id and "ID") keep
+// their own rules in the editor's list, in the configuration it writes and
+// in the run.
+TEST_P(WizardImport, ColumnsThatDifferOnlyInCaseKeepTheirOwnValues)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "only PostgreSQL keeps columns that differ only in letter case";
+    exec({"create table pair (id integer, \"ID\" integer)"});
+    const QString in = dir.filePath("pair.csv");
+    WriteBytes(in, "1,2\r\n3,4\r\n");
+    const auto block = [](const char *Field, const char *From) {
+        return QStringLiteral("Field=%1\r\nMapping=Mapped To\r\nMappedTo=%2\r\nCalculated=\r\nFormat=\r\nDefault=\r\n"
+                              "IfNull=Ignore\r\nIfError=Reject\r\nKey=False\r\n\r\n")
+            .arg(QLatin1String(Field), QLatin1String(From));
+    };
+    WriteBytes(cfg, (QStringLiteral("Datasource\r\n\r\nDataSourceType=TEXT\r\nDelimited=True\r\nDelimiter=,\r\n"
+                                    "Quote=\"\r\nHeaderLines=0\r\nSourceFile=%1\r\n\r\nSourceFields\r\n\r\n:[F1]=[1,1]\r\n"
+                                    ":[F2]=[1,1]\r\n\r\nDataTarget\r\n\r\nDataTargetType=ODBC\r\nServer=%2\r\n"
+                                    "TargetTable=pair\r\nTransformationType=ADD\r\n\r\n")
+                         .arg(in, cs) +
+                     block("ID", "[F2]") + block("id", "[F1]"))
+                        .toUtf8());
+    load();
+    w->SetActivePage(wpMapping);
+    ASSERT_TRUE(w->ise->FieldsList->Active());
+    QStringList mapped;
+    for (const TFieldRow &r : w->ise->FieldsList->Rows())
+        mapped << r.Field + "=" + r.MappedTo;
+    EXPECT_EQ(mapped, QStringList({"id=[F1]", "ID=[F2]"}));
+    const QString written = w->ise->GetScriptLines().join("\n");
+    EXPECT_TRUE(written.contains("Field=id\nMapping=Mapped To\nMappedTo=[F1]\n")) << written.toStdString();
+    EXPECT_TRUE(written.contains("Field=ID\nMapping=Mapped To\nMappedTo=[F2]\n")) << written.toStdString();
+    w->SetActivePage(wpReady);
+    ASSERT_TRUE(run());
+    EXPECT_EQ(w->BtnCancel->text(), "Finished") << w->MStatus->text().toStdString();
+    EXPECT_EQ(rows("select id, \"ID\" from pair order by id"), (QList<QStringList>{{"1", "2"}, {"3", "4"}}));
+    EXPECT_FALSE(w->MStatus->text().contains("letter case")) << w->MStatus->text().toStdString();
+}

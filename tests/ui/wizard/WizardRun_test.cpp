@@ -217,9 +217,36 @@ TEST_P(WizardRun, ALogTheDiskDoesNotTakeIsShownOnThePage)
         << status.toStdString();
 }
 
+// A table picked from the list, where a name with a blank shows in quotes,
+// is shown on the Ready page and named in its file without them.
+TEST_P(WizardRun, AListedNamesQuotesStayOutOfTheFileAndTheCaption)
+{
+    exec({"create table \"Order Lines\" (Id integer)", "insert into \"Order Lines\" values (3)"});
+    exportTables({});
+    w->RefreshSourceTables();
+    const QList<QListWidgetItem *> listed = w->lbAlTables->findItems("\"Order Lines\"", Qt::MatchEndsWith);
+    ASSERT_EQ(listed.size(), 1);
+    w->lbAlTables->setCurrentItem(listed.first());
+    w->sbRight->click();
+    ASSERT_EQ(w->SourceTableItems(), QStringList{listed.first()->text()});
+    // PostgreSQL lists a table with its catalogue and schema.
+    const QString name = isPostgres() ? QString(listed.first()->text()).remove('"') : QString("Order Lines");
+    w->SetActivePage(wpReady);
+    const QStringList ready = w->ReadyLabel->text().split('\n');
+    EXPECT_TRUE(ready.contains("  " + name)) << w->ReadyLabel->text().toStdString();
+    EXPECT_FALSE(w->ReadyLabel->text().contains('"')) << w->ReadyLabel->text().toStdString();
+    w->show();
+    SaveScreenshot(*w, QStringLiteral("ready-order-lines"));
+    ASSERT_TRUE(runToTheEnd());
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{name + ".txt"});
+    EXPECT_EQ(ReadBytes(out + "/" + name + ".txt").toLower(), QByteArray("\"id\"\r\n\"3\"\r\n"));
+}
+
+// A table whose file cannot be written fails alone; the others are exported.
 TEST_P(WizardRun, FailedExportsAreLoggedAndTheRunGoesOn)
 {
-    exportTables({"NoSuchTable", table("Notes")});
+    exportTables({table("Orders"), table("Notes")});
+    QDir().mkpath(out + "/" + table("Orders") + ".txt"); // a folder where the file would go
     ASSERT_TRUE(runToTheEnd());
     EXPECT_EQ(w->BtnCancel->text(), "Finished");
     // The run went on, and failed all the same.
@@ -229,7 +256,28 @@ TEST_P(WizardRun, FailedExportsAreLoggedAndTheRunGoesOn)
     const QByteArray log = ReadBytes(w->feLog->FileName());
     EXPECT_TRUE(log.contains("Error\t")) << log.toStdString();
     EXPECT_TRUE(log.contains("Execution of Export failed"));
-    EXPECT_TRUE(w->MStatus->text().contains("Execution of Export failed\n")) << w->MStatus->text().toStdString();
+    const QString status = w->MStatus->text();
+    EXPECT_TRUE(status.contains("Execution of Export failed\nCannot create file " + out + "/" + table("Orders") +
+                                ".txt"))
+        << status.toStdString();
+    EXPECT_TRUE(status.contains("Execution Completed")) << status.toStdString();
+}
+
+// A table that is not there ends the export before a file is written or
+// the SQL after runs, whichever of the tables it is.
+TEST_P(WizardRun, AnExportOfATableThatIsNotThereWritesNoFile)
+{
+    exportTables({table("Orders"), "NoSuchTable", table("Notes")});
+    w->SetSqlAfterText("create table Marks (Id integer)");
+    ASSERT_TRUE(runToTheEnd());
+    EXPECT_EQ(w->BtnCancel->text(), "Finished");
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+    const QString status = w->MStatus->text();
+    EXPECT_TRUE(status.endsWith("Execution of Export failed\nThe table NoSuchTable does not exist"))
+        << status.toStdString();
+    EXPECT_TRUE(ReadBytes(w->feLog->FileName()).contains("The table NoSuchTable does not exist"));
+    QString msg;
+    EXPECT_FALSE(vxtest::ExecSql(cs, {"select * from Marks"}, msg)) << "the SQL after ran";
 }
 
 // The export folder: relative to the working folder, one that must exist,
