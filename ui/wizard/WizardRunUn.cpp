@@ -471,6 +471,17 @@ TRunState TWizardFrm::RunExportSteps(tQELImporter &Engine)
         // Every table is looked up before a file is written: a missing one
         // ends the run with no file changed.
         const QStringList tables = SourceTableItems();
+        if (tables.isEmpty()) {
+            // Nothing to export is no finished export.
+            const bool masked = cbODBCUseMask->isChecked();
+            const QString msg = masked ? QStringLiteral("Could not find any tables to read")
+                                       : QStringLiteral("The configuration names no source table");
+            ExportFailed(Engine, msg);
+            if (masked)
+                Engine.WriteLogLine(QStringLiteral("Information"), QStringLiteral("Mask: ") + ODBCMaskEdt->text());
+            FRunFailure = QStringLiteral("Execution of Export failed\r\n") + msg;
+            return rsFailed;
+        }
         QStringList sqls;
         for (const QString &t : tables) {
             QString sql, msg;

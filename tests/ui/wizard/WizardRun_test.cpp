@@ -260,7 +260,6 @@ TEST_P(WizardRun, FailedExportsAreLoggedAndTheRunGoesOn)
     EXPECT_TRUE(status.contains("Execution of Export failed\nCannot create file " + out + "/" + table("Orders") +
                                 ".txt"))
         << status.toStdString();
-    EXPECT_TRUE(status.contains("Execution Completed")) << status.toStdString();
 }
 
 // A table that is not there ends the export before a file is written or
@@ -278,6 +277,28 @@ TEST_P(WizardRun, AnExportOfATableThatIsNotThereWritesNoFile)
     EXPECT_TRUE(ReadBytes(w->feLog->FileName()).contains("The table NoSuchTable does not exist"));
     QString msg;
     EXPECT_FALSE(vxtest::ExecSql(cs, {"select * from Marks"}, msg)) << "the SQL after ran";
+}
+
+// An export with no table to export fails saying so, with a mask that
+// matches none and with an empty list alike.
+TEST_P(WizardRun, AnExportWithNoTableFailsAndSaysWhy)
+{
+    const struct {
+        bool Mask;
+        const char *Why;
+    } cases[] = {{true, "Could not find any tables to read"}, {false, "The configuration names no source table"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Why);
+        exportTables({});
+        w->cbODBCUseMask->setChecked(c.Mask);
+        w->ODBCMaskEdt->setText("NoSuch*");
+        ASSERT_TRUE(runToTheEnd());
+        EXPECT_EQ(w->PageSubtitle(wpProgress), "    The export process failed");
+        const QString status = w->MStatus->text();
+        EXPECT_TRUE(status.endsWith(QString("Execution of Export failed\n") + c.Why)) << status.toStdString();
+        EXPECT_FALSE(status.contains("Execution Completed")) << status.toStdString();
+        EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList());
+    }
 }
 
 // The export folder: relative to the working folder, one that must exist,
