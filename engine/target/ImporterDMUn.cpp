@@ -135,7 +135,7 @@ void TImporterDM::Log(const QString &Status, const QString &Text)
     const bool error = Status == kError;
     // The sink may first write out a pending batch, whose errors set
     // FLastError too: this line's error is the last.
-    if (WriteToLog && !(error && !LostConnection().isEmpty()))
+    if (WriteToLog && !(error && !EndingFailure().isEmpty()))
         WriteToLog(Status, Text);
     if (error)
         FLastError = Text;
@@ -149,6 +149,30 @@ bool TImporterDM::NoteLostConnection(SQLHANDLE Failed, SQLSMALLINT FailedType, c
         return false;
     FLostConnection = Diagnostics.isEmpty() ? QStringLiteral(" the driver reports the connection dead") : Diagnostics;
     return true;
+}
+
+bool TImporterDM::NoteTargetFailure(SQLHANDLE Failed, SQLSMALLINT FailedType, const QString &Diagnostics)
+{
+    if (NoteLostConnection(Failed, FailedType, Diagnostics) || FTargetFailure != tfNone)
+        return true;
+    return NoteTargetFailure(OdbcTargetFailure(FDbc, Failed, FailedType), Diagnostics);
+}
+
+bool TImporterDM::NoteTargetFailure(TTargetFailure Kind, const QString &Diagnostics)
+{
+    if (!EndingFailure().isEmpty())
+        return true;
+    if (Kind == tfNone)
+        return false;
+    FTargetFailure = Kind;
+    FTargetFailureText = Diagnostics.isEmpty() ? QStringLiteral(" the driver gave no message") : Diagnostics;
+    return true;
+}
+
+QString TImporterDM::EndingFailure() const
+{
+    const QString lost = LostConnection();
+    return lost.isEmpty() ? FTargetFailureText : lost;
 }
 
 QString TImporterDM::TargetTableName() const
@@ -336,6 +360,8 @@ bool TImporterDM::Connect(QString &Msg)
     FRowsRolledBack = {};
     FLastError.clear();
     FLostConnection.clear();
+    FTargetFailure = tfNone;
+    FTargetFailureText.clear();
     FNulRefusedBy.clear();
     if (!FRefusal.isEmpty()) {
         Msg = FRefusal;
@@ -579,7 +605,7 @@ bool TImporterDM::ExecuteCount(TOdbcStmt &Stmt)
     if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO || rc == SQL_NO_DATA)
         return true;
     const QString diagnostics = OdbcErrorText(Stmt);
-    NoteLostConnection(Stmt, SQL_HANDLE_STMT, diagnostics);
+    NoteTargetFailure(Stmt, SQL_HANDLE_STMT, diagnostics);
     RecordFailed(QStringLiteral("Count failed: ") + diagnostics);
     FWriteFailed = true;
     AfterFailedStatement();
@@ -610,6 +636,8 @@ bool TImporterDM::ExecuteChange(TOdbcStmt &Stmt, const char *What, int64_t Rows,
         FRowsAffected = affected;
         return true;
     }
+    if (outcome == woFailed)
+        NoteTargetFailure(Stmt, SQL_HANDLE_STMT, diagnostics);
     RecordFailed(WriteFailText(What, outcome, diagnostics));
     // A record a trigger skipped is the table's own doing, no failure of the run.
     if (outcome != woSkipped)
@@ -639,7 +667,7 @@ TExistsResult TImporterDM::RecordExists()
         msg = e.Message;
     }
     if (fetched == ofError)
-        NoteLostConnection(FCountStmt, SQL_HANDLE_STMT, msg);
+        NoteTargetFailure(FCountStmt, SQL_HANDLE_STMT, msg);
     Odbc.SQLCloseCursor(FCountStmt);
     int64_t n = 0;
     if (fetched == ofRow && TryStrToInt64(TrimCtl(count.Value), n))
@@ -652,6 +680,8 @@ TExistsResult TImporterDM::RecordExists()
 bool TImporterDM::ConnectForScript(QString &Msg)
 {
     FLostConnection.clear();
+    FTargetFailure = tfNone;
+    FTargetFailureText.clear();
     return OpenConnection(Msg);
 }
 
@@ -880,15 +910,17 @@ bool TImporterDM::StartStatements(QString &Msg)
             return false;
         }
         FInTransaction = true;
-        // Tried before anything is written: a refusal costs nothing, and one
-        // that aborts the transaction is taken back with it.
-        if (!TrySavepoints()) {
-            QString ignored;
-            OdbcRollback(FDbc, ignored);
-        }
     }
     FWroteInTransaction = false;
+    // The SQL before comes first in the run's transaction: what it sets for
+    // the transaction (read only, an isolation level) may have to.
     bool ok = ExecuteSection(FSqlBefore, QStringLiteral("SqlBefore"), Msg);
+    // Tried before the run writes: where the SQL before did nothing, a
+    // refusal that aborts the transaction is taken back with it.
+    if (ok && FInTransaction && !TrySavepoints() && !FWroteInTransaction) {
+        QString ignored;
+        OdbcRollback(FDbc, ignored);
+    }
     if (ok)
         LearnSession();
     // Where every write commits, a write whose values the database may
@@ -1153,7 +1185,7 @@ bool TImporterDM::BatchesAllowed(QString &Why) const
 
 void TImporterDM::TransactionLost(int Records, const QString &Diagnostics)
 {
-    if (!FInTransaction || !LostConnection().isEmpty())
+    if (!FInTransaction || !EndingFailure().isEmpty())
         return;
     FWriteFailed = true;
     if (FTransactionLoss.isEmpty()) {

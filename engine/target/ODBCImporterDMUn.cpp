@@ -173,6 +173,10 @@ TImporterDM::TWriteOutcome TODBCImporterDM::ExecutePart(int From, int Rows, QStr
     // failure after that passes (a lock, a timeout) or lies in the data.
     Refused = outcome == woFailed && !FMultiRowWorked && LostConnection().isEmpty() &&
               OdbcStatementRefused(FDbc, *stmt);
+    // A form the driver refuses is written again record by record, which
+    // says whether the target itself fails.
+    if (outcome == woFailed && !Refused)
+        NoteTargetFailure(*stmt, SQL_HANDLE_STMT, Diagnostics);
     return outcome;
 }
 
@@ -204,6 +208,8 @@ bool TODBCImporterDM::WriteOne(int Row, bool Protect)
         KeepUnit(unit, "vx_part", 1, why); // a lost transaction fails the run, and is said
         return true;
     }
+    if (outcome == woFailed)
+        NoteTargetFailure(FInsertStmt, SQL_HANDLE_STMT, why);
     RecordFailed(WriteFailText("Insert", outcome, why));
     UndoUnit(unit, "vx_part", 1, why);
     if (outcome != woSkipped)
@@ -252,7 +258,7 @@ void TODBCImporterDM::WriteApart(int From, int To, bool Refused)
     // at once. Refused: [From, To) as one statement was not taken, so it is
     // not tried whole again.
     while (From < To && !FPartWrittenInPart) {
-        if (!LostConnection().isEmpty()) {
+        if (!EndingFailure().isEmpty()) {
             for (; From < To; ++From)
                 Note(false);
             return;
@@ -302,10 +308,11 @@ void TODBCImporterDM::FlushInserts()
         }
     } done{*this, n};
     // Record by record, each as it would fare alone; once the connection is
-    // gone the rest would fail alike: none is tried.
+    // gone, or the target takes no record, the rest would fail alike: none
+    // is tried.
     auto oneByOne = [this, n](bool Protect) {
         for (int i = 0; i < n; ++i)
-            Report(LostConnection().isEmpty() && WriteOne(i, Protect));
+            Report(EndingFailure().isEmpty() && WriteOne(i, Protect));
     };
     if (n == 1) {
         oneByOne(true);
@@ -335,22 +342,31 @@ void TODBCImporterDM::FlushInserts()
         // A refused commit took the batch back: written again in parts. A
         // transaction that ended under the batch took it: written again,
         // one by one, in the run's next (the run fails).
-        if (unit == uTransaction && LostConnection().isEmpty())
+        if (unit == uTransaction && EndingFailure().isEmpty())
             WriteAgain(unit, n, why);
         else
             oneByOne(false);
+        return;
+    }
+    if (!EndingFailure().isEmpty()) {
+        // The target takes no record: none is tried, the run ends.
+        if (LostConnection().isEmpty())
+            UndoUnit(unit, "vx_batch", n, why);
+        oneByOne(false);
         return;
     }
     if (outcome == woFailed)
         LearnFailures();
     // Back to the batch's savepoint, which stands while its records are
     // written again.
-    if (!LostConnection().isEmpty() || !UndoUnit(unit, "vx_batch", n, why, false)) {
+    if (!UndoUnit(unit, "vx_batch", n, why, false)) {
         oneByOne(false);
         return;
     }
     if (refused) {
         oneByOne(unit == uSavepoint);
+        if (!EndingFailure().isEmpty())
+            return; // the run ends: the engine says why
         FMultiRow = false;
         Log(kInformation,
             QStringLiteral("The driver refused a multi-row insert; records are written one at a time:") + why);
