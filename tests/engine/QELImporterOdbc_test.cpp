@@ -1420,6 +1420,17 @@ TEST_P(EngineOdbc, MariaDbImportCases)
                                  instead + "T ('" + QString::fromUtf8(emoji).left(200),
                                  instead + "Y ('1800') instead of refusing it: Warning 1264 "};
     const QByteArray names = "1\ta\n2\tb\n2\tc\n3\td\n";
+    // A duplicate key beside a value the server would change, in one batch:
+    // the records are searched after a failure that leaves the transaction
+    // usable, and the changed one is still refused and taken back.
+    const QByteArray mixed = "1\t1.50\t1\tshort\t2000\n"
+                             "2\t1.50\t1\tshort\t2000\n"
+                             "2\t1.50\t1\tshort\t2000\n"
+                             "4\t12345.67\t1\tshort\t2000\n"
+                             "5\t1.50\t1\tshort\t2000\n"
+                             "6\t1.50\t1\tshort\t2000\n"
+                             "7\t1.50\t1\tshort\t2000\n"
+                             "8\t1.50\t1\tshort\t2000\n";
     const Case cases[] = {
         {"enum, commit as it goes", {"ID int", "E enum('a','b')"}, "e9_enum", {}, enums, true, {}, 999, 1,
          {"Data truncated for column 'E' at row 1"}},
@@ -1430,6 +1441,8 @@ TEST_P(EngineOdbc, MariaDbImportCases)
         {"no strict mode, commit as it goes", looseColumns, "e9_loose", {}, loose, true, notStrict, 2, 4, changed},
         {"no strict mode, one transaction", looseColumns, "e9_loose", {}, loose, false, notStrict, 0, 4, changed,
          false},
+        {"no strict mode, a duplicate beside a changed value", looseColumns, "e9_mixed", {}, mixed, false, notStrict,
+         0, 2, {"Duplicate entry '2'", changed.first()}, false},
         {"no transactions", {"ID int", "N varchar(10)"}, "e9_myisam", QStringLiteral("MyISAM"), names, false, {}, 3,
          1, {"Duplicate entry '2'"}, false},
         {"names", {"`ID`\"`` int", "\"N\"\"`` varchar(10)"}, "e9`odd\"name", {}, names, true, {}, 3, 1,
