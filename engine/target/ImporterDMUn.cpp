@@ -1137,6 +1137,10 @@ bool TImporterDM::UndoUnit(TUnit Unit, const char *Name, int Records, const QStr
     QString err;
     switch (Unit) {
     case uTransaction:
+        // A statement that ended the transaction itself leaves SQLite's
+        // driver believing it still open: its roll-back would fail, and the
+        // next unit commit statement by statement, out of reach of its own.
+        AfterFailedStatement();
         OdbcRollback(FDbc, err);
         return !RollbackIncomplete();
     case uSavepoint:

@@ -874,6 +874,42 @@ TEST_P(EngineOdbc, ARecordEndingTheTransactionLeavesNothingBehind)
     EXPECT_EQ(o.RejectedFile, QByteArray("\xEF\xBB\xBF" "C,3,,3\r\n"));
 }
 
+// A record that ends the transaction in the middle of a batch: where each
+// batch commits, it costs that record alone and the counters are the
+// table's; in the run's one transaction it costs the run.
+TEST_P(EngineOdbc, ARecordEndingTheTransactionInABatch)
+{
+    if (isMariaDb())
+        GTEST_SKIP() << "no failure of MariaDB's ends the transaction, short of a deadlock";
+    const QString trigger = UniqueName(QStringLiteral("e9_end"));
+    if (isPostgres()) {
+        exec({QStringLiteral("create function ") + trigger +
+                  QStringLiteral("() returns trigger as $$ begin if new.ORDERNO = 25 then raise exception 'no 25'; "
+                                 "end if; return new; end $$ language plpgsql"),
+              QStringLiteral("create trigger ") + trigger + QStringLiteral(" before insert on ") + Table +
+                  QStringLiteral(" for each row execute function ") + trigger + QStringLiteral("()")});
+        Conn += QStringLiteral("Protocol=7.4-1;");
+    } else {
+        exec({QStringLiteral("create trigger ") + trigger + QStringLiteral(" before insert on ") + Table +
+              QStringLiteral(" when new.ORDERNO = 25 begin select raise(ROLLBACK, 'no 25'); end")});
+    }
+    QByteArray src;
+    for (int i = 1; i <= 50; ++i)
+        src += "A," + QByteArray::number(i) + ",,1\r\n";
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "every batch commits" : "one transaction");
+        const RunOutcome o = Outcome(src, [&](tQELImporter &e) {
+            e.BatchSize = 20;
+            e.CommitData = commit;
+        });
+        EXPECT_EQ(o.Ok, commit) << o.Msg.toStdString();
+        EXPECT_EQ(o.Rows.size(), commit ? 49 : 0);
+        EXPECT_EQ(o.Inserted, o.Rows.size());
+        EXPECT_EQ(o.Rejected, 1);
+        EXPECT_EQ(o.RejectedFile, QByteArray("\xEF\xBB\xBF" "A,25,,1\r\n"));
+    }
+}
+
 // A commit the database refuses (a constraint checked at the end) saves
 // nothing: the run is rolled back and its counters say so.
 TEST_P(EngineOdbc, ACommitTheDatabaseRefusesRollsTheRunBack)
