@@ -1086,7 +1086,8 @@ TEST_F(SqlServerImport, AStopKeepsEveryRowTheBulkCopySent)
 
 // A PostgreSQL table read as the source of an import into SQLite: its values
 // arrive whole, however long, time stamps and times with their fractions,
-// and dates no date structure holds as the server's text.
+// and dates no date structure holds as the server's text; bytes stay the
+// bytes they are in a text column, as SQLite keeps them.
 TEST(DatabaseSource, PostgresTableIntoSqliteArrivesWhole)
 {
     VX_REQUIRE_POSTGRES(pg);
@@ -1148,8 +1149,8 @@ TEST(DatabaseSource, PostgresTableIntoSqliteArrivesWhole)
     const QStringList expected[] = {
         {"1", longText, longJson, "{" + QStringLiteral("7,").repeated(149) + "7}",
          "-101 years -2 mons -3 days -04:05:06.789", "0." + QString(69, '0') + "1", emoji, "infinity", "infinity",
-         "24:00:00", "\\x0102ff00", "A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11"},
-        {"2", "x", "[]", "{}", "1 day", "0.10", "abc", "10000-01-01", "2024-03-01 12:34:56.123456", "12:34:56.5", "\\x",
+         "24:00:00", "X'0102FF00'", "A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11"},
+        {"2", "x", "[]", "{}", "1 day", "0.10", "abc", "10000-01-01", "2024-03-01 12:34:56.123456", "12:34:56.5", "X''",
          ""},
     };
     const QList<QStringList> rows = QueryRows(target.ConnectionString(), "select * from whole order by ID");

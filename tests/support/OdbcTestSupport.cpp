@@ -283,7 +283,6 @@ const char *const kMariaDbPending[] = {
     "EngineOdbc.SampleOrdersAreAddedWithEveryValue",
     "EngineOdbc.WideTablesLoadWholeAtEveryBatchSize",
     "EngineReading.BlankNumbersAndDatesFollowIfNull",
-    "EngineValues.DatabaseSourceValuesReachTheTargetWhole",
     "EngineValues.DatesAreWrittenTheSameInEveryTimeZone",
     "EngineValues.EveryValueLandsWholeOrIsRefused",
     "EngineValues.IntegersAndDecimalsKeepEveryDigit",
