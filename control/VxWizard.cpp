@@ -396,12 +396,25 @@ void TVxWizard::ReadExportGroup(TWizardFrm &W)
     SqlDelimiter = W.cbSqlDelimiter->currentText();
 }
 
+namespace {
+// A host started with a configuration runs it at every showing of the
+// wizard: a run that failed fails the member that showed it, as a host
+// that sees success would take the file for transferred.
+void CheckHostRun(const TWizardFrm &W)
+{
+    if (!HostConfigArgument().isEmpty())
+        Check(W.RunFailure().isEmpty(), TrimCtl(W.RunFailure()));
+}
+} // namespace
+
 // The wizard's modal result is not looked at: however the user closed it,
-// the member succeeded.
+// the member succeeded (but for a failed run of the host's configuration).
 void TVxWizard::ShowWizard()
 {
-    ApplyToWizard().exec();
+    TWizardFrm &w = ApplyToWizard();
+    w.exec();
     ReadFromWizard();
+    CheckHostRun(w);
 }
 
 void TVxWizard::OpenScript()
@@ -412,6 +425,7 @@ void TVxWizard::OpenScript()
     GuardSlot(&w, [&] { w.feOpen->Browse(); });
     w.exec();
     ReadFromWizard();
+    CheckHostRun(w);
 }
 
 void TVxWizard::Execute()
@@ -421,9 +435,9 @@ void TVxWizard::Execute()
     w.ScheduleRun();
     w.exec();
     ReadFromWizard();
-    // A configuration the check refused was not run: a host that sees
-    // success would take it for imported.
-    Check(w.RunRefusal().isEmpty(), TrimCtl(w.RunRefusal()));
+    // A configuration the check refused, or a run that failed or was
+    // aborted: a host that sees success would take it for transferred.
+    Check(w.RunFailure().isEmpty(), TrimCtl(w.RunFailure()));
 }
 
 void TVxWizard::SetScript(const QString &Script)

@@ -164,16 +164,43 @@ template <class Fn> void ExchangeScriptSettings(tQELImporter &E, TImportScript &
 
 // ---------------------------------------------------------------- free routines
 
-QString LostConnectionText(int64_t AtRecord, int64_t Kept, int64_t RolledBack, int64_t First, int64_t Last,
-                           int64_t Unsaved, const QString &Driver)
+QString TargetEndedText(TTargetFailure Kind, int64_t AtRecord, int64_t Kept, int64_t RolledBack, int64_t First,
+                        int64_t Last, int64_t Unsaved, const QString &Driver)
 {
-    QString t = QStringLiteral("The connection to the database was lost ");
-    if (AtRecord == 0)
-        t += QStringLiteral("before the first record was written; the run ended there. No record was written.");
-    else if (AtRecord < 0)
-        t += QStringLiteral("after the last record, while the run was being finished. ") + TableKeepsText(Kept, RolledBack);
-    else
-        t += QStringLiteral("at Record/Line:%1; the run ended there. ").arg(AtRecord) + TableKeepsText(Kept, RolledBack);
+    QString t;
+    if (Kind == tfNone) {
+        t = QStringLiteral("The connection to the database was lost ");
+        if (AtRecord == 0)
+            t += QStringLiteral("before the first record was written; the run ended there. No record was written.");
+        else if (AtRecord < 0)
+            t += QStringLiteral("after the last record, while the run was being finished. ") +
+                 TableKeepsText(Kept, RolledBack);
+        else
+            t += QStringLiteral("at Record/Line:%1; the run ended there. ").arg(AtRecord) +
+                 TableKeepsText(Kept, RolledBack);
+    } else {
+        // Every record after it would fail alike: said as the database's
+        // answer, whose words follow.
+        QString cause;
+        switch (Kind) {
+        case tfGone:
+            cause = QStringLiteral("the database answered that the target table, or a column or other object its "
+                                   "statements name, does not exist");
+            break;
+        case tfDenied: cause = QStringLiteral("the database refused the user the right to write the target table"); break;
+        case tfReadOnly: cause = QStringLiteral("the database takes no writes (it is read-only)"); break;
+        default: cause = QStringLiteral("the database is full (it has no room or resources left)"); break;
+        }
+        t = QStringLiteral("The run ended ");
+        if (AtRecord == 0)
+            t += QStringLiteral("before the first record was written: ") + cause + QStringLiteral(". No record was written.");
+        else if (AtRecord < 0)
+            t += QStringLiteral("after the last record, while it was being finished: ") + cause + QStringLiteral(". ") +
+                 TableKeepsText(Kept, RolledBack);
+        else
+            t += QStringLiteral("at Record/Line:%1: ").arg(AtRecord) + cause + QStringLiteral(". ") +
+                 TableKeepsText(Kept, RolledBack);
+    }
     if (First > 0)
         t += First == Last ? QStringLiteral(" Record/Line:%1 was not written.").arg(First)
                            : QStringLiteral(" Records/Lines %1 to %2 were not written.").arg(First).arg(Last);
@@ -215,6 +242,12 @@ QString TableKeepsText(int64_t Kept, int64_t RolledBack)
             .arg(recordsText(RolledBack));
     return QStringLiteral("The table keeps the %1 committed; the %2 written after the last commit were rolled back.")
         .arg(recordsText(Kept), recordsText(RolledBack));
+}
+
+QString AbortedText(int64_t AtRecord, int64_t Kept, int64_t RolledBack)
+{
+    const QString t = QStringLiteral("Execution Aborted at Record/Line:%1.").arg(AtRecord);
+    return Kept < 0 ? t : t + QLatin1Char(' ') + TableKeepsText(Kept, RolledBack);
 }
 
 QString StoppedByUserText(int64_t AtRecord, int64_t Kept, int64_t RolledBack)
@@ -420,6 +453,7 @@ bool tQELImporter::RunImport(QString &ErrMsg)
     if (!FBusy) {
         FWarnings = ScriptWarnings;
         FUserStop = false;
+        FAborted = false;
     }
     if (!ScriptParsed) {
         ErrMsg = FScriptError;
@@ -460,6 +494,10 @@ void tQELImporter::PrepareFieldDefs()
     if (IsBlankText(table))
         throw EQelError(NoTargetTableText(Script));
     Writer->GetFieldDefs(table, FieldDefs);
+    if (const QString &note = Writer->TargetTable().Note; !note.isEmpty()) {
+        FWarnings << note;
+        WriteLogLine(kWarning, note);
+    }
     QString msg;
     if (!ReadFieldBlocks(Script, FieldDefs, SourceFields, msg))
         throw EQelError(msg);
@@ -483,16 +521,20 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
     FFirstRefusal.clear();
     FLost = false;
     FLostAt = FLostFirst = FLostLast = 0;
+    FAborted = false;
+    FAbortedAt = 0;
+    FAbortReason.clear();
     BlockNumber = 0;
     StopLoad = false;
     FDateFrom = FDateTo = 0;
+    FFilterNotBoolean = false;
 
     PrepareFieldDefs();
     const QString table = AnsiToWide(DataTarget.TargetTable);
     Writer->Prepare(FieldDefs, table);
 
     StartTime = now();
-    StatusInfo.Target = DataTarget.TargetTable;
+    StatusInfo.Target = WideToAnsi(SqlNameCaption(table)); // read by people: without SQL's quotes
     StatusInfo.Started = WideToAnsi(DateTimeText(StartTime));
     StatusInfo.RecPerSec = "0";
     StatusInfo.Records = "0";
@@ -578,7 +620,7 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
 
     QString msg;
     if (!Guarded(msg, [&] { return Writer->Connect(msg); })) {
-        if (!Writer->LostConnection().isEmpty()) {
+        if (!Writer->EndingFailure().isEmpty()) {
             ReportLostConnection(ErrMsg, 0, 0);
         } else {
             WriteLogLine(kError, msg);
@@ -611,7 +653,7 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
                 FlushInserts();
                 return true;
             });
-            if (!Writer->LostConnection().isEmpty()) {
+            if (!Writer->EndingFailure().isEmpty()) {
                 NoteLostConnection(0); // said once, at the end
             } else {
                 ErrMsg = error;
@@ -631,9 +673,9 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
         Reader->LogSummary(StatusInfo);
         if (!Writer->FSqlAfter.isEmpty())
             WriteLogLine(kInformation, Writer->FSqlAfter.join(QStringLiteral("\r\n")));
-        // The end of a run whose connection broke is that one failure,
-        // whatever Finish said of it.
-        const bool lost = FLost || !Writer->LostConnection().isEmpty();
+        // The end of a run its target ended is that one failure, whatever
+        // Finish said of it.
+        const bool lost = FLost || !Writer->EndingFailure().isEmpty();
         if (!finished && !lost) {
             WriteLogLine(kError, msg);
             result = false;
@@ -642,6 +684,14 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
             WriteLogLine(kInformation, QStringLiteral("Rolled Back : %1 Record(s)").arg(undone));
         if (lost) {
             ReportLostConnection(ErrMsg, FLost ? FLostAt : -1, undone);
+            result = false;
+            FKeepsSaid = true;
+        } else if (FAborted) {
+            // A rule stopped the run: it failed, at that record, for its reason.
+            const QString aborted = AbortedText(FAbortedAt, CheckOnly ? -1 : Inserted + Updated + Deleted, undone);
+            WriteLogLine(kError, aborted);
+            appendMessage(ErrMsg, aborted);
+            appendMessage(ErrMsg, FAbortReason);
             result = false;
             FKeepsSaid = true;
         } else if (FUserStop && !CheckOnly) {
@@ -750,8 +800,9 @@ void tQELImporter::NoteLostConnection(int64_t RecordNo)
 
 void tQELImporter::ReportLostConnection(QString &ErrMsg, int64_t AtRecord, int64_t RolledBack)
 {
-    const QString text = LostConnectionText(AtRecord, Inserted + Updated + Deleted, RolledBack, FLostFirst,
-                                            FLostLast, Writer->FRowsLost, Writer->LostConnection());
+    const TTargetFailure kind = Writer->LostConnection().isEmpty() ? Writer->TargetFailure() : tfNone;
+    const QString text = TargetEndedText(kind, AtRecord, Inserted + Updated + Deleted, RolledBack, FLostFirst,
+                                         FLostLast, Writer->FRowsLost, Writer->EndingFailure());
     WriteLogLine(kError, text);
     ErrMsg = ErrMsg.isEmpty() ? text : text + QStringLiteral("\r\n") + ErrMsg;
 }
@@ -889,7 +940,7 @@ void tQELImporter::ProcessRecord()
     }
     if (rejected) {
         FlushInserts();
-        const bool lost = !Writer->LostConnection().isEmpty();
+        const bool lost = !Writer->EndingFailure().isEmpty();
         const bool refused = FRecordError.isEmpty(); // by the database
         if (refused) {
             QByteArray text;
@@ -922,6 +973,11 @@ void tQELImporter::ProcessRecord()
     }
     if (!FLost && (abort || (AbortOnError && (Failed > 0 || Rejected > 0)))) {
         WriteLogLine(kError, QStringLiteral("Execution Aborted"));
+        if (!FAborted) {
+            FAborted = true;
+            FAbortedAt = Processed;
+            FAbortReason = FRecordError;
+        }
         StopRun();
     }
 }
@@ -967,7 +1023,12 @@ bool tQELImporter::FilterPasses()
     }
     if (FResult.Kind == ekBoolean)
         return FResult.Boolean;
-    WriteLogLine(kWarning, QStringLiteral("Result of a filter must be boolean: ") + Filter);
+    const QString warning = QStringLiteral("Result of a filter must be boolean: ") + Filter;
+    WriteLogLine(kWarning, warning);
+    if (!FFilterNotBoolean) {
+        FFilterNotBoolean = true;
+        FWarnings << warning; // the log has it for every record, the run's message once
+    }
     return true;
 }
 
@@ -1250,7 +1311,7 @@ void tQELImporter::InsertWritten(bool Written)
         ++Inserted;
     } else {
         const QString line = rejectionText(p.RecordNo, refusedRecordText(Writer->FLastError, p.RejectedText));
-        const bool lost = !Writer->LostConnection().isEmpty();
+        const bool lost = !Writer->EndingFailure().isEmpty();
         if (!lost)
             WriteLogLine(kError, line);
         ++Rejected;
@@ -1313,6 +1374,7 @@ int tQELImporter::RunSqlScript(const QString &Script, const QString &Separator, 
         ~BusyGuard() { Flag = false; }
     } guard{FBusy};
 
+    FSqlScriptError.clear();
     WriteLogLine(kInformation, QStringLiteral("Executing SQL Script..."));
     QString text = Script;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -1328,7 +1390,8 @@ int tQELImporter::RunSqlScript(const QString &Script, const QString &Separator, 
         connected = Guarded(err, [&] { return Writer->ConnectForScript(err); });
     }
     if (!connected) {
-        WriteLogLine(kError, QStringLiteral("Failed to connect ") + err);
+        FSqlScriptError = QStringLiteral("Failed to connect ") + err;
+        WriteLogLine(kError, FSqlScriptError);
         CloseLog();
         return kSqlScriptNotRun;
     }
@@ -1337,7 +1400,9 @@ int tQELImporter::RunSqlScript(const QString &Script, const QString &Separator, 
         ProcessMessages();
         err.clear();
         if (!RunSqlStatement(statement, err)) {
-            ++failures;
+            if (failures++ == 0)
+                FSqlScriptError = QStringLiteral("Statement failed: ") + TrimCtl(statement) + QStringLiteral(" Error: ") +
+                                  TrimCtl(err);
             if (StopOnError || !Writer->LostConnection().isEmpty())
                 break;
         }

@@ -42,13 +42,19 @@ QString StoppedByUserText(int64_t AtRecord, int64_t Kept, int64_t RolledBack);
 // followed by "LD.log".
 QString LoaderLogName(const QString &LogFileName);
 
-// The message of a run ended by a lost connection to its target. AtRecord:
-// the record being worked on (0: before the first record was written, -1:
-// after the last); Kept and RolledBack: what the table keeps, as for
-// TableKeepsText; First to Last: the records not written for it (0: none);
-// Unsaved: records reported written that were not saved.
-QString LostConnectionText(int64_t AtRecord, int64_t Kept, int64_t RolledBack, int64_t First, int64_t Last,
-                           int64_t Unsaved, const QString &Driver);
+// The message of a run its target ended: the connection to it was lost
+// (Kind tfNone), or it takes no further record for the reason Kind names.
+// AtRecord: the record being worked on (0: before the first record was
+// written, -1: after the last); Kept and RolledBack: what the table keeps,
+// as for TableKeepsText; First to Last: the records not written for it (0:
+// none); Unsaved: records reported written that were not saved; Driver:
+// the driver's words.
+QString TargetEndedText(TTargetFailure Kind, int64_t AtRecord, int64_t Kept, int64_t RolledBack, int64_t First,
+                        int64_t Last, int64_t Unsaved, const QString &Driver);
+// The end of a run a rule aborted at record AtRecord (IfNull or IfError
+// "Abort", AbortOnError): where, and what the table keeps (Kept < 0: a
+// preview, which writes nothing).
+QString AbortedText(int64_t AtRecord, int64_t Kept, int64_t RolledBack);
 
 class tQELImporter {
 public:
@@ -116,12 +122,17 @@ public:
     const QStringList &Warnings() const { return FWarnings; }
     // The last import run was stopped by the progress or preview handler.
     bool StoppedByUser() const { return FUserStop; }
+    // The last import run was aborted by a rule (and failed).
+    bool Aborted() const { return FAborted; }
 
     // One statement on the writer's connection, logged.
     bool RunSqlStatement(const QString &Sql, QString &Err);
     // A script cut at separator lines; the number of failed statements, or
     // kSqlScriptNotRun when nothing could run.
     int RunSqlScript(const QString &Script, const QString &Separator, bool StopOnError);
+    // The first failure of the last RunSqlScript: the statement and the
+    // database's words, or why it could not connect; empty when none failed.
+    const QString &SqlScriptError() const { return FSqlScriptError; }
 
     // Writes the rows of a query on the writer's connection into a delimited
     // text file, or into numbered part files of RowsPerFile rows each. False
@@ -225,16 +236,21 @@ private:
     // After a handler that may ask to stop: a stop asked for earlier (an
     // abort) stays; one asked for now is the user's.
     void HandlerReturned(bool StoppedBefore);
-    // The connection to the target broke: the run reads no further record.
-    // RecordNo: a record that was not written for it (0: none).
+    // The target ended the run (the connection broke, or the target takes
+    // no further record: the writer's EndingFailure): the run reads no
+    // further record. RecordNo: a record that was not written for it (0: none).
     void NoteLostConnection(int64_t RecordNo);
-    // Says once, in the log and first in ErrMsg, where the connection was
-    // lost, what the table keeps and the driver's words.
+    // Says once, in the log and first in ErrMsg, where the target ended the
+    // run and why, what the table keeps and the driver's words.
     // RolledBack: the writes the writer's Finish took back.
     void ReportLostConnection(QString &ErrMsg, int64_t AtRecord, int64_t RolledBack);
+    // A rule aborted the run: at which record, and the record's rejection.
+    bool FAborted = false;
+    int64_t FAbortedAt = 0;
+    QString FAbortReason;
     int64_t FUndone = 0;     // writes the writer's Finish took back in the last run
     bool FKeepsSaid = false; // the run's message says what the table keeps
-    bool FLost = false;
+    bool FLost = false;                   // the target ended the run
     int64_t FLostAt = 0;                  // the record being worked on when it broke
     int64_t FLostFirst = 0, FLostLast = 0; // the records not written for it
     // Compiled at the start of a run; fields and messages keep the texts written.
@@ -242,10 +258,12 @@ private:
     std::vector<TExprProgram> FExpressions; // per field
     QString FShortDate; // the locale's short date, as a date column is read without a format; set per run
     QString FLogError;
+    QString FSqlScriptError;
     QStringList FWarnings;
     bool FUserStop = false;
     QString FLoaderLog;      // loader error file handed to the writer in this run
     bool FVariablesUsed = false; // an expression may read the per-record variables
+    bool FFilterNotBoolean = false; // the filter gave another kind this run: said once with the result
     bool FBusy = false;
     TExpr FResult;           // reused by every evaluation
     // The system date's text and the clock readings, in milliseconds since

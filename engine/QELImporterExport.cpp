@@ -258,7 +258,15 @@ bool tQELImporter::TableExportSql(const QString &Table, QString &Sql, QString &E
         UnloadOdbc(); // as after an export
         return true;
     });
-    if (found)
-        Sql = QStringLiteral("select * from ") + table.Sql;
-    return found;
+    if (!found)
+        return false;
+    // An export reads the table.
+    if (!table.Unreadable.isEmpty()) {
+        ErrMsg = QStringLiteral("The table ") + Table + QStringLiteral(" cannot be read:") + table.Unreadable;
+        return false;
+    }
+    if (!table.Note.isEmpty())
+        WriteLogLine(QStringLiteral("Warning"), table.Note);
+    Sql = QStringLiteral("select * from ") + table.Sql;
+    return true;
 }

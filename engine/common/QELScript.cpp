@@ -4,6 +4,7 @@
 #include "qeltools.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -223,18 +224,27 @@ bool isSectionLine(const QString &line)
     return !line.contains(QLatin1Char('=')) && !IsBlankText(line);
 }
 
+// A warning of the reading and the line it names (0-based), to say them in
+// the order of the lines.
+struct TLineWarning {
+    int Line;
+    QString Text;
+};
+void unreadBlockKeyWarnings(const QStringList &Lines, std::vector<TLineWarning> &Out);
+
 } // namespace
 
 namespace {
 
-// Walks a script as the reader reads it: Key(section, index, line) for every
-// line holding "=" outside the SQL sections (the section upper-cased, any
-// text), stopping when it returns false; Sql(after, line) for every
-// non-empty SQL line, taken as written.
+// Walks a script as the reader reads it: Key(section, written, index, line)
+// for every line holding "=" outside the SQL sections (the section
+// upper-cased, any text, empty before the first; written: its line trimmed),
+// stopping when it returns false; Sql(after, line) for every non-empty SQL
+// line, taken as written.
 template <class KeyFn, class SqlFn>
 bool walkScript(const QStringList &Lines, KeyFn Key, SqlFn Sql)
 {
-    QString section;
+    QString section, written;
     for (int i = 0; i < Lines.size(); ++i) {
         const QString line = stripCR(Lines.at(i));
         const QString trimmed = TrimCtl(line);
@@ -242,6 +252,7 @@ bool walkScript(const QStringList &Lines, KeyFn Key, SqlFn Sql)
             continue;
         if (!trimmed.contains(QLatin1Char('='))) {
             section = AsciiUpper(trimmed);
+            written = trimmed;
             if (section == QLatin1String("SQLBEFORE")) {
                 // SQL lines are taken as written, never read as keys.
                 int j = i + 1;
@@ -263,7 +274,7 @@ bool walkScript(const QStringList &Lines, KeyFn Key, SqlFn Sql)
             }
             continue;
         }
-        if (!Key(section, i, line))
+        if (!Key(section, written, i, line))
             return false;
     }
     return true;
@@ -286,28 +297,48 @@ bool ReadImportScript(const QStringList &Lines, TImportScript &S, QString &Msg)
     S.Source.CrossTable = false;
 
     S.Warnings.clear();
+    std::vector<TLineWarning> warnings;
     QStringList select;
     const bool read = walkScript(
         Lines,
-        [&](const QString &section, int i, const QString &line) {
+        [&](const QString &section, const QString &written, int i, const QString &line) {
             bool ok = true, known = true;
-            if (section == QLatin1String("DATASOURCE"))
-                ok = readSourceKey(splitKey(line), S, select, known);
-            else if (section == QLatin1String("DATATARGET"))
-                ok = readTargetKey(splitKey(line), S, known);
-            else if (section == QLatin1String("SOURCEFIELDS"))
+            const KeyLine k = splitKey(line);
+            const QString key = TrimCtl(line.left(line.indexOf(QLatin1Char('='))));
+            if (section == QLatin1String("DATASOURCE")) {
+                ok = readSourceKey(k, S, select, known);
+            } else if (section == QLatin1String("DATATARGET")) {
+                ok = readTargetKey(k, S, known);
+            } else if (section == QLatin1String("SOURCEFIELDS")) {
                 ok = readSourceField(TrimCtl(line).toUpper(), S.SourceFields);
+            } else if (!isBlockKey(k.Key)) {
+                // Field blocks are read in any section; other keys only in their own.
+                warnings.push_back({i, section.isEmpty()
+                                           ? QStringLiteral("Configuration script line %1: key %2 stands before "
+                                                            "the first section, ignored")
+                                                 .arg(i + 1)
+                                                 .arg(key)
+                                           : QStringLiteral("Configuration script line %1: key %2 stands in section "
+                                                            "%3, which is not read, ignored")
+                                                 .arg(i + 1)
+                                                 .arg(key, written)});
+            }
             if (!ok)
                 Msg = badLine(i, line);
             else if (!known) // a misspelt key would otherwise go unnoticed
-                S.Warnings << QStringLiteral("Configuration script line %1: unknown key %2, ignored")
-                                  .arg(i + 1)
-                                  .arg(TrimCtl(line.left(line.indexOf(QLatin1Char('=')))));
+                warnings.push_back(
+                    {i, QStringLiteral("Configuration script line %1: unknown key %2, ignored").arg(i + 1).arg(key)});
             return ok;
         },
         [&](bool after, const QString &sql) { (after ? S.SqlAfter : S.SqlBefore) << sql; });
     if (!read)
         return false;
+    // Block keys that no block takes: said with the others, in line order.
+    unreadBlockKeyWarnings(Lines, warnings);
+    std::stable_sort(warnings.begin(), warnings.end(),
+                     [](const TLineWarning &A, const TLineWarning &B) { return A.Line < B.Line; });
+    for (TLineWarning &w : warnings)
+        S.Warnings << std::move(w.Text);
     QString statement;
     for (const QString &l : select)
         statement += l + QLatin1String("\r\n");
@@ -332,7 +363,8 @@ QStringList FieldBlockNames(const QStringList &Lines)
     for (qsizetype i = 0; i < limit; ++i) {
         const KeyLine k = splitKey(stripCR(Lines.at(i)));
         const QString name = TrimCtl(k.Value);
-        if (k.Key == QLatin1String("FIELD") && !name.isEmpty() && !names.contains(name, Qt::CaseInsensitive))
+        // Names that differ in letter case may be two columns (PostgreSQL's id and "ID").
+        if (k.Key == QLatin1String("FIELD") && !name.isEmpty() && !names.contains(name))
             names << name;
     }
     return names;
@@ -352,11 +384,12 @@ namespace {
 // At[n] is the line of the n-th key (MAPPING, MAPPEDTO, CALCULATED, FORMAT,
 // DEFAULT, IFNULL, IFERROR, KEY), -1 when the block has none.
 bool readFieldBlock(const QStringList &Lines, qsizetype Start, qsizetype Limit, TQELFieldDef &D, qsizetype (&At)[8],
-                    QString &Msg)
+                    QString &Msg, qsizetype *ScanEnd = nullptr)
 {
     std::fill(std::begin(At), std::end(At), qsizetype(-1));
     int taken = 0;
-    for (qsizetype i = Start + 1; i < Limit && taken < 8; ++i) {
+    qsizetype i = Start + 1;
+    for (; i < Limit && taken < 8; ++i) {
         const QString line = stripCR(Lines.at(i));
         if (IsBlankText(line))
             continue; // a blank line must not push a key out of its block
@@ -398,7 +431,53 @@ bool readFieldBlock(const QStringList &Lines, qsizetype Start, qsizetype Limit, 
             return false;
         }
     }
+    if (ScanEnd)
+        *ScanEnd = i;
     return true;
+}
+
+void unreadBlockKeyWarnings(const QStringList &Lines, std::vector<TLineWarning> &Out)
+{
+    const qsizetype limit = FieldBlocksEnd(Lines);
+    // For each line: 1 read by its block, 2 looked at by a block (a key given
+    // twice), 0 in no block.
+    std::vector<char> state(static_cast<size_t>(limit), 0);
+    std::vector<QString> blockOf(static_cast<size_t>(limit));
+    for (qsizetype i = 0; i < limit; ++i) {
+        const KeyLine k = splitKey(stripCR(Lines.at(i)));
+        if (k.Key != QLatin1String("FIELD"))
+            continue;
+        TQELFieldDef d;
+        qsizetype at[8];
+        qsizetype end = i + 1;
+        QString msg;
+        if (!readFieldBlock(Lines, i, limit, d, at, msg, &end))
+            return; // the configuration is not valid: that is what is said of it
+        for (qsizetype j = i + 1; j < end; ++j) {
+            state[size_t(j)] = 2;
+            blockOf[size_t(j)] = TrimCtl(k.Value);
+        }
+        for (qsizetype j : at)
+            if (j >= 0)
+                state[size_t(j)] = 1;
+    }
+    for (qsizetype i = 0; i < limit; ++i) {
+        const QString line = stripCR(Lines.at(i));
+        const KeyLine k = splitKey(line);
+        if (!k.HasEquals || k.Key == QLatin1String("FIELD") || !isBlockKey(k.Key) || state[size_t(i)] == 1)
+            continue;
+        const QString key = TrimCtl(line.left(line.indexOf(QLatin1Char('='))));
+        Out.push_back({int(i), state[size_t(i)] == 2
+                                   ? QStringLiteral("Configuration script line %1: key %2 is given twice in the block "
+                                                    "of field %3; the first counts, this one is ignored")
+                                         .arg(i + 1)
+                                         .arg(key, blockOf[size_t(i)])
+                                   : QStringLiteral("Configuration script line %1: key %2 belongs to no field block "
+                                                    "(a block is its Field= line and the eight lines after it, blank "
+                                                    "lines not counted), ignored")
+                                         .arg(i + 1)
+                                         .arg(key)});
+    }
 }
 
 } // namespace
@@ -427,6 +506,60 @@ bool FieldBlockNamesColumn(const QString &Block, const QString &Column)
            unquotedBlockName(name).compare(Column, Qt::CaseInsensitive) == 0;
 }
 
+std::vector<qsizetype> FieldBlockLines(const QStringList &Lines, const TQELFieldDefs &Defs)
+{
+    const qsizetype limit = FieldBlocksEnd(Lines);
+    // Looked up by name, not searched for each field: a table of a thousand
+    // columns has a script of ten thousand lines.
+    QHash<QString, qsizetype> exact;
+    QHash<QString, QList<qsizetype>> folded;
+    for (qsizetype i = 0; i < limit; ++i) {
+        const KeyLine k = splitKey(stripCR(Lines.at(i)));
+        if (k.Key != QLatin1String("FIELD"))
+            continue;
+        const QString name = TrimCtl(k.Value);
+        // A name written in quotes names the column too, unless a block
+        // names it as it stands.
+        QStringList forms{name};
+        if (unquotedBlockName(name) != name)
+            forms << unquotedBlockName(name);
+        for (const QString &n : forms) {
+            if (!exact.contains(n))
+                exact.insert(n, i);
+            QList<qsizetype> &same = folded[n.toCaseFolded()];
+            if (!same.contains(i))
+                same << i;
+        }
+    }
+    // A column's block is the first that names it without regard to case.
+    // Of columns that differ only in letter case (PostgreSQL's id and "ID"),
+    // each takes the block that names it as it is spelled; a block that
+    // names them only without regard to case goes to the first of them
+    // without one, so each keeps its own values.
+    std::vector<qsizetype> at(Defs.size(), -1);
+    QHash<QString, int> spellings;
+    for (const TQELFieldDef &D : Defs)
+        ++spellings[D.Name.toCaseFolded()];
+    QSet<qsizetype> taken;
+    for (size_t d = 0; d < Defs.size(); ++d) {
+        const QString key = Defs[d].Name.toCaseFolded();
+        if (spellings.value(key) < 2)
+            at[d] = folded.value(key).value(0, -1);
+        else if (const auto it = exact.constFind(Defs[d].Name); it != exact.cend() && !taken.contains(*it))
+            taken << (at[d] = *it);
+    }
+    for (size_t d = 0; d < Defs.size(); ++d) {
+        if (at[d] >= 0 || spellings.value(Defs[d].Name.toCaseFolded()) < 2)
+            continue;
+        for (qsizetype line : folded.value(Defs[d].Name.toCaseFolded()))
+            if (!taken.contains(line)) {
+                taken << (at[d] = line);
+                break;
+            }
+    }
+    return at;
+}
+
 QStringList UnmatchedFieldBlockWarnings(const QStringList &Lines, const TQELFieldDefs &Defs, const QString &Table)
 {
     QStringList warnings;
@@ -437,22 +570,73 @@ QStringList UnmatchedFieldBlockWarnings(const QStringList &Lines, const TQELFiel
             warnings << QStringLiteral("Field block ") + block + QStringLiteral(" names no column of table ") + Table +
                             QStringLiteral("; it is ignored");
     }
+    // A block that names several columns only without regard to case.
+    const std::vector<qsizetype> at = FieldBlockLines(Lines, Defs);
+    for (size_t d = 0; d < Defs.size(); ++d) {
+        if (at[d] < 0)
+            continue;
+        const QString block = TrimCtl(splitKey(stripCR(Lines.at(at[d]))).Value);
+        if (block == Defs[d].Name || unquotedBlockName(block) == Defs[d].Name)
+            continue;
+        QStringList alike{Defs[d].Name};
+        for (size_t o = 0; o < Defs.size(); ++o)
+            if (o != d && at[o] < 0 && FieldBlockNamesColumn(block, Defs[o].Name))
+                alike << Defs[o].Name;
+        if (alike.size() > 1)
+            warnings << QStringLiteral("Field block ") + block + QStringLiteral(" names the columns ") +
+                            alike.join(QStringLiteral(", ")) +
+                            QStringLiteral(" of table %1, which differ only in letter case; it is used for %2 alone")
+                                .arg(Table, Defs[d].Name);
+    }
     return warnings;
+}
+
+QString ScriptTargetTable(const QStringList &Lines)
+{
+    QString table;
+    walkScript(
+        Lines,
+        [&](const QString &section, const QString &, int, const QString &line) {
+            const KeyLine k = splitKey(line);
+            if (section == QLatin1String("DATATARGET") && k.Key == QLatin1String("TARGETTABLE"))
+                table = k.Value;
+            return true;
+        },
+        [](bool, const QString &) {});
+    return table;
 }
 
 QString NoTargetTableText(const QStringList &Lines)
 {
     const QString text = QStringLiteral("The configuration names no target table");
-    for (const QString &line : Lines) {
-        const QString u = AsciiUpper(TrimCtl(stripCR(line)));
-        for (const char *section : {"DATASOURCE", "DATATARGET", "SOURCEFIELDS", "SQLBEFORE", "SQLAFTER"})
-            if (u == QLatin1String(section))
-                return text;
-        if (splitKey(stripCR(line)).Key == QLatin1String("FIELD"))
-            return text;
+    // A SqlBefore or SqlAfter line makes every line after it SQL: what is
+    // recognised stands before it.
+    const qsizetype sql = FieldBlocksEnd(Lines);
+    const QString sqlText = sql < Lines.size()
+                                ? QStringLiteral("its line %1, %2, makes every line after it SQL")
+                                      .arg(sql + 1)
+                                      .arg(TrimCtl(stripCR(Lines.at(sql))))
+                                : QString();
+    bool recognised = false;
+    for (qsizetype i = 0; i < sql && !recognised; ++i) {
+        const QString u = AsciiUpper(TrimCtl(stripCR(Lines.at(i))));
+        for (const char *section : {"DATASOURCE", "DATATARGET", "SOURCEFIELDS"})
+            recognised = recognised || u == QLatin1String(section);
+        recognised = recognised || splitKey(stripCR(Lines.at(i))).Key == QLatin1String("FIELD");
     }
-    return text + QStringLiteral(": nothing of its text was recognised as a configuration (no Datasource, "
-                                 "DataTarget or SourceFields section, no field block)");
+    if (!recognised)
+        return text + QStringLiteral(": nothing of its text was recognised as a configuration") +
+               (sqlText.isEmpty() ? QStringLiteral(" (no Datasource, DataTarget or SourceFields section, no field "
+                                                   "block)")
+                                  : QStringLiteral(": ") + sqlText + QStringLiteral("; put the SQL sections last"));
+    for (qsizetype i = sql; i < Lines.size(); ++i) {
+        const QString line = stripCR(Lines.at(i));
+        if (AsciiUpper(TrimCtl(line)) == QLatin1String("DATATARGET") ||
+            splitKey(line).Key == QLatin1String("TARGETTABLE"))
+            return text + QStringLiteral(": ") + sqlText +
+                   QStringLiteral(", the DataTarget keys too; put the SQL sections last");
+    }
+    return text;
 }
 
 QString NoColumnToWriteText(const QString &Table)
@@ -464,26 +648,14 @@ QString NoColumnToWriteText(const QString &Table)
 bool ReadFieldBlocks(const QStringList &Lines, TQELFieldDefs &Defs, const TFieldMaps &SourceFields, QString &Msg)
 {
     const qsizetype limit = FieldBlocksEnd(Lines);
-    // Looked up by name, not searched for each field: a table of a thousand
-    // columns has a script of ten thousand lines. A field's block is the
-    // first one naming it; its source field the last of its name.
-    QHash<QString, qsizetype> blocks;
-    for (qsizetype i = 0; i < limit; ++i) {
-        const KeyLine k = splitKey(stripCR(Lines.at(i)));
-        if (k.Key != QLatin1String("FIELD"))
-            continue;
-        const QString name = TrimCtl(k.Value);
-        // A name written in quotes names the column too, unless a block
-        // names it as it stands.
-        for (const QString &n : {name.toCaseFolded(), unquotedBlockName(name).toCaseFolded()})
-            if (!blocks.contains(n))
-                blocks.insert(n, i);
-    }
+    // A field's source field is the last of its name.
+    const std::vector<qsizetype> blocks = FieldBlockLines(Lines, Defs);
     QHash<QString, int> sources;
     for (size_t n = 0; n < SourceFields.size(); ++n)
         sources.insert(AnsiToWide(SourceFields[n].Name).toCaseFolded(), int(n));
-    for (TQELFieldDef &D : Defs) {
-        const qsizetype start = blocks.value(D.Name.toCaseFolded(), -1);
+    for (size_t d = 0; d < Defs.size(); ++d) {
+        TQELFieldDef &D = Defs[d];
+        const qsizetype start = blocks[d];
         if (start >= 0) {
             qsizetype at[8];
             if (!readFieldBlock(Lines, start, limit, D, at, Msg))
@@ -502,7 +674,7 @@ TSourceFieldRefLines SourceFieldRefLines(const QStringList &Lines)
     TSourceFieldRefLines r;
     walkScript(
         Lines,
-        [&](const QString &section, int i, const QString &line) {
+        [&](const QString &section, const QString &, int i, const QString &line) {
             if (section == QLatin1String("SOURCEFIELDS"))
                 r.SourceFields.push_back(i);
             else if (section == QLatin1String("DATASOURCE") && splitKey(line).Key == QLatin1String("FILTER"))

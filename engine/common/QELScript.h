@@ -50,10 +50,10 @@ struct TImportScript {
 // line; what was read before it stays in S.
 bool ReadImportScript(const QStringList &Lines, TImportScript &S, QString &Msg);
 
-// Reads each target field's block (the first "Field=<name>" block wins: the
-// eight lines after it, blank lines not counted) into Defs, matches
-// SourceIndex against SourceFields and clears the value fields. A field
-// without a block keeps what it has.
+// Reads each target field's block (FieldBlockLines: the eight lines after
+// it, blank lines not counted) into Defs, matches SourceIndex against
+// SourceFields and clears the value fields. A field without a block keeps
+// what it has.
 bool ReadFieldBlocks(const QStringList &Lines, TQELFieldDefs &Defs, const TFieldMaps &SourceFields,
                      QString &Msg);
 
@@ -92,9 +92,22 @@ QString UnknownSourceFieldText(const QString &Field, const QString &MappedTo);
 // also when the name is written in double quotes or brackets ("Order Id").
 bool FieldBlockNamesColumn(const QString &Block, const QString &Column);
 
+// For each column of Defs, the line of its block's "Field=" line, -1 when
+// it has none: the first block naming it without regard to case (also in
+// quotes). Of columns that differ only in letter case, each takes the first
+// block naming it as it is spelled, else the first block naming it without
+// regard to case that no column took by its spelling or before it.
+std::vector<qsizetype> FieldBlockLines(const QStringList &Lines, const TQELFieldDefs &Defs);
+
 // The blocks of a script that name no column of Defs, each said as a
-// warning: "Field block NOPE names no column of table T; it is ignored".
+// warning: "Field block NOPE names no column of table T; it is ignored";
+// and a block that names several columns only without regard to case
+// (PostgreSQL's id and "ID"), which only the first of them gets.
 QStringList UnmatchedFieldBlockWarnings(const QStringList &Lines, const TQELFieldDefs &Defs, const QString &Table);
+
+// The TargetTable a script names (its last such line of DataTarget), as
+// written; empty when it names none.
+QString ScriptTargetTable(const QStringList &Lines);
 
 // Why a run cannot go on without a target table; says too when nothing of
 // the text was recognised as a configuration.

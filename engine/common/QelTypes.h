@@ -36,6 +36,12 @@ enum : TMappingType { mtNotMapped = 0, mtMappedTo = 1, mtSqlFunction = 2, mtCalc
 enum : TIfNullAction { naIgnore = 0, naSetToDefault = 1, naReject = 2, naAbort = 3 };
 enum : TIfErrorAction { eaReject = 0, eaSetToNull = 1, eaSetToDefault = 2, eaAbort = 5 };
 
+// What a failed write says of the target beyond its record: the table (or a
+// column or other object its statements name) does not exist, the user may
+// not write it, the database takes no writes, or it has no room left. Any
+// of these fails every record alike: it ends an import run at once.
+enum TTargetFailure : uint8_t { tfNone, tfGone, tfDenied, tfReadOnly, tfFull };
+
 // File encodings of a text source (0 = detect by byte-order mark).
 enum : uint8_t {
     feDetect = 0, feAnsi = 1, feUtf8 = 2, feUtf16LE = 3, feUtf16BE = 4, feUtf32LE = 5, feUtf32BE = 6

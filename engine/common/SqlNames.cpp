@@ -2,6 +2,10 @@
 
 #include "qeltools.h"
 
+#include <QHash>
+
+#include <algorithm>
+
 namespace {
 
 bool isBlank(QChar c) { return c.unicode() <= 32; }
@@ -164,60 +168,166 @@ TSqlTable SqlTableAsWritten(const QString &Name, const QString &Quote, TNameFold
     return t;
 }
 
+QString ClipSqlName(const QString &Name, int Bytes)
+{
+    if (Bytes <= 0 || Name.size() * 3 <= Bytes)
+        return Name;
+    qsizetype used = 0, end = 0;
+    while (end < Name.size()) {
+        const char32_t c = Name.at(end).isHighSurrogate() && end + 1 < Name.size()
+                               ? QChar::surrogateToUcs4(Name.at(end), Name.at(end + 1))
+                               : char32_t(Name.at(end).unicode());
+        const int bytes = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        if (used + bytes > Bytes)
+            break;
+        used += bytes;
+        end += c >= 0x10000 ? 2 : 1;
+    }
+    return Name.left(end);
+}
+
+QString SqlNameCaption(const QString &Name)
+{
+    TSqlNameParts parts;
+    if (!ParseSqlName(Name, parts))
+        return Name;
+    QStringList texts;
+    for (const TSqlNamePart &p : parts)
+        texts << p.Text;
+    return texts.join(QLatin1Char('.'));
+}
+
 bool FindSqlTable(const QString &Name, const TSqlNameLookup &Lookup, const QString &Noun, TSqlTable &Table,
                   QString &Err)
 {
     Table = TSqlTable();
     Err.clear();
     const QString name = TrimCtl(Name);
-    QStringList tried;
-    auto attempt = [&](const QStringList &Parts) {
-        const QString sql = QuoteSqlName(Parts, Lookup.Quote);
-        if (sql.isEmpty() || tried.contains(sql))
-            return false;
-        tried << sql;
-        if (!Lookup.Probe(sql))
-            return false;
-        Table.Configured = Name;
-        Table.Parts = Parts;
-        Table.Quote = Lookup.Quote;
-        Table.Sql = sql;
-        return true;
-    };
     if (name.isEmpty()) {
         Err = tableMissingText(Noun, Name);
         return false;
     }
+    // Each spelling is asked once; what the database said is kept.
+    QHash<QString, TSqlTable> tables;
+    QHash<QString, TSqlProbe> answers;
+    QString refusal;
+    auto ask = [&](const QStringList &Parts) -> const TSqlTable * {
+        QStringList kept;
+        for (const QString &p : Parts)
+            kept << ClipSqlName(p, Lookup.NameBytes);
+        const QString sql = QuoteSqlName(kept, Lookup.Quote);
+        if (sql.isEmpty())
+            return nullptr;
+        if (!answers.contains(sql)) {
+            QString reason;
+            const TSqlProbe answer = Lookup.Probe(sql, reason);
+            answers.insert(sql, answer);
+            TSqlTable &t = tables[sql];
+            t.Configured = Name;
+            t.Parts = kept;
+            t.Quote = Lookup.Quote;
+            t.Sql = sql;
+            if (answer == spNoReadRight)
+                t.Unreadable = reason;
+            if (answer == spRefused && refusal.isEmpty())
+                refusal = reason;
+            if (kept != Parts)
+                t.Note = Noun + QLatin1Char(' ') + Name +
+                         QStringLiteral(" is longer than the %1 bytes the database keeps of a name: it is the table %2")
+                             .arg(Lookup.NameBytes)
+                             .arg(sql);
+        }
+        return &tables[sql];
+    };
+    auto refused = [&] {
+        Err = Noun + QLatin1Char(' ') + Name + QStringLiteral(" cannot be used:") +
+              (refusal.startsWith(QLatin1Char(' ')) ? refusal : QLatin1Char(' ') + refusal);
+        return false;
+    };
+    // A name without catalog names a table of the current catalog.
+    auto elsewhere = [&](qsizetype Parts, const QStringList &Row) {
+        return Parts == 1 && !Lookup.CurrentCatalog.isEmpty() && Row.size() == 3 && !Row[0].isEmpty() &&
+               Row[0] != Lookup.CurrentCatalog;
+    };
+
+    // Spellings the login may not read, to be told apart from spellings
+    // the database has no table of (MariaDB answers alike for both).
+    QStringList unreadable;
+    // 1 found, -1 refused, 0 neither.
+    auto tryEach = [&](const TSqlNameParts &Parts) {
+        for (const QStringList &p : spellings(Parts, Lookup.Folding)) {
+            const TSqlTable *t = ask(p);
+            if (!t)
+                continue;
+            switch (answers.value(t->Sql)) {
+            case spFound: Table = *t; return 1;
+            case spRefused: return -1;
+            case spNoReadRight:
+                if (!unreadable.contains(t->Sql))
+                    unreadable << t->Sql;
+                break;
+            case spMissing: break;
+            }
+        }
+        return 0;
+    };
     TSqlNameParts parts;
     const bool parsed = ParseSqlName(name, parts);
-    if (parsed)
-        for (const QStringList &p : spellings(parts, Lookup.Folding))
-            if (attempt(p))
-                return true;
+    if (parsed) {
+        if (const int r = tryEach(parts))
+            return r > 0 || refused();
+    }
     // The whole text may be one name: a table named "dot.ted" or "[br]".
     const TSqlNameParts whole{{name, false}};
-    if (!parsed || parts.size() > 1 || parts.first().Quoted)
-        for (const QStringList &p : spellings(whole, Lookup.Folding))
-            if (attempt(p))
-                return true;
+    if (!parsed || parts.size() > 1 || parts.first().Quoted) {
+        if (const int r = tryEach(whole))
+            return r > 0 || refused();
+    }
 
-    // Tables spelled otherwise: each one the database can read is a match.
+    // Tables spelled otherwise: each one the database can read is a match,
+    // and so is one the login may not read, since the catalogue lists it.
     const QList<QStringList> rows = Lookup.Catalogue ? Lookup.Catalogue() : QList<QStringList>();
     QList<TSqlTable> found;
+    auto add = [&](const TSqlTable &T) {
+        if (std::none_of(found.cbegin(), found.cend(), [&](const TSqlTable &F) { return F.Sql == T.Sql; }))
+            found << T;
+    };
     for (const QStringList &row : rows) {
         for (const TSqlNameParts *p : {static_cast<const TSqlNameParts *>(&parts), &whole}) {
-            if (p == &parts && !parsed)
+            if ((p == &parts && !parsed) || elsewhere(p->size(), row))
                 continue;
             const QStringList spelled = catalogueSpelling(*p, row);
-            if (!spelled.isEmpty() && attempt(spelled))
-                found << Table;
+            const TSqlTable *t = spelled.isEmpty() ? nullptr : ask(spelled);
+            if (!t)
+                continue;
+            const TSqlProbe answer = answers.value(t->Sql);
+            if (answer == spRefused)
+                return refused();
+            if (answer == spFound || answer == spNoReadRight)
+                add(*t);
         }
+    }
+    // A spelling the login may not read, listed by the catalogue as it is spelled.
+    for (const QString &sql : unreadable) {
+        const TSqlTable &t = tables[sql];
+        TSqlNameParts exact;
+        for (const QString &part : t.Parts)
+            exact << TSqlNamePart{part, true, QLatin1Char('"')};
+        for (const QStringList &row : rows)
+            if (!elsewhere(exact.size(), row) && !catalogueSpelling(exact, row).isEmpty()) {
+                add(t);
+                break;
+            }
     }
     if (found.size() == 1) {
         Table = found.first();
         return true;
     }
-    Table = TSqlTable();
+    if (found.isEmpty() && !unreadable.isEmpty() && rows.isEmpty()) {
+        // No catalogue to tell: the database's own words.
+        refusal = tables[unreadable.first()].Unreadable;
+        return refused();
+    }
     if (found.isEmpty()) {
         Err = tableMissingText(Noun, Name);
         return false;

@@ -46,33 +46,63 @@ struct TSqlTable {
     QStringList Parts;  // as the database stores them; an empty part is the database's default
     QString Quote;      // the identifier quote of the database
     QString Sql;        // how statements name it
+    // The database's words when the login may not read the table: it exists,
+    // and a run that only writes it may still use it.
+    QString Unreadable;
+    // Said when the database keeps a shorter name than the one configured.
+    QString Note;
     bool Found() const { return !Sql.isEmpty(); }
+};
+
+// What the database answered when asked for a table of one spelling.
+enum TSqlProbe : uint8_t {
+    spFound,       // it has the table
+    spMissing,     // it has no such table
+    spNoReadRight, // the login may not read it (it may still write it, or the table may not be there)
+    spRefused      // any other failure: a lock, a name the database refuses
 };
 
 // What a lookup asks of the database.
 struct TSqlNameLookup {
     QString Quote;
     TNameFolding Folding = nfAsWritten;
-    // Reads no row of the table named SqlName; false when the database has
-    // no such table (or cannot read it).
-    std::function<bool(const QString &SqlName)> Probe;
+    // Reads no row of the table named SqlName. Reason holds the database's
+    // words for spNoReadRight and spRefused.
+    std::function<TSqlProbe(const QString &SqlName, QString &Reason)> Probe;
     // The tables the database lists, each as catalog, schema and name; asked
-    // only when no name written as configured or folded names a table. May
+    // only when no name written as configured or folded names a table, or
+    // to tell a table the login may not read from one that is not there. May
     // be empty.
     std::function<QList<QStringList>()> Catalogue;
+    // The catalog statements use when a name gives none (MariaDB's current
+    // database); empty when it is not known.
+    QString CurrentCatalog;
+    // The bytes (UTF-8) the database keeps of a longer name: PostgreSQL cuts
+    // names to 63 bytes. 0: names are kept whole or refused.
+    int NameBytes = 0;
 };
 
 // Finds the table Name stands for: part by part, written as configured
 // (folded first, then as written), then any table the catalogue spells the
 // same without regard to case, then the whole text as one name (a table
-// named "dot.ted" or "[br]"). False with the reason, which begins with Noun
-// ("The target table", "The table"): it does not exist, or several tables
-// match.
+// named "dot.ted" or "[br]"). A table the login may not read counts when
+// the catalogue lists it (Unreadable says why). False with the reason,
+// which begins with Noun ("The target table", "The table"): it does not
+// exist, several tables match, or the database refused the lookup for a
+// reason of its own (a lock), in its own words.
 bool FindSqlTable(const QString &Name, const TSqlNameLookup &Lookup, const QString &Noun, TSqlTable &Table,
                   QString &Err);
+
+// Name cut to at most Bytes bytes of UTF-8, at a character boundary; whole
+// when Bytes is 0 or it is not longer.
+QString ClipSqlName(const QString &Name, int Bytes);
 
 // The table Name stands for when the database is not asked: each part
 // folded as the database folds names written without quotes; a name that
 // cannot be parsed is taken whole.
 TSqlTable SqlTableAsWritten(const QString &Name, const QString &Quote, TNameFolding Folding);
 
+// A configured table name as people read it: the parts without their
+// quotes, joined by dots (Order Lines for "Order Lines", sales.Orders for
+// [sales].[Orders]); a name that cannot be parsed as it stands.
+QString SqlNameCaption(const QString &Name);

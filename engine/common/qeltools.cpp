@@ -283,7 +283,21 @@ QString OneLogLine(QString Message)
     Message.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     Message.replace(QLatin1Char('\r'), QLatin1Char(' '));
     Message.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return Message;
+    const auto control = [](QChar C) { return C.unicode() < 32 || C.unicode() == 127; };
+    if (std::none_of(Message.cbegin(), Message.cend(), control))
+        return Message;
+    QString r;
+    r.reserve(Message.size() + 16);
+    for (qsizetype i = 0; i < Message.size();) {
+        qsizetype j = i;
+        while (j < Message.size() && !control(Message.at(j)))
+            ++j;
+        r += QStringView(Message).mid(i, j - i);
+        if (j < Message.size())
+            r += LogValue(QStringView(Message).mid(j, 1));
+        i = j + 1;
+    }
+    return r;
 }
 
 QString TransformationTypeText(TTransformationType T)

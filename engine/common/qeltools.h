@@ -94,11 +94,13 @@ void SplitQuotedLine(const QString &Line, const QString &Delimiter, const QStrin
                      StringArray &Values);
 
 // How a field walk ended: the index of the field whose opening quote the
-// line never closes (-1 when none), and whether anything but delimiters
-// follows the last field taken.
+// line never closes (-1 when none), whether anything but delimiters
+// follows the last field taken, and whether a quoted field ended at a
+// doubled quote before the delimiter (which may have cut its value short).
 struct TSplitEnd {
     int Unclosed = -1;
     bool More = false;
+    bool DoubledQuoteEnd = false;
 };
 
 // Where the unit C next occurs in L from From on; -1 when it does not.
@@ -145,6 +147,8 @@ int SplitViewFields(View L, View D, View Q, int MaxCount, EmitFn &&Emit, TSplitE
                 p = q + 1;
             }
             if (end >= 0) {
+                if (End && end - start >= Q.size() && L.sliced(end - Q.size()).startsWith(Q))
+                    End->DoubledQuoteEnd = true;
                 Emit(n++, L.sliced(start, end - start));
                 pos = end + Q.size() + D.size();
             } else {
@@ -195,7 +199,9 @@ bool IsBlankText(const QString &S);
 // kLogValueChars characters, the length of the whole said in brackets.
 constexpr qsizetype kLogValueChars = 200;
 QString LogValue(QStringView Value);
-// A message as one line of the log: every line break becomes a blank.
+// A message as one line of the log, whose fields TABs separate: every line
+// break becomes a blank, a TAB or other control character is written as
+// LogValue writes it. Values in it are to be put through LogValue first.
 QString OneLogLine(QString Message);
 
 QString TransformationTypeText(TTransformationType T);

@@ -549,7 +549,7 @@ const TFunctionDef functionTable[] = {
     {"SecondS", fnDatePart<dpSecond, true>, "SecondS(Date,Format):String, SecondS('01012003','YYYYMMDDHHNNSS')", '3', haNone},
     {"IncDateS", fnIncDateS, "IncDateS(Date,Format,ChangeType,Increment):String, IncDateS('01012003','YYYYMMDDHHNNSS','YEAR',1) ChangeType in YEAR,MONTH,WEEK,DAY,HOUR,MINUTE,SECOND", '3', haNone},
     {"DecDateS", fnDecDateS, "DecDateS(Date,Format,ChangeType,Decrement):String, DecDateS('01012003','YYYYMMDDHHNNSS','YEAR',1) ChangeType in YEAR,MONTH,WEEK,DAY,HOUR,MINUTE,SECOND", '3', haNone},
-    {"GetSystemDate", fnGetSystemDate, "GetSystemDate(Format):String, Returns Current system date/time in format specified", '3', haNone},
+    {"GetSystemDate", fnGetSystemDate, "GetSystemDate(Format):String, Returns Current system date/time in format specified", '3', haNone, true},
     {"StringToNumber", fnStringToNumber, "StringToNumber(String):Float", '4', haNone},
     {"NumberToString", fnNumberToString, "NumberToString(Float):String", '4', haNone},
     {"StringToInteger", fnStringToInteger, "StringToInteger(String):Integer", '4', haNone},

@@ -23,6 +23,9 @@ struct TFunctionDef {
     const char *Help;  // nullptr: not shown in the catalogue
     char Category;     // '1' string .. '5' other, '0' none
     THiddenArg Hidden;
+    // "()" calls it with its one argument empty; any other function fails
+    // on an empty pair of parentheses.
+    bool EmptyCallAllowed = false;
 };
 
 // The function of a name (any case), or nullptr.

@@ -235,10 +235,12 @@ void TExprParser::ParseNumber(TExpr &Result)
 }
 
 // Reads a name and its written arguments; Argument reads one at Pos.
+// Empty tells a pair of parentheses with nothing between them.
 template <typename F>
-QStringView TExprParser::ReadCall(qsizetype &NameStart, F Argument)
+QStringView TExprParser::ReadCall(qsizetype &NameStart, bool &Empty, F Argument)
 {
     NameStart = Pos;
+    Empty = false;
     while (Pos < Len && (isLetter(Src[Pos].unicode()) || isDigit(Src[Pos].unicode()) || Src[Pos].unicode() == '_'))
         ++Pos;
     const QStringView name(Src + NameStart, Pos - NameStart);
@@ -246,6 +248,7 @@ QStringView TExprParser::ReadCall(qsizetype &NameStart, F Argument)
     if (Pos < Len && Src[Pos].unicode() == '(') {
         ++Pos;
         SkipBlanks();
+        Empty = Pos < Len && Src[Pos].unicode() == ')';
         for (;;) {
             Argument();
             if (Pos < Len && Src[Pos].unicode() == ',') {
@@ -269,14 +272,17 @@ void TExprParser::ParseFunctionCall(TExpr &Result)
     TExpr beyond;
     int argCount = 0; // written arguments, also those beyond the store
     qsizetype nameStart = 0;
-    const QStringView name = ReadCall(nameStart, [&] {
+    bool empty = false;
+    const QStringView name = ReadCall(nameStart, empty, [&] {
         ParseExpression(0, argCount < MaxFunctionArgs ? args[argCount] : beyond);
         ++argCount;
     });
     const TFunctionDef *def = FindFunction(name);
     if (!def)
         Error(QStringLiteral("Unknown function: ") + AsciiUpper(name.toString()), nameStart);
-    if (argCount + (def->Hidden != haNone ? 1 : 0) > MaxFunctionArgs)
+    // "()" holds none of the arguments a function takes: the call fails
+    // rather than take a null for them.
+    if ((empty && !def->EmptyCallAllowed) || argCount + (def->Hidden != haNone ? 1 : 0) > MaxFunctionArgs)
         Error(QStringLiteral("Error in function: ") + AsciiUpper(name.toString()), nameStart);
     CallFunction(*def, name, argCount, args, Result, nameStart);
 }
@@ -386,13 +392,14 @@ int32_t TExprParser::CompileCall(TExprProgram &P)
 {
     std::vector<int32_t> args;
     qsizetype nameStart = 0;
-    const QStringView name = ReadCall(nameStart, [&] { args.push_back(CompileLevel(0, P)); });
+    bool empty = false;
+    const QStringView name = ReadCall(nameStart, empty, [&] { args.push_back(CompileLevel(0, P)); });
     // Errors that every evaluation reaches, after its arguments' own: the
     // text is then read each time, which gives them in that order.
     const TFunctionDef *def = FindFunction(name);
     if (!def)
         Error(QStringLiteral("Unknown function: ") + AsciiUpper(name.toString()), nameStart);
-    if (args.size() + (def->Hidden != haNone ? 1 : 0) > size_t(MaxFunctionArgs))
+    if ((empty && !def->EmptyCallAllowed) || args.size() + (def->Hidden != haNone ? 1 : 0) > size_t(MaxFunctionArgs))
         Error(QStringLiteral("Error in function: ") + AsciiUpper(name.toString()), nameStart);
 
     TExprProgram::TNode node;

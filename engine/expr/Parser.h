@@ -72,7 +72,7 @@ private:
     void ParseExpression(int MinPriority, TExpr &Result);
     void ParseFunctionCall(TExpr &Result);
     template <typename F>
-    QStringView ReadCall(qsizetype &NameStart, F Argument);
+    QStringView ReadCall(qsizetype &NameStart, bool &Empty, F Argument);
     void ParseString(TExpr &Result);
     void ParseNumber(TExpr &Result);
     const TOperation *ReadOperation();

@@ -5,6 +5,7 @@
 #include "qeltools.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 
 namespace {
@@ -100,6 +101,18 @@ bool ForEachRow(TOdbcStmt &Stmt, const char *Text, QString &Msg, RowFn &&Row)
         }
     }
 }
+// The catalog statements use for a name that gives none; empty when the
+// driver does not say.
+QString currentCatalog(SQLHDBC Dbc)
+{
+    std::vector<SQLWCHAR> buf(1024);
+    SQLINTEGER len = 0;
+    if (!SQL_SUCCEEDED(Odbc.SQLGetConnectAttrW(Dbc, SQL_ATTR_CURRENT_CATALOG, buf.data(),
+                                               SQLINTEGER(buf.size() * sizeof(SQLWCHAR)), &len)))
+        return {};
+    return FromWTextZ(buf.data(), qsizetype(buf.size()) - 1);
+}
+
 TNameFolding nameFolding(SQLHDBC Dbc)
 {
     SQLUSMALLINT c = 0;
@@ -241,7 +254,8 @@ QString QuoteOdbcName(const QString &Name, TNameFolding Folding)
 }
 
 namespace {
-// The catalogue's tables and how the database folds names written without quotes.
+// The catalogue's tables and how the database folds names written without
+// quotes.
 bool listTables(const QString &DsnOrConnectionString, const QString &UserName, const QString &Password,
                 std::vector<TOdbcTableName> &List, TNameFolding &Folding, QString &Msg, bool ShowSystemTables)
 {
@@ -253,7 +267,20 @@ bool listTables(const QString &DsnOrConnectionString, const QString &UserName, c
         return false;
     }
     Folding = nameFolding(dbc);
-    return catalogueRows(dbc, ShowSystemTables, List, Msg);
+    const QString current = currentCatalog(dbc);
+    if (!catalogueRows(dbc, ShowSystemTables, List, Msg))
+        return false;
+    // Where the catalog is the database and the driver lists every database
+    // it can see (MariaDB, MySQL), a table of another database listed by its
+    // name alone would name none, or another, on this connection: the
+    // tables of the database connected to are listed.
+    if (!current.isEmpty())
+        List.erase(std::remove_if(List.begin(), List.end(),
+                                  [&current](const TOdbcTableName &N) {
+                                      return N.Schema.isEmpty() && !N.Catalog.isEmpty() && N.Catalog != current;
+                                  }),
+                   List.end());
+    return true;
 }
 } // namespace
 
@@ -328,17 +355,44 @@ QString OdbcNameQuote(SQLHDBC Dbc)
     return TrimCtl(dbmsInfo(Dbc, SQL_IDENTIFIER_QUOTE_CHAR));
 }
 
+namespace {
+// What a failed trial select says of the table it named.
+TSqlProbe probeFailure(SQLHDBC Dbc, const TOdbcStmt &Stmt, QString &Reason)
+{
+    bool missing = false, noRight = false;
+    const bool sqlite = IsSqlite(Dbc);
+    ForEachDiagRecord(Stmt.Handle(), Stmt.Type(), [&](const QString &State, SQLINTEGER Native, const QString &Message) {
+        // 42S02: base table not found; 42P01: PostgreSQL's undefined table.
+        missing = missing || State == QLatin1String("42S02") || State == QLatin1String("42P01") ||
+                  (sqlite && Message.contains(QLatin1String("no such table")));
+        // 42501: insufficient privilege; 42000 with MariaDB's "command
+        // denied", SQL Server's "permission was denied", Oracle's
+        // "insufficient privileges".
+        noRight = noRight || State == QLatin1String("42501") ||
+                  (State == QLatin1String("42000") &&
+                   (Native == 1142 || Native == 1143 || Native == 229 || Native == 230 || Native == 1031));
+    });
+    if (missing)
+        return spMissing;
+    GetOdbcErrorText(Stmt.Handle(), Stmt.Type(), Reason);
+    return noRight ? spNoReadRight : spRefused;
+}
+} // namespace
+
 bool FindOdbcTable(SQLHDBC Dbc, const QString &Name, const QString &Noun, TSqlTable &Table, QString &Err)
 {
     TSqlNameLookup lookup;
     lookup.Quote = OdbcNameQuote(Dbc);
     lookup.Folding = nameFolding(Dbc);
-    lookup.Probe = [Dbc](const QString &SqlName) {
+    // Reads no row, so it needs no more than the right to read the table.
+    lookup.Probe = [Dbc](const QString &SqlName, QString &Reason) {
         TOdbcStmt stmt;
-        QString ignored;
-        return AllocChecked(stmt, Dbc, msgAllocStmt, ignored) &&
-               SQL_SUCCEEDED(OdbcExecDirectText(Dbc, stmt,
-                                                QStringLiteral("select * from ") + SqlName + QStringLiteral(" where 1=2")));
+        if (!AllocChecked(stmt, Dbc, msgAllocStmt, Reason))
+            return spRefused;
+        if (SQL_SUCCEEDED(OdbcExecDirectText(Dbc, stmt,
+                                             QStringLiteral("select * from ") + SqlName + QStringLiteral(" where 1=2"))))
+            return spFound;
+        return probeFailure(Dbc, stmt, Reason);
     };
     lookup.Catalogue = [Dbc] {
         std::vector<TOdbcTableName> names;
@@ -349,6 +403,13 @@ bool FindOdbcTable(SQLHDBC Dbc, const QString &Name, const QString &Noun, TSqlTa
             rows << QStringList{n.Catalog, n.Schema, n.Name};
         return rows;
     };
+    lookup.CurrentCatalog = currentCatalog(Dbc);
+    // PostgreSQL cuts a longer name to what it keeps, with a notice.
+    if (OdbcDbmsName(Dbc).startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive)) {
+        SQLUSMALLINT max = 0;
+        if (SQL_SUCCEEDED(Odbc.SQLGetInfoW(Dbc, SQL_MAX_TABLE_NAME_LEN, &max, sizeof max, nullptr)))
+            lookup.NameBytes = max;
+    }
     return FindSqlTable(Name, lookup, Noun, Table, Err);
 }
 
@@ -514,30 +575,46 @@ bool GetOdbcTableFields(SQLHDBC dbc, const QString &Table, TODBCFieldDescs &Desc
     if (!AllocStatement(dbc, trial, Msg))
         return false;
     const QString sql = QLatin1String("select * from ") + found.Sql + QLatin1String(" where 1=2");
-    if (OdbcExecDirectText(dbc, trial, sql) != SQL_SUCCESS) {
-        Msg = Prefix(msgTrialSelectA) + found.Sql + Prefix(msgTrialSelectB);
-        GetOdbcErrorText(trial, SQL_HANDLE_STMT, Msg);
-        return false;
-    }
-    // The column count first: some drivers cannot give it once asked for names.
-    SQLLEN n = 0;
-    if (Odbc.SQLColAttributeW(trial, 1, SQL_DESC_COUNT, nullptr, 0, nullptr, &n) != SQL_SUCCESS) {
-        Msg = FailText(msgColAttribute, trial);
-        return false;
-    }
     QString names[3]; // catalog, schema, table
-    const SQLUSMALLINT fields[3] = {SQL_DESC_CATALOG_NAME, SQL_DESC_SCHEMA_NAME, SQL_DESC_TABLE_NAME};
-    for (int i = 0; i < 3; ++i) {
-        SQLWCHAR buf[512] = {};
-        SQLSMALLINT len = 0;
-        // A driver that cannot name them leaves them to the split below.
-        if (Odbc.SQLColAttributeW(trial, 1, fields[i], buf, sizeof buf, &len, nullptr) == SQL_SUCCESS)
-            names[i] = FromWTextZ(buf, 511);
-    }
-    TODBCFieldDescs descs(size_t(qMax<SQLLEN>(n, 0)));
-    for (size_t i = 0; i < descs.size(); ++i)
-        if (!DescribeOdbcColumn(trial, SQLUSMALLINT(i + 1), descs[i], Msg))
+    TODBCFieldDescs descs;
+    // Without the right to read the table, the catalogue alone gives its columns.
+    const bool tried = OdbcExecDirectText(dbc, trial, sql) == SQL_SUCCESS;
+    QString trialFailure;
+    if (!tried) {
+        trialFailure = Prefix(msgTrialSelectA) + found.Sql + Prefix(msgTrialSelectB);
+        GetOdbcErrorText(trial, SQL_HANDLE_STMT, trialFailure);
+        if (found.Unreadable.isEmpty()) {
+            Msg = trialFailure;
             return false;
+        }
+    } else {
+        // The column count first: some drivers cannot give it once asked for names.
+        SQLLEN n = 0;
+        if (Odbc.SQLColAttributeW(trial, 1, SQL_DESC_COUNT, nullptr, 0, nullptr, &n) != SQL_SUCCESS) {
+            Msg = FailText(msgColAttribute, trial);
+            return false;
+        }
+        const SQLUSMALLINT fields[3] = {SQL_DESC_CATALOG_NAME, SQL_DESC_SCHEMA_NAME, SQL_DESC_TABLE_NAME};
+        for (int i = 0; i < 3; ++i) {
+            // A driver that cannot name them leaves them to the split below.
+            // Room for a long name at once, as for column names.
+            std::vector<SQLWCHAR> buf(4096);
+            SQLSMALLINT len = 0;
+            SQLRETURN rc = Odbc.SQLColAttributeW(trial, 1, fields[i], buf.data(), SQLSMALLINT(buf.size() * 2), &len,
+                                                 nullptr);
+            if (SQL_SUCCEEDED(rc) && size_t(len) / 2 >= buf.size()) {
+                buf.assign(size_t(len) / 2 + 1, 0); // a long name, whole
+                rc = Odbc.SQLColAttributeW(trial, 1, fields[i], buf.data(), SQLSMALLINT(buf.size() * 2), &len,
+                                           nullptr);
+            }
+            if (rc == SQL_SUCCESS)
+                names[i] = FromWTextZ(buf.data(), qsizetype(buf.size()) - 1);
+        }
+        descs.resize(size_t(qMax<SQLLEN>(n, 0)));
+        for (size_t i = 0; i < descs.size(); ++i)
+            if (!DescribeOdbcColumn(trial, SQLUSMALLINT(i + 1), descs[i], Msg))
+                return false;
+    }
     trial.Free();
 
     if (names[2].isEmpty()) {
@@ -604,6 +681,30 @@ bool GetOdbcTableFields(SQLHDBC dbc, const QString &Table, TODBCFieldDescs &Desc
     if (!ok)
         return false;
 
+    if (!tried) {
+        // Only a table the catalogue names once can stand for it; of several
+        // (MariaDB lists every database's), the one of the current catalog.
+        if (order.size() > 1) {
+            const QString current = currentCatalog(dbc);
+            std::vector<std::pair<QString, QString>> here;
+            std::copy_if(order.begin(), order.end(), std::back_inserter(here),
+                         [&](const auto &Key) { return !current.isEmpty() && Key.first == current; });
+            order = here;
+        }
+        if (order.size() != 1) {
+            Msg = trialFailure;
+            return false;
+        }
+        std::vector<TCatalogueColumn> rows = groups[order.front()];
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const TCatalogueColumn &A, const TCatalogueColumn &B) { return A.Ordinal < B.Ordinal; });
+        for (TCatalogueColumn &c : rows) {
+            descs.push_back(std::move(c.Desc));
+            descs.back().ColumnNo = int(descs.size());
+        }
+        Descs = std::move(descs);
+        return true;
+    }
     // Of several same-named tables, the one whose columns are those of the trial select.
     const std::vector<TCatalogueColumn> *chosen = nullptr;
     for (const auto &key : order) {

@@ -45,6 +45,9 @@ void ForEachDiagRecord(SQLHANDLE Handle, SQLSMALLINT HandleType,
 // Before + the statement + After, followed by the diagnostics of the handle;
 // a statement of more than 2,000 characters is cut there, its length said.
 QString StatementFailText(const char *Before, const QString &Sql, const char *After, const TOdbcHandle &H);
+// SQLColAttribute's SQL_DESC_COUNT: the columns of the statement's result,
+// SQL_SUCCESS with 0 for a statement that has none.
+SQLRETURN OdbcColumnCount(SQLHSTMT Stmt, SQLLEN &Count);
 // Prefix followed by the diagnostics of the handle.
 QString FailText(const char *Prefix, SQLHANDLE Handle, SQLSMALLINT HandleType);
 inline QString FailText(const char *Text, const TOdbcHandle &H) { return FailText(Text, H.Handle(), H.Type()); }

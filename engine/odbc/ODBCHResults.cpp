@@ -400,7 +400,7 @@ bool FreshStatement(TOdbcDbc &Dbc, TOdbcStmt &Stmt, QString &Msg)
 SQLLEN ColumnCount(SQLHSTMT Stmt, bool &Ok)
 {
     SQLLEN n = 0;
-    Ok = Odbc.SQLColAttributeW(Stmt, 1, SQL_DESC_COUNT, nullptr, 0, nullptr, &n) == SQL_SUCCESS;
+    Ok = OdbcColumnCount(Stmt, n) == SQL_SUCCESS;
     return n;
 }
 
@@ -731,16 +731,24 @@ bool DescribeOdbcColumn(SQLHSTMT Stmt, SQLUSMALLINT ColumnNo, TODBCFieldDesc &De
         Msg = FailText(msgColAttribute, Stmt, SQL_HANDLE_STMT);
         return false;
     }
-    SQLWCHAR name[1024] = {};
+    // Room for a long name at once: a driver manager that converts a cut
+    // name from 8-bit text may garble it.
+    std::vector<SQLWCHAR> name(4096);
     SQLSMALLINT nameLen = 0, dataType = 0, digits = 0, nullable = 0;
     SQLULEN size = 0;
-    if (Odbc.SQLDescribeColW(Stmt, ColumnNo, name, 1024, &nameLen, &dataType, &size, &digits, &nullable) !=
-        SQL_SUCCESS) {
+    SQLRETURN rc = Odbc.SQLDescribeColW(Stmt, ColumnNo, name.data(), SQLSMALLINT(name.size()), &nameLen, &dataType,
+                                        &size, &digits, &nullable);
+    if (rc == SQL_SUCCESS_WITH_INFO && size_t(nameLen) >= name.size()) {
+        name.assign(size_t(nameLen) + 1, 0); // a long name, whole
+        rc = Odbc.SQLDescribeColW(Stmt, ColumnNo, name.data(), SQLSMALLINT(name.size()), &nameLen, &dataType, &size,
+                                  &digits, &nullable);
+    }
+    if (rc != SQL_SUCCESS) {
         Msg = FailText(msgDescribeCol, Stmt, SQL_HANDLE_STMT);
         return false;
     }
     Desc.TypeName = FromWTextZ(typeName, 255);
-    Desc.Name = FromWTextZ(name, 1023);
+    Desc.Name = FromWTextZ(name.data(), qsizetype(name.size()) - 1);
     Desc.SqlType = Desc.BindType = ColumnSqlType(Desc.TypeName, dataType, false);
     Desc.ColumnSize = int(qMin<SQLULEN>(size, SQLULEN(INT_MAX)));
     Desc.Precision = Desc.ColumnSize;

@@ -75,10 +75,13 @@ QString OdbcRepeatedInsert(SQLHDBC Dbc, const QString &Insert)
         return Insert;
     const QStringList v = FromWTextZ(buf, 31).split(QLatin1Char('.'));
     const int version = v.value(0).toInt() * 10000 + v.value(1).toInt() * 100 + v.value(2).toInt();
-    if (version < 30805)
+    // The clause would hide a table of its name from the statement (a Sql
+    // Function may read one): not used when the statement names it. SQLite
+    // compares names without regard to ASCII case.
+    const QString name = QStringLiteral("vx prepared once");
+    if (version < 30805 || Insert.contains(name, Qt::CaseInsensitive))
         return Insert;
-    // A name no statement of a user's refers to, so the clause hides no table.
-    return QStringLiteral("WITH \"vx prepared once\"(n) AS (SELECT 1) ") + Insert;
+    return QStringLiteral("WITH \"") + name + QStringLiteral("\"(n) AS (SELECT 1) ") + Insert;
 }
 
 bool ExecOdbcDirect(SQLHDBC Dbc, const QString &Sql, QString &Msg)

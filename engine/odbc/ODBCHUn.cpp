@@ -362,6 +362,75 @@ bool OdbcConnectionLost(SQLHDBC Dbc, SQLHANDLE Failed, SQLSMALLINT FailedType)
            && dead == SQL_CD_TRUE;
 }
 
+TTargetFailure OdbcTargetFailure(SQLHDBC Dbc, SQLHANDLE Failed, SQLSMALLINT FailedType)
+{
+    struct TDiag {
+        QString State;
+        int Native;
+        QString Message;
+    };
+    std::vector<TDiag> diags;
+    ForEachDiagRecord(Failed, FailedType, [&diags](const QString &State, SQLINTEGER Native, const QString &Message) {
+        diags.push_back({State, int(Native), Message});
+    });
+    // The states ODBC gives a missing table or column, and PostgreSQL's own
+    // (its drivers pass the server's state on).
+    for (const TDiag &d : diags) {
+        const QString &s = d.State;
+        if (s == QLatin1String("42S02") || s == QLatin1String("42S22") || s == QLatin1String("42P01")
+            || s == QLatin1String("42703") || s == QLatin1String("42883") || s == QLatin1String("3F000"))
+            return tfGone;
+        if (s == QLatin1String("42501"))
+            return tfDenied;
+        if (s == QLatin1String("25006"))
+            return tfReadOnly;
+        if (s.startsWith(QLatin1String("53"))) // insufficient resources: disk full, out of memory
+            return tfFull;
+    }
+    if (diags.empty() || Dbc == SQL_NULL_HANDLE)
+        return tfNone;
+    // Where the state is a general one, the database's own error number says more.
+    const QString dbms = OdbcDbmsName(Dbc);
+    const auto is = [&dbms](const char *Name) { return dbms.contains(QLatin1String(Name), Qt::CaseInsensitive); };
+    for (const TDiag &d : diags) {
+        if (is("SQLite")) {
+            switch (d.Native & 0xff) { // the primary result code
+            case 8: return tfReadOnly;  // SQLITE_READONLY
+            case 13: return tfFull;     // SQLITE_FULL
+            case 23: return tfDenied;   // SQLITE_AUTH
+            case 1: {
+                // SQLITE_ERROR is any statement's error; a schema that changed
+                // under the statement says so in its words.
+                static const char *const gone[] = {"no such table", "no such column", "has no column named",
+                                                   "no such function"};
+                for (const char *g : gone)
+                    if (d.Message.contains(QLatin1String(g), Qt::CaseInsensitive))
+                        return tfGone;
+                break;
+            }
+            default: break;
+            }
+        } else if (is("MariaDB") || is("MySQL")) {
+            switch (d.Native) {
+            case 1146: case 1054: return tfGone;                          // no such table, unknown column
+            case 1142: case 1143: case 1044: case 1227: return tfDenied;  // access denied
+            case 1036: case 1290: case 1792: return tfReadOnly;           // read-only table, server, transaction
+            case 1114: case 1021: return tfFull;                          // table full, disk full
+            default: break;
+            }
+        } else if (is("SQL Server")) {
+            switch (d.Native) {
+            case 208: case 207: return tfGone;              // invalid object or column name
+            case 229: case 230: return tfDenied;            // permission denied
+            case 3906: return tfReadOnly;                   // the database is read-only
+            case 1101: case 1105: case 9002: return tfFull; // no room in the filegroup or the log
+            default: break;
+            }
+        }
+    }
+    return tfNone;
+}
+
 bool OdbcStatementRefused(SQLHDBC Dbc, const TOdbcHandle &Failed)
 {
     bool generic = false; // SQLite's "SQL error or missing database"
@@ -372,6 +441,22 @@ bool OdbcStatementRefused(SQLHDBC Dbc, const TOdbcHandle &Failed)
                || State == QLatin1String("HYC00") || State == QLatin1String("IM001");
     });
     return refused || (generic && OdbcDbmsName(Dbc).startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive));
+}
+
+SQLRETURN OdbcColumnCount(SQLHSTMT Stmt, SQLLEN &Count)
+{
+    Count = 0;
+    const SQLRETURN rc = Odbc.SQLColAttributeW(Stmt, 1, SQL_DESC_COUNT, nullptr, 0, nullptr, &Count);
+    if (SQL_SUCCEEDED(rc))
+        return rc;
+    // MariaDB's driver calls a statement without a result "not a cursor
+    // specification" rather than count its columns as 0.
+    const auto noResult = [](const QString &State, int) { return State == QLatin1String("07005"); };
+    if (AnyDiagState(Stmt, SQL_HANDLE_STMT, noResult)) {
+        Count = 0;
+        return SQL_SUCCESS;
+    }
+    return rc;
 }
 
 QString OdbcErrorText(const TOdbcHandle &Handle)

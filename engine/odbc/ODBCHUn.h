@@ -225,6 +225,10 @@ QString OdbcErrorText(const TOdbcHandle &Handle);
 // or the server's notice that it shuts down, or the driver, asked, calls
 // the connection dead.
 bool OdbcConnectionLost(SQLHDBC Dbc, SQLHANDLE Failed = SQL_NULL_HANDLE, SQLSMALLINT FailedType = SQL_HANDLE_STMT);
+// What the failure says of the target as a whole (see TTargetFailure): by
+// the SQLSTATE, and by the native error of SQLite, MariaDB or MySQL and SQL
+// Server; tfNone for a failure that may be the record's own.
+TTargetFailure OdbcTargetFailure(SQLHDBC Dbc, SQLHANDLE Failed, SQLSMALLINT FailedType = SQL_HANDLE_STMT);
 // The driver refuses the statement's form itself: a syntax error, a feature
 // it lacks or a limit of the statement (SQLite answers any of them with its
 // generic SQL error), as opposed to a failure of the data or of the moment.
@@ -248,6 +252,9 @@ bool ListDataSources(QStringList &List, QString &Msg);
 // bracket or backquote, or would be folded otherwise written without quotes,
 // so that the list reads back as the same table.
 QString QuoteOdbcName(const QString &Name, TNameFolding Folding = nfAsWritten);
+// The tables and views of the data source. A driver that lists the tables
+// of every database it can see, each database a catalog (MariaDB, MySQL),
+// gives those of the database connected to.
 bool ListOdbcTables(const QString &DsnOrConnectionString, const QString &UserName, const QString &Password,
                     QStringList &List, QString &Msg, bool ShowSystemTables);
 // One row of the catalogue's table list: the parts of the name unquoted and
@@ -339,8 +346,9 @@ bool PrepareOdbcStatement(SQLHENV Env, SQLHDBC Dbc, TOdbcStmt &Stmt, const QStri
 // The text to prepare for an INSERT that is executed many times. The SQLite
 // driver compiles an INSERT again at every execution, but keeps a statement
 // that begins with WITH compiled, as it keeps a query: on SQLite the insert
-// gets such a prefix, which changes nothing of what it does. Any other text
-// or database: the text as it is.
+// gets such a prefix, which changes nothing of what it does (an insert that
+// names the prefix's table keeps no prefix). Any other text or database:
+// the text as it is.
 QString OdbcRepeatedInsert(SQLHDBC Dbc, const QString &Insert);
 bool ExecOdbcDirect(SQLHDBC Dbc, const QString &Sql, QString &Msg);
 bool BindOdbcParameter(SQLHSTMT Stmt, TQELFieldDef &FieldDef, SQLUSMALLINT ParamNo);

@@ -89,6 +89,36 @@ QString ColumnValueName(const QString &Column)
 
 } // namespace
 
+namespace {
+// Whether JoinTableList writes an item in quotes.
+bool needsListQuotes(QStringView Item)
+{
+    return std::any_of(Item.cbegin(), Item.cend(),
+                       [](QChar c) { return c.unicode() <= 32 || c == QLatin1Char(';') || c == QLatin1Char('"'); });
+}
+
+// The end of a name written without list quotes, from I: at a blank or
+// ";" outside the quotes of its parts ("Sales Dept".q1, [Order Lines]);
+// a quote never closed is an ordinary character.
+qsizetype nameEnd(QStringView T, qsizetype I)
+{
+    const qsizetype n = T.size();
+    while (I < n && T[I].unicode() > 32 && T[I] != QLatin1Char(';')) {
+        const QChar open = T[I];
+        const QChar close = open == QLatin1Char('[') ? QLatin1Char(']') : open;
+        if (open == QLatin1Char('"') || open == QLatin1Char('[') || open == QLatin1Char('`')) {
+            const qsizetype shut = T.indexOf(close, I + 1);
+            if (shut > 0) {
+                I = shut + 1;
+                continue;
+            }
+        }
+        ++I;
+    }
+    return I;
+}
+} // namespace
+
 QStringList SplitTableList(const QString &Text)
 {
     QStringList out;
@@ -101,7 +131,9 @@ QStringList SplitTableList(const QString &Text)
         ++i;
     while (i < n) {
         QString item;
+        const qsizetype start = i;
         if (t[i] == QLatin1Char('"')) {
+            bool closed = false;
             for (++i; i < n; ++i) {
                 if (t[i] == QLatin1Char('"')) {
                     if (i + 1 < n && t[i + 1] == QLatin1Char('"')) {
@@ -110,14 +142,23 @@ QStringList SplitTableList(const QString &Text)
                         continue;
                     }
                     ++i;
+                    closed = true;
                     break;
                 }
                 item += t[i];
             }
+            if (closed && i < n && t[i].unicode() > 32 && t[i] != QLatin1Char(';')) {
+                // More of the name after its quoted part ("Sales Dept".q1):
+                // the item is the name as written.
+                i = nameEnd(t, i);
+                item = t.mid(start, i - start).toString();
+            } else if (closed && !item.isEmpty() && !needsListQuotes(item)) {
+                // Quotes the list does not need are the name's own: "Orders"
+                // is not orders.
+                item = t.mid(start, i - start).toString();
+            }
         } else {
-            const qsizetype start = i;
-            while (i < n && t[i].unicode() > 32 && t[i] != QLatin1Char(';'))
-                ++i;
+            i = nameEnd(t, i);
             item = t.mid(start, i - start).toString();
         }
         out << item;
@@ -157,7 +198,21 @@ QString JoinTableList(const QStringList &Items)
 
 bool TableMatchesMask(const QString &Table, const QString &Mask)
 {
-    return WildcardMatch(Table, Mask, Qt::CaseSensitive);
+    TSqlNameParts table, mask;
+    if (!ParseSqlName(Table, table))
+        table = {{Table, false, QChar()}};
+    if (!ParseSqlName(Mask, mask))
+        mask = {{Mask, false, QChar()}};
+    // A mask with a dot of its own may be meant whole (a table named a.b).
+    if (WildcardMatch(table.last().Text, Mask, Qt::CaseSensitive))
+        return true;
+    if (mask.size() > table.size())
+        return false;
+    const qsizetype first = table.size() - mask.size();
+    for (qsizetype i = 0; i < mask.size(); ++i)
+        if (!WildcardMatch(table[first + i].Text, mask[i].Text, Qt::CaseSensitive))
+            return false;
+    return true;
 }
 
 TDataReader::TDataReader() : ConnectionDM(std::make_unique<TimpDM>()), OracleQuery(&OracleSession)
@@ -248,6 +303,12 @@ bool TDataReader::Run()
     FStatusInfo.Errors = "0";
 
     const TDataSourceType type = FConnection.SourceType;
+    switch (type == dsText ? RecordEndFromName(AnsiToWide(FConnection.LineTerminator)) : reCRLF) {
+    case reLF: FRejectedLineEnd = "\n"; break;
+    case reCR: FRejectedLineEnd = "\r"; break;
+    case reLFCR: FRejectedLineEnd = "\n\r"; break;
+    default: FRejectedLineEnd = "\r\n"; break;
+    }
     if (type == dsOracle) {
         QString err;
         if (!LogonOracle(err)) {
@@ -333,7 +394,18 @@ void TDataReader::ReadTables()
     }
     QStringList tables;
     if (!FConnection.OdbcUseMask) {
-        tables = SplitTableList(AnsiToWide(FConnection.SourceTables));
+        // A stray ";" names no table.
+        for (const QString &t : SplitTableList(AnsiToWide(FConnection.SourceTables)))
+            if (!IsBlankText(t))
+                tables << t;
+        // A source that lists no tables reads its one table.
+        const QString single = AnsiToWide(FConnection.SourceTable);
+        if (tables.isEmpty() && !IsBlankText(single))
+            tables << single;
+        if (tables.isEmpty()) {
+            Fail(QStringLiteral("The configuration names no source table"));
+            return;
+        }
     } else {
         const QString mask = AnsiToWide(FConnection.OdbcMask);
         if (mask.isEmpty())
@@ -356,14 +428,66 @@ void TDataReader::ReadTables()
         Log('I', QStringLiteral("Found: %1 Tables(s) to read").arg(tables.size()));
         Log('I', QStringLiteral("Mask: ") + mask);
     }
-    for (const QString &t : tables) {
+    // Every table is looked up before any is read.
+    QList<TSqlTable> found;
+    QString err;
+    if (!FindSourceTables(tables, found, err)) {
+        Fail(MaskPasswords(err));
+        return;
+    }
+    for (qsizetype i = 0; i < tables.size(); ++i) {
         if (Cancel)
             break;
-        FConnection.SourceTable = WideToAnsi(t);
+        FConnection.SourceTable = WideToAnsi(tables[i]);
+        FTableSql = found.value(i).Sql;
+        if (!found.value(i).Note.isEmpty())
+            Log('W', found.value(i).Note);
         if (onSourceChanged)
             onSourceChanged();
         ReadSource();
     }
+}
+
+bool TDataReader::FindSourceTables(const QStringList &Names, QList<TSqlTable> &Tables, QString &Err)
+{
+    Tables.clear();
+    const TDataSourceType type = FConnection.SourceType;
+    const bool byDsn = type == dsODBC;
+    const QString target = byDsn ? AnsiToWide(FConnection.ServerName) : ReaderConnectionToOdbc(FConnection);
+    std::function<bool(const QString &, TSqlTable &, QString &)> find;
+    TOdbcEnv env;
+    TOdbcDbc dbc;
+    const QString noun = QStringLiteral("The table");
+    if (type == dsOracle) {
+        find = [&](const QString &Name, TSqlTable &Table, QString &Msg) {
+            return FindSqlTable(Name, OracleTableLookup(OracleSession), noun, Table, Msg);
+        };
+    } else if (TrimCtl(target).isEmpty()) {
+        // Reading says what is missing.
+        for (const QString &n : Names)
+            Tables << SqlTableAsWritten(n, QStringLiteral("\""), nfAsWritten);
+        return true;
+    } else {
+        const QString user = byDsn ? AnsiToWide(FConnection.UserName) : QString();
+        const QString password = byDsn ? AnsiToWide(FConnection.Password) : QString();
+        if (!Guarded(Err, [&] { return ConnectForCatalogue(target, {}, user, password, env, dbc, Err); }))
+            return false;
+        find = [&](const QString &Name, TSqlTable &Table, QString &Msg) {
+            return Guarded(Msg, [&] { return FindOdbcTable(dbc, Name, noun, Table, Msg); });
+        };
+    }
+    for (const QString &name : Names) {
+        TSqlTable table;
+        if (!find(name, table, Err))
+            return false;
+        // A source is read: a table the login may not read cannot be one.
+        if (!table.Unreadable.isEmpty()) {
+            Err = noun + QLatin1Char(' ') + name + QStringLiteral(" cannot be read:") + table.Unreadable;
+            return false;
+        }
+        Tables << table;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- databases
@@ -381,7 +505,9 @@ QString TDataReader::BuildCountSql()
 
 QString TDataReader::BuildSelectSql()
 {
-    const QByteArray what = FConnection.SourceIsTable ? FConnection.SourceTable : FConnection.SelectStatement;
+    // The label is read by people: a table without its SQL quotes.
+    const QByteArray what = FConnection.SourceIsTable ? WideToAnsi(SqlNameCaption(AnsiToWide(FConnection.SourceTable)))
+                                                      : FConnection.SelectStatement;
     QByteArray where;
     switch (FConnection.SourceType) {
     case dsODBC:
@@ -431,17 +557,6 @@ void TDataReader::ReadOdbcSource()
     const QString target = byDsn ? AnsiToWide(FConnection.ServerName) : ReaderConnectionToOdbc(FConnection);
     const QString user = byDsn ? AnsiToWide(FConnection.UserName) : QString();
     const QString password = byDsn ? AnsiToWide(FConnection.Password) : QString();
-    // The table is named in statements as the database has it.
-    FTableSql.clear();
-    QString notFound;
-    if (FConnection.SourceIsTable && !TrimCtl(target).isEmpty()) {
-        TSqlTable table;
-        if (Guarded(notFound, [&] {
-                return FindOdbcTable(target, {}, user, password, AnsiToWide(FConnection.SourceTable),
-                                     QStringLiteral("The table"), table, notFound);
-            }))
-            FTableSql = table.Sql;
-    }
     const QString countSql = CountFirst ? BuildCountSql() : QString();
     if (type == dsDbf)
         Log('I', QStringLiteral("Source Directory: ") + AnsiToWide(FConnection.SourceDirectory));
@@ -453,10 +568,6 @@ void TDataReader::ReadOdbcSource()
     if (TrimCtl(target).isEmpty()) {
         Fail(byDsn ? QStringLiteral("No data source name is given for the source")
                        : QStringLiteral("This source type cannot be read through ODBC"));
-        return;
-    }
-    if (!notFound.isEmpty()) {
-        Fail(MaskPasswords(notFound));
         return;
     }
 
@@ -571,20 +682,7 @@ void TDataReader::ReadOracleSource()
     FCurRecNo = 0;
     FClockStart = now();
     FStatusInfo.Total = 0;
-    FTableSql.clear();
-    QString notFound;
-    if (FConnection.SourceIsTable) {
-        TSqlTable table;
-        if (FindSqlTable(AnsiToWide(FConnection.SourceTable), OracleTableLookup(OracleSession),
-                         QStringLiteral("The table"), table, notFound))
-            FTableSql = table.Sql;
-    }
     if (CountFirst) {
-        if (!notFound.isEmpty()) {
-            BuildCountSql(); // names the table in the log
-            Fail(notFound);
-            return;
-        }
         try {
             OracleQuery.SQL = QStringList{BuildCountSql()};
             OracleQuery.Execute();
@@ -594,10 +692,6 @@ void TDataReader::ReadOracleSource()
                          OracleQuery.SQL.join(QLatin1Char('\n')));
             Log('E', MaskPasswords(e.Message)); // the reading goes on without a total
         }
-    }
-    if (!notFound.isEmpty()) {
-        Fail(notFound);
-        return;
     }
     OracleQuery.SQL = QStringList{BuildSelectSql()};
     OracleQuery.Describe();
@@ -736,13 +830,34 @@ void TDataReader::WarnOddRecords(int LineEnd)
                  .arg(file)
                  .arg(FLoneEnds.First)
                  .arg(terminatorName(LineEnd)));
-    if (FExtraValues.Count > 0)
-        Warn(QStringLiteral("%1 record(s) of file %2 hold more values than the %3 source field(s), the first at "
-                            "record %4: the values after the last source field are not read")
-                 .arg(FExtraValues.Count)
+    if (FExtraValues.Count > 0) {
+        QString w = QStringLiteral("%1 record(s) of file %2 hold more values than the %3 source field(s), the first "
+                                   "at record %4: the values after the last source field are not read")
+                        .arg(FExtraValues.Count)
+                        .arg(file)
+                        .arg(FValues.size())
+                        .arg(FExtraValues.First);
+        if (FQuoteCuts.Count > 0)
+            w += QStringLiteral(". In %1 of them, the first at record %2, a quoted value ends at a doubled quote "
+                                "followed by the delimiter (%3): such a value is cut there, and the rest of it "
+                                "becomes values of its own")
+                     .arg(FQuoteCuts.Count)
+                     .arg(FQuoteCuts.First)
+                     .arg(LogValue(FQuoteText + FQuoteText + FDelimiterText));
+        Warn(w);
+    }
+    if (FHalfPairs.Count > 0) {
+        const bool cr = LineEnd == reLF;
+        Warn(QStringLiteral("%1 record(s) of file %2 %3, the first at record %4: the line terminator %5 ends a "
+                            "record at the %6 of a CR LF pair, so the %7 stays in the record; for a file whose "
+                            "lines end with CR LF, use LineTerminator={CR}+{LF}")
+                 .arg(FHalfPairs.Count)
                  .arg(file)
-                 .arg(FValues.size())
-                 .arg(FExtraValues.First));
+                 .arg(cr ? QStringLiteral("end with a CR") : QStringLiteral("begin with an LF"))
+                 .arg(FHalfPairs.First)
+                 .arg(terminatorName(LineEnd))
+                 .arg(cr ? QStringLiteral("LF") : QStringLiteral("CR"), cr ? QStringLiteral("CR") : QStringLiteral("LF")));
+    }
 }
 
 std::unique_ptr<TqelFileReader> TDataReader::OpenTextSource()
@@ -781,7 +896,10 @@ void TDataReader::ReadTextFile()
     FStatusInfo.Position = 0;
     FLoneEnds = {};
     FExtraValues = {};
+    FQuoteCuts = {};
+    FHalfPairs = {};
     FCheckLoneEnds = reader->LineEnd == reCRLF || reader->LineEnd == reLFCR;
+    FLineEnd = reader->LineEnd;
     bool wrongTerminator = false;
 
     while (!reader->Eof() && !Cancel) {
@@ -822,6 +940,12 @@ void TDataReader::ProcessTextLine()
     if (FCheckLoneEnds && (FLineInBytes ? QByteArrayView(FRawBytes).contains('\r') || QByteArrayView(FRawBytes).contains('\n')
                                         : FRawLine.contains(QLatin1Char('\r')) || FRawLine.contains(QLatin1Char('\n'))))
         FLoneEnds.Note(FCurRecNo + 1);
+    // A CR LF file read with {LF} keeps the CR at every record's end, with
+    // {CR} the LF at its start.
+    if (FLineEnd == reLF && (FLineInBytes ? FRawBytes.endsWith('\r') : FRawLine.endsWith(QLatin1Char('\r'))))
+        FHalfPairs.Note(FCurRecNo + 1);
+    else if (FLineEnd == reCR && (FLineInBytes ? FRawBytes.startsWith('\n') : FRawLine.startsWith(QLatin1Char('\n'))))
+        FHalfPairs.Note(FCurRecNo + 1);
     if (FConnection.Delimited) {
         SplitDelimitedLine();
     } else {
@@ -881,16 +1005,19 @@ void TDataReader::SplitDelimitedLine()
                            [this](int i, QStringView v) { setValue(FValues[size_t(i)], v); }, &end);
     for (size_t i = size_t(filled); i < FValues.size(); ++i)
         setNull(FValues[i]);
-    if (end.More)
+    if (end.More) {
         FExtraValues.Note(FCurRecNo + 1);
+        if (end.DoubledQuoteEnd)
+            FQuoteCuts.Note(FCurRecNo + 1);
+    }
     if (end.Unclosed >= 0) {
         // The value ran to the end of the line and took the fields after it.
         const size_t i = size_t(end.Unclosed);
         const QByteArray name = i < FSourceFields.size() ? FSourceFields[i].Name : QByteArray();
         FRecordError = QStringLiteral("Source field ") +
                        (name.isEmpty() ? QString::number(i + 1) : AnsiToWide(name)) + QStringLiteral(": the quote ") +
-                       FQuoteText + QStringLiteral(" is not closed before the end of the line: ") + FQuoteText +
-                       FValues[i].Value;
+                       FQuoteText + QStringLiteral(" is not closed before the end of the line: ") +
+                       LogValue(FQuoteText + FValues[i].Value);
     }
 }
 
@@ -1011,7 +1138,7 @@ void TDataReader::AppendRejected(QByteArrayView Utf8Line)
     // written. A failure takes back what of the two went in.
     const qint64 before = FRejected->size();
     QString msg;
-    if (!WriteWhole(*FRejected, Utf8Line, msg) || !WriteWhole(*FRejected, "\r\n", msg)) {
+    if (!WriteWhole(*FRejected, Utf8Line, msg) || !WriteWhole(*FRejected, FRejectedLineEnd, msg)) {
         FRejected->resize(before);
         CloseRejectedFile();
         RejectedFileFailed(msg);

@@ -101,6 +101,9 @@ protected:
     virtual void ReadOracleSource();
     // Every table of a database source; throws on failure.
     virtual void GetTableList(QStringList &List);
+    // The tables Names stand for, as statements name them, in order; false
+    // with the reason of the first that cannot be read (Err names it).
+    virtual bool FindSourceTables(const QStringList &Names, QList<TSqlTable> &Tables, QString &Err);
     // Logs on to the Oracle source; false with a message on failure.
     virtual bool LogonOracle(QString &ErrorMessage);
     // The count statement (logs the source table or statement) and the
@@ -117,8 +120,8 @@ protected:
     // After every record handed out: counters, and the status every 600 records.
     void RecordTick();
     void UpdateStatus();
-    // Appends one line to the rejected-records file (UTF-8, CR LF); throws
-    // when the file cannot be created, opened or written.
+    // Appends one line to the rejected-records file (UTF-8, the source's
+    // line end); throws when the file cannot be created, opened or written.
     void AppendRejected(QByteArrayView Utf8Line);
     void OpenRejectedFile();
     void CloseRejectedFile();
@@ -190,7 +193,13 @@ private:
     };
     TOddRecords FLoneEnds;    // a lone CR or LF inside a record (two-character terminator)
     TOddRecords FExtraValues; // more values than source fields
+    TOddRecords FQuoteCuts;   // of those, records with a quoted value ended at a doubled quote
+    TOddRecords FHalfPairs;   // the CR of a CR LF pair read with {LF}, or its LF read with {CR}
     bool FCheckLoneEnds = false;
+    int FLineEnd = reCRLF; // the terminator of the text file being read
+    // The end of a line of the rejected-records file: that of the text
+    // source, so that its own settings read the file back; CR LF else.
+    QByteArray FRejectedLineEnd = "\r\n";
     // Warns when a file read as one line holds a terminator other than the
     // chosen one; true when it did.
     bool CheckLineTerminator(const TqelFileReader &Reader);
@@ -201,13 +210,19 @@ private:
 // A list of table names as written in a source's table setting: items
 // separated by ";" or blanks, blanks around items dropped, an item may be
 // in double quotes (a doubled one stands for one), a ";" at the very end
-// adds an empty item.
+// adds an empty item. Quotes the list does not need (around a name without
+// blank, ";" or quote) are the name's own and stay: "Orders" names the
+// table Orders, not orders; so does a name's quoted part followed by more
+// of it ("Sales Dept".q1), and a blank inside a part's quotes or brackets
+// does not end the item.
 QStringList SplitTableList(const QString &Text);
 // The inverse of SplitTableList: items joined with ";", an item holding a
 // blank, a control character, ";" or a double quote written in double quotes
 // (inner ones doubled); a list of one empty item is "\"\"".
 QString JoinTableList(const QStringList &Items);
-// Whether a table is one a source's table mask chooses: the whole name
-// against the wildcard mask, with case. The wizard's lists and the reader's
-// runs both choose with it.
+// Whether a table is one a source's table mask chooses, with case: the
+// table's own name, without its quotes and without the catalog and schema
+// a list gives it in (db.public.mx1 is mx1), against the wildcard mask; a
+// mask of several parts (public.mx*) against as many last parts. The
+// wizard's lists and the reader's runs both choose with it.
 bool TableMatchesMask(const QString &Table, const QString &Mask);

@@ -136,7 +136,7 @@ void TImporterDM::Log(const QString &Status, const QString &Text)
     const bool error = Status == kError;
     // The sink may first write out a pending batch, whose errors set
     // FLastError too: this line's error is the last.
-    if (WriteToLog && !(error && !LostConnection().isEmpty()))
+    if (WriteToLog && !(error && !EndingFailure().isEmpty()))
         WriteToLog(Status, Text);
     if (error)
         FLastError = Text;
@@ -153,6 +153,30 @@ bool TImporterDM::NoteLostConnection(SQLHANDLE Failed, SQLSMALLINT FailedType, c
 }
 
 QString TImporterDM::WrittenSqliteFile() const { return FDbc.Allocated() ? OdbcSqliteFile(FDbc) : QString(); }
+
+bool TImporterDM::NoteTargetFailure(SQLHANDLE Failed, SQLSMALLINT FailedType, const QString &Diagnostics)
+{
+    if (NoteLostConnection(Failed, FailedType, Diagnostics) || FTargetFailure != tfNone)
+        return true;
+    return NoteTargetFailure(OdbcTargetFailure(FDbc, Failed, FailedType), Diagnostics);
+}
+
+bool TImporterDM::NoteTargetFailure(TTargetFailure Kind, const QString &Diagnostics)
+{
+    if (!EndingFailure().isEmpty())
+        return true;
+    if (Kind == tfNone)
+        return false;
+    FTargetFailure = Kind;
+    FTargetFailureText = Diagnostics.isEmpty() ? QStringLiteral(" the driver gave no message") : Diagnostics;
+    return true;
+}
+
+QString TImporterDM::EndingFailure() const
+{
+    const QString lost = LostConnection();
+    return lost.isEmpty() ? FTargetFailureText : lost;
+}
 
 QString TImporterDM::TargetTableName() const
 {
@@ -349,6 +373,8 @@ bool TImporterDM::Connect(QString &Msg)
     FRowsRolledBack = {};
     FLastError.clear();
     FLostConnection.clear();
+    FTargetFailure = tfNone;
+    FTargetFailureText.clear();
     FNulRefusedBy.clear();
     if (!FRefusal.isEmpty()) {
         Msg = FRefusal;
@@ -460,6 +486,7 @@ bool TImporterDM::Execute(TOdbcStmt &Stmt, const char *What)
     QString diagnostics;
     if (ExecuteQuietly(Stmt, What, diagnostics))
         return true;
+    NoteTargetFailure(Stmt, SQL_HANDLE_STMT, diagnostics);
     RecordFailed(QLatin1String(What) + QStringLiteral(" failed: ") + diagnostics);
     FWriteFailed = true;
     AfterFailedStatement();
@@ -497,7 +524,7 @@ TExistsResult TImporterDM::RecordExists()
         msg = e.Message;
     }
     if (fetched == ofError)
-        NoteLostConnection(FCountStmt, SQL_HANDLE_STMT, msg);
+        NoteTargetFailure(FCountStmt, SQL_HANDLE_STMT, msg);
     Odbc.SQLCloseCursor(FCountStmt);
     int64_t n = 0;
     if (fetched == ofRow && TryStrToInt64(TrimCtl(count.Value), n))
@@ -510,6 +537,8 @@ TExistsResult TImporterDM::RecordExists()
 bool TImporterDM::ConnectForScript(QString &Msg)
 {
     FLostConnection.clear();
+    FTargetFailure = tfNone;
+    FTargetFailureText.clear();
     return OpenConnection(Msg);
 }
 
@@ -797,7 +826,7 @@ void TImporterDM::BatchWritten()
 
 void TImporterDM::BatchFailed(int Records, const QString &Diagnostics)
 {
-    if (!FInTransaction || !LostConnection().isEmpty())
+    if (!FInTransaction || !EndingFailure().isEmpty())
         return;
     QString err;
     const bool kept = FBatchMarked ? ExecSql(FSavepoint.Back, err) : !FWroteInTransaction;

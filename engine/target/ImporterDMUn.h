@@ -88,6 +88,15 @@ public:
     // run; empty while it holds. From then on every call fails alike: the
     // writer logs no more errors, and the engine ends the run.
     virtual QString LostConnection() const { return FLostConnection; }
+    // Why the target takes no further record although the connection holds
+    // (the table gone, the permission taken, the database read-only or
+    // full); tfNone while it takes them. It ends the run as a lost
+    // connection does.
+    TTargetFailure TargetFailure() const { return FTargetFailure; }
+    // The driver's words for what ends the run, the lost connection or the
+    // target failure; empty while neither came. From then on the writer
+    // tries no further record and logs no more errors: the engine says it.
+    QString EndingFailure() const;
     QStringList FSqlBefore;   // run after connecting
     QStringList FSqlAfter;    // run before finishing
     bool FCancelled = false;  // the run was stopped
@@ -169,6 +178,12 @@ protected:
     // Keeps Diagnostics as the reason when the failure (on the handle Failed,
     // if any is left to ask) means the connection is gone; true then.
     bool NoteLostConnection(SQLHANDLE Failed, SQLSMALLINT FailedType, const QString &Diagnostics);
+    // NoteLostConnection, or else keeps Diagnostics as the reason when the
+    // failure says the target takes no further record (OdbcTargetFailure);
+    // true when the run must end. Called where a record's statement failed.
+    bool NoteTargetFailure(SQLHANDLE Failed, SQLSMALLINT FailedType, const QString &Diagnostics);
+    // The same for a failure whose kind the writer read itself.
+    bool NoteTargetFailure(TTargetFailure Kind, const QString &Diagnostics);
     // The target table and a column as statements name them: as found, in
     // the database's quotes. A table not looked up is named by its
     // configured parts in double quotes, so no text of the configuration
@@ -234,6 +249,8 @@ protected:
     // a database source's numbers keep theirs (TQELFieldDef::ValueKind).
     bool FValueKindsKept = false;
     QString FLostConnection;    // see LostConnection
+    TTargetFailure FTargetFailure = tfNone; // see TargetFailure
+    QString FTargetFailureText; // the driver's words for it
     QString FInsertSql, FCountSql, FUpdateSql, FDeleteSql;
     QString FInsertValues; // the values part "( ... )" the insert statement ends with
     int64_t FExportRows = 0; // rows the export cursor handed out

@@ -144,6 +144,10 @@ bool TODBCImporterDM::ExecuteBatch(int Rows, QString &Diagnostics, bool &Refused
     // Only a form that never worked can be one the driver does not take; a
     // failure after that passes (a lock, a timeout) or lies in the data.
     Refused = !FMultiRowWorked && LostConnection().isEmpty() && OdbcStatementRefused(FDbc, *stmt);
+    // A form the driver refuses is written again record by record, which
+    // says whether the target itself fails.
+    if (!Refused)
+        NoteTargetFailure(*stmt, SQL_HANDLE_STMT, Diagnostics);
     return false;
 }
 
@@ -199,10 +203,11 @@ void TODBCImporterDM::FlushInserts()
         BatchFailed(n, diagnostics);
     }
     // Record by record: each failing one is refused with its own error. Once
-    // the connection is gone the rest would fail alike: none is tried.
+    // the connection is gone, or the target takes no record, the rest would
+    // fail alike: none is tried.
     for (int i = 0; i < n; ++i)
-        report(LostConnection().isEmpty() && WriteRow(i));
-    if (refused) {
+        report(EndingFailure().isEmpty() && WriteRow(i));
+    if (refused && EndingFailure().isEmpty()) {
         FMultiRow = false;
         Log(kInformation,
             QStringLiteral("The driver refused a multi-row insert; records are written one at a time:") +

@@ -108,7 +108,7 @@ TOracleImporterDm::TOracleImporterDm(std::shared_ptr<TOracleDriver> Driver) : os
 
     odsInsert.OnArrayError = [this](TOracleQuery &, int Row, const EOracleError &E, bool &Continue) {
         RowFailed(Row, E);
-        Continue = true;
+        Continue = EndingFailure().isEmpty(); // the rows after it would fail alike
     };
     odpl.OnRowError = [this](int Row, const EOracleError &E) { RowFailed(Row, E); };
 }
@@ -182,12 +182,13 @@ void TOracleImporterDm::FindTable(const QString &Table)
     // Only the catalogue knows the table: names written without quotes are
     // taken in upper case, as Oracle keeps them.
     TSqlNameLookup lookup;
-    lookup.Quote = QStringLiteral("\"");
+    lookup.Quote = os.IdentifierQuote();
     lookup.Folding = nfUpper;
-    lookup.Probe = [this](const QString &SqlName) {
+    // A failing catalogue query raises, with the database's own words.
+    lookup.Probe = [this](const QString &SqlName, QString &) {
         odsGet_ColumnList.SetVariable(QStringLiteral("TB"), catalogueName(SqlName));
         odsGet_ColumnList.Execute();
-        return !odsGet_ColumnList.Eof();
+        return odsGet_ColumnList.Eof() ? spMissing : spFound;
     };
     lookup.Catalogue = [this] {
         TOracleQuery q(&os);
@@ -458,8 +459,15 @@ bool TOracleImporterDm::SetValue(TQELFieldDef &F)
     return true;
 }
 
+void TOracleImporterDm::NoteOracleFailure(const EQelError &Error)
+{
+    if (const auto *e = dynamic_cast<const EOracleError *>(&Error))
+        NoteTargetFailure(OracleTargetFailure(e->ErrorCode), e->Message);
+}
+
 void TOracleImporterDm::RowFailed(int Row, const EOracleError &Error)
 {
+    NoteOracleFailure(Error);
     ++FLoaderErrors;
     FWriteFailed = true;
     const QString text = QString::number(Error.ErrorCode) + QLatin1Char(' ') + Error.Message;
@@ -517,6 +525,7 @@ void TOracleImporterDm::WriteRows()
         // The execution as a whole failed, and no row of it is written; or
         // the commit after it, which ends the transaction: its rows are not
         // saved, nor is what the transaction held since the last commit.
+        NoteOracleFailure(e);
         FWriteFailed = true;
         RecordFailed(e.Message);
         if (written >= 0) {
@@ -584,11 +593,12 @@ void TOracleImporterDm::StatementFailed(const TOracleQuery &Query, const EQelErr
 {
     // The engine counts the failed record itself; only the writer's own
     // row errors go into FLoaderErrors.
+    NoteOracleFailure(Error);
     FWriteFailed = true;
     RecordFailed(Error.Message);
     Log(kInformation, Query.SQL.join(QLatin1Char('\n')));
     for (int i = 0; i < Query.VariableCount(); ++i)
-        Log(kInformation, Query.VariableName(i) + QLatin1Char('=') + VariableText(Query.GetVariable(i)));
+        Log(kInformation, Query.VariableName(i) + QLatin1Char('=') + LogValue(VariableText(Query.GetVariable(i))));
 }
 
 bool TOracleImporterDm::RunStatement(TOracleQuery &Query)

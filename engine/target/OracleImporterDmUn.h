@@ -93,6 +93,8 @@ private:
     void FindTable(const QString &Table);
     void osBeforeLogOn(TOracleSession &Session);
     void RowFailed(int Row, const EOracleError &Error);
+    // Notes an error that says the target takes no further row.
+    void NoteOracleFailure(const EQelError &Error);
     void StatementFailed(const TOracleQuery &Query, const EQelError &Error);
     // Update or delete: True, or False after logging the failed statement.
     bool RunStatement(TOracleQuery &Query);

@@ -158,7 +158,7 @@ bool TSQLImporterDM::StartBulkCopy(QString &Msg)
         B.SetNull();
         const int type = F.FieldKind == fkWideChar ? SQLNCHAR : SQLCHARACTER;
         if (Bcp.bcp_bind(FDbc, B.Block(), 4, SQL_VARLEN_DATA, nullptr, 0, type, F.No) != SUCCEED) {
-            Log(kError, QStringLiteral("bcp_bind Failed. Field:") + F.Name + QStringLiteral(" Value: ") + F.Value +
+            Log(kError, QStringLiteral("bcp_bind Failed. Field:") + F.Name + QStringLiteral(" Value: ") + LogValue(F.Value) +
                             QLatin1Char(' ') + OdbcErrorText(FDbc));
             return false;
         }
@@ -247,7 +247,7 @@ bool TSQLImporterDM::InsertRecord()
         ++FRowsInBatch;
     } else {
         const QString diag = OdbcErrorText(FDbc);
-        NoteLostConnection(FDbc, SQL_HANDLE_DBC, diag);
+        NoteTargetFailure(FDbc, SQL_HANDLE_DBC, diag);
         RecordFailed(QStringLiteral("bcp_sendrow failed: ") + diag);
     }
     const int batch = Connection.BatchSize;
@@ -255,7 +255,7 @@ bool TSQLImporterDM::InsertRecord()
         const DBINT saved = Bcp.bcp_batch(FDbc);
         if (saved == -1) {
             const QString diag = OdbcErrorText(FDbc);
-            NoteLostConnection(FDbc, SQL_HANDLE_DBC, diag);
+            NoteTargetFailure(FDbc, SQL_HANDLE_DBC, diag);
             Log(kError, QStringLiteral("bcp_batch failed: ") + diag);
             // Every row of the batch is gone. The rows before this one were
             // reported written; this record, in hand, the engine rejects as
@@ -294,7 +294,7 @@ bool TSQLImporterDM::EndBulkCopy(QString &Msg)
         if (BcpDone(FDbc, doneMsg, &saved)) {
             BatchSaved(saved);
         } else {
-            NoteLostConnection(FDbc, SQL_HANDLE_DBC, doneMsg);
+            NoteTargetFailure(FDbc, SQL_HANDLE_DBC, doneMsg);
             FRowsLost += FRowsInBatch;
             if (FRowsInBatch > 0)
                 doneMsg += QStringLiteral(" The rows sent from ") + RecordsText(FBatchFirstRecord, FBatchLastRecord) +

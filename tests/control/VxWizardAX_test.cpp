@@ -989,9 +989,9 @@ TEST_P(VxWizardAXImport, AHostImportsTheSampleThroughTheInterfaceAlone)
     EXPECT_EQ(target, TxDataTargetType::dtODBC);
 }
 // A run whose target cannot be reached before the engine starts (its fields
-// cannot be listed) still answers S_OK, as every Execute does, but tells an
-// unattended host why: an error line in the run's log, and on the page this
-// run's text only, not the last run's end.
+// cannot be listed) fails Execute with the reason, as every failed run
+// does, and tells an unattended host why in the run's log too; the page
+// shows this run's text only, not the last run's end.
 TEST_P(VxWizardAXImport, ARunThatCannotStartSaysWhyInItsLog)
 {
     exec({kOrdersTable});
@@ -1019,7 +1019,10 @@ TEST_P(VxWizardAXImport, ARunThatCannotStartSaysWhyInItsLog)
         SCOPED_TRACE(c.reason.toStdString());
         ASSERT_TRUE(!QFile::exists(log) || QFile::remove(log));
         ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_TargetServerName, c.target), S_OK);
-        ASSERT_EQ(ExecuteToTheEnd(x.Get(), status), S_OK) << TakeErrorDescription().toStdString();
+        ASSERT_EQ(ExecuteToTheEnd(x.Get(), status), E_UNEXPECTED);
+        const QString error = TakeErrorDescription();
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Failed to get list of fields:"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(c.reason, Qt::CaseInsensitive)) << error.toStdString();
         EXPECT_TRUE(status.startsWith(QStringLiteral("Failed to get list of fields:"))) << status.toStdString();
         EXPECT_TRUE(status.contains(c.reason, Qt::CaseInsensitive)) << status.toStdString();
         EXPECT_FALSE(status.contains(QStringLiteral("Execution Completed"))) << status.toStdString();
@@ -1089,6 +1092,40 @@ TEST_P(VxWizardAXImport, ExecuteRunsDatesWithoutAFormatAndFailsWhatTheCheckRefus
     // PostgreSQL names its columns in lower case.
     EXPECT_EQ(TakeErrorDescription().compare(refusal, Qt::CaseInsensitive), 0);
     EXPECT_TRUE(status.contains(refusal, Qt::CaseInsensitive)) << status.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from orders")), (QList<QStringList>{{QStringLiteral("0")}}));
+}
+
+// A run a field rule aborts fails Execute with where it stopped, what the
+// table keeps and the record's reason: a host that sees success would take
+// the file for imported.
+TEST_P(VxWizardAXImport, ExecuteFailsARunAFieldRuleAborts)
+{
+    exec({kOrdersTable});
+    QFile sample(samples + QStringLiteral("Orders.csv"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    QByteArray data = sample.readAll();
+    ASSERT_EQ(data.count("03/09/2024"), 1); // record 6
+    QFile bad(dir.filePath(QStringLiteral("orders.csv")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(data.replace("03/09/2024", "31/09/2024"));
+    bad.close();
+    QString script = sampleScript();
+    const QString dateRules = QStringLiteral("Format=DD/MM/YYYY\r\nDefault=\r\nIfNull=Ignore\r\nIfError=");
+    ASSERT_TRUE(script.contains(dateRules + QStringLiteral("Set To Null")));
+    script.replace(dateRules + QStringLiteral("Set To Null"), dateRules + QStringLiteral("Abort"));
+
+    TComPtr<IVxWizardX> x;
+    ASSERT_NO_FATAL_FAILURE(newSampleControl(x, false));
+    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::put_SourceFile, bad.fileName()), S_OK);
+    ASSERT_EQ(PutText(x.Get(), &IVxWizardX::SetScript, script), S_OK) << TakeErrorDescription().toStdString();
+    QString status;
+    EXPECT_EQ(ExecuteToTheEnd(x.Get(), status), E_UNEXPECTED);
+    const QString error = TakeErrorDescription();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Execution Aborted at Record/Line:6. Transformation rolled back: the "
+                                                "table keeps none of the 5 records written.\r\nRecord/Line:6 Record "
+                                                "Rejected: Can't apply format DD/MM/YYYY")))
+        << error.toStdString();
+    EXPECT_FALSE(status.contains(QStringLiteral("Execution Completed"))) << status.toStdString();
     EXPECT_EQ(rows(QStringLiteral("select count(*) from orders")), (QList<QStringList>{{QStringLiteral("0")}}));
 }
 

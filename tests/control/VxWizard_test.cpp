@@ -704,6 +704,45 @@ TEST_F(VxWizardConfigurations, AnExportTextHandedOverRunsThroughExecute)
     EXPECT_TRUE(prompts.Messages.isEmpty());
 }
 
+// A database source configured with SourceTable alone reads that table;
+// one that is not there ends the run before a record is read.
+TEST_F(VxWizardConfigurations, AnImportReadsTheSourceTableItNames)
+{
+    QString msg;
+    ASSERT_TRUE(vxtest::ExecSql(db.ConnectionString(), {"create table Copy (Id integer, Customer varchar(20))"}, msg))
+        << msg.toStdString();
+    const auto script = [&](const char *Table) {
+        const auto block = [](const char *Field, const char *From) {
+            return QStringLiteral("Field=%1\r\nMapping=Mapped To\r\nMappedTo=%2\r\nCalculated=\r\nFormat=\r\n"
+                                  "Default=\r\nIfNull=Ignore\r\nIfError=Reject\r\nKey=False\r\n\r\n")
+                .arg(QLatin1String(Field), QLatin1String(From));
+        };
+        return QStringLiteral("Datasource\r\n\r\nDataSourceType=ODBC\r\nOdbcDsnName=%1\r\nSourceIsTable=True\r\n"
+                              "SourceTable=%2\r\n\r\nSourceFields\r\n\r\n:[ID]=[1,1]\r\n:[CUSTOMER]=[1,1]\r\n\r\n"
+                              "DataTarget\r\n\r\nDataTargetType=ODBC\r\nServer=%1\r\nTargetTable=Copy\r\n"
+                              "TransformationType=ADD\r\n\r\n")
+                   .arg(db.ConnectionString(), QLatin1String(Table)) +
+               block("Id", "[ID]") + block("Customer", "[CUSTOMER]");
+    };
+    w.SetScript(script("Orders"));
+    CloseWhenTheRunEnds(w);
+    w.Execute();
+    EXPECT_TRUE(w.Wizard()->MStatus->text().contains(QStringLiteral("Execution Completed")))
+        << w.Wizard()->MStatus->text().toStdString();
+    EXPECT_EQ(vxtest::QueryRows(db.ConnectionString(), QStringLiteral("select Id, Customer from Copy order by Id")),
+              (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("Smith")}, {QStringLiteral("2"), QStringLiteral("Lee")}}));
+
+    // The configuration is refused as it is handed over: the mapping editor
+    // reads the source to list its fields.
+    QString said;
+    try {
+        w.SetScript(script("Nope"));
+    } catch (const std::exception &e) {
+        said = QString::fromUtf8(e.what());
+    }
+    EXPECT_EQ(said, QStringLiteral("The table Nope does not exist"));
+}
+
 TEST_F(VxWizardConfigurations, AnExportTextStillReadsTheGroupOfTheOperationType)
 {
     w.SetScript(ExportScript()); // OperationType stays otImport
@@ -738,6 +777,43 @@ TEST_F(VxWizardConfigurations, FilesAreSavedLoadedAndAMissingOneFailsChangingNot
     }
     EXPECT_EQ(other.SaveState(), before);
     EXPECT_THROW(other.SaveToFile(QString()), std::exception);
+}
+
+// A host started with a configuration runs it at every showing of the
+// wizard: a run of it that fails leaves the wizard open on the reason and
+// fails the member that showed it; one that succeeds closes the wizard and
+// the member succeeds.
+TEST_F(VxWizardConfigurations, AFailedRunOfTheHostsConfigurationFailsTheMember)
+{
+    w.OperationType = otExport;
+    const QString cfg = dir.filePath(QStringLiteral("job.cfg"));
+    const QString missing = dir.filePath(QStringLiteral("missing"));
+    const std::vector<std::pair<const char *, std::function<void()>>> members = {
+        {"ShowWizard", [this] { w.ShowWizard(); }}, {"Execute", [this] { w.Execute(); }}};
+    for (const auto &[name, member] : members) {
+        SCOPED_TRACE(name);
+        WriteBytes(cfg, QString(ExportScript()).replace(QStringLiteral("ExportDirectory=") + dir.path(),
+                                                         QStringLiteral("ExportDirectory=") + missing)
+                            .toUtf8());
+        THostArguments withFile{{QStringLiteral("host"), cfg}};
+        CloseWhenTheRunEnds(w);
+        try {
+            member();
+            ADD_FAILURE() << "the member succeeded";
+        } catch (const std::runtime_error &e) {
+            EXPECT_EQ(QString::fromStdString(e.what()),
+                      QStringLiteral("Execution of Export failed\r\nCannot create file ") + missing +
+                          QStringLiteral("/Orders.txt: No such file or directory"));
+        }
+        EXPECT_FALSE(w.Wizard()->MStatus->text().contains(QStringLiteral("Execution Completed")));
+
+        WriteBytes(cfg, ExportScript().toUtf8());
+        CloseWhenTheRunEnds(w);
+        member();
+        EXPECT_TRUE(w.Wizard()->MStatus->text().contains(QStringLiteral("Execution Completed")));
+        EXPECT_TRUE(QFile::remove(dir.filePath(QStringLiteral("Orders.txt"))));
+    }
+    EXPECT_TRUE(prompts.Messages.isEmpty());
 }
 
 TEST_F(VxWizardConfigurations, OpenScriptLoadsTheChosenFileAndShowsWhatFailed)
@@ -812,11 +888,11 @@ TEST_F(VxWizardConfigurations, ExecuteSaysWhatOfAnImportsNamesCannotBeUsed)
             WhenModal([](QWidget *Options) { Options->close(); });
         w.SetScript(c.Script);
         CloseWhenTheRunEnds(w);
-        // A configuration without a target table fails the call as well.
-        if (c.AsksForATable)
-            EXPECT_THROW(w.Execute(), std::runtime_error);
-        else
+        // A configuration that cannot run fails the call as well.
+        if (c.Runs)
             w.Execute();
+        else
+            EXPECT_THROW(w.Execute(), std::runtime_error);
         const QString status = w.Wizard()->MStatus->text();
         EXPECT_TRUE(status.contains(QLatin1String(c.Said))) << "status: " << status.toStdString();
         EXPECT_EQ(status.contains(QStringLiteral("Execution Completed")), c.Runs) << status.toStdString();
@@ -827,7 +903,7 @@ TEST_F(VxWizardConfigurations, ExecuteSaysWhatOfAnImportsNamesCannotBeUsed)
 
 // The tables of an export are named as the database has them: a name in
 // quotes with a blank, one of an injected statement; a name that is no
-// table fails its own export and the others go on.
+// table ends the export before any file is written.
 TEST_F(VxWizardConfigurations, AnExportNamesItsTablesAsTheDatabaseHasThem)
 {
     QString msg;
@@ -838,11 +914,25 @@ TEST_F(VxWizardConfigurations, AnExportNamesItsTablesAsTheDatabaseHasThem)
     w.OperationType = otExport;
     w.SetScript(ExportScript(QStringLiteral("Orders;\"Order Lines\";\"Orders; drop table Orders\"")));
     CloseWhenTheRunEnds(w);
-    w.Execute();
+    // The run goes on past the failed export, and fails with its reason.
+    try {
+        w.Execute();
+        ADD_FAILURE() << "Execute succeeded";
+    } catch (const std::runtime_error &e) {
+        EXPECT_EQ(QString::fromStdString(e.what()),
+                  QStringLiteral("Execution of Export failed\r\nThe table Orders; drop table Orders does not exist"));
+    }
     const QString status = w.Wizard()->MStatus->text();
     EXPECT_TRUE(status.contains(QStringLiteral("Execution of Export failed\nThe table Orders; drop table Orders does "
                                                "not exist")))
         << status.toStdString();
+    EXPECT_FALSE(status.contains(QStringLiteral("Execution Completed"))) << status.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Orders.txt"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Order Lines.txt"))));
+
+    w.SetScript(ExportScript(QStringLiteral("Orders;\"Order Lines\"")));
+    CloseWhenTheRunEnds(w);
+    w.Execute();
     EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("Orders.txt"))).toLower(),
               QByteArray("\"id\",\"customer\"\r\n\"1\",\"smith\"\r\n\"2\",\"lee\"\r\n"));
     EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("Order Lines.txt"))), QByteArray("\"Line\"\r\n\"7\"\r\n"));

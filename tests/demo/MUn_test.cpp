@@ -410,6 +410,7 @@ TEST_F(DemoOnTheSample, ExecuteImportsTheSampleAndASecondRunRejectsEveryDuplicat
 
     const QString status = Execute(form, 1);
     EXPECT_TRUE(status.contains(QStringLiteral("Execution Completed"))) << status.toStdString();
+    EXPECT_TRUE(prompts.Messages.isEmpty()) << prompts.Messages.value(0).Text.toStdString();
     const QList<QStringList> rows = Orders();
     ASSERT_EQ(rows.size(), 40);
     EXPECT_EQ(rows.first(), (QStringList{QStringLiteral("ALFKI"), QStringLiteral("10248"), QStringLiteral("2024-03-11"),
@@ -435,5 +436,8 @@ TEST_F(DemoOnTheSample, ExecuteImportsTheSampleAndASecondRunRejectsEveryDuplicat
     const QByteArray raw = ReadFile(rejected);
     EXPECT_EQ(raw.count('\n'), 40);
     EXPECT_TRUE(raw.startsWith("\xEF\xBB\xBF\"ALFKI\",10248,11/03/2024,1980.17")) << raw.left(80).toStdString();
-    EXPECT_TRUE(prompts.Messages.isEmpty()) << prompts.Messages.value(0).Text.toStdString();
+    // The control reports the failed run, and the demo shows why.
+    ASSERT_EQ(prompts.Messages.size(), 1);
+    EXPECT_TRUE(prompts.Messages[0].Text.contains(QStringLiteral("Transformation rolled back")))
+        << prompts.Messages[0].Text.toStdString();
 }

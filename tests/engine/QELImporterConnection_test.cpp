@@ -128,7 +128,7 @@ TEST_P(LostConnection, AnImportEndsWhereItBrokeAndSaysWhatTheTableKeeps)
         EXPECT_EQ(errorLines(ReadLog(E->LogFileName)), QStringList{QStringLiteral("Error|") + msg});
         EXPECT_EQ(E->Inserted, c.CommitData ? 600 : 0);
         EXPECT_EQ(E->Rejected, c.At - 600);
-        EXPECT_EQ(ReadFile(E->RejectedFileName), "\xEF\xBB\xBF" + records(601, int(c.At), "\r\n"));
+        EXPECT_EQ(ReadFile(E->RejectedFileName), "\xEF\xBB\xBF" + records(601, int(c.At), "\n")); // as the source ends its lines
         EXPECT_EQ(TableRows(), c.CommitData ? 600 : 0);
     }
 }

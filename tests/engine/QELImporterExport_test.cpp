@@ -452,6 +452,9 @@ protected:
         ASSERT_TRUE(ExecSql(Conn, Sql, msg)) << msg.toStdString();
     }
     QString Path(const QString &Name) const { return Dir.path() + QLatin1Char('/') + Name; }
+    // A statement for the engine, which runs it as written: MariaDB reads
+    // names in backquotes, double quotes as texts.
+    QString own(const QString &Sql) const { return isMariaDb() ? QString(Sql).replace('"', '`') : Sql; }
     // Imports an exported file (CR LF lines) as Layout describes it; the
     // number of records inserted, or -1 when the run failed.
     int64_t ImportBack(const ScriptSpec &Layout)
@@ -479,7 +482,7 @@ protected:
 
 TEST_P(ExportFromDatabase, TablesAndQueriesGiveTheseBytes)
 {
-    const QString all = R"(select * from )" + T + R"( order by "ID")";
+    const QString all = own(R"(select * from )" + T + R"( order by "ID")");
     struct Case {
         QString sql;
         const char *delimiter;
@@ -504,9 +507,9 @@ TEST_P(ExportFromDatabase, TablesAndQueriesGiveTheseBytes)
          "1<|>plain<|>15/01/2003<|>15/01/2003 13:45:30<|>\r\n"
          "2<|>Zoë “€” 東京<|><|>31/12/1999<|>a;b\"c\r\n"
          "3<|><|>31/12/1999<|><|> x \r\n"},
-        {R"(select "NAME" as "Who", "ID" * 10 as "Ten" from )" + T + R"( where "ID" >= 2 order by "ID")", ",", "'",
-         true, "'Who','Ten'\r\n'Zoë “€” 東京','20'\r\n'','30'\r\n"},
-        {R"(select "ID" from )" + T + R"( where "ID" > 5)", ",", "\"", true, "\"ID\"\r\n"},
+        {own(R"(select "NAME" as "Who", "ID" * 10 as "Ten" from )" + T + R"( where "ID" >= 2 order by "ID")"), ",",
+         "'", true, "'Who','Ten'\r\n'Zoë “€” 東京','20'\r\n'','30'\r\n"},
+        {own(R"(select "ID" from )" + T + R"( where "ID" > 5)"), ",", "\"", true, "\"ID\"\r\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.sql.toStdString() << " / " << c.delimiter << " / " << c.quote);
@@ -525,7 +528,7 @@ TEST_P(ExportFromDatabase, TablesAndQueriesGiveTheseBytes)
 // would lose digits.
 TEST_P(ExportFromDatabase, DecimalsKeepEveryDigit)
 {
-    if (!isPostgres())
+    if (isSqlite())
         GTEST_SKIP() << "SQLite stores such numbers as doubles itself";
     const QString n = UniqueName(QStringLiteral("x10_dec"));
     Exec({"create table " + n + " (a numeric(38,10), b decimal(20,4))",
@@ -539,7 +542,7 @@ TEST_P(ExportFromDatabase, DecimalsKeepEveryDigit)
 
 TEST_P(ExportFromDatabase, DelimiterNames)
 {
-    const QString sql = R"(select "ID", "NAME" from )" + T + R"( where "ID" = 1)";
+    const QString sql = own(R"(select "ID", "NAME" from )" + T + R"( where "ID" = 1)");
     const struct {
         const char *name;
         const char *delimiter;
@@ -577,10 +580,18 @@ TEST_P(ExportFromDatabase, ErrorWhileFetchingFailsTheExport)
             values << QStringLiteral("(%1)").arg(i);
         const QString n = UniqueName(QStringLiteral("x10_n"));
         Exec({"create table " + n + " (N integer)", "insert into " + n + " values " + values.join(',')});
-        // Rows are computed as they are fetched.
-        MakeEngine(Conn + QStringLiteral("StepAPI=1;"));
-        sql = "select N, case when N = 150 then abs(-9223372036854775807 - 1) else N end as V from " + n +
-              " order by N";
+        if (isMariaDb()) {
+            // A driver that streams rows (from version 3.1.17 on, asked to
+            // here) meets the error at row 150; an older one reads every row
+            // as the query runs, and the query fails.
+            MakeEngine(Conn + QStringLiteral("NO_CACHE=1;FORWARDONLY=1;"));
+            sql = "select N, if(N = 150, cast(N as unsigned) - 200, N) as V from " + n + " order by N";
+        } else {
+            // Rows are computed as they are fetched.
+            MakeEngine(Conn + QStringLiteral("StepAPI=1;"));
+            sql = "select N, case when N = 150 then abs(-9223372036854775807 - 1) else N end as V from " + n +
+                  " order by N";
+        }
     } else {
         // Rows are read from the server 100 at a time.
         MakeEngine(Conn + QStringLiteral(";UseDeclareFetch=1;Fetch=100"));
@@ -592,8 +603,12 @@ TEST_P(ExportFromDatabase, ErrorWhileFetchingFailsTheExport)
     EXPECT_FALSE(msg.isEmpty());
     // The SQLite driver cannot read a value again from a block: rows one at a time.
     const QStringList bulk = isPostgres() ? QStringList{kBulkFetch} : QStringList();
-    EXPECT_EQ(ReadLog(Path(QStringLiteral("run.log"))),
-              (bulk + QStringList{QStringLiteral("Error|Export failed"), QStringLiteral("Error|") + msg}));
+    const QStringList failed = {QStringLiteral("Error|Export failed"), QStringLiteral("Error|") + msg};
+    const QStringList log = ReadLog(Path(QStringLiteral("run.log")));
+    if (isMariaDb()) // no log when the query failed as it ran
+        EXPECT_TRUE(log.isEmpty() || log.mid(log.size() - 2) == failed) << log.join('\n').toStdString();
+    else
+        EXPECT_EQ(log, bulk + failed);
     const QByteArray written = ReadFile(file);
     EXPECT_LT(written.count("\r\n"), 150);
     EXPECT_TRUE(written.isEmpty() || written.startsWith("1,"));
@@ -654,6 +669,42 @@ TEST_P(ExportFromDatabase, EveryValueIsWrittenWhole)
                           "1;24:00:00;" + zoned + ";A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11;[" +
                               Repeated("1, ", 200) + "1];0.1\r\n"
                               "2;12:34:56;infinity;;[];Infinity\r\n"});
+    } else if (isMariaDb()) {
+        // A datetime(6) a moment before midnight keeps its day, decimals their
+        // scale, unsigned integers their top values, texts their characters
+        // beyond the basic plane; times beyond a day or below zero, and the
+        // dates no calendar has that a session that is not strict stores,
+        // are written as the server writes them.
+        tables.push_back(
+            {{"create table " + t1 + " (id int, dt datetime(6), d date, ts timestamp(6) null, dec30 decimal(30,10), "
+                                     "ub bigint unsigned, b bigint, ui int unsigned, ut tinyint unsigned, "
+                                     "m mediumint, v varchar(10), t text, f float, g double, y year, "
+                                     "e enum('a','b'), s set('x','y'), bt bit(8), bl blob, j json)",
+              "insert into " + t1 + " values (1, '2024-12-31 23:59:59.999999', '9999-12-31', "
+                                    "'2024-03-01 12:34:56.5', 12345678901234567890.0123456789, "
+                                    "18446744073709551615, -9223372036854775808, 4294967295, 255, -8388608, '" +
+                  QString::fromUtf8(emoji + emoji) + "', '" + QString::fromUtf8(longText) + "', 0.1, "
+                  "1.7976931348623157e308, 2155, 'b', 'x,y', b'10100101', x'0102ff00', '" +
+                  QString::fromUtf8(longJson) + "')",
+              "insert into " + t1 + " values (2, '1000-01-01 00:00:00', '1000-01-01', '1970-01-01 00:00:01', "
+                                    "-0.0000000001, 0, 9223372036854775807, 0, 0, 8388607, '', '', -1.5, 5e-324, "
+                                    "1901, 'a', '', b'0', x'', '[]')",
+              "insert into " + t1 + " values (3, null, null, null, null, null, null, null, null, null, null, null, "
+                                    "null, null, null, null, null, null, null, null)"},
+             "1;31/12/2024 23:59:59;31/12/9999;01/03/2024 12:34:56;12345678901234567890.0123456789;"
+             "18446744073709551615;-9223372036854775808;4294967295;255;-8388608;" + emoji + emoji + ";" + longText +
+                 ";0.1;1.79769313486231E308;2155;b;x,y;\\xa5;\\x0102ff00;" + longJson + "\r\n"
+                 "2;01/01/1000;01/01/1000;01/01/1970 00:00:01;-0.0000000001;0;9223372036854775807;0;0;8388607;;;"
+                 "-1.5;4.94065645841247E-324;1901;a;;\\x00;\\x;[]\r\n"
+                 "3;;;;;;;;;;;;;;;;;;;\r\n"});
+        tables.push_back({{"create table " + t2 + " (id int, tm time(6), z date, zt datetime)",
+                           "set session sql_mode = ''",
+                           "insert into " + t2 + " values (1, '838:59:59', '0000-00-00', '0000-00-00 00:00:00'), "
+                                                 "(2, '-12:34:56.5', '2024-00-10', '2024-02-00 10:00:00'), "
+                                                 "(3, '23:59:59.999999', null, null)"},
+                          "1;838:59:59.000000;0000-00-00;0000-00-00 00:00:00\r\n"
+                          "2;-12:34:56.500000;2024-00-10;2024-02-00 10:00:00\r\n"
+                          "3;23:59:59;;\r\n"});
     } else {
         tables.push_back(
             {{"create table " + t1 + " (id integer, d date, n numeric, i integer, r real, ts timestamp, tm time, "
@@ -754,10 +805,13 @@ TEST_P(ExportFromDatabase, ExportedValuesImportAsTheyWere)
 TEST_P(ExportFromDatabase, NumbersStayWithinTheRangeAndTextsWhole)
 {
     const QString original = UniqueName(QStringLiteral("x10_range")), copy = UniqueName(QStringLiteral("x10_back"));
+    // MariaDB's integer has 32 bits and its numeric no decimals beyond the default ten digits.
     const QString columns = isPostgres()
                                 ? QStringLiteral(" (ID int, F float8, T varchar(20), M money, I bigint, N numeric)")
-                                : QStringLiteral(" (ID integer, F double, T varchar(20), M varchar(20), I integer, "
-                                                 "N numeric)");
+                            : isMariaDb() ? QStringLiteral(" (ID integer, F double, T varchar(20), M varchar(20), "
+                                                           "I bigint, N numeric(20))")
+                                          : QStringLiteral(" (ID integer, F double, T varchar(20), M varchar(20), "
+                                                           "I integer, N numeric)");
     Exec({"create table " + original + columns, "create table " + copy + columns,
           "insert into " + original + " values (1, 1.7976931348623157e308, '\uFEFFlead', '1234567890123456.78', "
           "9223372036854775807, 9007199254740993), (2, -1.7976931348623157e308, 'mid\uFEFF', '-12.34', "
@@ -786,9 +840,13 @@ TEST_P(ExportFromDatabase, NumbersStayWithinTheRangeAndTextsWhole)
     ASSERT_EQ(ImportBack(layout), 3) << ReadLog(Path(QStringLiteral("import.log"))).join('\n').toStdString();
     EXPECT_EQ(QueryRows(Conn, "select ID, T, M, I, N from " + copy + " order by ID"),
               QueryRows(Conn, "select ID, T, M, I, N from " + original + " order by ID"));
-    const QString f = isPostgres() ? QStringLiteral("F::text") : QStringLiteral("quote(F)");
-    const QStringList doubles = {QStringLiteral("1.79769313486231e+308"), QStringLiteral("-1.79769313486231e+308"),
-                                 isPostgres() ? QStringLiteral("5e-324") : QStringLiteral("4.94065645841247e-324")};
+    // The server's own text of each double: MariaDB writes no "+" in the exponent.
+    const QString f = isPostgres() ? QStringLiteral("F::text") : isMariaDb() ? QStringLiteral("concat(F)")
+                                                                            : QStringLiteral("quote(F)");
+    QStringList doubles = {QStringLiteral("1.79769313486231e+308"), QStringLiteral("-1.79769313486231e+308"),
+                           isSqlite() ? QStringLiteral("4.94065645841247e-324") : QStringLiteral("5e-324")};
+    if (isMariaDb())
+        doubles.replaceInStrings(QStringLiteral("e+"), QStringLiteral("e"));
     QStringList back;
     for (const QStringList &row : QueryRows(Conn, "select " + f + " from " + copy + " order by ID"))
         back << row.value(0);

@@ -3,10 +3,13 @@
 // the database keeps them, and what a run says of names it cannot use.
 
 #include "EngineTestSupport.h"
+#include "ODBCHUn.h"
+#include "qelDataReaderUn.h"
 #include "TestSupport.h"
 
 #include <QFile>
 #include <QRegularExpression>
+
 
 #include <gtest/gtest.h>
 
@@ -72,7 +75,7 @@ protected:
     // An import of the two records "1,a" and "2,b" into Table's columns id
     // (the key) and Column, configured as TargetTable=Table.
     std::unique_ptr<tQELImporter> engine(const QString &Table, const QString &Column,
-                                         const QString &Transformation = Q("ADD"))
+                                         const QString &Transformation = Q("ADD"), const QString &Cs = {})
     {
         ScriptSpec script;
         script.SourceFile = Dir.filePath(Q("in.csv"));
@@ -82,13 +85,56 @@ protected:
         script.Transformation = Transformation;
         script.Blocks = {{Q("id"), Q("Mapped To"), Q("[F1]")}, {Column, Q("Mapped To"), Q("[F2]")}};
         script.Blocks[0].Key = true;
-        auto e = OdbcTextEngine(Dir, cs);
+        auto e = OdbcTextEngine(Dir, Cs.isEmpty() ? cs : Cs);
         QFile::remove(e->LogFileName);
         e->Script = BuildScript(script);
         e->LoadScript(e->Script);
         return e;
     }
     QStringList log() { return ReadLog(Dir.filePath(Q("run.log"))); }
+    // The engine reads the table Name of this test's database.
+    void readFrom(tQELImporter &E, const QString &Name, const QString &Cs = {})
+    {
+        E.ReaderConnection.SourceType = dsODBC;
+        E.ReaderConnection.ServerName = WideToAnsi(Cs.isEmpty() ? cs : Cs);
+        E.ReaderConnection.SourceIsTable = true;
+        E.ReaderConnection.SourceTables = WideToAnsi(JoinTableList({Name}));
+    }
+    // A name in a statement the engine's own connection runs (MariaDB's
+    // without ANSI quotes).
+    QString engineQuoted(const QString &Name) const
+    {
+        return isMariaDb() ? QLatin1Char('`') + QString(Name).replace(Q("`"), Q("``")) + QLatin1Char('`')
+                           : quoted(Name);
+    }
+};
+
+// A connection of the test's own that holds what Statements took (a lock)
+// until it goes.
+class THeld {
+public:
+    bool Take(const QString &Cs, const QStringList &Statements, bool Transaction, QString &Msg)
+    {
+        if (!OdbcConnect(FEnv, FDbc, Cs, {}, {}, Msg) || (Transaction && !OdbcBeginTransaction(FDbc, Msg)))
+            return false;
+        FTransaction = Transaction;
+        for (const QString &sql : Statements)
+            if (!ExecOdbcDirect(FDbc, sql, Msg))
+                return false;
+        return true;
+    }
+    ~THeld()
+    {
+        QString ignored;
+        if (FTransaction)
+            OdbcRollback(FDbc, ignored);
+        OdbcDisconnect(FEnv, FDbc);
+    }
+
+private:
+    TOdbcEnv FEnv;
+    TOdbcDbc FDbc;
+    bool FTransaction = false;
 };
 
 } // namespace
@@ -154,7 +200,7 @@ TEST_P(Names, HostileSourceAndExportTables)
         ASSERT_TRUE(e->TableExportSql(name, sql, msg)) << msg.toStdString();
         ASSERT_TRUE(e->RunExport(sql, file, Q(";"), Q("\""), true, msg)) << msg.toStdString();
         // The SQLite driver describes a column named "dot.ted" as ted.
-        const QString header = !isPostgres() && name == Q("dot.ted") ? Q("ted") : name;
+        const QString header = isSqlite() && name == Q("dot.ted") ? Q("ted") : name;
         EXPECT_EQ(QString::fromUtf8(ReadFile(file)),
                   Q("\"id\";\"") + header + Q("\"\r\n\"1\";\"a\"\r\n\"2\";\"b\"\r\n"));
     }
@@ -356,6 +402,246 @@ TEST_P(Names, FailedStatementsAreNamed)
     EXPECT_FALSE(e.RunExport(Q("select nothing from nowhere"), file, Q(","), Q(""), true, msg));
     EXPECT_TRUE(msg.startsWith(Q("SQLExecDirect(FHSMT,PChar ('select nothing from nowhere'), SQL_NTS) Failed:")))
         << msg.toStdString();
+}
+
+// A source's tables are each looked up before any is read: SourceTable
+// alone names the one table, a quoted name keeps its quotes' meaning, a mask
+// matches a table's own name, and one table that is not there fails the run
+// before a record is read.
+TEST_P(Names, SourceTablesAreLookedUpBeforeAnyIsRead)
+{
+    makeTable(Q("loaded"));
+    makeTable(Q("src"), {Q("1, 'a'"), Q("2, 'b'")});
+    // Names no other test's tables have: a mask of one part matches the
+    // tables of every schema the list shows.
+    const QString mx = UniqueName(Q("mx"));
+    makeTable(mx + Q("1"), {Q("1, 'm'")});
+    makeTable(mx + Q(" Two"), {Q("2, 'n'")}); // listed in quotes
+    const QByteArray mask = WideToAnsi(Q("?") + mx.mid(1) + Q("*"));
+    // MariaDB lists every database's tables: only this one's are its source's.
+    const QString other = UniqueName(Q("other"));
+    if (isMariaDb())
+        exec({Q("create database ") + other,
+              Q("create table ") + other + Q(".") + quoted(mx + Q("3")) + Q(" (id integer, v varchar(20))"),
+              Q("insert into ") + other + Q(".") + quoted(mx + Q("3")) + Q(" values (3, 'x')")});
+    if (isPostgres())
+        makeTable(Q("Src"), {Q("7, 'S'")});
+    struct Case {
+        const char *What;
+        std::function<void(TReaderConnection &)> Set;
+        QStringList Loaded; // empty: the run fails
+        const char *Message;
+    } cases[] = {
+        {"SourceTable alone", [](TReaderConnection &C) { C.SourceTable = "src"; },
+         {Q("1|a"), Q("2|b")}, nullptr},
+        {"SourceTables before SourceTable",
+         [&](TReaderConnection &C) {
+             C.SourceTables = WideToAnsi(mx + Q("1"));
+             C.SourceTable = "src";
+         },
+         {Q("1|m")}, nullptr},
+        {"one of two is missing", [](TReaderConnection &C) { C.SourceTables = "src;Nope"; }, {},
+         "The table Nope does not exist"},
+        {"none named", [](TReaderConnection &) {}, {}, "The configuration names no source table"},
+        {"a mask of the tables' own names",
+         [&](TReaderConnection &C) {
+             C.OdbcUseMask = true;
+             C.OdbcMask = mask;
+         },
+         {Q("1|m"), Q("2|n")}, nullptr},
+        {"a mask matching no table",
+         [](TReaderConnection &C) {
+             C.OdbcUseMask = true;
+             C.OdbcMask = "Nope*";
+         },
+         {}, "Could not find any tables to read"},
+    };
+    const auto run = [&](const char *What, const std::function<void(TReaderConnection &)> &Set,
+                         const QStringList &Loaded, const char *Message) {
+        SCOPED_TRACE(What);
+        exec({Q("delete from loaded")});
+        auto e = engine(Q("loaded"), Q("loaded"));
+        readFrom(*e, Q("unset"));
+        e->ReaderConnection.SourceTables.clear();
+        Set(e->ReaderConnection);
+        QString msg;
+        EXPECT_EQ(e->RunImport(msg), Message == nullptr) << msg.toStdString();
+        if (Message)
+            EXPECT_EQ(msg, Q(Message));
+        EXPECT_EQ(tableRows(Q("loaded")), Loaded);
+        if (!Message)
+            return;
+        EXPECT_EQ(e->Processed, 0);
+        EXPECT_TRUE(log().contains(Q("Error|") + Q(Message))) << log().join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(log().contains(Q("Information|Source Table: src"))) << "a table was read";
+    };
+    for (const Case &c : cases)
+        run(c.What, c.Set, c.Loaded, c.Message);
+    if (isMariaDb())
+        exec({Q("drop database ") + other});
+    if (isPostgres()) {
+        // "Src" in quotes is Src, not src; written without quotes src.
+        run("in quotes", [](TReaderConnection &C) { C.SourceTables = "\"Src\""; }, {Q("7|S")}, nullptr);
+        run("without quotes", [](TReaderConnection &C) { C.SourceTables = "Src"; }, {Q("1|a"), Q("2|b")}, nullptr);
+        run("in quotes alone", [](TReaderConnection &C) { C.SourceTable = "\"Src\""; }, {Q("7|S")}, nullptr);
+    }
+}
+
+// A Sql Function reads a table of any name on every database, the name the
+// SQLite insert's WITH clause uses included.
+TEST_P(Names, ASqlFunctionReadsATableOfAnyName)
+{
+    makeTable(Q("loaded"));
+    for (const char *name : {"vx prepared once", "VX Prepared Once", "t"}) {
+        SCOPED_TRACE(name);
+        if (QString::fromUtf8(name) != Q("t"))
+            exec({Q("create table ") + quoted(Q(name)) + Q(" (n integer)"),
+                  Q("insert into ") + quoted(Q(name)) + Q(" values (42)")});
+        exec({Q("delete from loaded")});
+        ScriptSpec script;
+        script.SourceFile = Dir.filePath(Q("in.csv"));
+        WriteFile(script.SourceFile, "1,a\n2,b\n");
+        script.SourceFields = {Q("[F1]"), Q("[F2]")};
+        script.Table = Q("loaded");
+        const QString read = Q("(select max(") + (Q(name) == Q("t") ? Q("v") : Q("n")) + Q(") from ") +
+                             engineQuoted(Q(name)) + Q(")");
+        script.Blocks = {{Q("id"), Q("Mapped To"), Q("[F1]")}, {Q("loaded"), Q("Sql Function"), {}, read}};
+        auto e = OdbcTextEngine(Dir, cs);
+        e->Script = BuildScript(script);
+        e->LoadScript(e->Script);
+        QString msg;
+        EXPECT_TRUE(e->RunImport(msg)) << msg.toStdString();
+        const QString value = Q(name) == Q("t") ? Q("1") : Q("42");
+        EXPECT_EQ(tableRows(Q("loaded")), QStringList({Q("1|") + value, Q("2|") + value}));
+        if (QString::fromUtf8(name) != Q("t"))
+            exec({Q("drop table ") + quoted(Q(name))});
+    }
+}
+
+// A login that may only insert into a table loads it, and may neither read
+// it as a source nor export it: each says so in the database's words.
+TEST_P(Names, ATableTheLoginMayOnlyInsertIntoIsLoaded)
+{
+    if (isSqlite())
+        GTEST_SKIP() << "SQLite has no rights";
+    makeTable(Q("wo"));
+    makeTable(Q("loaded"));
+    QString writer = cs; // a connection that may only insert into wo
+    QString user;
+    if (isPostgres()) {
+        exec({Q("revoke select on wo from current_user")});
+    } else {
+        user = UniqueName(Q("wo"));
+        exec({Q("create user '") + user + Q("'@'127.0.0.1' identified by 'pw'"),
+              Q("grant insert on ") + schema + Q(".wo to '") + user + Q("'@'127.0.0.1'"),
+              Q("grant select, insert on ") + schema + Q(".loaded to '") + user + Q("'@'127.0.0.1'")});
+        writer.replace(QRegularExpression(Q("UID=[^;]*;PWD=[^;]*;")), Q("UID=") + user + Q(";PWD=pw;"));
+    }
+    auto e = engine(Q("wo"), Q("wo"), Q("ADD"), writer);
+    QString msg;
+    EXPECT_TRUE(e->RunImport(msg)) << msg.toStdString();
+    EXPECT_EQ(e->Inserted, 2);
+
+    // Read as a source, and exported.
+    auto r = engine(Q("loaded"), Q("loaded"), Q("ADD"), writer);
+    readFrom(*r, Q("wo"), writer);
+    msg.clear();
+    EXPECT_FALSE(r->RunImport(msg));
+    EXPECT_TRUE(msg.startsWith(Q("The table wo cannot be read: "))) << msg.toStdString();
+    EXPECT_TRUE(msg.contains(Q("denied"))) << msg.toStdString();
+    EXPECT_EQ(r->Processed, 0);
+    QString sql;
+    msg.clear();
+    EXPECT_FALSE(r->TableExportSql(Q("wo"), sql, msg));
+    EXPECT_TRUE(msg.startsWith(Q("The table wo cannot be read: "))) << msg.toStdString();
+    // A table that is not there stays one that does not exist.
+    msg.clear();
+    EXPECT_FALSE(r->TableExportSql(Q("nope"), sql, msg));
+    EXPECT_EQ(msg, Q("The table nope does not exist"));
+
+    if (isPostgres())
+        exec({Q("grant select on wo to current_user")});
+    else
+        exec({Q("drop user '") + user + Q("'@'127.0.0.1'")});
+    EXPECT_EQ(tableRows(Q("wo")), QStringList({Q("1|a"), Q("2|b")}));
+}
+
+// A table another session has locked is said to be so, in the database's
+// words, once the lock wait the connection allows is over: not that it does
+// not exist.
+TEST_P(Names, ALockedTableIsSaidToBeLocked)
+{
+    makeTable(Q("locked"));
+    QString waiting = cs;
+    THeld lock;
+    QString msg;
+    if (isPostgres()) {
+        ASSERT_TRUE(lock.Take(cs, {Q("lock table locked in access exclusive mode")}, true, msg)) << msg.toStdString();
+        waiting.insert(waiting.lastIndexOf(Q("};")), Q(";set lock_timeout to 200"));
+    } else if (isMariaDb()) {
+        ASSERT_TRUE(lock.Take(cs, {Q("lock tables locked write")}, false, msg)) << msg.toStdString();
+        waiting += Q("InitStmt={SET lock_wait_timeout=1};");
+    } else {
+        ASSERT_TRUE(lock.Take(cs, {Q("begin exclusive")}, false, msg)) << msg.toStdString();
+        waiting.replace(Q("Timeout=100000;"), Q("Timeout=200;"));
+    }
+    auto e = engine(Q("locked"), Q("locked"), Q("ADD"), waiting);
+    msg.clear();
+    EXPECT_FALSE(e->RunImport(msg));
+    EXPECT_TRUE(msg.startsWith(Q("The target table locked cannot be used: "))) << msg.toStdString();
+    const char *said = isPostgres() ? "lock timeout" : isMariaDb() ? "Lock wait timeout" : "database is locked";
+    EXPECT_TRUE(msg.contains(Q(said))) << msg.toStdString();
+    EXPECT_EQ(e->Processed, 0);
+}
+
+// Names as long as the database keeps them work for a target, a source and
+// an export; PostgreSQL cuts a longer one to 63 bytes, and the run says
+// which table that is; MariaDB refuses one, in its words.
+TEST_P(Names, LongNamesWorkUpToTheDatabasesLimit)
+{
+    const QString e2 = QString::fromUtf8("\xC3\xA9"); // é, two bytes of UTF-8
+    const QString longest = isPostgres() ? e2.repeated(31) + Q("x")       // 63 bytes
+                            : isMariaDb() ? e2.repeated(63) + Q("x")      // 64 characters
+                                          : e2.repeated(600) + Q("x");   // SQLite keeps any
+    makeTable(longest, {Q("1, 'a'"), Q("2, 'b'")});
+    makeTable(Q("loaded"));
+    auto e = engine(longest, longest);
+    exec({Q("delete from ") + quoted(longest)});
+    QString msg;
+    EXPECT_TRUE(e->RunImport(msg)) << msg.toStdString();
+    EXPECT_EQ(tableRows(longest), QStringList({Q("1|a"), Q("2|b")}));
+
+    auto r = engine(Q("loaded"), Q("loaded"));
+    readFrom(*r, longest);
+    msg.clear();
+    EXPECT_TRUE(r->RunImport(msg)) << msg.toStdString();
+    EXPECT_EQ(tableRows(Q("loaded")), QStringList({Q("1|a"), Q("2|b")}));
+    QString sql;
+    ASSERT_TRUE(r->TableExportSql(longest, sql, msg)) << msg.toStdString();
+    const QString file = Dir.filePath(Q("long.txt"));
+    ASSERT_TRUE(r->RunExport(sql, file, Q(";"), Q(""), true, msg)) << msg.toStdString();
+    EXPECT_EQ(QString::fromUtf8(ReadFile(file)), Q("id;") + longest + Q("\r\n1;a\r\n2;b\r\n"));
+
+    const QString longer = longest + QString(1000, QLatin1Char('y'));
+    auto l = engine(longer, Q("loaded"));
+    msg.clear();
+    if (isPostgres()) {
+        exec({Q("delete from ") + quoted(longest)});
+        EXPECT_TRUE(l->RunImport(msg)) << msg.toStdString();
+        EXPECT_EQ(tableRows(longest).size(), 2);
+        const QString said = Q("The target table ") + longer +
+                             Q(" is longer than the 63 bytes the database keeps of a name: it is the table ") +
+                             quoted(longest);
+        EXPECT_TRUE(msg.contains(said)) << msg.toStdString();
+        EXPECT_TRUE(log().contains(Q("Warning|") + said));
+    } else if (isMariaDb()) {
+        EXPECT_FALSE(l->RunImport(msg));
+        EXPECT_TRUE(msg.startsWith(Q("The target table ") + longer + Q(" cannot be used: "))) << msg.toStdString();
+        EXPECT_TRUE(msg.contains(Q("Incorrect table name"))) << msg.toStdString();
+    } else {
+        EXPECT_FALSE(l->RunImport(msg));
+        EXPECT_EQ(msg, Q("The target table ") + longer + Q(" does not exist"));
+    }
 }
 
 VX_INSTANTIATE_DB_TEST_SUITE(Names);

@@ -193,7 +193,7 @@ TEST_F(SqlServerImport, RowsABatchDidNotSaveAreNamedAndNotCountedInserted)
                                                   "Value 'TOO LONG' is too long for field CUSTOMERID"),
                                    QStringLiteral("Error|") + lost, QStringLiteral("Error|") + lost}));
     // Only the record known to be refused can go to the rejected-records file.
-    EXPECT_EQ(ReadFile(E.RejectedFileName), QByteArray("\xEF\xBB\xBF" "TOO LONG,2\r\n"));
+    EXPECT_EQ(ReadFile(E.RejectedFileName), QByteArray("\xEF\xBB\xBF" "TOO LONG,2\n"));
 }
 
 // A batch the server does not save ends the run. Every record read is
@@ -225,7 +225,7 @@ TEST_F(SqlServerImport, AFailedBatchCountsEveryRecordOnce)
         EXPECT_EQ(E.Processed, E.Inserted + E.Rejected + E.Filtered);
         EXPECT_EQ(joinedRows(Db.ConnectionString(), QStringLiteral("select * from orders order by ORDERNO")),
                   QStringList({"A|1", "B|2", "C|3"}));
-        EXPECT_EQ(ReadFile(E.RejectedFileName), QByteArray("\xEF\xBB\xBF" "F,6\r\n"));
+        EXPECT_EQ(ReadFile(E.RejectedFileName), QByteArray("\xEF\xBB\xBF" "F,6\n"));
     }
 }
 
@@ -247,6 +247,37 @@ TEST_F(SqlServerImport, ARowTheBulkCopyRefusesIsLoggedWithItsRecord)
         EXPECT_TRUE(errors[i].endsWith(QStringLiteral(" (record as read: '%1')").arg(QLatin1String(records[i]))))
             << errors[i].toStdString();
     }
+}
+
+// A SQL Server run that adds and updates, its records going through its
+// statements rather than the bulk copy, ends where another program dropped
+// its table, as every writer's run does.
+TEST_F(SqlServerImport, ATableDroppedDuringTheRunEndsItThere)
+{
+    QByteArray lines;
+    for (int i = 1; i <= 20; ++i)
+        lines += "C" + QByteArray::number(i) + "," + QByteArray::number(i) + "\n";
+    Layout.Transformation = QStringLiteral("ADDUPDATE");
+    Layout.Blocks = {};
+    Make("varchar(10)", lines);
+    Layout.Blocks[1].Key = true;
+    E.Script = BuildScript(Layout);
+    E.LoadScript(E.Script);
+    E.CommitData = true;
+    E.onPreview = [this](const TQELFieldDefs &, bool &, bool, int RecNo, int) {
+        if (RecNo == 5)
+            exec(Db.ConnectionString(), {QStringLiteral("drop table orders")});
+    };
+    QString msg;
+    EXPECT_FALSE(E.RunImport(msg));
+    const QString expected = QStringLiteral("The run ended at Record/Line:6: the database answered that the target "
+                                            "table, or a column or other object its statements name, does not exist. "
+                                            "The table keeps the 5 records written. Record/Line:6 was not written. "
+                                            "Driver: ");
+    EXPECT_TRUE(msg.startsWith(expected)) << msg.toStdString();
+    EXPECT_EQ(E.Processed, 6);
+    EXPECT_EQ(ReadLog(E.LogFileName).filter(QRegularExpression(QStringLiteral("^Error\\|"))),
+              QStringList{QStringLiteral("Error|") + msg});
 }
 
 // ---------------------------------------------------------------- both databases
@@ -513,6 +544,61 @@ TEST_P(EngineOdbc, AStopInTheMiddleRollsBackOrKeepsWhatWasCommitted)
     log = ReadLog(E->LogFileName);
     EXPECT_TRUE(log.contains(QStringLiteral("Information|Inserted : 600 Record(s)")));
     EXPECT_TRUE(log.contains(QStringLiteral("Warning|") + msg));
+}
+
+// A rule that aborts the run (IfError or IfNull "Abort", AbortOnError)
+// fails it at its record, whether the records before it were committed as
+// they went or go back with the run's one transaction.
+TEST_P(EngineOdbc, AnAbortedRunFailsAndSaysWhatTheTableKeeps)
+{
+    // Record 6 of 10 has a date that does not exist and no amount.
+    QByteArray lines;
+    for (int i = 1; i <= 10; ++i)
+        lines += "C" + QByteArray::number(i) + "," + QByteArray::number(i) +
+                 (i == 6 ? ",31/02/2024,\r\n" : ",01/01/2024,1.00\r\n");
+    struct Case {
+        const char *Name;
+        std::function<void(ScriptSpec &)> Rule;
+        QString Reason;
+    };
+    const QString badDate = QStringLiteral("Can't apply format DD/MM/YYYY for  field ORDERDATE(DATE) value 31/02/2024");
+    const Case cases[] = {
+        {"IfError=Abort", [](ScriptSpec &S) { S.Blocks[2].IfError = QStringLiteral("Abort"); }, badDate},
+        {"IfNull=Abort",
+         [](ScriptSpec &S) {
+             S.Blocks[2].IfError = QStringLiteral("Set To Null");
+             S.Blocks[3].IfNull = QStringLiteral("Abort");
+         },
+         QStringLiteral("Field AMOUNT can't contain null")},
+        {"AbortOnError", [](ScriptSpec &S) { S.ExtraSource = {QStringLiteral("AbortOnError=True")}; }, badDate},
+    };
+    const ScriptSpec plain = Spec;
+    for (const Case &c : cases)
+        for (const bool commit : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.Name << (commit ? " committed as it goes" : " one transaction"));
+            Spec = plain;
+            c.Rule(Spec);
+            exec({QStringLiteral("delete from ") + Table});
+            QFile::remove(Dir.filePath(QStringLiteral("run.log")));
+            QString msg;
+            EXPECT_FALSE(Import(lines, msg, [&](tQELImporter &e) { e.CommitData = commit; }));
+            const QString aborted =
+                QStringLiteral("Execution Aborted at Record/Line:6. ") +
+                (commit ? QStringLiteral("The table keeps the 5 records written.")
+                        : QStringLiteral("Transformation rolled back: the table keeps none of the 5 records written."));
+            const QString reason = QStringLiteral("Record/Line:6 Record Rejected: ") + c.Reason;
+            // PostgreSQL names its columns in lower case.
+            EXPECT_EQ(msg.compare(aborted + QStringLiteral("\r\n") + reason, Qt::CaseInsensitive), 0)
+                << msg.toStdString();
+            EXPECT_TRUE(E->Aborted());
+            EXPECT_FALSE(E->StoppedByUser());
+            EXPECT_EQ(E->Processed, 6);
+            EXPECT_EQ(E->Inserted, commit ? 5 : 0);
+            EXPECT_EQ(Rows().size(), commit ? 5 : 0);
+            const QStringList log = ReadLog(E->LogFileName);
+            EXPECT_TRUE(log.contains(QStringLiteral("Error|Execution Aborted")));
+            EXPECT_TRUE(log.contains(QStringLiteral("Error|") + aborted)) << log.join('\n').toStdString();
+        }
 }
 
 // New records are written in batches; whatever happens in the middle of a

@@ -167,7 +167,7 @@ TEST_F(OracleEngine, ARecordRefusedInsideAnArrayIsRejectedAsItself)
             EXPECT_EQ(alone.Msg, rolledBack ? QStringLiteral("Transaction was rolled back\r\n") + kSecondRefused
                                             : QString());
             EXPECT_EQ(alone.Counters, (std::vector<int64_t>{3, rolledBack ? 0 : 2, 1}));
-            EXPECT_EQ(alone.RejectedFile, QByteArray("\xEF\xBB\xBF" "2,two\r\n"));
+            EXPECT_EQ(alone.RejectedFile, QByteArray("\xEF\xBB\xBF" "2,two\n"));
             EXPECT_EQ(alone.Log.filter(QStringLiteral("Error|")),
                       QStringList(QStringLiteral("Error|") + kSecondRefused) +
                           (rolledBack ? QStringList{QStringLiteral("Error|Transaction was rolled back")} : QStringList()));
@@ -199,17 +199,20 @@ TEST_F(OracleEngine, ARecordWhoseOutcomeIsNeededAtOnceIsWrittenAtOnce)
             e.BatchSize = 100;
         };
         const Outcome aborted = Run(lines, {2}, adjust, QStringLiteral("ADD"), {QStringLiteral("AbortOnError=True")});
+        const QString abortedAt = QStringLiteral("Execution Aborted at Record/Line:2. The table keeps the 1 record written.");
+        EXPECT_FALSE(aborted.Ok);
+        EXPECT_EQ(aborted.Msg, abortedAt + QStringLiteral("\r\n") + kSecondRefused);
         EXPECT_EQ(aborted.Counters, (std::vector<int64_t>{2, 1, 1}));
-        EXPECT_EQ(aborted.RejectedFile, QByteArray("\xEF\xBB\xBF" "2,two\r\n"));
+        EXPECT_EQ(aborted.RejectedFile, QByteArray("\xEF\xBB\xBF" "2,two\n"));
         EXPECT_EQ(aborted.Log.filter(QStringLiteral("Error|")),
                   QStringList({QStringLiteral("Error|") + kSecondRefused, QStringLiteral("Error|Execution Aborted"),
-                               QStringLiteral("Error|Transaction was rolled back")}));
+                               QStringLiteral("Error|Transaction was rolled back"), QStringLiteral("Error|") + abortedAt}));
         EXPECT_EQ(aborted.Committed, std::vector<int>{1});
 
         const Outcome addOnly = Run(lines, {2}, adjust, QStringLiteral("ADDONLY"));
         EXPECT_TRUE(addOnly.Ok) << addOnly.Msg.toStdString();
         EXPECT_EQ(addOnly.Counters, (std::vector<int64_t>{3, 2, 1}));
-        EXPECT_EQ(addOnly.RejectedFile, QByteArray("\xEF\xBB\xBF" "2,two\r\n"));
+        EXPECT_EQ(addOnly.RejectedFile, QByteArray("\xEF\xBB\xBF" "2,two\n"));
         EXPECT_EQ(addOnly.Log.filter(QStringLiteral("Error|")), QStringList(QStringLiteral("Error|") + kSecondRefused));
         EXPECT_EQ(addOnly.Committed, (std::vector<int>{1, 3}));
     }
@@ -225,7 +228,7 @@ TEST_F(OracleEngine, RefusedRowsAtTheEdgesOfArraysOfAManyRecordRun)
     const std::vector<int> refused = {1, 100, 101, 600, 601, 1000, 1001, 2500};
     QByteArray rejected = "\xEF\xBB\xBF";
     for (const int id : refused)
-        rejected += QByteArray::number(id) + ",name " + QByteArray::number(id) + "\r\n";
+        rejected += QByteArray::number(id) + ",name " + QByteArray::number(id) + "\n";
     for (const bool directPath : {false, true}) {
         auto run = [&](int BatchSize) {
             return Run(lines, refused, [&](TOracleEngine &e) {

@@ -407,7 +407,11 @@ TEST_F(EngineRun, FieldRulesGiveTheValueOrRejectTheRecord)
         Spec.Blocks = {k, b};
         Source(QByteArray(c.value) + "\n");
         QString msg;
-        EXPECT_TRUE(Run(msg)) << msg.toStdString();
+        // An abort fails the run, at its record and for its reason.
+        EXPECT_EQ(Run(msg), !c.aborted) << msg.toStdString();
+        if (c.aborted)
+            EXPECT_EQ(msg, QStringLiteral("Execution Aborted at Record/Line:1. No record was written to the table.\r\n") +
+                               QString::fromUtf8(c.error).mid(6));
         const bool rejected = QByteArray(c.stored) == "rejected";
         EXPECT_EQ(Counters(), (std::vector<int64_t>{1, rejected ? 0 : 1, 0, 0, rejected ? 1 : 0, 0, 0}));
         if (!rejected) {
@@ -416,6 +420,7 @@ TEST_F(EngineRun, FieldRulesGiveTheValueOrRejectTheRecord)
         const QStringList errors = Errors();
         QStringList withoutAbort = errors;
         withoutAbort.removeAll(QStringLiteral("Error|Execution Aborted"));
+        withoutAbort.removeAll(QStringLiteral("Error|Execution Aborted at Record/Line:1. No record was written to the table."));
         EXPECT_EQ(withoutAbort.isEmpty() ? QString() : withoutAbort.last(), QString::fromUtf8(c.error));
         EXPECT_EQ(errors.contains(QStringLiteral("Error|Execution Aborted")), c.aborted);
         EXPECT_EQ(E->StopLoad, c.aborted);
@@ -448,7 +453,7 @@ TEST_F(EngineRun, RejectedRecordsGoToTheRejectedFileAndTheRunGoesOn)
     EXPECT_TRUE(Run(msg));
     EXPECT_EQ(Rows(), QStringList({"1,one", "3,three"}));
     EXPECT_EQ(Counters(), (std::vector<int64_t>{4, 2, 0, 0, 2, 0, 0}));
-    EXPECT_EQ(ReadFile(Path(QStringLiteral("rejected.txt"))), QByteArray("\xEF\xBB\xBF" "2,\r\n4,\r\n"));
+    EXPECT_EQ(ReadFile(Path(QStringLiteral("rejected.txt"))), QByteArray("\xEF\xBB\xBF" "2,\n4,\n")); // as the source ends them
     EXPECT_EQ(Errors(), QStringList({"Error|Record/Line:2 Record Rejected: Field: NAME Message: Mandatory field NAME is missing",
                                      "Error|Record/Line:4 Record Rejected: Field: NAME Message: Mandatory field NAME is missing"}));
 }
@@ -461,11 +466,15 @@ TEST_F(EngineRun, AbortOnErrorStopsAtTheFirstRejection)
     };
     Source("1,one\n2,three\n3,six\n");
     QString msg;
-    EXPECT_TRUE(Run(msg));
+    EXPECT_FALSE(Run(msg));
+    EXPECT_EQ(msg, "Execution Aborted at Record/Line:2. The table keeps the 1 record written.\r\n"
+                   "Record/Line:2 Record Rejected: Field: NAME Message: Value 'three' is too long for field NAME");
     EXPECT_EQ(Counters(), (std::vector<int64_t>{2, 1, 0, 0, 1, 0, 0}));
     EXPECT_EQ(Errors(), QStringList({"Error|Record/Line:2 Record Rejected: Field: NAME Message: Value 'three' is too long for field NAME",
-                                     "Error|Execution Aborted"}));
+                                     "Error|Execution Aborted",
+                                     "Error|Execution Aborted at Record/Line:2. The table keeps the 1 record written."}));
     EXPECT_TRUE(E->Fake->Cancelled);
+    EXPECT_TRUE(E->Aborted());
 }
 
 // ---------------------------------------------------------------- filter, variables, previews, stop
@@ -487,6 +496,12 @@ TEST_F(EngineRun, FilterDropsRecordsAndANonBooleanFilterWarnsAndPasses)
     EXPECT_TRUE(Run(msg));
     EXPECT_EQ(E->Inserted, 3);
     EXPECT_EQ(Errors(), QStringList(3, QStringLiteral("Warning|Result of a filter must be boolean: 1")));
+    // The run's message, which the wizard shows, says it once.
+    EXPECT_EQ(msg, QStringLiteral("Result of a filter must be boolean: 1"));
+    EXPECT_EQ(E->Warnings(), QStringList{msg});
+    msg.clear();
+    EXPECT_TRUE(E->RunImport(msg));
+    EXPECT_EQ(E->Warnings(), QStringList{msg}); // each run says it afresh
 }
 
 TEST_F(EngineRun, SystemVariablesFollowTheRecordAndTheSource)
@@ -692,7 +707,8 @@ TEST_F(EngineRun, AProgressHandlerCannotTakeBackAnAbort)
     Make();
     E->onProgress = [](TStatusInfo &, bool &stop) { stop = false; };
     QString msg;
-    EXPECT_TRUE(E->RunImport(msg));
+    EXPECT_FALSE(E->RunImport(msg));
+    EXPECT_TRUE(msg.startsWith(QStringLiteral("Execution Aborted at Record/Line:2."))) << msg.toStdString();
     EXPECT_TRUE(E->Fake->Cancelled);
     EXPECT_FALSE(E->StoppedByUser());
     EXPECT_FALSE(msg.contains(QStringLiteral("Stopped by the user"))) << msg.toStdString();
@@ -1187,13 +1203,16 @@ TEST_F(EngineRun, ALineWhoseQuoteIsNeverClosedIsRejected)
     };
     const QString open = QStringLiteral(" Record Rejected: Source field %1: the quote \" is not closed before the end "
                                         "of the line: %2");
+    // The rejected-records file ends its lines as the source does ({LF}).
     const Case cases[] = {
-        {"1,\"one\n2,two\n", {"2,two"}, 2, 0, "1,\"one\r\n", "1" + open.arg("NAME", "\"one")},
-        {"\"1,one\n2,two\n", {"2,two"}, 2, 0, "\"1,one\r\n", "1" + open.arg("ID", "\"1,one")},
+        {"1,\"one\n2,two\n", {"2,two"}, 2, 0, "1,\"one\n", "1" + open.arg("NAME", "\"one")},
+        {"\"1,one\n2,two\n", {"2,two"}, 2, 0, "\"1,one\n", "1" + open.arg("ID", "\"1,one")},
         // The filter would drop the record: it is not asked about a line it cannot read.
-        {"2,two\n3,\"th,ree", {"2,two"}, 2, 0, "3,\"th,ree\r\n", "2" + open.arg("NAME", "\"th,ree")},
-        {"1,one\n2,\"two\n3,three\n", {"1,one"}, 3, 1, "2,\"two\r\n", "2" + open.arg("NAME", "\"two")},
+        {"2,two\n3,\"th,ree", {"2,two"}, 2, 0, "3,\"th,ree\n", "2" + open.arg("NAME", "\"th,ree")},
+        {"1,one\n2,\"two\n3,three\n", {"1,one"}, 3, 1, "2,\"two\n", "2" + open.arg("NAME", "\"two")},
         {"1,\"one, two\"\n", {"1,one, two"}, 1, 0, "", ""}, // closed at the line's end
+        // The log line stays one line of three fields: the value is written escaped.
+        {"1,\"o\tn\re\n", {}, 1, 0, "1,\"o\tn\re\n", "1" + open.arg("NAME", "\"o\\tn\\re")},
     };
     Spec.ExtraSource = {QStringLiteral("WriteRejected=True")};
     Spec.Filter = QStringLiteral("ID != 3");
@@ -1212,6 +1231,8 @@ TEST_F(EngineRun, ALineWhoseQuoteIsNeverClosedIsRejected)
         EXPECT_EQ(ReadFile(Path(QStringLiteral("rejected.txt"))),
                   c.rejected.isEmpty() ? QByteArray() : "\xEF\xBB\xBF" + c.rejected);
         EXPECT_EQ(Errors(), c.reason.isEmpty() ? QStringList() : QStringList{"Error|Record/Line:" + c.reason});
+        for (const QByteArray &line : ReadFile(Path(QStringLiteral("run.log"))).split('\n'))
+            EXPECT_LE(line.count('\t'), 2) << line.toStdString();
     }
 }
 
@@ -1235,6 +1256,22 @@ TEST_F(EngineRun, MixedLineEndsAreReadAsConfiguredAndWarnedOf)
     const QStringList warnings = QStringList{lone, extra}.replaceInStrings(QStringLiteral("<dir>"), Dir.path());
     EXPECT_EQ(E->Warnings(), warnings);
     EXPECT_EQ(msg, warnings.join(QStringLiteral("\r\n")));
+}
+
+// A CR LF file read with {LF}: every record keeps the CR in its last value;
+// the run says so once for the file, and in its message.
+TEST_F(EngineRun, ACrLfFileReadWithLfIsWarnedOf)
+{
+    Source("1,one\r\n2,two\r\n3,three\n");
+    QString msg;
+    EXPECT_TRUE(Run(msg));
+    EXPECT_EQ(Rows(), QStringList({"1,one\r", "2,two\r", "3,three"}));
+    const QString half = QStringLiteral("2 record(s) of file <dir>/in.csv end with a CR, the first at record 1: the "
+                                        "line terminator {LF} ends a record at the LF of a CR LF pair, so the CR "
+                                        "stays in the record; for a file whose lines end with CR LF, use "
+                                        "LineTerminator={CR}+{LF}");
+    EXPECT_EQ(Errors(), QStringList{"Warning|" + half});
+    EXPECT_EQ(msg, QString(half).replace(QStringLiteral("<dir>"), Dir.path()));
 }
 
 // A source file cut short while the run reads it fails the run at its new

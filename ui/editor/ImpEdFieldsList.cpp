@@ -18,17 +18,18 @@ const QStringList &MappingTypeItems()
     return items;
 }
 
+// Abort too: a configuration may hold it, and the rule box shows what it holds.
 const QStringList &IfNullItems()
 {
     static const QStringList items = {QStringLiteral("Ignore"), QStringLiteral("Reject"),
-                                      QStringLiteral("Set To Default")};
+                                      QStringLiteral("Set To Default"), QStringLiteral("Abort")};
     return items;
 }
 
 const QStringList &IfErrorItems()
 {
     static const QStringList items = {QStringLiteral("Reject"), QStringLiteral("Set To Null"),
-                                      QStringLiteral("Set To Default")};
+                                      QStringLiteral("Set To Default"), QStringLiteral("Abort")};
     return items;
 }
 

@@ -15,8 +15,8 @@
 
 // Captions of the pick lists.
 const QStringList &MappingTypeItems();  // "Not Mapped", "Mapped To", "Calculated", "SQL Function"
-const QStringList &IfNullItems();       // "Ignore", "Reject", "Set To Default"
-const QStringList &IfErrorItems();      // "Reject", "Set To Null", "Set To Default"
+const QStringList &IfNullItems();       // "Ignore", "Reject", "Set To Default", "Abort"
+const QStringList &IfErrorItems();      // "Reject", "Set To Null", "Set To Default", "Abort"
 const QStringList &GridDateFormats();   // the grid column's 17 formats; the panel offers MappingDateFormats()
 
 // A text with its line breaks (CR LF, CR or LF) turned into blanks, for values

@@ -385,6 +385,8 @@ void TImpEdFrm::BuildScript(QStringList &Lines)
     }
     Lines = WriteImpEdScript(s);
     SetScriptPage(Lines);
+    FWrittenFor = FBlocksOnPage || !FieldsList->Active() ? QByteArray() : FListedKey;
+    FWrittenPage = ScriptPageLines();
     gData->setEnabled(true);
 }
 
@@ -423,6 +425,8 @@ void TImpEdFrm::ApplyScript(TImpEdScript S)
     // expressions and filter follow, so that it runs as it did before it was
     // read here. A script they cannot follow keeps its own names.
     const QStringList read = ScriptPageLines();
+    if (read != FWrittenPage)
+        FWrittenFor.clear(); // another script, or the editor's edited by hand
     QStringList page = read;
     if (BracketSourceFieldNames(page, S) && page != read)
         SetScriptPage(page);

@@ -254,13 +254,21 @@ bool ReadImpEdScript(const QStringList &Lines, bool ParseConnection, bool Disabl
 std::vector<TFieldRow> ReadFieldBlockRows(const QStringList &Lines)
 {
     std::vector<TFieldRow> rows;
-    for (const QString &name : FieldBlockNames(Lines)) {
-        // Field by field, so that a value that cannot be read costs only its own field's rules.
-        TQELFieldDefs def(1);
-        def[0].Name = name;
+    const QStringList names = FieldBlockNames(Lines);
+    for (const QString &name : names) {
+        // Field by field, so that a value that cannot be read costs only its
+        // own field's rules; with the names that differ from it only in
+        // letter case, each of which has a block of its own.
+        TQELFieldDefs defs(1);
+        defs[0].Name = name;
+        for (const QString &other : names)
+            if (other != name && other.compare(name, Qt::CaseInsensitive) == 0) {
+                defs.push_back(TQELFieldDef());
+                defs.back().Name = other;
+            }
         QString msg;
-        ReadFieldBlocks(Lines, def, {}, msg);
-        rows.push_back(FieldRowOf(def[0]));
+        ReadFieldBlocks(Lines, defs, {}, msg);
+        rows.push_back(FieldRowOf(defs[0]));
     }
     return rows;
 }

@@ -532,7 +532,7 @@ void TImpEdFrm::ReadPreview()
     c.HeaderLines = 0;
     // The reader reads every table of the list; the preview shows the chosen one alone.
     if (c.SourceIsTable && !c.SourceTable.isEmpty())
-        c.SourceTables = '"' + QByteArray(c.SourceTable).replace('"', "\"\"") + '"';
+        c.SourceTables = WideToAnsi(JoinTableList({AnsiToWide(c.SourceTable)}));
     FReader->SetConnection(c);
     FReader->SetSourceFields(FSourceFields);
     const bool ok = FReader->Run();

@@ -382,8 +382,8 @@ void TImpEdFrm::BuildTargetPage()
     }
     QMenu *ifNull = PopupMenu1->addMenu(QStringLiteral("Set If Null for All Fields  to"));
     ifNull->setObjectName(QStringLiteral("SetIfNullforAllFieldsto1"));
-    for (const QString &v : IfNullItems()) {
-        QAction *a = ifNull->addAction(v);
+    for (const char *v : {"Ignore", "Reject", "Set To Default"}) {
+        QAction *a = ifNull->addAction(QString::fromLatin1(v));
         connect(a, &QAction::triggered, this, [this, a] { SetIfNullClick(a->text()); });
     }
     connect(gFieldsList, &QWidget::customContextMenuRequested, this,
@@ -690,11 +690,26 @@ void TImpEdFrm::RefreshTargetFields()
     }
     QString msg;
     const bool blocksRead = ReadFieldBlocks(ScriptPageLines(), defs, FSourceFields, msg);
-    FBlockWarnings = UnmatchedFieldBlockWarnings(ScriptPageLines(), defs, AnsiToWide(FTargetRec.TargetTable));
+    // Blocks written for another table (by this editor for the table listed
+    // before, or by a script that names another) are that table's: the user
+    // picked this one, and is warned only of blocks meant for it.
+    const QByteArray key = TargetKey();
+    const QStringList page = ScriptPageLines();
+    const QString table = AnsiToWide(FTargetRec.TargetTable);
+    const bool otherTable = FWrittenFor.isEmpty() ? TrimCtl(ScriptTargetTable(page)) != TrimCtl(table)
+                                                  : FWrittenFor != key;
+    FBlockWarnings = otherTable ? QStringList() : UnmatchedFieldBlockWarnings(page, defs, table);
+    FListedKey = key;
     ListFields(defs);
     FBlocksOnPage = false;
     if (!blocksRead)
         ShowError(this, msg);
+}
+
+QByteArray TImpEdFrm::TargetKey() const
+{
+    return QByteArray::number(FTargetType) + '\0' + FTargetRec.Server + '\0' + FTargetRec.Database + '\0' +
+           FTargetRec.TargetTable;
 }
 
 void TImpEdFrm::ListFields(const TQELFieldDefs &Defs)

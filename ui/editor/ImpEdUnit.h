@@ -90,6 +90,13 @@ public:
     // The configuration's field blocks that named no column when the fields
     // were last listed.
     QStringList FBlockWarnings;
+    // The target listed last, and the one whose field list wrote the blocks
+    // of the Template text (empty when they are a script's, meant for the
+    // table it names): blocks meant for another table than the one listed
+    // are no setting of the user's to warn of.
+    QByteArray FListedKey, FWrittenFor;
+    QStringList FWrittenPage; // the Template text as the editor wrote it
+    QByteArray TargetKey() const;
     QString FRejectedDelimiter, FRejectedQuote;
     std::vector<TTrValues> FPreviewRows;
     TFieldMaps FSourceFields;

@@ -40,9 +40,16 @@ QVariant TRecordsetModel::data(const QModelIndex &Index, int Role) const
     const QVariant v = size_t(Index.column()) < row.size() ? row[size_t(Index.column())] : QVariant();
     if (Role == Qt::EditRole)
         return v;
-    // Dates and times as the regional settings write them; sorting still sees the values.
+    // Dates, times and numbers as the regional settings write them, numbers
+    // with every digit a double keeps and no grouping; sorting still sees the values.
     const TFormatSettings &fs = FormatSettings();
     switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: return FloatToStr(v.toDouble(), fs);
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return v.toString();
     case QMetaType::QDate: return FormatDateTime(fs.ShortDateFormat, QDateTime(v.toDate(), QTime()));
     case QMetaType::QTime: return FormatDateTime(fs.LongTimeFormat, QDateTime(QDate(1899, 12, 30), v.toTime()));
     case QMetaType::QDateTime: return DateTimeText(v.toDateTime(), fs);

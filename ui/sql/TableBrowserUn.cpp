@@ -35,9 +35,13 @@ QString QuoteTableName(const QString &Name, const QString &Quote)
     TSqlNameParts parts;
     if (!ParseSqlName(Name, parts))
         return QuoteSqlIdentifier(Name, Quote);
+    // A part in double quotes, as the table lists write names, takes the
+    // database's quote; brackets and backquotes were written for it.
+    const bool ownQuote = !Quote.trimmed().isEmpty();
     QStringList quoted;
     for (const TSqlNamePart &p : parts)
-        quoted << (p.Quoted ? QuoteSqlIdentifier(p.Text, p.Quote) : QuoteSqlIdentifier(p.Text, Quote));
+        quoted << (p.Quoted && (p.Quote != QLatin1Char('"') || !ownQuote) ? QuoteSqlIdentifier(p.Text, p.Quote)
+                                                                          : QuoteSqlIdentifier(p.Text, Quote));
     return quoted.join(QLatin1Char('.'));
 }
 

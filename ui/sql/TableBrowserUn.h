@@ -40,8 +40,10 @@ class TRecordsetModel;
 
 // A catalogue name ready for "select * from": each part of a qualified name
 // not already quoted (", ` or [) gets Quote, its own quote characters
-// doubled; quoted parts stay as they are. A name that is no well-formed
-// list of parts is quoted whole. A blank Quote quotes nothing.
+// doubled; a part in double quotes, as the table lists write names, is
+// quoted with Quote instead; parts in brackets or backquotes stay as they
+// are. A name that is no well-formed list of parts is quoted whole. A blank
+// Quote quotes nothing and leaves every quoted part as it is.
 QString QuoteTableName(const QString &Name, const QString &Quote);
 // Whether a statement opens rows: its first six characters after trimming, ASCII upper-cased, are "SELECT".
 bool IsSelectStatement(const QString &Sql);

@@ -123,7 +123,14 @@ void TWizardFrm::SetSourceConnection(const TReaderConnection &C)
     UserEdt->setText(wide(C.UserName));
     PasswordEdt->setText(wide(C.Password));
     SetComboText(cbDatabase2, wide(C.Database));
-    SetSourceTableItems(SplitTableList(wide(C.SourceTables)));
+    QStringList tables;
+    for (const QString &t : SplitTableList(wide(C.SourceTables)))
+        if (!IsBlankText(t))
+            tables << t;
+    // A source that lists no tables reads its one table.
+    if (tables.isEmpty() && !IsBlankText(wide(C.SourceTable)))
+        tables << wide(C.SourceTable);
+    SetSourceTableItems(tables);
     SetSelectStatementText(wide(C.SelectStatement));
     (C.SourceIsTable ? rbOdbcTables : rbOdbcStatemet)->setChecked(true);
     cbODBCUseMask->setChecked(C.OdbcUseMask);
@@ -252,6 +259,7 @@ bool TWizardFrm::ApplyConfigText(const QString &Text, QString &Msg)
     // Another configuration is in force: no file holds it until it is loaded
     // from or saved to one, so the save page asks before replacing any.
     FOwnConfigFiles.clear();
+    FExportConfigWarnings.clear();
     const bool ok = Guarded(Msg, [&] {
         MScript = TextLines(Text);
         if (MScript.value(0) == QLatin1String("EXPORT")) {
@@ -438,6 +446,7 @@ void TWizardFrm::ParseExportScript(const QStringList &Lines)
     s.ExportFile = feExport->FileName();
     s.ExportDirectory = deExport->FileName();
     ::ParseExportScript(Lines, FParseConnection, s);
+    FExportConfigWarnings = s.Warnings;
     SetComboText(cbDbType2, s.SourceType);
     SetComboText(cbServer, s.Server);
     SetComboText(cbDatabase, s.Database);
@@ -465,12 +474,15 @@ void TWizardFrm::FormShow()
 {
     Version->setText(QStringLiteral(VX_VERSION_TEXT));
     ise->HideStandaloneParts();
+    // A run's failure is reported for the showing it ran in.
+    FRunFailure.clear();
     // A configuration named on the host's command line is run at every showing.
     const QString config = HostConfigArgument();
     if (config.isEmpty())
         return;
     QString msg;
     if (!LoadConfigFile(config, msg)) {
+        FRunFailure = msg;
         ShowError(this, msg);
         return;
     }

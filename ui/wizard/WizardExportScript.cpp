@@ -69,14 +69,16 @@ void ParseExportScript(const QStringList &Lines, bool ParseConnection, TExportSe
     S.SqlAfter.clear();
     S.SelectStatement.clear();
     S.SourceIsTable = false;
+    S.Warnings.clear();
     QStringList statement, before, after;
-    QString section;
+    QString section, written;
     for (qsizetype i = 0; i < Lines.size(); ++i) {
         const QString &line = Lines[i];
         const QString work = AsciiUpper(TrimCtl(line));
         const qsizetype eq = work.indexOf(QLatin1Char('='));
         if (!work.isEmpty() && eq < 0) {
             section = work;
+            written = TrimCtl(line);
             if (section == QLatin1String("SQLBEFORE")) {
                 // The SQL lines end at the SqlAfter line, which is read next.
                 qsizetype j = i + 1;
@@ -96,6 +98,24 @@ void ParseExportScript(const QStringList &Lines, bool ParseConnection, TExportSe
             continue;
         const QString key = TrimCtl(work.left(eq));
         const QString value = line.mid(line.indexOf(QLatin1Char('=')) + 1);
+        // A misspelt key or section would otherwise leave a setting silently as it was.
+        static const QStringList sourceKeys = {"SOURCETYPE", "SERVER", "DATABASE", "USERNAME",
+                                               "PASSWORD", "SQL_SEPARATOR", "SOURCETABLES", "SOURCEISTABLE",
+                                               "USEMASK", "MASK", "SELECTSTATEMENT", "SHOWSYSTEMTABLES"};
+        static const QStringList targetKeys = {"DELIMITER", "QUOTE", "EXPORTFILE", "EXPORTDIRECTORY"};
+        const QString asWritten = TrimCtl(line.left(line.indexOf(QLatin1Char('='))));
+        if (section.isEmpty())
+            S.Warnings << QStringLiteral("Configuration script line %1: key %2 stands before the first section, "
+                                         "ignored")
+                              .arg(i + 1)
+                              .arg(asWritten);
+        else if (section != QLatin1String("DATASOURCE") && section != QLatin1String("DATATARGET"))
+            S.Warnings << QStringLiteral("Configuration script line %1: key %2 stands in section %3, which is not "
+                                         "read, ignored")
+                              .arg(i + 1)
+                              .arg(asWritten, written);
+        else if (!(section == QLatin1String("DATASOURCE") ? sourceKeys : targetKeys).contains(key))
+            S.Warnings << QStringLiteral("Configuration script line %1: unknown key %2, ignored").arg(i + 1).arg(asWritten);
         if (section == QLatin1String("DATASOURCE")) {
             if (ParseConnection) {
                 if (key == QLatin1String("SOURCETYPE"))

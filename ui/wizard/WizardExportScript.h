@@ -22,6 +22,9 @@ struct TExportSettings {
     QString SelectStatement;
     QString Delimiter, Quote, ExportFile, ExportDirectory;
     QString SqlBefore, SqlAfter;
+    // Read only: key lines no section takes, as "Configuration script line
+    // 9: unknown key Delimeter, ignored".
+    QStringList Warnings;
 };
 
 // The lines of the script, without line ends. SQL lines that are blank are

@@ -1,9 +1,20 @@
 #include "WizardRunText.h"
 
+#include "SqlNames.h"
+#include "qelDataReaderUn.h"
 #include "qeltools.h"
 
 namespace {
 QString wide(const QByteArray &S) { return AnsiToWide(S); }
+// Names as people read them: SQL's quotes left out.
+QString table(const QByteArray &S) { return SqlNameCaption(AnsiToWide(S)); }
+QString TableListCaption(const QString &List)
+{
+    QStringList names;
+    for (const QString &t : SplitTableList(List))
+        names << SqlNameCaption(t);
+    return names.join(QLatin1Char(';'));
+}
 QString server(const QByteArray &S) { return MaskPasswords(AnsiToWide(S)); }
 
 void addDatabase(QStringList &L, TDataTargetType K, const TDataTargetRec &T, const char *Oracle,
@@ -26,7 +37,7 @@ void addDatabase(QStringList &L, TDataTargetType K, const TDataTargetRec &T, con
 void addTablesOrSql(QStringList &L, const TReaderConnection &S)
 {
     if (S.SourceIsTable) {
-        L << QStringLiteral(" Source table(s): ") << QStringLiteral("  ") + wide(S.SourceTables);
+        L << QStringLiteral(" Source table(s): ") << QStringLiteral("  ") + TableListCaption(wide(S.SourceTables));
         if (S.OdbcUseMask)
             L << QStringLiteral(" Using Mask: ") + wide(S.OdbcMask);
     } else {
@@ -53,19 +64,19 @@ QStringList ReadySummaryLines(const TReadySummary &In)
             break;
         case dsExcel:
             L << QStringLiteral("Source type is an Excel file") << QStringLiteral(" Source File:")
-              << QStringLiteral("   ") + wide(S.SourceFile) << QStringLiteral("   ") + wide(S.SourceTable);
+              << QStringLiteral("   ") + wide(S.SourceFile) << QStringLiteral("   ") + table(S.SourceTable);
             if (S.FileUseMask)
                 L << QStringLiteral(" Using Mask:") + wide(S.FileMask);
             break;
         case dsAccess:
             L << QStringLiteral("Source type is an Access file") << QStringLiteral(" Source File:")
-              << QStringLiteral("   ") + wide(S.SourceFile) << QStringLiteral("   ") + wide(S.SourceTable);
+              << QStringLiteral("   ") + wide(S.SourceFile) << QStringLiteral("   ") + table(S.SourceTable);
             if (S.FileUseMask)
                 L << QStringLiteral(" Using Mask: ") + wide(S.FileMask);
             break;
         case dsDbf:
             L << QStringLiteral("Source type is an DBF file") << QStringLiteral(" Source File:")
-              << QStringLiteral("   ") + wide(S.SourceDirectory) << QStringLiteral("   ") + wide(S.SourceTable);
+              << QStringLiteral("   ") + wide(S.SourceDirectory) << QStringLiteral("   ") + table(S.SourceTable);
             break;
         default:
             L << QStringLiteral("Source type is ODBC") << QStringLiteral(" ODBC:")
@@ -76,7 +87,7 @@ QStringList ReadySummaryLines(const TReadySummary &In)
         L << QString() << QStringLiteral("Data Target: ");
         addDatabase(L, In.TargetType, T, "Target type is an Oracle Database",
                     "Target type is an MS Sql Server Database", "Target type is an ODBC Connection");
-        L << QStringLiteral(" User:") + wide(T.UserName) << QStringLiteral(" Target Table:") + wide(T.TargetTable)
+        L << QStringLiteral(" User:") + wide(T.UserName) << QStringLiteral(" Target Table:") + table(T.TargetTable)
           << QString() << QStringLiteral("Trasnformation Type:")
           << QStringLiteral("  ") + TransformationTypeText(T.TransformationType) << QString();
         if (In.Rejected)
@@ -190,7 +201,8 @@ int LogTypeImage(const QString &Type)
 
 QString ExportTableFileName(const QString &Directory, const QString &Table)
 {
-    QString name = Table;
+    // A name's quotes are SQL's, not the file's.
+    QString name = SqlNameCaption(TrimCtl(Table));
     for (QChar &c : name)
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 32 || c.unicode() == 127)
             c = QLatin1Char('_');

@@ -232,7 +232,7 @@ bool TWizardFrm::ReadyPNextButtonClick()
 
 // ---------------------------------------------------------------- starting a run
 
-bool TWizardFrm::CheckRunnable(QString &Msg, bool *Refused)
+bool TWizardFrm::CheckRunnable(QString &Msg)
 {
     if (FRunning) {
         Msg = QStringLiteral("A transfer is running already");
@@ -245,10 +245,6 @@ bool TWizardFrm::CheckRunnable(QString &Msg, bool *Refused)
             ListTargetFields(false);
             return true;
         })) {
-        // No target table is a fault of the configuration, as what the
-        // mapping check refuses is.
-        if (Refused)
-            *Refused = IsBlankText(AnsiToWide(ise->FTargetRec.TargetTable));
         Msg = QStringLiteral("Failed to get list of fields:\r\n") + Msg;
         return false;
     }
@@ -259,8 +255,6 @@ bool TWizardFrm::CheckRunnable(QString &Msg, bool *Refused)
         Msg = NothingMappedText();
     else
         Msg = c.Errors.isEmpty() ? QString() : c.Warnings + c.Errors;
-    if (Refused)
-        *Refused = !Msg.isEmpty();
     return Msg.isEmpty();
 }
 
@@ -295,7 +289,7 @@ void TWizardFrm::ArmRun()
     // Nothing of an earlier run stays on the page while this one waits.
     FExportErrors.clear();
     FExported.clear();
-    FRunRefusal.clear();
+    FRunFailure.clear();
     ShowStatus({});
     pb->setRange(0, 1000);
     pb->setValue(0);
@@ -331,8 +325,11 @@ void TWizardFrm::ShowStatus(const QStringList &Lines)
 void TWizardFrm::AddStatus(const QStringList &Lines)
 {
     QString text = MStatus->text();
-    for (const QString &l : Lines)
-        text += QLatin1Char('\n') + l;
+    for (const QString &l : Lines) {
+        if (text.isEmpty() && l.isEmpty())
+            continue; // a page that starts with a failure starts with its words
+        text += text.isEmpty() ? l : QLatin1Char('\n') + l;
+    }
     MStatus->setText(text);
 }
 
@@ -364,10 +361,8 @@ void TWizardFrm::Timer1Timer()
         return;
     }
     QString msg;
-    bool refused = false;
-    if (!CheckRunnable(msg, &refused)) {
-        if (refused)
-            FRunRefusal = msg;
+    if (!CheckRunnable(msg)) {
+        FRunFailure = msg;
         ShowStatus({msg});
         cutShort(rsFailed, msg);
         return;
@@ -390,11 +385,14 @@ void TWizardFrm::Timer1Timer()
     });
     FRunning = false;
     if (!ok) {
+        FRunFailure = msg;
         AddStatus({QString(), msg});
         cutShort(rsFailed, msg);
         return;
     }
     EndRun(state);
+    // A failed or stopped run keeps the wizard open on its page, also for a
+    // host started with a configuration.
     if (state != rsFinished)
         return;
     AddStatus({QString(), QStringLiteral("Execution Completed"), QStringLiteral("Click next to check the log file")});
@@ -424,9 +422,11 @@ TRunState TWizardFrm::RunImportSteps(tQELImporter &Engine)
         return rsStopped;
     }
     if (!ok) {
-        // What the run counted stays above why it failed.
+        // What the run counted stays above why it failed (an aborted run
+        // counts what it wrote and where it stopped).
         const QString after = trimmedJoin(Engine.SqlAfter);
         const QString reason = msg.isEmpty() ? QStringLiteral("The import failed") : msg;
+        FRunFailure = reason;
         QStringList lines;
         if (Engine.Processed > 0)
             lines << ProgressStatusLines(Engine.StatusInfo, false, QString()) << QString();
@@ -454,24 +454,49 @@ TRunState TWizardFrm::RunExportSteps(tQELImporter &Engine)
     FExportFile.clear();
     Engine.SetTargetType(GetTargetDbType());
     Engine.SetDataTarget(GetTargetRec());
+    for (const QString &w : std::as_const(FExportConfigWarnings))
+        Engine.WriteLogLine(QStringLiteral("Warning"), w);
     RefreshSourceTables();
     const QString separator = cbSqlDelimiter->currentText();
     const QString before = SqlBeforeText();
     if (!TrimCtl(before).isEmpty()) {
         ShowStatus({QStringLiteral("Executing Sql Before:"), QString(), TrimCtl(before)});
         QCoreApplication::processEvents();
-        Engine.RunSqlScript(before, separator, false);
+        ScriptFailed(Engine, QStringLiteral("Sql Before"), Engine.RunSqlScript(before, separator, false));
     }
-    if (Engine.ReaderConnection.SourceIsTable) {
-        for (const QString &t : SourceTableItems()) {
+    if (Engine.ReaderConnection.SourceIsTable && IsBlankText(deExport->FileName())) {
+        // No folder: the tables' files are not to land in the root folder.
+        ExportFailed(Engine, QStringLiteral("Export Directory Was Not Specified"));
+    } else if (Engine.ReaderConnection.SourceIsTable) {
+        // Every table is looked up before a file is written: a missing one
+        // ends the run with no file changed.
+        const QStringList tables = SourceTableItems();
+        if (tables.isEmpty()) {
+            // Nothing to export is no finished export.
+            const bool masked = cbODBCUseMask->isChecked();
+            const QString msg = masked ? QStringLiteral("Could not find any tables to read")
+                                       : QStringLiteral("The configuration names no source table");
+            ExportFailed(Engine, msg);
+            if (masked)
+                Engine.WriteLogLine(QStringLiteral("Information"), QStringLiteral("Mask: ") + ODBCMaskEdt->text());
+            FRunFailure = QStringLiteral("Execution of Export failed\r\n") + msg;
+            return rsFailed;
+        }
+        QStringList sqls;
+        for (const QString &t : tables) {
+            QString sql, msg;
+            if (!Engine.TableExportSql(t, sql, msg)) {
+                ExportFailed(Engine, msg);
+                FRunFailure = QStringLiteral("Execution of Export failed\r\n") + msg;
+                return rsFailed;
+            }
+            sqls << sql;
+        }
+        for (qsizetype i = 0; i < tables.size(); ++i) {
             // A stop leaves the remaining tables' files as they were.
             if (FStopRequested)
                 break;
-            QString sql, msg;
-            if (Engine.TableExportSql(t, sql, msg))
-                ExportOne(Engine, sql, ExportTableFileName(deExport->FileName(), t));
-            else
-                ExportFailed(Engine, msg);
+            ExportOne(Engine, sqls[i], ExportTableFileName(deExport->FileName(), tables[i]));
         }
     } else {
         ExportOne(Engine, SelectStatementText(), feExport->FileName());
@@ -486,13 +511,24 @@ TRunState TWizardFrm::RunExportSteps(tQELImporter &Engine)
     if (!TrimCtl(after).isEmpty()) {
         AddStatus({QString(), QStringLiteral("Executing Sql After:"), QString(), TrimCtl(after)});
         QCoreApplication::processEvents();
-        Engine.RunSqlScript(after, separator, true);
+        ScriptFailed(Engine, QStringLiteral("Sql After"), Engine.RunSqlScript(after, separator, true));
     }
     // The files are written; the page must not read as a clean finish when
     // their log is not.
-    if (!Engine.LogError().isEmpty())
+    QStringList failures = FExportErrors;
+    if (!Engine.LogError().isEmpty()) {
         AddStatus({QString(), Engine.LogError()});
-    return rsFinished;
+        failures << Engine.LogError();
+    }
+    if (!FExportConfigWarnings.isEmpty())
+        AddStatus(QStringList{QString()} + FExportConfigWarnings);
+    failures.removeAll(QString());
+    if (failures.isEmpty())
+        return rsFinished;
+    // The run went on past each failure; it failed all the same, and says
+    // why where a host that waits for it can see it.
+    FRunFailure = failures.join(QStringLiteral("\r\n"));
+    return rsFailed;
 }
 
 void TWizardFrm::ExportOne(tQELImporter &Engine, const QString &Sql, const QString &FileName)
@@ -520,6 +556,19 @@ void TWizardFrm::ExportFailed(tQELImporter &Engine, const QString &Msg)
     // The run goes on with the next table; the page must not read as a clean finish.
     FExportErrors << QString() << QStringLiteral("Execution of Export failed") << Msg;
     AddStatus({QString(), QStringLiteral("Execution of Export failed"), Msg});
+}
+
+void TWizardFrm::ScriptFailed(tQELImporter &Engine, const QString &Section, int Failures)
+{
+    if (Failures == 0)
+        return;
+    // The engine logged each failure; the page and the run say the first.
+    QString why = Engine.SqlScriptError();
+    if (Failures > 1)
+        why += QStringLiteral(" (%1 statements failed)").arg(Failures);
+    const QString title = QStringLiteral("Execution of ") + Section + QStringLiteral(" failed");
+    FExportErrors << QString() << title << why;
+    AddStatus({QString(), title, why});
 }
 
 void TWizardFrm::tQELImporter1Progress(TStatusInfo &Value, bool &StopLoad)
@@ -560,8 +609,9 @@ void TWizardFrm::RefreshDataPreview()
     engine.SqlAfter.clear();
     engine.SqlBefore.clear();
     QString msg;
-    // A preview ends by stopping the engine: what it reports of that is no failure.
-    const bool ok = engine.RunImport(msg) || engine.StopLoad;
+    // A preview ends by stopping the engine: what it reports of that is no
+    // failure; an abort the rules asked for is.
+    const bool ok = engine.RunImport(msg) || engine.StoppedByUser();
     lbPreviewMessage->ShowRun(ok, msg, engine.Warnings());
     rseRecords->setValue(FPreviewCount - 9);
 }

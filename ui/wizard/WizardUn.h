@@ -73,8 +73,12 @@ public:
     bool FStopRequested = false;
     int FPreviewCount = 0;
     QString FExportFile;
-    // Failed exports of this run, kept on the progress page under the status.
+    // Failed exports and SQL scripts of this export run, kept on the
+    // progress page under the status.
     QStringList FExportErrors;
+    // What reading the export configuration in force passed over; every
+    // export run logs it and shows it.
+    QStringList FExportConfigWarnings;
     // Files this run exported, each with its records.
     QList<TExportedFile> FExported;
     TDataTargetRec FTargetRec;
@@ -166,9 +170,11 @@ public:
     // the command line).
     void ScheduleRun();
     bool IsRunning() const { return FRunning; }
-    // Why the mapping check refused the configuration of the run last
-    // started, which then did not run; empty when it did not refuse it.
-    const QString &RunRefusal() const { return FRunRefusal; }
+    // Why the run last started in this showing failed: the mapping check
+    // refused its configuration, or it ran and failed (an import that
+    // failed or was aborted, an export or SQL script that failed). Empty
+    // when it finished or was stopped, or when none ran.
+    const QString &RunFailure() const { return FRunFailure; }
     void RefreshDataPreview();
 
 
@@ -338,9 +344,9 @@ private:
     void ReadyPEnterPage();
     bool ReadyPNextButtonClick();
     bool MappingPNextButtonClick();
-    // Refused: the mapping check refused the configuration (rather than the
-    // target's fields not being listed, or a run going on).
-    bool CheckRunnable(QString &Msg, bool *Refused = nullptr);
+    // False with the reason when the run cannot start: a run going on, the
+    // target's fields not listed, or the mapping check refusing.
+    bool CheckRunnable(QString &Msg);
     bool PrepareRun(QString &Msg);
     // Empties the progress page and starts the timer for a new run (not during one).
     void ArmRun();
@@ -354,6 +360,8 @@ private:
     void EndRun(TRunState State);
     void ExportOne(tQELImporter &Engine, const QString &Sql, const QString &FileName);
     void ExportFailed(tQELImporter &Engine, const QString &Msg);
+    // A SQL script of an export that failed (Failures: RunSqlScript's count).
+    void ScriptFailed(tQELImporter &Engine, const QString &Section, int Failures);
     void tQELImporter1Progress(TStatusInfo &Value, bool &StopLoad);
     void ShowStatus(const QStringList &Lines);
     void AddStatus(const QStringList &Lines);
@@ -370,7 +378,7 @@ private:
     TWizardHeader *FHeader = nullptr;
     QStackedWidget *FPages = nullptr;
     bool FRunning = false;
-    QString FRunRefusal;
+    QString FRunFailure;
     bool FListing = false;        // a table list is being filled (lists that load on focus)
     bool FNavigating = false;
     bool FLoadingLog = false;

@@ -141,6 +141,32 @@ bool OracleConnectionLost(int Code)
     }
 }
 
+TTargetFailure OracleTargetFailure(int Code)
+{
+    switch (Code) {
+    case 942:   // table or view does not exist
+    case 904:   // invalid identifier (a column gone)
+    case 4098:  // trigger is invalid and failed re-validation
+        return tfGone;
+    case 1031:  // insufficient privileges
+        return tfDenied;
+    case 372:   // file cannot be modified at this time
+    case 16000: // database open for read-only access
+        return tfReadOnly;
+    case 1536:  // space quota exceeded for tablespace
+    case 1650:  // unable to extend rollback segment
+    case 1652:  // unable to extend temp segment
+    case 1653:  // unable to extend table
+    case 1654:  // unable to extend index
+    case 1688:  // unable to extend table partition
+    case 1691:  // unable to extend lob segment
+    case 30036: // unable to extend segment in undo tablespace
+        return tfFull;
+    default:
+        return tfNone;
+    }
+}
+
 template <class Fn> decltype(auto) TOracleSession::Talk(Fn &&F)
 {
     try {
@@ -216,6 +242,8 @@ void TOracleSession::Rollback()
     Talk([this] { Link().Rollback(); });
 }
 int TOracleSession::BytesPerCharacter() { return Link().BytesPerCharacter(); }
+
+QString TOracleSession::IdentifierQuote() { return FLink ? FLink->IdentifierQuote() : QStringLiteral("\""); }
 
 // --- query ---
 
@@ -439,19 +467,36 @@ qint64 TOracleQuery::FieldAsInteger(int Index) const
     return toInteger(v);
 }
 
+TSqlProbe OracleProbeFailure(int Code, const QString &Message)
+{
+    // ORA-00942: no such table or view (also said of one the login may not
+    // see); ORA-01031: insufficient privileges. Through other drivers the
+    // SQLSTATE in the text tells.
+    static const QRegularExpression missing(QStringLiteral("\\b(42S02|42P01)\\b|no such table"));
+    if (Code == 942 || missing.match(Message).hasMatch())
+        return spMissing;
+    static const QRegularExpression noRight(QStringLiteral("\\b42501\\b"));
+    return Code == 1031 || noRight.match(Message).hasMatch() ? spNoReadRight : spRefused;
+}
+
 TSqlNameLookup OracleTableLookup(TOracleSession &Session)
 {
     TSqlNameLookup lookup;
-    lookup.Quote = QStringLiteral("\"");
+    lookup.Quote = Session.IdentifierQuote();
     lookup.Folding = nfUpper;
-    lookup.Probe = [&Session](const QString &SqlName) {
-        QString ignored; // a name that cannot be described names no table
-        return Guarded(ignored, [&] {
+    lookup.Probe = [&Session](const QString &SqlName, QString &Reason) {
+        try {
             TOracleQuery q(&Session);
             q.SQL << QStringLiteral("select * from ") + SqlName + QStringLiteral(" where 1=0");
             q.Describe();
-            return true;
-        });
+            return spFound;
+        } catch (const EOracleError &e) {
+            Reason = e.Message;
+            return OracleProbeFailure(e.ErrorCode, e.Message);
+        } catch (const std::exception &e) {
+            Reason = ExceptionText(e);
+            return spRefused;
+        }
     };
     return lookup;
 }
@@ -557,7 +602,7 @@ void TOracleLoader::Prepare()
         if (!c.DateFormat.isEmpty() && !OracleDateFormatToPattern(c.DateFormat, pattern))
             throw EOracleError(1821, QStringLiteral("ORA-01821: date format not recognized: ") + c.DateFormat);
         FPatterns << pattern;
-        names << QuoteSqlIdentifier(c.Name, QStringLiteral("\""));
+        names << QuoteSqlIdentifier(c.Name, Session ? Session->IdentifierQuote() : QStringLiteral("\""));
         const QString var = QStringLiteral("V%1").arg(i + 1);
         values << QLatin1Char(':') + var;
         q->DeclareVariable(var, !pattern.isEmpty()           ? otDate

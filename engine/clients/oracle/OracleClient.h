@@ -18,6 +18,9 @@
 // Whether Oracle's error code says the connection is gone (end of file on
 // the channel, not connected, session killed, instance shut down, ...).
 bool OracleConnectionLost(int Code);
+// What Oracle's error code says of the target as a whole (see
+// TTargetFailure); tfNone for an error that may be the row's own.
+TTargetFailure OracleTargetFailure(int Code);
 
 // Every failure of the client: the Oracle error code (1 for ORA-00001) and
 // the full message, and whether the connection is gone with it.
@@ -76,6 +79,9 @@ public:
     virtual void Commit() = 0;
     virtual void Rollback() = 0;
     virtual int BytesPerCharacter() = 0;
+    // The quote statements name things in: Oracle's double quote, or what
+    // the database behind the link reads as one.
+    virtual QString IdentifierQuote() { return QStringLiteral("\""); }
 };
 
 class TOracleDriver {
@@ -98,9 +104,12 @@ void SetDefaultOracleDriver(std::shared_ptr<TOracleDriver> Driver);
 // --- the client side ---
 
 class TOracleSession;
+// What a failed describe of "select * from T" says of the table T.
+TSqlProbe OracleProbeFailure(int Code, const QString &Message);
 // Looks a configured table name up as Oracle keeps names (SqlNames.h): in
 // upper case unless quoted, each try a described "select * from" on the
-// session, which must be logged on.
+// session, which must be logged on. Names are quoted as the session's
+// database reads them.
 TSqlNameLookup OracleTableLookup(TOracleSession &Session);
 
 class TOracleQuery;
@@ -131,6 +140,8 @@ public:
     void Rollback();
     // Bytes per character of the database character set.
     int BytesPerCharacter();
+    // The identifier quote of the database; Oracle's double quote while not connected.
+    QString IdentifierQuote();
 
     TOracleLink &Link(); // raises when not connected
 

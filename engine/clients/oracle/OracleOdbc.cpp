@@ -49,6 +49,27 @@ QString firstState(SQLHANDLE Handle, SQLSMALLINT HandleType, int *Native = nullp
 
 bool isCharacter(int OracleType) { return OracleType == 1 || OracleType == 96; }
 
+// The significant digits of a number as SQL writes it: "-0012.3400" has 4.
+int significantDigits(QByteArrayView Text)
+{
+    QByteArray whole, fraction;
+    bool inFraction = false;
+    for (const char c : Text) {
+        if (c == 'e' || c == 'E')
+            break;
+        if (c == '.')
+            inFraction = true;
+        else if (c >= '0' && c <= '9')
+            (inFraction ? fraction : whole) += c;
+    }
+    while (fraction.endsWith('0'))
+        fraction.chop(1);
+    QByteArray digits = whole + fraction;
+    while (digits.startsWith('0'))
+        digits.remove(0, 1);
+    return int(digits.size());
+}
+
 // Parameter value kept at a fixed address until the statement has run.
 struct TParam {
     SQLLEN Indicator = 0;
@@ -82,7 +103,7 @@ public:
         // A statement without a select list may answer "invalid column", or
         // nothing at all, rather than a count of 0.
         SQLLEN count = 0;
-        if (!SQL_SUCCEEDED(Odbc.SQLColAttributeW(FStmt, 1, SQL_DESC_COUNT, nullptr, 0, nullptr, &count))) {
+        if (!SQL_SUCCEEDED(OdbcColumnCount(FStmt, count))) {
             const QString state = firstState(FStmt, SQL_HANDLE_STMT);
             if (!state.isEmpty() && state != QLatin1String("07009"))
                 raiseOdbc(FDbc, FStmt, SQL_HANDLE_STMT);
@@ -230,13 +251,17 @@ private:
         switch (F.DataType) {
         case 2: // exact numbers: whole ones as integers
         case 3:
-        case 252:
-            if (std::from_chars(bytes.constData(), bytes.constData() + bytes.size(), whole).ptr ==
-                bytes.constData() + bytes.size())
+        case 252: {
+            const char *end = bytes.constData() + bytes.size();
+            const auto [ptr, ec] = std::from_chars(bytes.constData(), end, whole);
+            if (ec == std::errc() && ptr == end)
                 return whole;
-            if (F.DataType == 2 && ParseFiniteDouble(bytes, number))
+            // A double keeps 15 digits; a number of more (an unsigned
+            // 64-bit one too) stays the text it is.
+            if (F.DataType == 2 && significantDigits(bytes) <= 15 && ParseFiniteDouble(bytes, number))
                 return number;
             break;
+        }
         case 100:
         case 101:
             if (ParseFiniteDouble(bytes, number))
@@ -330,10 +355,21 @@ public:
         return FBytesPerChar;
     }
 
+    QString IdentifierQuote() override
+    {
+        if (FQuote.isEmpty()) {
+            FQuote = OdbcNameQuote(FDbc);
+            if (FQuote.isEmpty())
+                FQuote = QStringLiteral("\"");
+        }
+        return FQuote;
+    }
+
 private:
     TOdbcEnv FEnv;
     TOdbcDbc FDbc;
     int FBytesPerChar = 0;
+    QString FQuote;
 };
 
 class TOdbcOracleDriver : public TOracleDriver {

@@ -35,7 +35,7 @@ QString OracleSqlToOdbc(const QString &Sql, const QStringList &Names, std::vecto
     while (i < n) {
         const QChar c = Sql.at(i);
         const QChar next = i + 1 < n ? Sql.at(i + 1) : QChar();
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
             // a doubled quote inside is two runs back to back
             const qsizetype close = Sql.indexOf(c, i + 1);
             copyTo(close < 0 ? n : close + 1);

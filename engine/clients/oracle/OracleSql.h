@@ -12,8 +12,8 @@ QString OracleVariableName(const QString &Name);
 
 // Turns every ":name" whose name is in Names (upper case, no colon) into "?"
 // and appends that name's index to Order, once per occurrence. Text inside
-// quotes ('...', "...") and comments (-- and /* */) is left alone, as are
-// undeclared names, "::" and ":=".
+// quotes ('...', "...", `...`) and comments (-- and /* */) is left alone, as
+// are undeclared names, "::" and ":=".
 QString OracleSqlToOdbc(const QString &Sql, const QStringList &Names, std::vector<int> &Order);
 
 // Oracle's type code for an ODBC SQL data type.

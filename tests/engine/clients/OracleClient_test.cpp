@@ -39,6 +39,9 @@ TEST(OracleSql, PlaceholdersOutsideQuotesAndComments)
         {"x=:TB or y=:tb", "x=? or y=?", {0, 0}},
         {"select ':tb', \":tb\" from t where c=:f1", "select ':tb', \":tb\" from t where c=?", {1}},
         {"select 'it''s :tb' from t where a=:tb", "select 'it''s :tb' from t where a=?", {0}},
+        // names in a database's own quotes (the client writes them so for MariaDB)
+        {"insert into t (`a:F1`, `b``:tb`) values (:f1, :tb)", "insert into t (`a:F1`, `b``:tb`) values (?, ?)",
+         {1, 0}},
         {"-- :tb here\nwhere a=:tb /* :f1 */ and b=:f1", "-- :tb here\nwhere a=? /* :f1 */ and b=?", {0, 1}},
         {"select to_char(d,'HH24:MI:SS'), a::text from t where x:=:f1", "select to_char(d,'HH24:MI:SS'), a::text from t where x:=?", {1}},
         {"where a=:tbx and b=:other", "where a=:tbx and b=:other", {}},

@@ -1,4 +1,4 @@
-// The Oracle client over ODBC, against SQLite and PostgreSQL. PostgreSQL also
+// The Oracle client over ODBC, against SQLite, PostgreSQL and MariaDB. PostgreSQL also
 // carries Oracle-style catalogue views, so the catalogue queries the writer
 // and the browsing module send run as they are.
 
@@ -24,18 +24,23 @@ protected:
         TDbTest::TearDown();
     }
 
+    // MariaDB's timestamp keeps no fractions of a second: its datetime(6) is the others' timestamp.
+    QString createEmp() const
+    {
+        return QStringLiteral("create table emp (id integer primary key, name varchar(30) not null, sal numeric(10,2), "
+                              "hired %1, note varchar(40))")
+            .arg(isMariaDb() ? QStringLiteral("datetime(6)") : QStringLiteral("timestamp"));
+    }
+
     TOracleSession session{OdbcOracleDriver()};
 };
-
-const QString createEmp = QStringLiteral(
-    "create table emp (id integer primary key, name varchar(30) not null, sal numeric(10,2), hired timestamp, note varchar(40))");
 
 } // namespace
 
 TEST_P(OracleOdbc, VariablesPlaceholdersAndDescribe)
 {
     vxtest::TInvariantSettings invariant;
-    exec({createEmp});
+    exec({createEmp()});
     session.LogOn();
     // no character-set view here: single bytes, and the failed look-up
     // leaves the transaction usable
@@ -88,7 +93,7 @@ TEST_P(OracleOdbc, VariablesPlaceholdersAndDescribe)
 
 TEST_P(OracleOdbc, ArrayExecutionGoesOnPastAFailingRow)
 {
-    exec({createEmp, QStringLiteral("insert into emp (id, name) values (3, 'taken')")});
+    exec({createEmp(), QStringLiteral("insert into emp (id, name) values (3, 'taken')")});
     session.LogOn();
     TOracleQuery q(&session);
     q.SQL << QStringLiteral("insert into emp (id, name) values (:F1, :F2)");
@@ -111,7 +116,7 @@ TEST_P(OracleOdbc, ArrayExecutionGoesOnPastAFailingRow)
 
 TEST_P(OracleOdbc, LogOffRollsBackAfterAFailure)
 {
-    exec({createEmp});
+    exec({createEmp()});
     session.LogOn();
     TOracleQuery q(&session);
     q.SQL << QStringLiteral("insert into emp (id, name) values (1, 'kept')");
@@ -130,7 +135,7 @@ TEST_P(OracleOdbc, LoaderWritesDatesAndNullsInOneTransaction)
     exec({QStringLiteral("create table \"load me\" (id integer, amount numeric(12,2), name varchar(10), at timestamp)")});
     session.LogOn();
     TOracleLoader l(&session);
-    l.TableName = QStringLiteral("\"load me\"");
+    l.TableName = isMariaDb() ? QStringLiteral("`load me`") : QStringLiteral("\"load me\"");
     l.GetDefaultColumns();
     ASSERT_EQ(l.Columns.size(), 4u);
     EXPECT_EQ(l.Columns[0].DataType, TOracleLoader::lkInteger);
@@ -161,7 +166,7 @@ TEST_P(OracleOdbc, LoaderWritesDatesAndNullsInOneTransaction)
 TEST_P(OracleOdbc, OracleCatalogueQueries)
 {
     if (!isPostgres())
-        GTEST_SKIP() << "the catalogue views use functions SQLite cannot define";
+        GTEST_SKIP() << "the catalogue views are written for PostgreSQL (SQLite cannot define their functions)";
     exec({
         QStringLiteral("create table emp (id integer primary key, \"first name\" varchar(30) not null, sal numeric(10,2))"),
         QStringLiteral("create table \"odd table\" (a integer)"),
@@ -225,6 +230,41 @@ TEST_P(OracleOdbc, OracleCatalogueQueries)
     for (cols.Execute(); !cols.Eof(); cols.Next())
         got << QStringList{cols.FieldAsString(1), cols.FieldAsString(3), cols.FieldAsString(5), cols.FieldAsString(6)};
     EXPECT_EQ(got, (QList<QStringList>{{"id", "32", "1", "N"}, {"first name", "30", "2", "N"}, {"sal", "10", "3", "Y"}}));
+}
+
+// The client's table lookup finds a table as Oracle keeps names and says
+// of one that is not there that it does not exist.
+TEST_P(OracleOdbc, TableLookupFindsTablesAndSaysWhichAreNot)
+{
+    if (isMariaDb())
+        GTEST_SKIP() << "the client quotes names as Oracle does, which MariaDB reads as strings";
+    exec({QStringLiteral("create table t (id integer)")});
+    session.LogOn();
+    TSqlTable found;
+    QString err;
+    EXPECT_TRUE(FindSqlTable(QStringLiteral("t"), OracleTableLookup(session), QStringLiteral("The table"), found, err))
+        << err.toStdString();
+    EXPECT_FALSE(FindSqlTable(QStringLiteral("nope"), OracleTableLookup(session), QStringLiteral("The table"), found,
+                              err));
+    EXPECT_EQ(err, QStringLiteral("The table nope does not exist"));
+}
+
+TEST(OracleProbeFailure, CodesAndStates)
+{
+    struct Case {
+        int Code;
+        const char *Message;
+        TSqlProbe Probe;
+    } cases[] = {
+        {942, "ORA-00942: table or view does not exist", spMissing},
+        {1, " 42P01 ERROR: relation \"nope\" does not exist", spMissing},
+        {1, " HY000 [SQLite]no such table: nope (1)", spMissing},
+        {1031, "ORA-01031: insufficient privileges", spNoReadRight},
+        {1, " 42501 ERROR: permission denied for table t", spNoReadRight},
+        {54, "ORA-00054: resource busy and acquire with NOWAIT specified", spRefused},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(OracleProbeFailure(c.Code, QString::fromUtf8(c.Message)), c.Probe) << c.Message;
 }
 
 TEST(OracleOdbcLogOn, FailureRaisesWithoutThePassword)

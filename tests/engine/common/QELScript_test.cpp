@@ -316,6 +316,57 @@ TEST(ImportScript, FieldBlocks)
     EXPECT_TRUE(msg.contains(QStringLiteral("line 2")));
 }
 
+// Columns that differ only in letter case (PostgreSQL's id and "ID") each
+// get the block that names them as they are spelled; a block that names
+// them only without regard to case goes to the first without one, and
+// that is said.
+TEST(ImportScript, FieldBlocksOfColumnsThatDifferOnlyInCase)
+{
+    struct Case {
+        const char *What;
+        QStringList Blocks;           // each block's Field= name, mapped to the source field of its position
+        std::vector<const char *> Columns;
+        std::vector<int> Sources;     // each column's source field, -1: no block
+        const char *Warning;
+    } cases[] = {
+        {"both as spelled", {"id", "ID"}, {"id", "ID"}, {0, 1}, nullptr},
+        {"both as spelled, the other order", {"ID", "id"}, {"id", "ID"}, {1, 0}, nullptr},
+        {"in quotes", {"\"ID\"", "id"}, {"id", "ID"}, {1, 0}, nullptr},
+        {"one block as spelled", {"id"}, {"id", "ID"}, {0, -1}, nullptr},
+        {"one block for the second", {"ID"}, {"id", "ID"}, {-1, 0}, nullptr},
+        {"neither as spelled", {"Id"}, {"id", "ID"}, {0, -1},
+         "Field block Id names the columns id, ID of table T, which differ only in letter case; it is used for id "
+         "alone"},
+        {"two blocks, neither as spelled", {"Id", "iD"}, {"id", "ID"}, {0, 1}, nullptr},
+        {"a column of one spelling", {"ID"}, {"id"}, {0}, nullptr},
+        // Without a column of another spelling the first block wins.
+        {"a column of one spelling, two blocks", {"Id", "id"}, {"id"}, {0}, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        QStringList script{QStringLiteral("DataTarget")};
+        TFieldMaps src;
+        for (qsizetype i = 0; i < c.Blocks.size(); ++i) {
+            src.push_back(TFieldMap());
+            src.back().Name = WideToAnsi(QStringLiteral("[F%1]").arg(i + 1));
+            script << QStringLiteral("Field=") + c.Blocks[i] << QStringLiteral("Mapping=Mapped To")
+                   << QStringLiteral("MappedTo=[F%1]").arg(i + 1) << QString();
+        }
+        TQELFieldDefs defs;
+        for (const char *col : c.Columns)
+            defs.push_back(field(col));
+        QString msg;
+        ASSERT_TRUE(ReadFieldBlocks(script, defs, src, msg)) << msg.toStdString();
+        for (size_t i = 0; i < defs.size(); ++i) {
+            EXPECT_EQ(defs[i].SourceIndex, c.Sources[i]) << defs[i].Name.toStdString();
+            EXPECT_EQ(defs[i].MappingType, c.Sources[i] < 0 ? mtNotMapped : mtMappedTo);
+        }
+        const QStringList warnings = UnmatchedFieldBlockWarnings(script, defs, QStringLiteral("T"));
+        EXPECT_EQ(warnings, c.Warning ? QStringList{QString::fromUtf8(c.Warning)} : QStringList());
+        EXPECT_EQ(FieldBlockNames(script), c.Blocks);
+    }
+}
+
 // Keys only the mapping editor reads, kept apart from what the engine copies.
 TEST(ImportScript, EditorKeysAreReadApart)
 {
@@ -435,6 +486,8 @@ TEST(ImportScript, UnknownKeysAreWarningsNamingTheLine)
                               "Configuration script line 12: unknown key delimeter, ignored",
                               "Configuration script line 23: unknown key HeaderLines, ignored",
                               "Configuration script line 26: unknown key MapedTo, ignored",
+                              "Configuration script line 34: key Anything stands in section Other, which is not "
+                              "read, ignored",
                           }));
     EXPECT_EQ(s.Source.HeaderLines, 0);
     EXPECT_EQ(s.DataTarget.TargetTable, QByteArray("T"));
@@ -443,4 +496,93 @@ TEST(ImportScript, UnknownKeysAreWarningsNamingTheLine)
     const QByteArray bytes = vxtest::ReadFile(vxtest::SourceDir() + QStringLiteral("/samples/Orders.trm"));
     ASSERT_TRUE(ReadImportScript(QString::fromUtf8(bytes).split(QLatin1Char('\n')), s, msg)) << msg.toStdString();
     EXPECT_TRUE(s.Warnings.isEmpty()) << s.Warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+// Lines the reading passes over are said, each with its line: key lines
+// before the first section or in a section nobody reads, and block keys no
+// block takes (before the first Field= line, after a block's eighth line,
+// or given twice in one block). Blocks themselves are read in any section.
+TEST(ImportScript, LinesNoReadingTakesAreWarnings)
+{
+    const QStringList script = lines({
+        "TargetTable=T",                                 // 1: before any section
+        "Field=A", "Mapping=Calculated", "Calculated=1", // 2-4: a block before any section is read
+        "DataTarget",                                    // 5
+        "MappedTo=[X]",                                  // 6: a block key before the block of its section
+        "Field=B",                                       // 7
+        "Mapping=Mapped To", "Mapping=Calculated",       // 8-9: twice
+        "Calculated=", "Format=", "Default=", "", "IfNull=Ignore", "IfError=Reject", "Key=False", // 10-16
+        "MappedTo=[B]",                                  // 17: the ninth line
+        "Note that",                                     // 18: a section of no name the reader knows
+        "Server=s",                                      // 19
+        "Field=C", "MappedTo=[C]",                       // 20-21: read in that section too
+        "DataTarget",                                    // 22
+        "Field=D", "Mapping=Mapped To",                  // 23-24
+        "Datasource",                                    // 25: ends the block
+        "MappedTo=[D]",                                  // 26
+        "SqlBefore",
+        "update T set MappedTo=1",                       // SQL, never a key
+    });
+    TImportScript s;
+    QString msg;
+    ASSERT_TRUE(ReadImportScript(script, s, msg)) << msg.toStdString();
+    EXPECT_EQ(s.Warnings,
+              lines({
+                  "Configuration script line 1: key TargetTable stands before the first section, ignored",
+                  "Configuration script line 6: key MappedTo belongs to no field block (a block is its Field= line "
+                  "and the eight lines after it, blank lines not counted), ignored",
+                  "Configuration script line 9: key Mapping is given twice in the block of field B; the first "
+                  "counts, this one is ignored",
+                  "Configuration script line 17: key MappedTo belongs to no field block (a block is its Field= line "
+                  "and the eight lines after it, blank lines not counted), ignored",
+                  "Configuration script line 19: key Server stands in section Note that, which is not read, ignored",
+                  "Configuration script line 26: key MappedTo belongs to no field block (a block is its Field= line "
+                  "and the eight lines after it, blank lines not counted), ignored",
+              }))
+        << s.Warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(s.DataTarget.TargetTable.isEmpty());
+
+    TQELFieldDefs defs{field("A"), field("B"), field("C"), field("D")};
+    TFieldMaps src(3);
+    src[0].Name = "[B]";
+    src[1].Name = "[C]";
+    src[2].Name = "[D]";
+    ASSERT_TRUE(ReadFieldBlocks(script, defs, src, msg)) << msg.toStdString();
+    EXPECT_EQ(defs[0].MappingType, mtCalculated);
+    EXPECT_EQ(defs[1].MappingType, mtMappedTo);
+    EXPECT_TRUE(defs[1].MappedTo.isEmpty());
+    EXPECT_EQ(defs[2].SourceIndex, 1);
+    EXPECT_TRUE(defs[3].MappedTo.isEmpty());
+
+    // A block whose caption is not valid makes the configuration so: said
+    // when the blocks are read, not as lines passed over.
+    ASSERT_TRUE(ReadImportScript(lines({"DataTarget", "Field=A", "IfNull=Skip", "MappedTo=x", "Mapping=x", "Key=x",
+                                        "Format=", "Default=", "IfError=Reject", "Calculated=", "Key=True"}),
+                                 s, msg));
+    EXPECT_TRUE(s.Warnings.isEmpty()) << s.Warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+// Without a target table a run says so, and whether anything of the text
+// was a configuration: SQL sections take every line after them.
+TEST(ImportScript, NoTargetTableSaysWhatWasRecognised)
+{
+    const struct {
+        std::initializer_list<const char *> Script;
+        const char *Text;
+    } cases[] = {
+        {{"Datasource", "SourceFile=a.csv", "DataTarget"}, "The configuration names no target table"},
+        {{"Field=A", "Mapping=Calculated"}, "The configuration names no target table"},
+        {{"this is", "no configuration"},
+         "The configuration names no target table: nothing of its text was recognised as a configuration (no "
+         "Datasource, DataTarget or SourceFields section, no field block)"},
+        {{"", "SqlBefore", "delete from T", "Datasource", "DataTarget", "TargetTable=T"},
+         "The configuration names no target table: nothing of its text was recognised as a configuration: its "
+         "line 2, SqlBefore, makes every line after it SQL; put the SQL sections last"},
+        {{"Datasource", "SourceFile=a.csv", "sqlafter", "update T set A = 1", "DataTarget", "TargetTable=T"},
+         "The configuration names no target table: its line 3, sqlafter, makes every line after it SQL, the "
+         "DataTarget keys too; put the SQL sections last"},
+        {{"Datasource", "SourceFile=a.csv", "SqlBefore", "delete from T"}, "The configuration names no target table"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(NoTargetTableText(lines(c.Script)).toStdString(), c.Text);
 }

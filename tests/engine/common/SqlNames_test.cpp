@@ -3,6 +3,7 @@
 
 #include "SqlNames.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@ QString shown(const TSqlNameParts &Parts)
 // and catalogue rows; it records the names probed.
 struct FakeDb {
     QSet<QString> Readable;
+    QSet<QString> Denied;            // the login may not read these (or they are not there)
+    QHash<QString, QString> Refused; // the database's words for any other failure
     QList<QStringList> Rows;
     QStringList Probed;
     TSqlNameLookup Lookup(TNameFolding Folding, const QString &Quote = QStringLiteral("\""))
@@ -31,9 +34,19 @@ struct FakeDb {
         TSqlNameLookup l;
         l.Quote = Quote;
         l.Folding = Folding;
-        l.Probe = [this](const QString &Sql) {
+        l.Probe = [this](const QString &Sql, QString &Reason) {
             Probed << Sql;
-            return Readable.contains(Sql);
+            if (Readable.contains(Sql))
+                return spFound;
+            if (Denied.contains(Sql)) {
+                Reason = QStringLiteral(" 42000 SELECT command denied");
+                return spNoReadRight;
+            }
+            if (Refused.contains(Sql)) {
+                Reason = Refused.value(Sql);
+                return spRefused;
+            }
+            return spMissing;
         };
         l.Catalogue = [this] { return Rows; };
         return l;
@@ -147,4 +160,105 @@ TEST(SqlNames, CatalogueSpellingsWithoutRegardToCase)
     EXPECT_EQ(find("dUp", err), QString());
     EXPECT_EQ(err, Q("The table dUp matches several tables: \"Dup\", \"DUP\"; write the name in quotes as the "
                      "table is named"));
+}
+
+// A failed lookup says what the database said unless it has no such table:
+// a table the login may not read is taken when the catalogue lists it (a
+// run that only writes it needs no more), and any other failure ends the
+// lookup in the database's words.
+TEST(SqlNames, AnswersOtherThanNoSuchTable)
+{
+    const QStringList here{Q("db"), QString(), Q("orders")};
+    const QStringList elsewhere{Q("other"), QString(), Q("orders")};
+    struct Case {
+        const char *What, *Name;
+        QList<QStringList> Rows;
+        const char *Denied;  // the spelling the login may not read
+        const char *Refused; // the database's words for "orders"
+        const char *Found;   // empty: not found
+        const char *Err;
+        const char *Probed;
+    } cases[] = {
+        {"listed, not readable", "orders", {here}, "\"orders\"", nullptr, "\"orders\"", "", "\"orders\""},
+        {"listed in another catalog", "orders", {elsewhere}, "\"orders\"", nullptr, "",
+         "The target table orders does not exist", "\"orders\""},
+        {"listed in another catalog, named with it", "other.orders", {elsewhere}, "\"other\".\"orders\"", nullptr,
+         "\"other\".\"orders\"", "", "\"other\".\"orders\"|\"other.orders\""},
+        {"not listed", "orders", {}, "\"orders\"", nullptr, "",
+         "The target table orders cannot be used: 42000 SELECT command denied", "\"orders\""},
+        {"locked", "Orders", {here}, nullptr, " 55P03 ERROR: canceling statement due to lock timeout", "",
+         "The target table Orders cannot be used: 55P03 ERROR: canceling statement due to lock timeout",
+         "\"orders\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        FakeDb db;
+        db.Rows = c.Rows;
+        if (c.Denied)
+            db.Denied << Q(c.Denied);
+        if (c.Refused)
+            db.Refused.insert(Q("\"orders\""), Q(c.Refused));
+        TSqlNameLookup lookup = db.Lookup(nfLower);
+        lookup.CurrentCatalog = Q("db");
+        TSqlTable t;
+        QString err;
+        EXPECT_EQ(FindSqlTable(Q(c.Name), lookup, Q("The target table"), t, err), *c.Found != 0);
+        EXPECT_EQ(t.Sql, Q(c.Found));
+        EXPECT_EQ(err, Q(c.Err));
+        EXPECT_EQ(db.Probed.join(QLatin1Char('|')), Q(c.Probed));
+        if (t.Found())
+            EXPECT_EQ(t.Unreadable, Q(" 42000 SELECT command denied"));
+    }
+}
+
+// A database that cuts longer names (PostgreSQL: 63 bytes) is asked for
+// the name it keeps, and the cut is said.
+TEST(SqlNames, LongNamesAreAskedForAsTheDatabaseKeepsThem)
+{
+    const QString e = QString::fromUtf8("\xC3\xA9"); // é, two bytes
+    const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E"); // a surrogate pair, four bytes
+    struct Case {
+        QString Name;
+        int Bytes;
+        QString Kept;
+    } cases[] = {
+        {QString(1000, QLatin1Char('a')), 63, QString(63, QLatin1Char('a'))},
+        {QString(63, QLatin1Char('a')), 63, QString(63, QLatin1Char('a'))},
+        {e.repeated(40), 63, e.repeated(31)},
+        {QLatin1Char('x') + clef.repeated(20), 63, QLatin1Char('x') + clef.repeated(15)},
+        {QLatin1Char('x') + clef.repeated(20), 0, QLatin1Char('x') + clef.repeated(20)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name.size());
+        EXPECT_EQ(ClipSqlName(c.Name, c.Bytes), c.Kept);
+    }
+    FakeDb db;
+    const QString kept(63, QLatin1Char('a'));
+    db.Readable << Q("\"s\".\"") + kept + Q("\"");
+    TSqlNameLookup lookup = db.Lookup(nfLower);
+    lookup.NameBytes = 63;
+    TSqlTable t;
+    QString err;
+    const QString name = Q("s.") + QString(1000, QLatin1Char('a'));
+    ASSERT_TRUE(FindSqlTable(name, lookup, Q("The table"), t, err)) << err.toStdString();
+    EXPECT_EQ(t.Parts, QStringList({Q("s"), kept}));
+    EXPECT_EQ(t.Note, Q("The table ") + name + Q(" is longer than the 63 bytes the database keeps of a name: it is "
+                                                  "the table \"s\".\"") + kept + Q("\""));
+    ASSERT_TRUE(FindSqlTable(Q("s.") + kept, lookup, Q("The table"), t, err));
+    EXPECT_TRUE(t.Note.isEmpty());
+}
+
+TEST(SqlNames, CaptionsWithoutQuotes)
+{
+    struct Case {
+        const char *Name, *Caption;
+    } cases[] = {
+        {"\"Order Lines\"", "Order Lines"},
+        {"[sales].[Orders]", "sales.Orders"},
+        {"db.public.\"Order \"\"Q\"\"\"", "db.public.Order \"Q\""},
+        {"Orders", "Orders"},
+        {"\"open", "\"open"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SqlNameCaption(Q(c.Name)), Q(c.Caption)) << c.Name;
 }

@@ -133,7 +133,18 @@ TEST(Strings, LogValueIsOneBoundedLine)
         SCOPED_TRACE(c.value.left(20).toStdString());
         EXPECT_EQ(LogValue(c.value), c.shown);
     }
-    EXPECT_EQ(OneLogLine(QStringLiteral("a\r\nb\nc\rd")), QStringLiteral("a b c d"));
+    // A whole message: line breaks become blanks; a TAB, which would split
+    // the log's fields, and other control characters are written as a value's.
+    const struct {
+        QString message, line;
+    } lines[] = {
+        {QStringLiteral("a\r\nb\nc\rd"), QStringLiteral("a b c d")},
+        {QStringLiteral("x\ty\x01z\x7f"), QStringLiteral("x\\ty\\x01z\\x7f")},
+        {QStringLiteral("\t"), QStringLiteral("\\t")},
+        {QStringLiteral("value \\t as read"), QStringLiteral("value \\t as read")},
+    };
+    for (const auto &l : lines)
+        EXPECT_EQ(OneLogLine(l.message), l.line);
 }
 
 TEST(Strings, CopyFromEnd)

@@ -176,6 +176,13 @@ TEST(ExprParser, SyntaxErrorsCarryMessageAndPosition)
         {"()", "error:Empty expression. Position 2"},
         {"( Null )", "error:Empty expression. Position 8"},
         {"True()", "error:Error in function: TRUE. Position 1"},
+        // an empty pair of parentheses gives a function none of its arguments
+        {"Abs()", "error:Error in function: ABS. Position 1"},
+        {"1 + Trim( )", "error:Error in function: TRIM. Position 5"},
+        {"UpperCase(Trim())", "error:Error in function: TRIM. Position 11"},
+        {"nosuch()", "error:Unknown function: NOSUCH. Position 1"},
+        {"Trim(Null)", "str:"},
+        {"Abs(Null)", "int:0"},
         {"LeftString('abc', 2", "error:Unclosed brace. Position 1"},
         {"1 = 2", "error:Unknown operation: =. Position 3"},
         {"1 +- 2", "error:Unknown operation: +-. Position 3"},

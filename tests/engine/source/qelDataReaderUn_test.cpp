@@ -333,6 +333,40 @@ TEST(DataReader, RejectedRecordsFile)
     EXPECT_EQ(QDir(n.dir.path()).entryList(QDir::Files), QStringList{"s.csv"});
 }
 
+// A rejected line ends as the source's lines end, so that the source's own
+// settings (with no header or footer lines) read the file back to the same
+// values; the byte-order mark is skipped as the file is read.
+TEST(DataReader, TheRejectedRecordsFileReadsBackWithTheSourcesSettings)
+{
+    const struct {
+        const char *terminator;
+        QByteArray end;
+    } cases[] = {{"{CR}+{LF}", "\r\n"}, {"{LF}", "\n"}, {"{CR}", "\r"}, {"{LF}+{CR}", "\n\r"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.terminator);
+        Harness h;
+        h.conn.LineTerminator = c.terminator;
+        h.conn.Quote = "\"";
+        h.conn.HeaderLines = 1;
+        h.reader.WriteRejected = true;
+        h.reader.SetRejectedFile(h.path("rej.tab"));
+        h.onRecord = [&](const TTrValues &v) {
+            if (v[0].Value.startsWith(QLatin1Char('x')))
+                h.reader.MarkRejected();
+        };
+        const QByteArray e = c.end;
+        h.run(h.write("s.csv", "h1,h2" + e + "x1,\"a,b\"" + e + "ok,c" + e + "x2,\xC3\xA9" + e), fields(2));
+        EXPECT_EQ(vxtest::ReadFile(h.path("rej.tab")), "\xEF\xBB\xBFx1,\"a,b\"" + e + "x2,\xC3\xA9" + e);
+
+        Harness back;
+        back.conn = h.conn;
+        back.conn.HeaderLines = 0;
+        back.run(h.path("rej.tab"), fields(2));
+        EXPECT_EQ(back.records, (std::vector<Record>{{"x1", "a,b"}, {"x2", "\u00E9"}}));
+        EXPECT_TRUE(back.reader.Warnings().isEmpty()) << back.reader.Warnings().join('\n').toStdString();
+    }
+}
+
 TEST(DataReader, RejectedFileThatCannotBeCreatedStopsTheRun)
 {
     Harness h;
@@ -497,6 +531,12 @@ TEST(DataReader, TableListText)
         {"a;", {"a", ""}},
         {"\"x y\";\"q\"\"t\"", {"x y", "q\"t"}},
         {"", {}},
+        // Quotes the list does not need belong to the name.
+        {"\"Orders\";orders", {"\"Orders\"", "orders"}},
+        {"\"Sales Dept\".q1; s.\"Order Lines\"", {"\"Sales Dept\".q1", "s.\"Order Lines\""}},
+        {"[Order Lines] `a b`", {"[Order Lines]", "`a b`"}},
+        {"\"\";x", {"", "x"}},
+        {"x\"; y", {"x\"", "y"}}, // a quote never closed is a character
     };
     for (const Case &c : cases)
         EXPECT_EQ(SplitTableList(QString::fromUtf8(c.text)), c.expected) << c.text;
@@ -515,6 +555,7 @@ TEST(SplitTableList, JoinedListsReadBackUnchanged)
         {{}, ""},
         {{"x y", "q\"t", "s;t", "[db].[t]"}, R"("x y";"q""t";"s;t";[db].[t])"},
         {{"tab\there"}, "\"tab\there\""},
+        {{"\"Orders\"", "db.public.\"Order Lines\""}, R"("""Orders""";"db.public.""Order Lines""")"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(JoinTableList(c.items), QString::fromUtf8(c.text));
@@ -522,12 +563,29 @@ TEST(SplitTableList, JoinedListsReadBackUnchanged)
     }
 }
 
-TEST(SplitTableList, MaskChoosesWholeNamesWithCase)
+TEST(SplitTableList, MaskChoosesTheTablesOwnNameWithCase)
 {
-    EXPECT_TRUE(TableMatchesMask("CUST2009", "CUST*"));
-    EXPECT_TRUE(TableMatchesMask("[db].[t1]", "[db].[t?]"));
-    EXPECT_FALSE(TableMatchesMask("cust2009", "CUST*"));
-    EXPECT_FALSE(TableMatchesMask("XCUST", "CUST*"));
+    struct Case {
+        const char *Table, *Mask;
+        bool Matches;
+    } cases[] = {
+        {"CUST2009", "CUST*", true},
+        {"cust2009", "CUST*", false},
+        {"XCUST", "CUST*", false},
+        {"[db].[t1]", "[db].[t?]", true},
+        {"db.public.mx1", "mx*", true},
+        {"db.public.mx1", "d*", false}, // the catalog is no part of the name
+        {"db.public.mx1", "public.mx?", true},
+        {"db.other.mx1", "public.mx?", false},
+        {"\"Order Lines\"", "Order*", true},
+        {"db.public.\"Order Lines\"", "\"Order*\"", true},
+        {"\"a.b\"", "a.*", true},
+        {"\"Mx1\"", "mx*", false},
+        {"anything", "*", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TableMatchesMask(QString::fromUtf8(c.Table), QString::fromUtf8(c.Mask)), c.Matches)
+            << c.Table << " " << c.Mask;
 }
 
 namespace {
@@ -543,6 +601,20 @@ struct TableReader : TDataReader {
         List = tables;
     }
     void ReadOdbcSource() override { read << QString::fromUtf8(Connection().SourceTable); }
+    // Every name is a table but "nope".
+    QStringList lookedUp;
+    bool FindSourceTables(const QStringList &Names, QList<TSqlTable> &Tables, QString &Err) override
+    {
+        lookedUp << Names;
+        for (const QString &n : Names) {
+            if (n == QLatin1String("nope")) {
+                Err = QStringLiteral("The table nope does not exist");
+                return false;
+            }
+            Tables << SqlTableAsWritten(n, QStringLiteral("\""), nfAsWritten);
+        }
+        return true;
+    }
 };
 } // namespace
 
@@ -554,6 +626,7 @@ TEST(DataReader, TablesOfADatabaseSource)
         bool listFails;
         QStringList read;
         const char *error;
+        const char *sourceTable = "";
     };
     const Case cases[] = {
         {true, "A*", "", false, {"Alpha"}, nullptr},
@@ -561,9 +634,15 @@ TEST(DataReader, TablesOfADatabaseSource)
         {true, "Z*", "", false, {}, "Error|Could not find any tables to read"},
         {true, "A*", "", true, {}, "Error|list failed"},
         {false, "", "t1; t2", false, {"t1", "t2"}, nullptr},
+        {false, "", "t1;;t2;", false, {"t1", "t2"}, nullptr},
+        {false, "", "", false, {"Orders"}, nullptr, "Orders"},
+        {false, "", "t1", false, {"t1"}, nullptr, "Orders"},
+        {false, "", "", false, {}, "Error|The configuration names no source table"},
+        // No table is read when one of them is missing.
+        {false, "", "t1;nope;t2", false, {}, "Error|The table nope does not exist"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.mask);
+        SCOPED_TRACE(std::string(c.mask) + c.sourceTables + c.sourceTable);
         TableReader r;
         QStringList log;
         r.onWriteToLog = [&](const QString &s, const QString &m) { log << s + QLatin1Char('|') + m; };
@@ -575,8 +654,9 @@ TEST(DataReader, TablesOfADatabaseSource)
         conn.OdbcUseMask = c.useMask;
         conn.OdbcMask = c.mask;
         conn.SourceTables = c.sourceTables;
+        conn.SourceTable = c.sourceTable;
         r.SetConnection(conn);
-        r.Run();
+        EXPECT_EQ(r.Run(), c.error == nullptr);
         EXPECT_EQ(r.read, c.read);
         if (c.error) {
             EXPECT_TRUE(log.contains(QString::fromUtf8(c.error))) << log.join('\n').toStdString();
@@ -631,10 +711,11 @@ TEST(DataReader, AWrongLineTerminatorIsNamed)
         h.conn.HeaderLines = 1;
         const QString file = h.write("in.csv", c.content);
         h.run(file, fields(2));
-        const QStringList warnings = h.logStarting(QStringLiteral("Warning|"));
+        // A CR LF pair cut in two is warned of apart (below).
+        const QStringList warnings = h.logStarting(QStringLiteral("Warning|The line terminator"));
         if (!c.found) {
             EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
-            EXPECT_TRUE(h.reader.Warnings().isEmpty());
+            EXPECT_TRUE(h.reader.Warnings().filter(QStringLiteral("The line terminator")).isEmpty());
             continue;
         }
         const QString expected = QStringLiteral("The line terminator %1 does not occur in file %2: its lines end with %3")
@@ -659,7 +740,7 @@ TEST(DataReader, AQuoteTheLineNeverClosesMarksItsRecord)
     const QString N = kNull;
     auto open = [](const char *Field, const char *Value, const char *Quote = "\"") {
         return QStringLiteral("Source field %1: the quote %3 is not closed before the end of the line: %2")
-            .arg(QLatin1String(Field), QLatin1String(Value), QLatin1String(Quote));
+            .arg(QLatin1String(Field), QString::fromUtf8(Value), QLatin1String(Quote));
     };
     const Case cases[] = {
         {"\"", "1,\"abc\r\n2,x\r\n", {{"1", "abc", N}, {"2", "x", N}}, {open("F2", "\"abc"), ""}},
@@ -675,6 +756,10 @@ TEST(DataReader, AQuoteTheLineNeverClosesMarksItsRecord)
         {"\"", "1,x\"y,3\r\n", {{"1", "x\"y", "3"}}, {""}},
         {"", "1,\"abc\r\n", {{"1", "\"abc", N}}, {""}},
         {"\"", "1,2,3,\"x\r\n", {{"1", "2", "3"}}, {""}}, // in a value past the source fields
+        // The value as a log line names one: escaped, and cut after 200 characters.
+        {"\"", "1,\"a\tb\x01,c\r\n", {{"1", "a\tb\x01,c", N}}, {open("F2", "\"a\\tb\\x01,c")}},
+        {"\"", "1,\"" + QByteArray(300, 'x') + "\r\n", {{"1", QString(300, QLatin1Char('x')), N}},
+         {open("F2", ("\"" + QByteArray(199, 'x') + "\u2026[301 characters]").constData())}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.lines.toStdString());
@@ -684,14 +769,16 @@ TEST(DataReader, AQuoteTheLineNeverClosesMarksItsRecord)
         h.onRecord = [&](const TTrValues &) { errors << h.reader.RecordError(); };
         h.run(h.write("q.csv", c.lines), fields(3));
         EXPECT_EQ(h.records, c.values);
-        EXPECT_EQ(errors, c.errors);
+        EXPECT_EQ(errors.join(QLatin1Char('\n')).toStdString(), c.errors.join(QLatin1Char('\n')).toStdString());
     }
 }
 
 // Records that the settings read other than the file may mean: a lone CR or
-// LF inside a record whose terminator is a pair, and values past the last
-// source field. Each is read as configured, and each kind is warned of once
-// per file with how many records and the first one.
+// LF inside a record whose terminator is a pair, values past the last
+// source field (a quoted value cut at a doubled quote said with them), and
+// the half of a CR LF pair that a single terminator leaves in the record.
+// Each is read as configured, and each kind is warned of once per file with
+// how many records and the first one.
 TEST(DataReader, RecordsReadOtherThanTheFileMayMeanAreWarnedOf)
 {
     struct Case {
@@ -701,22 +788,31 @@ TEST(DataReader, RecordsReadOtherThanTheFileMayMeanAreWarnedOf)
         size_t records;
         std::vector<std::pair<int, int>> lone, extra; // {count, first}, none when empty
         bool oneLine = false; // the terminator never occurs: that alone is warned of
+        std::vector<std::pair<int, int>> cut = {}, half = {};
     };
     const Case cases[] = {
         {"{CR}+{LF}", 0, 3, "1,a,b\r\n2,c,d\n3,e,f\r4,g,h\r\n5,i,j\r\n", 3, {{1, 2}}, {{1, 2}}},
         {"{CR}+{LF}", 0, 2, "1,a\r\n2\r,b\r\n3,c\n\r\n4,d\r", 4, {{3, 2}}, {}}, // a CR at the very end is lone too
         {"{LF}+{CR}", 0, 2, "1,a\n\r2,b\r\n\r3,c\n\r", 3, {{1, 2}}, {}},
         {"{CR}+{LF}", 1, 2, "h\r,x,y,z\r\n1,a\r\n", 1, {}, {}}, // header lines are no records
-        {"{LF}", 0, 2, "1,a\r\n2,b\r\n", 2, {}, {}},              // a single terminator: CR is data
         {"{CR}+{LF}", 0, 2, "1,a,\r\n2,b,,\r\n", 2, {}, {}},      // trailing delimiters hold no value
         {"{CR}+{LF}", 0, 2, "1,a,x\r\n2,b\r\n3,c,y,z\r\n", 3, {}, {{2, 1}}},
         {"{CR}+{LF}", 0, 2, "1,a\n2,b\n", 1, {}, {}, true},
+        // "" before the delimiter ends a quoted value: the rest of it became values
+        {"{LF}", 0, 2, "1,\"He said \"\"yes\"\", then left\"\n2,\"a\"\"\"\n3,\"b\"\"\",x\n", 3, {}, {{2, 1}}, false, {{2, 1}}},
+        {"{LF}", 0, 2, "1,\"a\",b\n", 1, {}, {{1, 1}}, false, {}},
+        // CR LF lines read with {LF} keep their CR, with {CR} the next LF
+        {"{LF}", 0, 2, "1,a\r\n2,b\n3,c\r\n", 3, {}, {}, false, {}, {{2, 1}}},
+        {"{LF}", 1, 2, "h\r\n1,a\r\n", 1, {}, {}, false, {}, {{1, 1}}}, // header lines are no records
+        {"{CR}", 0, 2, "1,a\r\n2,b\r\n", 3, {}, {}, false, {}, {{2, 2}}},
+        {"{LF}", 0, 2, "1,a\n2,b\n", 2, {}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.content.toStdString());
         Harness h;
         h.conn.LineTerminator = c.terminator;
         h.conn.HeaderLines = c.header;
+        h.conn.Quote = "\"";
         const QString file = h.write("m.csv", c.content);
         h.run(file, fields(c.fields));
         EXPECT_EQ(h.records.size(), c.records);
@@ -732,14 +828,33 @@ TEST(DataReader, RecordsReadOtherThanTheFileMayMeanAreWarnedOf)
         for (auto [count, first] : c.extra)
             expected << QStringLiteral("%1 record(s) of file %2 hold more values than the %3 source field(s), the "
                                        "first at record %4: the values after the last source field are not read")
+                                .arg(count)
+                                .arg(file)
+                                .arg(c.fields)
+                                .arg(first) +
+                            (c.cut.empty() ? QString()
+                                           : QStringLiteral(". In %1 of them, the first at record %2, a quoted value "
+                                                            "ends at a doubled quote followed by the delimiter "
+                                                            "(\"\",): such a value is cut there, and the rest of it "
+                                                            "becomes values of its own")
+                                                 .arg(c.cut[0].first)
+                                                 .arg(c.cut[0].second));
+        for (auto [count, first] : c.half) {
+            const bool lf = QLatin1String(c.terminator) == QLatin1String("{LF}");
+            expected << QStringLiteral("%1 record(s) of file %2 %3, the first at record %4: the line terminator %5 "
+                                       "ends a record at the %6 of a CR LF pair, so the %7 stays in the record; for a "
+                                       "file whose lines end with CR LF, use LineTerminator={CR}+{LF}")
                             .arg(count)
                             .arg(file)
-                            .arg(c.fields)
-                            .arg(first);
+                            .arg(lf ? "end with a CR" : "begin with an LF")
+                            .arg(first)
+                            .arg(QLatin1String(c.terminator))
+                            .arg(lf ? "LF" : "CR", lf ? "CR" : "LF");
+        }
         if (c.oneLine)
             expected << QStringLiteral("The line terminator {CR}+{LF} does not occur in file ") + file +
                             QStringLiteral(": its lines end with {LF}");
-        EXPECT_EQ(h.reader.Warnings(), expected);
+        EXPECT_EQ(h.reader.Warnings().join('\n').toStdString(), expected.join('\n').toStdString());
         QStringList logged;
         for (const QString &w : expected)
             logged << QStringLiteral("Warning|") + w;

@@ -1,5 +1,5 @@
-// The Oracle writer through the Oracle client over ODBC, on SQLite and on
-// PostgreSQL; PostgreSQL also carries the Oracle catalogue views, so the
+// The Oracle writer through the Oracle client over ODBC, on SQLite,
+// PostgreSQL and MariaDB; PostgreSQL also carries the Oracle catalogue views, so the
 // writer reads its field definitions from them.
 
 #include "OdbcTestSupport.h"
@@ -24,8 +24,10 @@ protected:
         TDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        // MariaDB's timestamp keeps no fractions of a second: its datetime(6) is the others' timestamp.
         exec({QStringLiteral("create table orders (id integer primary key, name varchar(20), note varchar(40), "
-                             "ts timestamp, amount numeric(12,2))")});
+                             "ts %1, amount numeric(12,2))")
+                  .arg(isMariaDb() ? QStringLiteral("datetime(6)") : QStringLiteral("timestamp"))});
         if (isPostgres())
             exec(vxtest::OracleCatalogueViews());
     }
@@ -216,9 +218,20 @@ TEST_P(OracleWriterOdbc, ExportKeepsTextTheTypeCannotHold)
     if (isPostgres())
         GTEST_SKIP() << "PostgreSQL holds no text in a date or number column";
     vxtest::TInvariantSettings invariant;
-    exec({QStringLiteral("create table odd (id integer, d date, i integer, r real, ts timestamp)"),
-          QStringLiteral("insert into odd values (1, '31/12/2024', 'xyz', 'qq', '2024-13-01 10:00:00'), "
-                         "(2, '2024-02-29', 12, 1.5, '2024-03-01 12:34:56.5')")});
+    QString first = QStringLiteral("1|31/12/2024|xyz|qq|2024-13-01 10:00:00");
+    if (isMariaDb()) {
+        // MariaDB takes no text there, but a session that is not strict
+        // stores dates no calendar has.
+        first = QStringLiteral("1|0000-00-00|0|0|2024-00-00 10:00:00");
+        exec({QStringLiteral("create table odd (id integer, d date, i integer, r real, ts datetime)"),
+              QStringLiteral("set session sql_mode = ''"),
+              QStringLiteral("insert into odd values (1, '0000-00-00', 0, 0, '2024-00-00 10:00:00'), "
+                             "(2, '2024-02-29', 12, 1.5, '2024-03-01 12:34:56.5')")});
+    } else {
+        exec({QStringLiteral("create table odd (id integer, d date, i integer, r real, ts timestamp)"),
+              QStringLiteral("insert into odd values (1, '31/12/2024', 'xyz', 'qq', '2024-13-01 10:00:00'), "
+                             "(2, '2024-02-29', 12, 1.5, '2024-03-01 12:34:56.5')")});
+    }
     TOracleImporterDm dm(OdbcOracleDriver());
     dm.Connection.Server = WideToAnsi(cs);
     TODBCFieldDescs fields;
@@ -233,7 +246,7 @@ TEST_P(OracleWriterOdbc, ExportKeepsTextTheTypeCannotHold)
         rows << row.join(QLatin1Char('|'));
     }
     EXPECT_TRUE(err.isEmpty()) << err.toStdString();
-    EXPECT_EQ(rows, QStringList({QStringLiteral("1|31/12/2024|xyz|qq|2024-13-01 10:00:00"),
+    EXPECT_EQ(rows, QStringList({first,
                                  QStringLiteral("2|29/02/2024|12|1.5|01/03/2024 12:34:56")}));
 }
 
@@ -242,7 +255,7 @@ TEST_P(OracleWriterOdbc, ExportKeepsTextTheTypeCannotHold)
 TEST_P(OracleWriterOdbc, ExportFailureNamesTheRowAfterTheLastOneHandedOut)
 {
     if (!isPostgres())
-        GTEST_SKIP() << "The SQLite driver computes the rows of a prepared statement when it runs it";
+        GTEST_SKIP() << "The SQLite and MariaDB drivers compute the rows of a prepared statement when they run it";
     // The server's rows come in portions of two: the third row's division
     // by zero comes at a later fetch.
     TOracleImporterDm dm(OdbcOracleDriver());

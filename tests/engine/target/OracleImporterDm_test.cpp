@@ -675,16 +675,17 @@ TEST(OracleWriter, FailedStatementsGiveTheirReasonAndLogTheirValues)
     Writer w(ttUPDATE);
     w.defs.resize(2);
     w.fake->ErrorHook = [](const TCall &c) -> std::optional<EOracleError> {
-        if (c.Values.count("F2") && c.Values.at("F2") == QVariant(QStringLiteral("bad")))
+        if (c.Values.count("F2") && c.Values.at("F2").toString().startsWith(QStringLiteral("bad")))
             return EOracleError(1407, QStringLiteral("ORA-01407: cannot update to NULL"));
         return std::nullopt;
     };
     ASSERT_TRUE(w.start());
     EXPECT_TRUE(w.write(rec(1, QStringLiteral("good"))));
-    EXPECT_FALSE(w.write(rec(2, QStringLiteral("bad"))));
+    EXPECT_FALSE(w.write(rec(2, QStringLiteral("bad\tvalue"))));
     EXPECT_EQ(w.dm.FLastError, QStringLiteral("ORA-01407: cannot update to NULL"));
+    // A value stays on its line of the log, as a rejection line writes it.
     EXPECT_EQ(w.log, QStringList({"Information| update \"ORDERS\" SET  \"NAME\"=:F2  Where  \"ID\"=:F1 ",
-                                  "Information|F1=2", "Information|F2=bad"}));
+                                  "Information|F1=2", "Information|F2=bad\\tvalue"}));
     // the engine counts the failed record; the writer adds nothing twice
     EXPECT_EQ(w.dm.FLoaderErrors, 0);
     QString msg;

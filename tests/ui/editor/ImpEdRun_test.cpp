@@ -252,6 +252,58 @@ TEST_F(EditorRun, CheckScriptNamesBlocksWithoutAColumnAndAMissingTargetTable)
     }
 }
 
+// The warnings are about the configuration the user has now: after another
+// table is picked, the blocks the editor wrote for the table before are not
+// warned of (the field list never shows them, a saved configuration does
+// not hold them); a block the configuration itself holds still is.
+TEST_F(EditorRun, AnotherTableLeavesNoWarningsOfTheTableBefore)
+{
+    QString msg;
+    ASSERT_TRUE(vxtest::ExecSql(Db.ConnectionString(),
+                                {QStringLiteral("create table lines6 (ORDERNO integer, ITEMNO integer)")}, msg))
+        << msg.toStdString();
+    const QString text =
+        QStringLiteral("Datasource\r\nDataSourceType=TEXT\r\nSourceFile=%1\r\n\r\nSourceFields\r\n"
+                       ":[ORDERNO]=[1,1]\r\n:[CUSTOMERID]=[1,1]\r\n\r\nDataTarget\r\nDataTargetType=ODBC\r\n"
+                       "Server=%2\r\nTargetTable=orders\r\n\r\n")
+            .arg(WriteFile(path("orders.csv"), "1,ALFKI\r\n"), Db.ConnectionString()) +
+        Block(QStringLiteral("ORDERNO"), QStringLiteral("Mapped To"), QStringLiteral("[ORDERNO]")) +
+        Block(QStringLiteral("CUSTOMERID"), QStringLiteral("Mapped To"), QStringLiteral("[CUSTOMERID]"));
+    const auto pickTable = [this](const QString &Table) {
+        F.EditTargetOptions = [Table](TImpEdFrm &, TTargetSettings &S) {
+            S.TargetRec.TargetTable = Table.toUtf8();
+            return true;
+        };
+        F.tbTargetPropertiesClick();
+    };
+    const auto checked = [this] {
+        Prompts.Messages.clear();
+        F.tbCheckScriptClick();
+        return Prompts.Messages.isEmpty() ? QString() : Prompts.Messages.last().Text;
+    };
+    F.ParseConnection = true;
+    for (const bool written : {true, false}) {
+        SCOPED_TRACE(written ? "the editor wrote the script" : "as the configuration was read");
+        F.LoadScriptText(text);
+        ASSERT_EQ(checked(), QStringLiteral("No errors have been found"));
+        if (written)
+            F.GetScriptLines(); // as a run or a save does
+        pickTable(QStringLiteral("lines6"));
+        EXPECT_EQ(F.FieldsList->Row(0).MappedTo, QStringLiteral("[ORDERNO]")); // a column of both keeps its rule
+        EXPECT_EQ(checked(), QStringLiteral("No errors have been found"));
+        F.ToolButton11Click();
+        EXPECT_TRUE(RunOk) << RunMsg.toStdString();
+        EXPECT_FALSE(RunMsg.contains(QStringLiteral("Field block"))) << RunMsg.toStdString();
+        // Back to the first table: its columns are listed with their rules again.
+        pickTable(QStringLiteral("orders"));
+        EXPECT_EQ(checked(), QStringLiteral("No errors have been found"));
+    }
+    // A block of the configuration's own for a column the table lacks.
+    F.LoadScriptText(text + Block(QStringLiteral("NOPE"), QStringLiteral("Mapped To"), QStringLiteral("[ORDERNO]")));
+    EXPECT_EQ(checked(), QStringLiteral("Field block NOPE names no column of table orders; it is ignored\r\n"
+                                        "No errors have been found"));
+}
+
 // A hand-written fixed-width script names its source fields without
 // brackets. The editor brackets them and the mappings follow, so the script
 // runs as it did before the editor read it; a mapping to a name that is no

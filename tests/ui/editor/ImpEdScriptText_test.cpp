@@ -529,11 +529,12 @@ TEST(EditorScript, FieldBlocksReadAsRowsOnePerField)
                                 "Field=A", "Mapping=Calculated", "MappedTo=", "Calculated='x'", "Format=",
                                 "Default=d", "IfNull=Set To Default", "IfError=Set To Null", "Key=True", "",
                                 "Field=B", "Mapping=Sideways", "MappedTo=[B]", "",      // a caption that cannot be read
-                                "Field=a", "Mapping=Mapped To", "MappedTo=[Z]", "",      // the first block wins
+                                "Field=a", "Mapping=Mapped To", "MappedTo=[Z]", "",      // maybe another column
                                 "Field=C", "Mapping=mapped to", "MappedTo=[C]", "",
+                                "Field=C", "Mapping=Not Mapped", "",                      // the first block wins
                                 "SqlBefore", "Field=SQL"};
     const std::vector<TFieldRow> rows = ReadFieldBlockRows(script);
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].Field, QStringLiteral("A"));
     EXPECT_EQ(rows[0].MappingType, QStringLiteral("Calculated"));
     EXPECT_EQ(rows[0].Expression, QStringLiteral("'x'"));
@@ -543,7 +544,11 @@ TEST(EditorScript, FieldBlocksReadAsRowsOnePerField)
     EXPECT_TRUE(rows[0].Key);
     EXPECT_EQ(rows[1].Field, QStringLiteral("B"));
     EXPECT_EQ(rows[1].MappingType, QStringLiteral("Not Mapped"));
-    EXPECT_EQ(rows[2].Field, QStringLiteral("C"));
-    EXPECT_EQ(rows[2].MappingType, QStringLiteral("Mapped To"));
-    EXPECT_EQ(rows[2].MappedTo, QStringLiteral("[C]"));
+    // A name that differs only in letter case may be another column
+    // (PostgreSQL's id and "ID"): its block is kept, with its own rules.
+    EXPECT_EQ(rows[2].Field, QStringLiteral("a"));
+    EXPECT_EQ(rows[2].MappedTo, QStringLiteral("[Z]"));
+    EXPECT_EQ(rows[3].Field, QStringLiteral("C"));
+    EXPECT_EQ(rows[3].MappingType, QStringLiteral("Mapped To"));
+    EXPECT_EQ(rows[3].MappedTo, QStringLiteral("[C]"));
 }

@@ -1,5 +1,5 @@
-// The query builder on real databases: what it lists of SQLite and
-// PostgreSQL, and the statements it writes for them run and read back.
+// The query builder on real databases: what it lists of SQLite, PostgreSQL
+// and MariaDB, and the statements it writes for them run and read back.
 
 #include "OdbcTestSupport.h"
 #include "QbMetadata.h"
@@ -56,7 +56,7 @@ TEST_P(QbMetadataDb, ListsTablesViewsAndColumns)
     EXPECT_EQ(metadata.Fields(name("Order Details")), (QStringList{"id", "Qty", "emp_id"}));
     EXPECT_EQ(metadata.Fields(name("EMP_V")), (QStringList{"id", "name"})) << "names as a statement writes them";
     EXPECT_TRUE(metadata.Fields(name("missing")).isEmpty());
-    EXPECT_EQ(metadata.IdentifierQuote(), "\"");
+    EXPECT_EQ(metadata.IdentifierQuote(), isMariaDb() ? "`" : "\"");
 }
 
 TEST_P(QbMetadataDb, WrittenStatementsRunAndReadBack)
@@ -76,10 +76,14 @@ TEST_P(QbMetadataDb, WrittenStatementsRunAndReadBack)
 
     TQbSyntax universal = QbDefaultSyntax(TQbSyntaxKind::Universal);
     universal.UniversalQuote = metadata.IdentifierQuote();
-    TQbSyntax excel = QbSyntaxFromCode(0);
-    excel.QuoteAll = true;
-    const TQbSyntax own = QbDefaultSyntax(isPostgres() ? TQbSyntaxKind::PostgreSql : TQbSyntaxKind::Sqlite);
-    for (const TQbSyntax &s : {universal, excel, own}) {
+    // Every name quoted: ANSI SQL/92 as for Excel files; MariaDB reads no
+    // double quotes as names, its own dialect then.
+    TQbSyntax quoteAll = QbSyntaxFromCode(isMariaDb() ? 23 : 0);
+    quoteAll.QuoteAll = true;
+    const TQbSyntax own = QbDefaultSyntax(isPostgres() ? TQbSyntaxKind::PostgreSql
+                                          : isMariaDb() ? TQbSyntaxKind::MySql
+                                                        : TQbSyntaxKind::Sqlite);
+    for (const TQbSyntax &s : {universal, quoteAll, own}) {
         const QString sql = QbWriteSql(q, s);
         SCOPED_TRACE(sql.toStdString());
         TAdoRecordset rs;

@@ -7,6 +7,7 @@
 #include "TableBrowserUn.h"
 #include "UiTestSupport.h"
 #include <QAction>
+#include <QStyledItemDelegate>
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
@@ -37,6 +38,11 @@ TEST(TableBrowserRules, QuotesCatalogueNamesOnce)
         {"we\"ird", "\"", "\"we\"\"ird\""},
         {"ORDERS", "`", "`ORDERS`"},
         {"[Sheet1$]", "`", "[Sheet1$]"},
+        {"`a``b`", "\"", "`a``b`"},
+        // The lists' double quotes become the database's.
+        {"\"order items\"", "`", "`order items`"},
+        {"db.\"my.schema\".\"x`y\"", "`", "`db`.`my.schema`.`x``y`"},
+        {"\"order items\"", " ", "\"order items\""},
         {"ORDERS", " ", "ORDERS"},
         {"\"x\" union select 1 --", "\"", "\"\"\"x\"\" union select 1 --\""},
         {"\"we\"\"ird\".t", "\"", "\"we\"\"ird\".\"t\""},
@@ -111,10 +117,11 @@ protected:
         QStringList names;
         QString err;
         ASSERT_TRUE(b->adc.ListTables(names, err)) << err.toStdString();
-        // The server lists every schema's tables: keep this test's.
+        // PostgreSQL lists every schema's tables: keep this test's. (MariaDB
+        // lists those of the database connected to.)
         QStringList mine;
         for (const QString &n : names)
-            if (schema.isEmpty() || n.contains(schema))
+            if (!isPostgres() || n.contains(schema))
                 mine << n;
         b->SetTables(mine);
     }
@@ -129,6 +136,12 @@ protected:
                 return;
             }
         FAIL() << "no table " << Table.toStdString();
+    }
+    // A name as a user writes it into the browser's SQL: in the database's quotes.
+    QString q(const QString &Name) const
+    {
+        const QString quote = isMariaDb() ? QStringLiteral("`") : QStringLiteral("\"");
+        return quote + Name + quote;
     }
     std::unique_ptr<TTableBrowserFrm> b;
     TFakePrompts prompts;
@@ -153,7 +166,7 @@ TEST_P(TableBrowser, ListsSearchesAndOpensTables)
     select("\"order items\""); // a name with a blank
     EXPECT_EQ(gridRows(*b), 1);
     EXPECT_EQ(cell(*b, 0, 0), "bolt");
-    EXPECT_TRUE(b->ads.CommandText.endsWith("\"order items\"")) << b->ads.CommandText.toStdString();
+    EXPECT_TRUE(b->ads.CommandText.endsWith(q("order items"))) << b->ads.CommandText.toStdString();
     select("ORDERS");
     EXPECT_EQ(gridRows(*b), 3);
     EXPECT_TRUE(b->seLog->text().isEmpty());
@@ -169,25 +182,27 @@ TEST_P(TableBrowser, RunSql)
         int Rows;      // rows in the grid afterwards (-1: grid closed)
         const char *LogHead; // the first log line
         bool Error;
-    } cases[] = {
-        {"empty box: the selected table", "", true, 3, "select * from \"", false},
-        {"leading blanks, lower case", "   select id from \"ORDERS\" where id > 1", true, 2,
-         "select id from \"ORDERS\" where id > 1", false},
-        {"update is executed", "update \"ORDERS\" set amount = 0 where id = 1", true, -1,
-         "update \"ORDERS\" set amount = 0 where id = 1", false},
+    } cases[] = { // %q: the database's identifier quote
+        {"empty box: the selected table", "", true, 3, "select * from %q", false},
+        {"leading blanks, lower case", "   select id from %qORDERS%q where id > 1", true, 2,
+         "select id from %qORDERS%q where id > 1", false},
+        {"update is executed", "update %qORDERS%q set amount = 0 where id = 1", true, -1,
+         "update %qORDERS%q set amount = 0 where id = 1", false},
         {"an error goes to the log", "select * from no_such_table", true, -1, "select * from no_such_table", true},
     };
+    const QString quote = q({}).left(1);
+    const auto quoted = [&quote](const char *Sql) { return QString::fromUtf8(Sql).replace("%q", quote); };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         b->seLog->clear();
         select("ORDERS");
-        b->se->setText(c.Sql);
+        b->se->setText(quoted(c.Sql));
         b->peSeparator->setEditText("GO");
         b->ToolButton14->trigger();
         EXPECT_EQ(gridRows(*b), std::max(0, c.Rows));
         const QStringList log = logLines(*b);
         ASSERT_FALSE(log.isEmpty());
-        EXPECT_TRUE(log[0].startsWith(c.LogHead)) << log[0].toStdString();
+        EXPECT_TRUE(log[0].startsWith(quoted(c.LogHead))) << log[0].toStdString();
         if (c.Error) {
             EXPECT_EQ(log.value(1), "Following Error happened:");
             EXPECT_EQ(log.constLast(), "");
@@ -203,8 +218,8 @@ TEST_P(TableBrowser, RunSql)
     b->se->setText("");
     b->peSeparator->setEditText("");
     b->ToolButton14->trigger();
-    EXPECT_TRUE(b->se->text().startsWith("select * from \"")) << b->se->text().toStdString();
-    EXPECT_TRUE(b->se->text().endsWith("\"ORDERS\""));
+    EXPECT_TRUE(b->se->text().startsWith("select * from " + quote)) << b->se->text().toStdString();
+    EXPECT_TRUE(b->se->text().endsWith(q("ORDERS")));
     b->se->setText("select 1 as one");
     b->ToolButton14->trigger();
     EXPECT_EQ(logLines(*b).mid(0, 2), (QStringList{"select 1 as one", ""}));
@@ -224,10 +239,12 @@ TEST_P(TableBrowser, RunSqlWithNothingSelectedOnlySaysSo)
 
 TEST_P(TableBrowser, FetchesAtMostTheRecordsAsked)
 {
+    // MariaDB stops a recursion at 1,000 rows unless the session allows more.
     exec({"create table \"MANY\" (n integer)",
+          isMariaDb() ? "set session max_recursive_iterations = 2000" : "select 1",
           "insert into \"MANY\" with recursive c(n) as (select 1 union all select n + 1 from c where n < 1001) "
           "select n from c"});
-    b->se->setText("select * from \"MANY\"");
+    b->se->setText("select * from " + q("MANY"));
     b->ToolButton14->trigger();
     EXPECT_EQ(gridRows(*b), 1000);
     b->seRecords->setValue(0);
@@ -237,8 +254,9 @@ TEST_P(TableBrowser, FetchesAtMostTheRecordsAsked)
 
 TEST_P(TableBrowser, RunAsScript)
 {
-    b->se->setText("insert into \"CUSTOMERS\" values (1)\ngo\ninsert into nosuch values (2)\n  Go\n"
-                   "insert into \"CUSTOMERS\" values (3)");
+    const QString customers = q("CUSTOMERS");
+    b->se->setText("insert into " + customers + " values (1)\ngo\ninsert into nosuch values (2)\n  Go\n"
+                   "insert into " + customers + " values (3)");
     b->ToolButton15->trigger();
     ASSERT_EQ(prompts.Messages.size(), 1);
     EXPECT_EQ(prompts.Messages[0].Text, "Select Sql Statements Delimiter first!");
@@ -251,15 +269,15 @@ TEST_P(TableBrowser, RunAsScript)
     // Errors never stop a script.
     EXPECT_EQ(rows("select id from \"CUSTOMERS\" order by id"), (QList<QStringList>{{"1"}, {"3"}}));
     const QString log = b->seLog->text();
-    EXPECT_TRUE(log.startsWith("earlier\ninsert into \"CUSTOMERS\" values (1)\ngo\ninsert into nosuch values (2)\nGo\n"
-                               "Following Error happened:\n"))
+    EXPECT_TRUE(log.startsWith("earlier\ninsert into " + customers +
+                               " values (1)\ngo\ninsert into nosuch values (2)\nGo\nFollowing Error happened:\n"))
         << log.toStdString();
-    EXPECT_TRUE(log.endsWith("\n\ninsert into \"CUSTOMERS\" values (3)\n")) << log.toStdString();
+    EXPECT_TRUE(log.endsWith("\n\ninsert into " + customers + " values (3)\n")) << log.toStdString();
 
     b->cbAutoClearLog->setChecked(true);
-    b->se->setText("delete from \"CUSTOMERS\"");
+    b->se->setText("delete from " + customers);
     b->ToolButton15->trigger();
-    EXPECT_EQ(b->seLog->text(), "delete from \"CUSTOMERS\"\n");
+    EXPECT_EQ(b->seLog->text(), "delete from " + customers + "\n");
     EXPECT_TRUE(rows("select id from \"CUSTOMERS\"").isEmpty());
 }
 
@@ -545,4 +563,42 @@ TEST(TableBrowserWindow, BrowsesATable)
     b.tbShowLog->setChecked(false);
     b.ApplyToggles();
     b.done(mrCancel);
+}
+
+// The grid shows numbers as the database has them: every digit of a
+// decimal a double cannot hold, the top values of 64-bit integers (an
+// unsigned one on MariaDB), doubles with their 15 digits, no grouping.
+TEST_P(TableBrowser, ShowsNumbersWithEveryDigit)
+{
+    vxtest::TInvariantSettings invariant;
+    exec({"create table nums (id integer, big bigint, n numeric(30,10), f double precision, small integer)",
+          "insert into nums values (1, 9223372036854775807, 12345678901234567890.0123456789, 0.1234567890123, 2024)",
+          "insert into nums values (2, -9223372036854775808, 12.5, -1e300, -5)"});
+    // SQLite keeps such a numeric as a double itself.
+    const QString n = isSqlite() ? "1.23456789012346E19" : "12345678901234567890.0123456789";
+    QList<QStringList> expected = {{"1", "9223372036854775807", n, "0.1234567890123", "2024"},
+                                   {"2", "-9223372036854775808", "12.5", "-1E300", "-5"}};
+    QString sql = "select * from nums order by id";
+    if (isMariaDb()) {
+        exec({"create table unsigned_nums (u bigint unsigned, y year)",
+              "insert into unsigned_nums values (18446744073709551615, 2024)"});
+        sql = "select id, big, n, f, small, u, y from nums, unsigned_nums order by id";
+        for (QStringList &row : expected)
+            row << "18446744073709551615" << "2024";
+    }
+    b->se->setText(sql);
+    b->ToolButton14->trigger();
+    // What the cells show: the grid's delegate writes the model's values.
+    const QAbstractItemModel *m = b->DBGridEh1->model();
+    const auto *delegate = static_cast<QStyledItemDelegate *>(b->DBGridEh1->itemDelegate());
+    QList<QStringList> shown;
+    for (int r = 0; r < m->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < m->columnCount(); ++c)
+            row << delegate->displayText(m->data(m->index(r, c)), QLocale());
+        shown << row;
+    }
+    EXPECT_EQ(shown, expected);
+    b->show();
+    SaveScreenshot(*b, QStringLiteral("table-browser-numbers-") + GetParam());
 }

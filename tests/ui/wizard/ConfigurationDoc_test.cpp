@@ -8,10 +8,15 @@
 //
 // The page marks what it shows with comments that do not render:
 //   <!-- example NAME: file F -->     the block after it is file F of the demo's folder
+//   <!-- example NAME: file F crlf --> the same, its lines ended with CR LF
 //   <!-- example NAME: config F -->   the configuration; the example runs it
 //   <!-- example NAME: query SQL -->  the block holds the rows SQL returns, "|" between values
 //   <!-- example NAME: output F -->   the block is the whole of file F after the run
+//                                     (a byte-order mark at its start not shown)
 //   <!-- example NAME: log -->        each line of the block stands in the run's log
+//   <!-- example NAME: logend -->     the block is the end of the log, line by line
+//                                     (each line's text after its kind and time;
+//                                     "…" stands for any text)
 //   <!-- example NAME: env V=X -->    the run sees the environment variable V set to X
 //   <!-- example NAME: sql -->        statements, one a line, run on the database first
 //   <!-- expressions -->              a table of `expression` | `result` rows follows
@@ -180,7 +185,9 @@ protected:
                                             b.Text.split(QLatin1Char('\n'), Qt::SkipEmptyParts), msg))
                     << msg.toStdString();
             }
-            if (b.Kind == QLatin1String("file") || b.Kind == QLatin1String("config"))
+            if (b.Kind == QLatin1String("file") && b.Arg.endsWith(QLatin1String(" crlf")))
+                WriteBytes(dir.filePath(b.Arg.chopped(5)), QString(b.Text).replace(QLatin1Char('\n'), QLatin1String("\r\n")).toUtf8());
+            else if (b.Kind == QLatin1String("file") || b.Kind == QLatin1String("config"))
                 WriteBytes(dir.filePath(b.Arg), b.Text.toUtf8());
             if (b.Kind == QLatin1String("config"))
                 config = dir.filePath(b.Arg);
@@ -206,12 +213,29 @@ protected:
                     << log.toStdString();
             } else if (b.Kind == QLatin1String("output")) {
                 // Files the system writes end their lines with CR LF; the page shows lines.
-                QString written = QString::fromUtf8(ReadBytes(dir.filePath(b.Arg)));
+                QByteArray bytes = ReadBytes(dir.filePath(b.Arg));
+                if (bytes.startsWith("\xEF\xBB\xBF"))
+                    bytes.remove(0, 3);
+                QString written = QString::fromUtf8(bytes);
                 written.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
                 EXPECT_EQ(written.toStdString(), b.Text.toStdString()) << log.toStdString();
             } else if (b.Kind == QLatin1String("log")) {
                 for (const QString &line : b.Text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
                     EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\nin the log:\n" << log.toStdString();
+            } else if (b.Kind == QLatin1String("logend")) {
+                QStringList messages;
+                for (const QString &line : log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+                    messages << line.section(QLatin1Char('\t'), 2);
+                const QStringList shown = b.Text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                const QStringList tail = messages.mid(std::max<qsizetype>(0, messages.size() - shown.size()));
+                bool same = tail.size() == shown.size();
+                for (qsizetype i = 0; same && i < shown.size(); ++i) {
+                    QString pattern = QRegularExpression::escape(shown[i]);
+                    pattern.replace(QRegularExpression::escape(QStringLiteral("\u2026")), QStringLiteral(".*"));
+                    same = QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(tail[i]).hasMatch();
+                }
+                EXPECT_TRUE(same) << "the page shows the log ending with\n" << shown.join('\n').toStdString()
+                                  << "\nthe log ends with\n" << tail.join('\n').toStdString();
             }
         }
     }
@@ -305,9 +329,10 @@ TEST(ConfigurationDocExpressions, EveryExpressionGivesWhatThePageSays)
 {
     const QString doc = ReadDoc();
     const TFieldMaps fields = ExampleRecord();
-    // The run's values on the first record of Orders.csv.
+    // The run's values that hold for its every record; the record numbers
+    // are shown by a run (the page's numbering example).
     StringArray variables = {QStringLiteral("host"), QStringLiteral("anna"), QString(), QStringLiteral("0"),
-                             QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2024-12-31 14:05:09"),
+                             QString(), QString(), QStringLiteral("2024-12-31 14:05:09"),
                              QStringLiteral("Orders.csv"), QString()};
     TFormatSettings fs = TFormatSettings::Invariant();
     fs.Now = [] { return QDateTime(QDate(2024, 12, 31), QTime(14, 5, 9)); };

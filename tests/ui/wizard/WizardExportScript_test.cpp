@@ -114,6 +114,33 @@ TEST(WizardExportScript, KeysAreTheTextBeforeTheFirstEqualsSign)
     EXPECT_EQ(r.Delimiter, ";");
     EXPECT_EQ(r.SqlBefore, "Datasource\nServer=from sql");
     EXPECT_EQ(r.SqlAfter, "drop table t"); // after-statements run once, not twice
+    EXPECT_EQ(r.Warnings, QStringList{"Configuration script line 1: key Server stands before the first section, "
+                                      "ignored"});
+}
+
+// Key lines the reading passes over are said with their line; the keys the
+// wizard writes are all known (ShowSystemTables is written and not read).
+TEST(WizardExportScript, KeysNoSectionReadsAreWarnings)
+{
+    TExportSettings r;
+    ParseExportScript(goldenLines(), true, r);
+    EXPECT_TRUE(r.Warnings.isEmpty()) << r.Warnings.join('\n').toStdString();
+
+    ParseExportScript({"EXPORT", "SourceType=ODBC", "Datasource", "SourceTable=Orders", "UseMask=True",
+                       "Datatarget", " ExportDirectry = /out", "Delimiter=;", "Dattarget", "Quote='",
+                       "SqlBefore", "Unknown=SQL"},
+                      true, r);
+    EXPECT_EQ(r.Warnings, (QStringList{
+                              "Configuration script line 2: key SourceType stands in section EXPORT, which is not "
+                              "read, ignored",
+                              "Configuration script line 4: unknown key SourceTable, ignored",
+                              "Configuration script line 7: unknown key ExportDirectry, ignored",
+                              "Configuration script line 10: key Quote stands in section Dattarget, which is not "
+                              "read, ignored",
+                          }));
+    EXPECT_EQ(r.Delimiter, ";");
+    ParseExportScript(goldenLines(), true, r);
+    EXPECT_TRUE(r.Warnings.isEmpty()); // every reading starts afresh
 }
 
 TEST(WizardExportScript, ValuesCannotAddLinesOfTheirOwn)

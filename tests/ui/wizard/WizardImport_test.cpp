@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -94,10 +95,16 @@ protected:
     }
     // Counts from now on the statements that insert into orders: the SQLite
     // driver writes each statement it runs into its trace file (named in the
-    // configuration's connection), a PostgreSQL trigger counts them.
+    // configuration's connection), a PostgreSQL trigger counts them. MariaDB
+    // has no statement triggers: a row trigger notes the connection and the
+    // start of its statement, which every row of one statement shares.
     void countInsertStatements()
     {
-        if (isPostgres()) {
+        if (isMariaDb()) {
+            exec({"create table insert_statements (c bigint, t datetime(6), primary key (c, t))",
+                  "create trigger count_inserts after insert on orders for each row "
+                  "insert ignore into insert_statements values (connection_id(), now(6))"});
+        } else if (isPostgres()) {
             exec({"create table insert_statements (n integer)",
                   "create function count_insert() returns trigger language plpgsql as "
                   "'begin insert into insert_statements values (1); return null; end'",
@@ -112,7 +119,7 @@ protected:
     // The statements counted since the last call.
     int takeInsertStatements()
     {
-        if (isPostgres()) {
+        if (isPostgres() || isMariaDb()) {
             const int n = rows("select count(*) from insert_statements").value(0).value(0).toInt();
             exec({"delete from insert_statements"});
             return n;
@@ -340,6 +347,68 @@ TEST_P(WizardImport, SettingsChangedAfterLoadingReachTheRun)
     EXPECT_FALSE(QFile::exists(dir.filePath("orders.tab"))); // the visible box decides
 }
 
+// After a run into one table the user goes back and picks another: later
+// runs say nothing of the first table's columns, which the mapping page
+// never shows and a saved configuration does not hold. A block of the
+// configuration's own for a column its table lacks is still said.
+TEST_P(WizardImport, AnotherTablePickedAfterARunWarnsOnlyOfWhatIsSetUpNow)
+{
+    exec({"create table lines6 (ORDERNO integer, ITEMNO integer)"});
+    load();
+    ASSERT_TRUE(run());
+    EXPECT_FALSE(w->MStatus->text().contains("Field block")) << w->MStatus->text().toStdString();
+    w->SetActivePage(wpTargetConnection);
+    w->cbtdTables->setEditText("lines6");
+    w->SetActivePage(wpMapping);
+    ASSERT_TRUE(run());
+    EXPECT_EQ(w->BtnCancel->text(), "Finished");
+    EXPECT_EQ(rows("select count(*) from lines6"), (QList<QStringList>{{"40"}}));
+    ASSERT_TRUE(run());
+    EXPECT_FALSE(w->MStatus->text().contains("Field block")) << w->MStatus->text().toStdString();
+    EXPECT_FALSE(log().join('\n').contains("Field block")) << log().join('\n').toStdString();
+    EXPECT_FALSE(w->BuildConfigText().contains("Field=AMOUNT"));
+
+    script.replace("Field=AMOUNT\r\n", "Field=NOPE\r\n");
+    WriteBytes(cfg, script.toUtf8());
+    load();
+    ASSERT_TRUE(run());
+    EXPECT_TRUE(w->MStatus->text().contains("Field block NOPE names no column of table orders; it is ignored"))
+        << w->MStatus->text().toStdString();
+}
+
+// A rule the configuration holds is what the mapping page shows, Abort too,
+// and Abort can be picked in both rule boxes.
+TEST_P(WizardImport, TheRuleBoxesShowAndOfferAbort)
+{
+    setFieldRule(script, "ORDERNO", "IfError", "Abort");
+    setFieldRule(script, "ORDERNO", "IfNull", "abort");
+    WriteBytes(cfg, script.toUtf8());
+    load();
+    w->SetActivePage(wpMapping);
+    TImpEdFrm &ed = *w->ise;
+    ed.gFieldsList->setCurrentIndex(ed.FieldsList->index(1, fcField));
+    ASSERT_EQ(ed.FieldsList->Row(1).Field.toUpper(), "ORDERNO");
+    EXPECT_EQ(ed.cbIfError->currentText(), "Abort");
+    EXPECT_EQ(ed.cbIfNull->currentText(), "Abort");
+    for (QComboBox *box : {ed.cbIfError, ed.cbIfNull})
+        EXPECT_GE(box->findText("Abort"), 0) << box->objectName().toStdString();
+    // Picked for another field, it reaches the configuration.
+    ed.gFieldsList->setCurrentIndex(ed.FieldsList->index(0, fcField));
+    ed.cbIfNull->setCurrentIndex(ed.cbIfNull->findText("Abort"));
+    emit ed.cbIfNull->activated(ed.cbIfNull->currentIndex());
+    const QString text = w->BuildConfigText();
+    const auto block = [&](const QString &Field) {
+        const qsizetype at = text.indexOf("Field=" + Field + "\r\n", 0, Qt::CaseInsensitive);
+        return at < 0 ? QString() : text.mid(at, text.indexOf("\r\n\r\n", at) - at);
+    };
+    EXPECT_TRUE(block("CUSTOMERID").contains("\r\nIfNull=Abort\r\n")) << text.toStdString();
+    EXPECT_TRUE(block("ORDERNO").contains("\r\nIfNull=Abort\r\nIfError=Abort\r\n")) << text.toStdString();
+    w->show();
+    w->SetActivePage(wpMapping);
+    ed.gFieldsList->setCurrentIndex(ed.FieldsList->index(1, fcField));
+    SaveScreenshot(*w, QStringLiteral("mapping-rule-abort"));
+}
+
 TEST_P(WizardImport, KeylessUpdatesAndDeletesNeverStart)
 {
     load();
@@ -470,6 +539,65 @@ TEST_P(WizardImport, AFailedRunKeepsItsCountersOnThePage)
     EXPECT_GT(page.indexOf("Record/Line:42 Record Rejected: Insert failed: "), reason) << page.toStdString();
     w->show();
     SaveScreenshot(*w, QStringLiteral("failed-with-counters"));
+}
+
+// A field rule that aborts the run at record 6 of 10: the page keeps what the
+// run counted, says where it was aborted and what the table keeps, and the
+// run ends failed (no completion, no full bar), committed as it went or
+// rolled back. A wizard started on that configuration stays open on it.
+TEST_P(WizardImport, AnAbortedRunEndsFailedAndStaysOpen)
+{
+    QByteArray lines = "CUSTOMERID,ORDERNO,ORDERDATE,AMOUNT\r\n";
+    for (int i = 1; i <= 10; ++i)
+        lines += "C" + QByteArray::number(i) + "," + QByteArray::number(i) +
+                 (i == 6 ? ",31/02/2024,6.00\r\n" : ",01/01/2024,1.00\r\n");
+    WriteBytes(csv, lines);
+    setFieldRule(script, "ORDERDATE", "IfError", "Abort");
+    WriteBytes(cfg, script.toUtf8());
+    struct Case {
+        const char *Name;
+        QRadioButton *Commit;
+        int Kept;
+        const char *Keeps;
+    };
+    const Case cases[] = {
+        {"every statement", w->RadioButton1, 5, "The table keeps the 5 records written."},
+        {"once completed", w->rbOnceCompleted, 0,
+         "Transformation rolled back: the table keeps none of the 5 records written."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        exec({"delete from orders"});
+        load();
+        c.Commit->setChecked(true);
+        ASSERT_TRUE(run());
+        EXPECT_EQ(w->BtnCancel->text(), "Finished");
+        EXPECT_EQ(w->PageSubtitle(wpProgress), "    The import process failed");
+        EXPECT_LT(w->pb->value(), w->pb->maximum());
+        const QString page = w->MStatus->text();
+        EXPECT_FALSE(page.contains("Execution Completed")) << page.toStdString();
+        EXPECT_TRUE(page.contains(QStringLiteral("\nInserted:  %1\n").arg(c.Kept))) << page.toStdString();
+        EXPECT_TRUE(page.contains("\n\nExecution Aborted at Record/Line:6. " + QString::fromLatin1(c.Keeps) +
+                                  "\r\nRecord/Line:6 Record Rejected: Can't apply format DD/MM/YYYY for  field "))
+            << page.toStdString();
+        EXPECT_EQ(rows("select count(*) from orders").value(0).value(0).toInt(), c.Kept);
+        w->show();
+        SaveScreenshot(*w, QStringLiteral("aborted-") + QLatin1String(c.Name));
+        w->hide();
+    }
+
+    exec({"delete from orders"});
+    TWizardFrm host;
+    host.FParseConnection = true;
+    host.Timer1->setInterval(0);
+    THostArguments withFile{{"host", cfg}};
+    host.show();
+    ASSERT_TRUE(WaitFor([&] { return !host.Timer1->isActive() && !host.IsRunning() && host.BtnCancel->text() == "Finished"; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(host.isVisible());
+    EXPECT_TRUE(host.MStatus->text().contains("Execution Aborted at Record/Line:6.")) << host.MStatus->text().toStdString();
+    EXPECT_TRUE(host.RunFailure().startsWith("Execution Aborted at Record/Line:6.")) << host.RunFailure().toStdString();
+    host.close();
 }
 
 // A Linux text file read with the default line terminator {CR}+{LF} is one
@@ -845,4 +973,43 @@ TEST_P(WizardImport, ALoadedConfigurationKeepsItsFieldNames)
     own.SetActivePage(wpMapping);
     EXPECT_EQ(sourceFieldNames(*own.ise), numberedFields(16));
     EXPECT_TRUE(prompts.Messages.isEmpty()) << prompts.Messages.first().Text.toStdString();
+}
+
+// Columns that differ only in letter case (PostgreSQL's id and "ID") keep
+// their own rules in the editor's list, in the configuration it writes and
+// in the run.
+TEST_P(WizardImport, ColumnsThatDifferOnlyInCaseKeepTheirOwnValues)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "only PostgreSQL keeps columns that differ only in letter case";
+    exec({"create table pair (id integer, \"ID\" integer)"});
+    const QString in = dir.filePath("pair.csv");
+    WriteBytes(in, "1,2\r\n3,4\r\n");
+    const auto block = [](const char *Field, const char *From) {
+        return QStringLiteral("Field=%1\r\nMapping=Mapped To\r\nMappedTo=%2\r\nCalculated=\r\nFormat=\r\nDefault=\r\n"
+                              "IfNull=Ignore\r\nIfError=Reject\r\nKey=False\r\n\r\n")
+            .arg(QLatin1String(Field), QLatin1String(From));
+    };
+    WriteBytes(cfg, (QStringLiteral("Datasource\r\n\r\nDataSourceType=TEXT\r\nDelimited=True\r\nDelimiter=,\r\n"
+                                    "Quote=\"\r\nHeaderLines=0\r\nSourceFile=%1\r\n\r\nSourceFields\r\n\r\n:[F1]=[1,1]\r\n"
+                                    ":[F2]=[1,1]\r\n\r\nDataTarget\r\n\r\nDataTargetType=ODBC\r\nServer=%2\r\n"
+                                    "TargetTable=pair\r\nTransformationType=ADD\r\n\r\n")
+                         .arg(in, cs) +
+                     block("ID", "[F2]") + block("id", "[F1]"))
+                        .toUtf8());
+    load();
+    w->SetActivePage(wpMapping);
+    ASSERT_TRUE(w->ise->FieldsList->Active());
+    QStringList mapped;
+    for (const TFieldRow &r : w->ise->FieldsList->Rows())
+        mapped << r.Field + "=" + r.MappedTo;
+    EXPECT_EQ(mapped, QStringList({"id=[F1]", "ID=[F2]"}));
+    const QString written = w->ise->GetScriptLines().join("\n");
+    EXPECT_TRUE(written.contains("Field=id\nMapping=Mapped To\nMappedTo=[F1]\n")) << written.toStdString();
+    EXPECT_TRUE(written.contains("Field=ID\nMapping=Mapped To\nMappedTo=[F2]\n")) << written.toStdString();
+    w->SetActivePage(wpReady);
+    ASSERT_TRUE(run());
+    EXPECT_EQ(w->BtnCancel->text(), "Finished") << w->MStatus->text().toStdString();
+    EXPECT_EQ(rows("select id, \"ID\" from pair order by id"), (QList<QStringList>{{"1", "2"}, {"3", "4"}}));
+    EXPECT_FALSE(w->MStatus->text().contains("letter case")) << w->MStatus->text().toStdString();
 }

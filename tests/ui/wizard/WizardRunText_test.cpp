@@ -140,7 +140,11 @@ TEST(WizardRunText, ExportedTablesStayInTheirFolder)
     EXPECT_EQ(ExportTableFileName("/out", "../../etc/passwd"), "/out/.._.._etc_passwd.txt");
     EXPECT_EQ(ExportTableFileName("/out", ".."), "/out/...txt");
     EXPECT_EQ(ExportTableFileName("/out", "dbo\\Orders\t1"), "/out/dbo_Orders_1.txt");
-    EXPECT_EQ(ExportTableFileName("/out", "[db].[t]"), "/out/[db].[t].txt");
+    // A name's quotes are SQL's, not the file's.
+    EXPECT_EQ(ExportTableFileName("/out", "[db].[t]"), "/out/db.t.txt");
+    EXPECT_EQ(ExportTableFileName("/out", "\"Order Lines\""), "/out/Order Lines.txt");
+    EXPECT_EQ(ExportTableFileName("/out", "db.public.\"Order Lines\""), "/out/db.public.Order Lines.txt");
+    EXPECT_EQ(ExportTableFileName("/out", "\"a/b\""), "/out/a_b.txt");
 }
 
 TEST(WizardConnRules, DatabaseTypesAndWhatTheyShow)
