@@ -285,6 +285,9 @@ struct TQELFieldDef {
     TValueKind ValueKind = vkText;
     QByteArray Bytes;
     int BindType = 0;
+    // The column's SQL type as the target's catalogue gives it; 0 unknown.
+    // A long text column is bound as bytes, so BindType cannot tell them apart.
+    int SqlType = 0;
     int Precision = 0;
     int BufferLength = 0;
     int64_t ParamIndicator = 0; // SQLLEN: 64-bit on this platform

@@ -221,14 +221,14 @@ TKindTaken takeValueOfKind(SQLHSTMT Stmt, TQELFieldDef &F, TParamBuffer &Text, T
             return ktTaken;
         }
         case vkInteger:
-            if (!IsBinaryType(F.BindType))
+            if (!IsBinaryType(F.SqlType))
                 return ktNot;
             V.CType = SQL_C_SBIGINT;
             V.SqlType = SQL_BIGINT;
             Store(F, SQLBIGINT(IntegerValue(F.Value, INT64_MIN, INT64_MAX)));
             break;
         case vkReal:
-            if (IsCharacterType(F.BindType) || F.FieldKind == fkWideChar)
+            if (F.SqlType == 0 || IsCharacterType(F.SqlType))
                 return ktNot;
             V.CType = SQL_C_DOUBLE;
             V.SqlType = SQL_DOUBLE;

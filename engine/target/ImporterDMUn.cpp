@@ -687,12 +687,14 @@ void TImporterDM::TakeColumnBindings(TQELFieldDefs &FieldDefs, const QString &So
         TQELFieldDef &F = FieldDefs[i];
         if (i >= descs.size()) {
             F.BindType = 0;
+            F.SqlType = 0;
             F.BufferLength = 0;
             continue;
         }
         const TODBCFieldDesc &d = descs[i];
         F.Length = CheckedLength(d, F.FieldKind);
         F.BindType = d.BindType;
+        F.SqlType = d.SqlType;
         F.Precision = d.Precision;
         F.BufferLength = d.BufferLength;
     }

@@ -1474,7 +1474,8 @@ TEST_P(DatabaseSourcePath, ValuesArriveAsTheyAre)
     if (from.Is("postgres"))
         for (const TRow &c : cases)
             ASSERT_EQ(sourceBits[c.Id], std::bit_cast<quint64>(c.D)) << "the source's double of row " << c.Id;
-    exec(to.Cs, {"create table vals (" + to.Columns() + ")"});
+    // dt: the doubles again, as texts.
+    exec(to.Cs, {"create table vals (" + to.Columns() + ", dt text)"});
 
     QTemporaryDir dir;
     ScriptSpec layout;
@@ -1483,8 +1484,14 @@ TEST_P(DatabaseSourcePath, ValuesArriveAsTheyAre)
     layout.SourceFields = QStringList{"id", "b", "d", "t", "i"};
     for (const QString &c : layout.SourceFields)
         layout.Blocks.push_back({c, QStringLiteral("Mapped To"), c});
+    layout.Blocks.push_back({QStringLiteral("dt"), QStringLiteral("Mapped To"), QStringLiteral("d")});
     for (int batch : {0, 1}) {
-        SCOPED_TRACE(batch ? "record by record" : "batched");
+        SCOPED_TRACE(batch ? "record by record, decimal comma" : "batched");
+        // A database's value is no export: its numbers keep their point.
+        TFormatSettings fs = FormatSettings();
+        fs.DecimalSeparator = batch ? QLatin1Char(',') : QLatin1Char('.');
+        fs.ThousandSeparator = batch ? QLatin1Char('.') : QLatin1Char(',');
+        SetFormatSettings(fs);
         exec(to.Cs, {QStringLiteral("delete from vals")});
         tQELImporter e;
         const QString log = dir.filePath(QStringLiteral("run.log"));
@@ -1526,6 +1533,15 @@ TEST_P(DatabaseSourcePath, ValuesArriveAsTheyAre)
                     ADD_FAILURE() << "double of row " << id << ": " << std::hex << b << " arrived as "
                                   << (it == got.end() ? 0 : it->second);
         EXPECT_EQ(wrong, 0);
+        int texts = 0;
+        for (const QStringList &r : QueryRows(to.Cs, QStringLiteral("select id, dt from vals where id > 0"))) {
+            bool ok = false;
+            const double v = r[1].toDouble(&ok); // C locale
+            const auto it = want.find(r[0].toInt());
+            if ((!ok || it == want.end() || std::bit_cast<quint64>(v) != it->second) && ++texts <= 5)
+                ADD_FAILURE() << "double of row " << r[0].toStdString() << " as text: " << r[1].toStdString();
+        }
+        EXPECT_EQ(texts, 0);
     }
 }
 
