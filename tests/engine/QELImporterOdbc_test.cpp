@@ -1550,3 +1550,50 @@ INSTANTIATE_TEST_SUITE_P(Values, DatabaseSourcePath,
                                          TValuePath{"sqlite", "sqlite"}, TValuePath{"mariadb", "sqlite"},
                                          TValuePath{"postgres", "postgres"}),
                          PathName);
+
+// SQLite types each value, not each column: a column of no type keeps each
+// value's own kind through a SQLite source, and the columns of a statement's
+// expressions (whose type no catalogue gives) keep every digit of their
+// doubles, DBL_MAX included, as a REAL stored in a NUMERIC column does.
+TEST(DatabaseSource, SqliteValuesKeepTheirKindAndDigits)
+{
+    TInvariantSettings fixed{FixedEngineClock};
+    TSqliteDb source, target;
+    // The same table in the target, to hold the values to.
+    const QStringList fill = {"create table src (id integer, x blob, n numeric)",
+                              "insert into src values (1, 42, 0.1 + 0.2), (2, 0.5, 1e-300 / 3), "
+                              "(3, 'abc', 2.0 / 3), (4, x'00ff', null), (5, null, 12345678901234567)"};
+    exec(source.ConnectionString(), fill);
+    exec(target.ConnectionString(), fill + QStringList{"create table vals (id integer, x blob, n numeric, e real, m real)"});
+    QTemporaryDir dir;
+    ScriptSpec layout;
+    layout.SourceFile = dir.filePath(QStringLiteral("unused.csv"));
+    layout.Table = QStringLiteral("vals");
+    layout.SourceFields = QStringList{"id", "x", "n", "e", "m"};
+    for (const QString &c : layout.SourceFields)
+        layout.Blocks.push_back({c, QStringLiteral("Mapped To"), c});
+    tQELImporter e;
+    e.SetLogFileName(dir.filePath(QStringLiteral("run.log")));
+    e.LoggingEnabled = true;
+    e.SetTargetType(dtODBC);
+    TDataTargetRec t;
+    t.Server = WideToAnsi(target.ConnectionString());
+    e.SetDataTarget(t);
+    e.Script = BuildScript(layout);
+    e.LoadScript(e.Script);
+    TReaderConnection &rc = e.ReaderConnection;
+    rc.SourceType = dsODBC;
+    rc.ServerName = WideToAnsi(source.ConnectionString());
+    rc.SelectStatement = "select id, x, n, n * 3 - 0.1 as e, 1.7976931348623157e308 * (id - 4) as m from src";
+    QString msg;
+    ASSERT_TRUE(e.RunImport(msg)) << msg.toStdString() << ReadLog(e.LogFileName).join('\n').toStdString();
+    EXPECT_EQ(e.Inserted, 5);
+    // Each double is held to the same expression computed in the target:
+    // equal only when every bit arrived.
+    EXPECT_EQ(joinedRows(target.ConnectionString(),
+                         "select v.id, typeof(v.x), quote(v.x), v.x is s.x, v.n is s.n, "
+                         "v.e is s.n * 3 - 0.1, v.m is 1.7976931348623157e308 * (v.id - 4) "
+                         "from vals v join src s on s.id = v.id order by v.id"),
+              QStringList({"1|integer|42|1|1|1|1", "2|real|0.5|1|1|1|1", "3|text|'abc'|1|1|1|1",
+                           "4|blob|X'00FF'|1|1|1|1", "5|null|NULL|1|1|1|1"}));
+}
