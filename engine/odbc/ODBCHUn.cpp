@@ -2,11 +2,10 @@
 // handles, connections, diagnostics, transactions and date conversions.
 
 #include "ODBCHInternal.h"
-
-#include <QFileInfo>
 #include "qeltools.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <dlfcn.h>
 
