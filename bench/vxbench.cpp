@@ -1,16 +1,19 @@
 // Bench program driven by bench/run. One job per call:
-//   vxbench generate N FILE        the bench's CSV of N rows
+//   vxbench generate N FILE [K]    the bench's CSV of N rows; with K, every K-th
+//                                  row repeats the key of the row before it
 //   vxbench flights N FILE         a flight table's CSV of N rows
 //   vxbench wide N FILE            a wide tab-separated file of N rows (19 columns)
 //   vxbench longline MB FILE       three lines, the second with one value of MB megabytes
-//   vxbench import SCRIPT LOG      the engine runs an import configuration
+//   vxbench import SCRIPT LOG [R]  the engine runs an import configuration; R:
+//                                  the records the database must refuse (0)
 //   vxbench dbimport TABLE SCRIPT LOG  the same, reading the table TABLE of the
 //                                  database $VXBENCH_SOURCE (a connection string)
 //   vxbench raw FILE TABLE         one prepared insert per row, one transaction
 //   vxbench export TABLE FILE LOG  the engine writes the table to a delimited file
 // The target's ODBC connection string is read from $VXBENCH_TARGET, so that
 // no password shows on a command line. Counts go to stdout, errors to stderr;
-// the exit code is 0 only when every row arrived.
+// the exit code is 0 only when every row arrived (or, for an import that
+// must have records refused, when exactly those were refused).
 
 #include "ODBCHUn.h"
 #include "QELImporter.h"
@@ -42,8 +45,9 @@ QString target()
 // ---------------------------------------------------------------- data
 
 // Key, two quoted texts with an apostrophe, a comma and non-ASCII letters, a
-// decimal and a DD/MM/YYYY date. Same N, same file.
-int generate(long long N, const char *FileName)
+// decimal and a DD/MM/YYYY date. Same N, same file. DupEvery: every such
+// row has the key of the row before it.
+int generate(long long N, const char *FileName, long long DupEvery = 0)
 {
     static const char *const names[] = {"Zoë O'Neil", "Jürgen D'Arcy", "Åsa L'Ørn", "Chloé d'Été", "Miłosz O'Hara"};
     static const char *const notes[] = {"Crème brûlée, l'été", "Smørrebrød, it's fine", "Façade, côte d'or",
@@ -55,7 +59,8 @@ int generate(long long N, const char *FileName)
     std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
     for (long long i = 1; i <= N; ++i) {
         const unsigned long long h = (unsigned long long)i * 2654435761ULL;
-        std::fprintf(f, "%lld,\"%s %llu\",\"%s %llu\",%llu.%02llu,%02llu/%02llu/%llu\n", i, names[h % 5], h % 9973,
+        const long long key = DupEvery > 0 && i % DupEvery == 0 ? i - 1 : i;
+        std::fprintf(f, "%lld,\"%s %llu\",\"%s %llu\",%llu.%02llu,%02llu/%02llu/%llu\n", key, names[h % 5], h % 9973,
                      notes[(h >> 8) % 5], (h >> 4) % 100000, (h >> 12) % 100000, (h >> 3) % 100, 1 + (h >> 5) % 28,
                      1 + (h >> 7) % 12, 2000 + (h >> 9) % 25);
     }
@@ -161,7 +166,8 @@ int generateLongLine(long long Megabytes, const char *FileName)
 
 // SourceTable: empty for the configuration's own (text) source; else the
 // table of the database $VXBENCH_SOURCE is read instead.
-int runImport(const QString &ScriptFile, const QString &LogFile, const QString &SourceTable = {})
+int runImport(const QString &ScriptFile, const QString &LogFile, long long Refused = 0,
+              const QString &SourceTable = {})
 {
     tQELImporter E;
     E.SetLogFileName(LogFile);
@@ -185,6 +191,12 @@ int runImport(const QString &ScriptFile, const QString &LogFile, const QString &
     const bool ok = E.RunImport(msg);
     std::printf("processed %lld inserted %lld rejected %lld filtered %lld\n", (long long)E.Processed,
                 (long long)E.Inserted, (long long)E.Rejected, (long long)E.Filtered);
+    if (Refused > 0) {
+        // In one transaction, refused records roll the run back.
+        if (E.Rejected != Refused || (!ok && !msg.contains(QLatin1String("Transformation rolled back"))))
+            return fail(QStringLiteral("%1 records refused, not %2: ").arg(E.Rejected).arg(Refused) + MaskPasswords(msg));
+        return 0;
+    }
     if (!ok)
         return fail(MaskPasswords(msg));
     return E.Inserted == E.Processed ? 0 : fail(QStringLiteral("rows were lost, see ") + LogFile);
@@ -358,8 +370,8 @@ int runRaw(const QString &FileName, const QString &Table)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: vxbench generate N FILE | flights N FILE | wide N FILE | longline MB FILE |"
-                         " import SCRIPT LOG | dbimport TABLE SCRIPT LOG | raw FILE TABLE |"
+    std::fprintf(stderr, "usage: vxbench generate N FILE [K] | flights N FILE | wide N FILE | longline MB FILE |"
+                         " import SCRIPT LOG [R] | dbimport TABLE SCRIPT LOG | raw FILE TABLE |"
                          " export TABLE FILE LOG\n"
                          "  the target's ODBC connection string is taken from $VXBENCH_TARGET,\n"
                          "  a database source's from $VXBENCH_SOURCE\n");
@@ -387,10 +399,22 @@ int main(int argc, char **argv)
             return generateWide(n, argv[3]);
         return generateLongLine(n, argv[3]);
     }
-    if (a.size() == 4 && a[1] == QLatin1String("import"))
-        return runImport(a[2], a[3]);
+    if (a.size() == 5 && a[1] == QLatin1String("generate")) {
+        bool ok = false, ok2 = false;
+        const long long n = a[2].toLongLong(&ok), every = a[4].toLongLong(&ok2);
+        if (!ok || !ok2 || n < 0 || every < 2)
+            return usage();
+        return generate(n, argv[3], every);
+    }
+    if ((a.size() == 4 || a.size() == 5) && a[1] == QLatin1String("import")) {
+        bool ok = true;
+        const long long refused = a.size() == 5 ? a[4].toLongLong(&ok) : 0;
+        if (!ok || refused < 0)
+            return usage();
+        return runImport(a[2], a[3], refused);
+    }
     if (a.size() == 5 && a[1] == QLatin1String("dbimport"))
-        return runImport(a[3], a[4], a[2]);
+        return runImport(a[3], a[4], 0, a[2]);
     if (a.size() == 4 && a[1] == QLatin1String("raw"))
         return runRaw(a[2], a[3]);
     if (a.size() == 5 && a[1] == QLatin1String("export"))

@@ -704,8 +704,13 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
         } else {
             if (!finished)
                 appendMessage(ErrMsg, msg);
+            // A table that could not take the writes back keeps them.
+            if (Writer->FRollbackIncomplete) {
+                appendMessage(ErrMsg, TableKeepsText(Inserted + Updated + Deleted, 0));
+                FKeepsSaid = true;
+            }
             // A host that shows only the message learns what to mend.
-            if (Writer->FRolledBack)
+            if (Writer->FRolledBack || Writer->FRollbackIncomplete)
                 appendMessage(ErrMsg, FFirstRefusal.isEmpty() ? FFirstFailure : FFirstRefusal);
         }
     }
@@ -1216,6 +1221,7 @@ bool tQELImporter::WriteRecord()
         return Ok;
     };
     auto insert = [this] { return InsertRecord(); };
+    Writer->FRecordNo = Processed;
     switch (DataTarget.TransformationType) {
     case ttDELETE: return change(Writer->DeleteRecord(), Deleted);
     case ttUPDATE: return change(Writer->UpdateRecord(), Updated);

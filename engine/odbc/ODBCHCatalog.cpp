@@ -438,6 +438,10 @@ TOdbcStatementLimits OdbcStatementLimits(SQLHDBC Dbc)
     } else if (dbms.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive)) {
         limits.Parameters = 2000; // the server takes 2,100
         limits.Rows = 1000;       // rows of one VALUES list
+    } else if (dbms.startsWith(QLatin1String("MySQL"), Qt::CaseInsensitive)
+               || dbms.startsWith(QLatin1String("MariaDB"), Qt::CaseInsensitive)) {
+        // A prepared statement's parameters are counted in 16 bits.
+        limits.Parameters = 32000;
     } else if (dbms.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive)) {
         // The library's default limit rose from 999 with version 3.32.
         const QStringList v = dbmsInfo(Dbc, SQL_DBMS_VER).split(QLatin1Char('.'));
@@ -727,4 +731,41 @@ bool GetOdbcTableFields(SQLHDBC dbc, const QString &Table, TODBCFieldDescs &Desc
             }
     Descs = std::move(descs);
     return true;
+}
+
+bool OdbcQueryRows(SQLHDBC Dbc, const QString &Sql, const QStringList &Params, int Columns, QList<QStringList> &Rows,
+                   QString &Msg)
+{
+    Rows.clear();
+    TOdbcStmt stmt;
+    if (!AllocStatement(Dbc, stmt, Msg))
+        return false;
+    std::vector<SQLLEN> lengths(size_t(Params.size()));
+    for (qsizetype i = 0; i < Params.size(); ++i) {
+        lengths[size_t(i)] = 2 * Params[i].size();
+        if (!SQL_SUCCEEDED(Odbc.SQLBindParameter(stmt, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
+                                                 SQL_WVARCHAR, SQLULEN(qMax<qsizetype>(Params[i].size(), 1)), 0,
+                                                 WText(Params[i]), lengths[size_t(i)], &lengths[size_t(i)]))) {
+            Msg = OdbcErrorText(stmt);
+            return false;
+        }
+    }
+    const SQLRETURN rc = Params.isEmpty() ? OdbcExecDirectText(Dbc, stmt, Sql)
+                                          : (SQL_SUCCEEDED(OdbcPrepareText(Dbc, stmt, Sql)) ? Odbc.SQLExecute(stmt)
+                                                                                           : SQLRETURN(SQL_ERROR));
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
+        Msg = OdbcErrorText(stmt);
+        return false;
+    }
+    return ForEachRow(stmt, "", Msg, [&](QString &Err) {
+        QStringList row;
+        for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(Columns); ++c) {
+            QString v;
+            if (!ColumnText(stmt, c, v, Err))
+                return false;
+            row << v;
+        }
+        Rows << row;
+        return true;
+    });
 }

@@ -84,6 +84,14 @@ QString OdbcRepeatedInsert(SQLHDBC Dbc, const QString &Insert)
     return QStringLiteral("WITH \"") + name + QStringLiteral("\"(n) AS (SELECT 1) ") + Insert;
 }
 
+QString OdbcRowsOfRepeatedInsert(SQLHDBC Dbc, const QString &PreparedInsert)
+{
+    if (!PreparedInsert.startsWith(QLatin1String("WITH"), Qt::CaseInsensitive)
+        || !OdbcDbmsName(Dbc).startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive))
+        return QString();
+    return QStringLiteral("SELECT changes()");
+}
+
 bool ExecOdbcDirect(SQLHDBC Dbc, const QString &Sql, QString &Msg)
 {
     TOdbcStmt stmt;

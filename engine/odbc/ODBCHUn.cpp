@@ -442,6 +442,11 @@ bool OdbcStatementRefused(SQLHDBC Dbc, const TOdbcHandle &Failed)
     return refused || (generic && OdbcDbmsName(Dbc).startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive));
 }
 
+bool OdbcOnlyNotices(const TOdbcHandle &Handle)
+{
+    return !AnyDiagState(Handle, Handle.Type(), [](const QString &State, int) { return State != QLatin1String("00000"); });
+}
+
 SQLRETURN OdbcColumnCount(SQLHSTMT Stmt, SQLLEN &Count)
 {
     Count = 0;
@@ -539,6 +544,84 @@ static SQLRETURN DriverConnect(SQLHDBC Dbc, const QString &ConnectionString)
                                   SQL_DRIVER_NOPROMPT);
 }
 
+namespace {
+// The keys of a connection string, upper-cased, with their values as
+// written (braces taken off).
+QList<std::pair<QString, QString>> ConnectionStringPairs(const QString &Text)
+{
+    QList<std::pair<QString, QString>> pairs;
+    qsizetype i = 0;
+    const qsizetype n = Text.size();
+    while (i < n) {
+        const qsizetype eq = Text.indexOf(QLatin1Char('='), i);
+        const qsizetype semi = Text.indexOf(QLatin1Char(';'), i);
+        if (eq < 0 || (semi >= 0 && semi < eq)) { // a part without a value
+            if (semi < 0)
+                break;
+            i = semi + 1;
+            continue;
+        }
+        const QString key = AsciiUpper(TrimCtl(Text.mid(i, eq - i)));
+        i = eq + 1;
+        QString value;
+        if (i < n && Text.at(i) == QLatin1Char('{')) {
+            for (++i; i < n; ++i) {
+                if (Text.at(i) == QLatin1Char('}')) {
+                    if (i + 1 < n && Text.at(i + 1) == QLatin1Char('}')) {
+                        value += QLatin1Char('}');
+                        ++i;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                value += Text.at(i);
+            }
+            const qsizetype end = Text.indexOf(QLatin1Char(';'), i);
+            i = end < 0 ? n : end + 1;
+        } else {
+            const qsizetype end = Text.indexOf(QLatin1Char(';'), i);
+            value = Text.mid(i, (end < 0 ? n : end) - i);
+            i = end < 0 ? n : end + 1;
+        }
+        pairs.append({key, value});
+    }
+    return pairs;
+}
+
+bool HasKey(const QList<std::pair<QString, QString>> &Pairs, std::initializer_list<const char *> Keys)
+{
+    for (const auto &p : Pairs)
+        for (const char *k : Keys)
+            if (p.first == QLatin1String(k))
+                return true;
+    return false;
+}
+
+// A data source name has no "=": a text with one is a connection string.
+bool IsConnectionString(const QString &Text) { return Text.contains(QLatin1Char('=')); }
+
+// The connection string with the user name and password given beside it
+// added, each where the string names none of its own.
+QString WithCredentials(const QString &ConnectionString, const QString &UserName, const QString &Password)
+{
+    if (UserName.isEmpty() && Password.isEmpty())
+        return ConnectionString;
+    const auto pairs = ConnectionStringPairs(ConnectionString);
+    QString cs = ConnectionString;
+    auto add = [&cs](const char *Key, const QString &Value) {
+        if (!cs.isEmpty() && !cs.endsWith(QLatin1Char(';')))
+            cs += QLatin1Char(';');
+        cs += QLatin1String(Key) + QLatin1Char('=') + OdbcValue(Value) + QLatin1Char(';');
+    };
+    if (!UserName.isEmpty() && !HasKey(pairs, {"UID", "USER", "USERNAME", "USER ID"}))
+        add("UID", UserName);
+    if (!Password.isEmpty() && !HasKey(pairs, {"PWD", "PASSWORD"}))
+        add("PWD", Password);
+    return cs;
+}
+} // namespace
+
 bool OdbcConnect(TOdbcEnv &Env, TOdbcDbc &Dbc, const QString &DsnOrConnectionString, const QString &UserName,
                  const QString &Password, QString &Msg)
 {
@@ -546,9 +629,10 @@ bool OdbcConnect(TOdbcEnv &Env, TOdbcDbc &Dbc, const QString &DsnOrConnectionStr
         return false;
     SQLRETURN rc;
     const char *failText;
-    if (UserName.isEmpty() && Password.isEmpty() &&
-        AsciiUpper(DsnOrConnectionString).contains(QLatin1String("DRIVER="))) {
-        rc = DriverConnect(Dbc, DsnOrConnectionString);
+    // A connection string goes to the driver whole, with a user name and
+    // password given beside it (a data source name has no room for either).
+    if (IsConnectionString(DsnOrConnectionString)) {
+        rc = DriverConnect(Dbc, WithCredentials(DsnOrConnectionString, UserName, Password));
         failText = msgDriverConnect;
     } else {
         rc = Odbc.SQLConnectW(Dbc, WText(DsnOrConnectionString), SQLSMALLINT(DsnOrConnectionString.size()),
@@ -638,12 +722,11 @@ bool OdbcConnectForReading(TOdbcEnv &Env, TOdbcDbc &Dbc, const QString &DsnOrCon
     // for it for ever.
     if (!WrittenFile.isEmpty() && OdbcSqliteFile(Dbc) == WrittenFile)
         return true;
-    const bool byString = UserName.isEmpty() && Password.isEmpty()
-                          && AsciiUpper(DsnOrConnectionString).contains(QLatin1String("DRIVER="));
-    QString cs = byString ? DsnOrConnectionString
-                          : QStringLiteral("DSN=") + OdbcValue(DsnOrConnectionString)
-                                + (UserName.isEmpty() ? QString() : QStringLiteral(";UID=") + OdbcValue(UserName))
-                                + (Password.isEmpty() ? QString() : QStringLiteral(";PWD=") + OdbcValue(Password));
+    // A data source name becomes a connection string naming it; the user
+    // name and password go beside it as they went.
+    QString cs = IsConnectionString(DsnOrConnectionString)
+                     ? DsnOrConnectionString
+                     : QStringLiteral("DSN=") + OdbcValue(DsnOrConnectionString);
     // A setting the user gave stands.
     bool added = false;
     for (const QString &setting : streamingSettings(Dbc))
@@ -657,13 +740,79 @@ bool OdbcConnectForReading(TOdbcEnv &Env, TOdbcDbc &Dbc, const QString &DsnOrCon
         return true;
     OdbcDisconnect(Env, Dbc);
     QString ignored;
-    if (AllocOdbcConnection(Env, Dbc, ignored) && SQL_SUCCEEDED(DriverConnect(Dbc, cs))) {
+    if (OdbcConnect(Env, Dbc, cs, UserName, Password, ignored)) {
         if (Streaming)
             *Streaming = true;
         return true;
     }
     // A driver that refuses the settings still reads, as it always did.
     return OdbcConnect(Env, Dbc, DsnOrConnectionString, UserName, Password, Msg);
+}
+
+namespace {
+// Connector/ODBC's option bit that has UPDATE count the rows it found, not
+// only those it changed.
+constexpr qlonglong kFoundRowsOption = 2;
+
+// The option bits a data source of odbc.ini sets for MySQL's and MariaDB's
+// Connector/ODBC (0 when it sets none or cannot be read).
+qlonglong DataSourceOptions(const QString &Dsn)
+{
+    // The driver manager's configuration library reads odbc.ini as the
+    // driver manager does (the user's and the system's file).
+    using Fn = int (*)(const char *, const char *, const char *, char *, int, const char *);
+    static void *const installer = dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_LOCAL);
+    const auto get = reinterpret_cast<Fn>(installer ? dlsym(installer, "SQLGetPrivateProfileString") : nullptr);
+    if (!get)
+        return 0;
+    const QByteArray dsn = Dsn.toUtf8();
+    for (const char *key : {"OPTION", "OPTIONS", "Option", "Options"}) {
+        char buf[32] = {};
+        if (get(dsn.constData(), key, "", buf, sizeof buf, "odbc.ini") > 0 && buf[0])
+            return QByteArray(buf).trimmed().toLongLong();
+    }
+    return 0;
+}
+} // namespace
+
+bool OdbcConnectCountingFoundRows(TOdbcEnv &Env, TOdbcDbc &Dbc, const QString &DsnOrConnectionString,
+                                  const QString &UserName, const QString &Password, QString &Msg)
+{
+    if (!OdbcConnect(Env, Dbc, DsnOrConnectionString, UserName, Password, Msg))
+        return false;
+    const QString dbms = OdbcDbmsName(Dbc);
+    if (!dbms.startsWith(QLatin1String("MySQL"), Qt::CaseInsensitive)
+        && !dbms.startsWith(QLatin1String("MariaDB"), Qt::CaseInsensitive))
+        return true;
+    // The option is read when connecting: the connection is made again with
+    // it, keeping every other option of the string or the data source.
+    QString cs;
+    qlonglong options = 0;
+    if (IsConnectionString(DsnOrConnectionString)) {
+        bool given = false;
+        QString dsn;
+        QString kept;
+        for (const auto &[key, value] : ConnectionStringPairs(DsnOrConnectionString)) {
+            if (key == QLatin1String("OPTION") || key == QLatin1String("OPTIONS")) {
+                options |= value.trimmed().toLongLong();
+                given = true;
+                continue;
+            }
+            if (key == QLatin1String("DSN"))
+                dsn = value;
+            kept += key + QLatin1Char('=') + OdbcValue(value) + QLatin1Char(';');
+        }
+        if (!given && !dsn.isEmpty())
+            options = DataSourceOptions(dsn);
+        cs = kept;
+    } else {
+        options = DataSourceOptions(DsnOrConnectionString);
+        cs = QStringLiteral("DSN=") + OdbcValue(DsnOrConnectionString) + QLatin1Char(';');
+    }
+    if (options & kFoundRowsOption)
+        return true;
+    cs += QStringLiteral("OPTION=") + QString::number(options | kFoundRowsOption) + QLatin1Char(';');
+    return OdbcConnect(Env, Dbc, cs, UserName, Password, Msg);
 }
 
 QString SqlServerConnectionString(const QString &Server, const QString &UserName, const QString &Password)

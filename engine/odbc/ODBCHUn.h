@@ -196,6 +196,9 @@ using TODBCFieldDescs = std::vector<TODBCFieldDesc>;
 
 // ---------------------------------------------------------------- connections
 bool AllocOdbcConnection(TOdbcEnv &Env, TOdbcDbc &Dbc, QString &Msg);
+// A text with "=" is a connection string, connected to whole; a user name
+// and password given beside it are added where it names none of its own.
+// Any other text is a data source name.
 bool OdbcConnect(TOdbcEnv &Env, TOdbcDbc &Dbc, const QString &DsnOrConnectionString, const QString &UserName,
                  const QString &Password, QString &Msg);
 // The same for a connection that runs one query and reads its rows: where
@@ -213,12 +216,20 @@ bool OdbcConnectForReading(TOdbcEnv &Env, TOdbcDbc &Dbc, const QString &DsnOrCon
 QString OdbcSqliteFile(SQLHDBC Dbc);
 // Rows a streaming driver reads from the server at a time.
 enum { kStreamedBlockRows = 2000 };
+// OdbcConnect; on MySQL and MariaDB, whose Connector/ODBC counts only the
+// rows an UPDATE changed unless told to count those it found, connects again
+// with that option added to the string's or the data source's.
+bool OdbcConnectCountingFoundRows(TOdbcEnv &Env, TOdbcDbc &Dbc, const QString &DsnOrConnectionString,
+                                  const QString &UserName, const QString &Password, QString &Msg);
 bool BcpConnect(const QString &UserName, const QString &Password, const QString &Database, const QString &Server,
                 TOdbcEnv &Env, TOdbcDbc &Dbc, QString &Msg);
 void OdbcDisconnect(TOdbcEnv &Env, TOdbcDbc &Dbc);
 // Appends " SQLSTATE message" for each diagnostic record of the handle.
 void GetOdbcErrorText(SQLHANDLE Handle, SQLSMALLINT HandleType, QString &Text);
 QString OdbcErrorText(const TOdbcHandle &Handle);
+// Every diagnostic record of the handle is a notice of the server's
+// (SQLSTATE 00000, as PostgreSQL's driver passes them on), no warning.
+bool OdbcOnlyNotices(const TOdbcHandle &Handle);
 // What a failure says of its cause. Failed: the handle the call failed on
 // (null: none left to ask).
 // The connection to the database is gone: a diagnostic record of class 08
@@ -292,6 +303,11 @@ struct TOdbcStatementLimits {
     int Rows = kMaxBatchSize; // rows of one multi-row VALUES list
 };
 TOdbcStatementLimits OdbcStatementLimits(SQLHDBC Dbc);
+// Runs a query on the open connection, Params bound as text, and gives the
+// first Columns columns of every row as text (NULL as empty). False with
+// the driver's words.
+bool OdbcQueryRows(SQLHDBC Dbc, const QString &Sql, const QStringList &Params, int Columns, QList<QStringList> &Rows,
+                   QString &Msg);
 // Connects by data source or connection string, or, with a database given,
 // to that SQL Server database with bulk copy allowed.
 bool ConnectForCatalogue(const QString &ServerOrDsn, const QString &Database, const QString &UserName,
@@ -350,6 +366,11 @@ bool PrepareOdbcStatement(SQLHENV Env, SQLHDBC Dbc, TOdbcStmt &Stmt, const QStri
 // names the prefix's table keeps no prefix). Any other text or database:
 // the text as it is.
 QString OdbcRepeatedInsert(SQLHDBC Dbc, const QString &Insert);
+// The query that counts the rows the last insert wrote, where the driver's
+// own count is no count for the text OdbcRepeatedInsert gave (SQLite's
+// driver answers 0 for a statement beginning with WITH); empty where the
+// driver's count holds.
+QString OdbcRowsOfRepeatedInsert(SQLHDBC Dbc, const QString &PreparedInsert);
 bool ExecOdbcDirect(SQLHDBC Dbc, const QString &Sql, QString &Msg);
 bool BindOdbcParameter(SQLHSTMT Stmt, TQELFieldDef &FieldDef, SQLUSMALLINT ParamNo);
 // F.ErrorMessage for a failed bind of the field, with the statement's diagnostics.

@@ -2,6 +2,8 @@
 
 #include "qeltools.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace {
@@ -370,6 +372,7 @@ bool TImporterDM::Connect(QString &Msg)
     FCancelled = false;
     FWriteFailed = false;
     FRolledBack = false;
+    FRollbackIncomplete = false;
     FRowsRolledBack = {};
     FLastError.clear();
     FLostConnection.clear();
@@ -402,6 +405,11 @@ bool TImporterDM::OpenConnection(QString &Msg)
 {
     QString source, user, password;
     ConnectionChoice(source, user, password);
+    // An update that finds its row counts as updated also when its values
+    // were those the row held.
+    const TTransformationType T = Connection.TransformationType;
+    if (T == ttUPDATE || T == ttADDUPDATE)
+        return Guarded(Msg, [&] { return OdbcConnectCountingFoundRows(FEnv, FDbc, source, user, password, Msg); });
     return Guarded(Msg, [&] { return OdbcConnect(FEnv, FDbc, source, user, password, Msg); });
 }
 
@@ -463,55 +471,206 @@ QString &TImporterDM::StatementSql(TStatementKind Kind)
     return FDeleteSql;
 }
 
-bool TImporterDM::ExecuteQuietly(TOdbcStmt &Stmt, const char *What, QString &Diagnostics)
+TImporterDM::TWriteOutcome TImporterDM::ExecuteWrite(TOdbcStmt &Stmt, const char *What, int64_t Rows,
+                                                     QString &Diagnostics)
 {
+    FRowsAffected = -1;
+    Diagnostics.clear();
     const SQLRETURN rc = Odbc.SQLExecute(Stmt);
-    if (rc == SQL_SUCCESS || rc == SQL_NO_DATA) {
-        FWroteInTransaction |= FInTransaction;
-        return true;
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO && rc != SQL_NO_DATA) {
+        Diagnostics = OdbcErrorText(Stmt);
+        NoteLostConnection(Stmt, SQL_HANDLE_STMT, Diagnostics);
+        return woFailed;
     }
-    if (rc == SQL_SUCCESS_WITH_INFO) {
-        // The statement did its work; the driver only has something to say.
-        Log(QStringLiteral("Warning"), QLatin1String(What) + QStringLiteral(":") + OdbcErrorText(Stmt));
-        FWroteInTransaction |= FInTransaction;
-        return true;
+    FWroteInTransaction |= FInTransaction;
+    const QString info = rc == SQL_SUCCESS_WITH_INFO ? OdbcErrorText(Stmt) : QString();
+    // A server's notice (a trigger's message) is no word on the write.
+    const bool warned = !info.isEmpty() && !OdbcOnlyNotices(Stmt);
+    SQLLEN count = -1;
+    if (Rows >= 0 && FRowsStmt.Allocated())
+        count = RowsByQuery();
+    else if (!SQL_SUCCEEDED(Odbc.SQLRowCount(Stmt, &count)))
+        count = -1;
+    FRowsAffected = count;
+    // A driver may answer a refusal as a warning (MariaDB's for a value an
+    // ENUM or SET column does not take): the count tells.
+    if (Rows >= 0 && count >= 0 && count < Rows) {
+        Diagnostics = info;
+        return warned ? woFailed : woSkipped;
     }
-    Diagnostics = OdbcErrorText(Stmt);
-    NoteLostConnection(Stmt, SQL_HANDLE_STMT, Diagnostics);
+    if (Rows < 0 && count == 0 && warned) {
+        Diagnostics = info;
+        return woFailed;
+    }
+    if (FChangesValues && count != 0) {
+        const QStringList warnings = ServerWarnings();
+        if (!warnings.isEmpty()) {
+            QString named;
+            if (size_t(FMessageRow) < FMessageValues.size())
+                for (const QString &w : warnings) {
+                    // "... for column 'd' at row 1", "... for column `db`.`t`.`d` at row 1"
+                    static const QRegularExpression column(QStringLiteral("column [`'\"]?(?:[^`'\"]*[`'\"]?\\.[`'\"]?)*([^`'\"]+)[`'\"]? at row"));
+                    const QRegularExpressionMatch m = column.match(w);
+                    if (!m.hasMatch())
+                        continue;
+                    for (const auto &[field, value] : FMessageValues[size_t(FMessageRow)])
+                        if (field.compare(m.captured(1), Qt::CaseInsensitive) == 0 && !named.contains(field)) {
+                            named += (named.isEmpty() ? QString() : QStringLiteral(", ")) + field +
+                                     QStringLiteral(" ('") + LogValue(value) + QStringLiteral("')");
+                            break;
+                        }
+                }
+            Diagnostics = (named.isEmpty() ? QStringLiteral(" the database changes a value instead of refusing it:")
+                                           : QStringLiteral(" the database changes the value of field ") + named +
+                                                 QStringLiteral(" instead of refusing it:")) +
+                          QLatin1Char(' ') + warnings.join(QStringLiteral("; "));
+            return woChanged;
+        }
+    }
+    if (!info.isEmpty()) {
+        // A warning with no count: whether every row was written is unknown.
+        if (Rows > 1 && count < 0 && warned) {
+            Diagnostics = info;
+            return woSkipped;
+        }
+        Log(QStringLiteral("Warning"), QLatin1String(What) + QStringLiteral(":") + info);
+    }
+    return woWritten;
+}
+
+QString TImporterDM::WriteFailText(const char *What, TWriteOutcome Outcome, const QString &Diagnostics)
+{
+    const QString what = QLatin1String(What) + QStringLiteral(" failed:");
+    switch (Outcome) {
+    case woSkipped:
+        return what + QStringLiteral(" the database wrote no row for the record and gave no reason (a trigger or "
+                                     "rule of the table may have skipped it)") +
+               (Diagnostics.isEmpty() ? QString() : QStringLiteral(":") + Diagnostics);
+    default: return what + Diagnostics;
+    }
+}
+
+SQLLEN TImporterDM::RowsByQuery()
+{
+    if (!SQL_SUCCEEDED(Odbc.SQLExecute(FRowsStmt)))
+        return -1;
+    SQLLEN rows = -1;
+    SQLBIGINT v = 0;
+    SQLLEN ind = 0;
+    if (SQL_SUCCEEDED(Odbc.SQLFetch(FRowsStmt))
+        && SQL_SUCCEEDED(Odbc.SQLGetData(FRowsStmt, 1, SQL_C_SBIGINT, &v, sizeof v, &ind)) && ind != SQL_NULL_DATA)
+        rows = SQLLEN(v);
+    Odbc.SQLCloseCursor(FRowsStmt);
+    return rows;
+}
+
+QStringList TImporterDM::ServerWarnings()
+{
+    QList<QStringList> rows;
+    QString ignored;
+    QStringList warnings;
+    if (!OdbcQueryRows(FDbc, QStringLiteral("SHOW WARNINGS"), {}, 3, rows, ignored))
+        return warnings;
+    for (const QStringList &r : rows)
+        if (r.value(0).compare(QLatin1String("Note"), Qt::CaseInsensitive) != 0)
+            warnings << r.join(QLatin1Char(' '));
+    return warnings;
+}
+
+bool TImporterDM::RollbackIncomplete()
+{
+    if (!FServerWarnings)
+        return false;
+    QList<QStringList> rows;
+    QString ignored;
+    if (!OdbcQueryRows(FDbc, QStringLiteral("SHOW WARNINGS"), {}, 3, rows, ignored))
+        return false;
+    // 1196: some changes to tables without transactions could not be rolled back
+    for (const QStringList &r : rows)
+        if (r.value(1) == QLatin1String("1196"))
+            return true;
     return false;
 }
 
-bool TImporterDM::Execute(TOdbcStmt &Stmt, const char *What)
+void TImporterDM::KeepValueForMessages(int Row, const QString &Field, const QString &Value)
 {
-    QString diagnostics;
-    if (ExecuteQuietly(Stmt, What, diagnostics))
+    if (size_t(Row) >= FMessageValues.size())
+        FMessageValues.resize(size_t(Row) + 1);
+    // A record's value takes the place of the one before it of its field.
+    for (auto &kept : FMessageValues[size_t(Row)])
+        if (kept.first == Field) {
+            kept.second = Value;
+            return;
+        }
+    FMessageValues[size_t(Row)].emplace_back(Field, Value);
+}
+
+void TImporterDM::MoveValuesForMessages(int From, int To)
+{
+    if (From == To || size_t(From) >= FMessageValues.size())
+        return;
+    if (size_t(To) >= FMessageValues.size())
+        FMessageValues.resize(size_t(To) + 1);
+    FMessageValues[size_t(To)] = std::move(FMessageValues[size_t(From)]);
+    FMessageValues[size_t(From)].clear();
+}
+
+bool TImporterDM::ExecuteCount(TOdbcStmt &Stmt)
+{
+    const SQLRETURN rc = Odbc.SQLExecute(Stmt);
+    if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO || rc == SQL_NO_DATA)
         return true;
+    const QString diagnostics = OdbcErrorText(Stmt);
     NoteTargetFailure(Stmt, SQL_HANDLE_STMT, diagnostics);
-    RecordFailed(QLatin1String(What) + QStringLiteral(" failed: ") + diagnostics);
+    RecordFailed(QStringLiteral("Count failed: ") + diagnostics);
     FWriteFailed = true;
     AfterFailedStatement();
     return false;
 }
 
-bool TImporterDM::ExecuteChange(TOdbcStmt &Stmt, const char *What)
+bool TImporterDM::ExecuteChange(TOdbcStmt &Stmt, const char *What, int64_t Rows, int MessageRow)
 {
-    FRowsAffected = -1;
-    if (!Execute(Stmt, What))
+    const TUnit unit = FCommitEachWrite ? uTransaction : uStatement;
+    FMessageRow = MessageRow;
+    QString diagnostics;
+    const TWriteOutcome outcome = ExecuteWrite(Stmt, What, Rows, diagnostics);
+    const int64_t affected = FRowsAffected;
+    if (outcome == woWritten) {
+        if (KeepUnit(unit, "", 1, diagnostics))
+            return true;
+        RecordFailed(QLatin1String(What) + QStringLiteral(" failed: the commit failed:") + diagnostics);
+        FWriteFailed = true;
         return false;
-    SQLLEN rows = -1;
-    if (SQL_SUCCEEDED(Odbc.SQLRowCount(Stmt, &rows)))
-        FRowsAffected = rows;
-    return true;
+    }
+    const bool undone = unit == uTransaction && UndoUnit(unit, "", 1, diagnostics);
+    if (outcome == woChanged && !FInTransaction && !undone) {
+        // Committed as it was written, and not to be taken back: it stays,
+        // and is counted as the table has it.
+        Log(kError, QStringLiteral("Record/Line:%1 ").arg(FRecordNo) + QLatin1String(What) + QLatin1Char(':') +
+                        diagnostics +
+                        QStringLiteral("; the table keeps the record so, since it cannot take the write back"));
+        FRowsAffected = affected;
+        return true;
+    }
+    if (outcome == woFailed)
+        NoteTargetFailure(Stmt, SQL_HANDLE_STMT, diagnostics);
+    RecordFailed(WriteFailText(What, outcome, diagnostics));
+    // A record a trigger skipped is the table's own doing, no failure of the run.
+    if (outcome != woSkipped)
+        FWriteFailed = true;
+    if (outcome == woFailed)
+        AfterFailedStatement();
+    return false;
 }
 
-bool TImporterDM::InsertRecord() { return Execute(FInsertStmt, "Insert"); }
+bool TImporterDM::InsertRecord() { return ExecuteChange(FInsertStmt, "Insert", 1); }
 TInsertOutcome TImporterDM::QueueInsert() { return InsertRecord() ? ioWritten : ioFailed; }
-bool TImporterDM::UpdateRecord() { return ExecuteChange(FUpdateStmt, "Update"); }
-bool TImporterDM::DeleteRecord() { return ExecuteChange(FDeleteStmt, "Delete"); }
+bool TImporterDM::UpdateRecord() { return ExecuteChange(FUpdateStmt, "Update", -1); }
+bool TImporterDM::DeleteRecord() { return ExecuteChange(FDeleteStmt, "Delete", -1); }
 
 TExistsResult TImporterDM::RecordExists()
 {
-    if (!Execute(FCountStmt, "Count"))
+    if (!ExecuteCount(FCountStmt))
         return erFailed;
     TODBCFieldDesc &count = FParamBuffer[0];
     count.Value.clear();
@@ -548,6 +707,14 @@ bool TImporterDM::ExecSql(const QString &Sql, QString &Err)
         FWroteInTransaction |= FInTransaction;
         return true;
     }
+    NoteLostConnection(SQL_NULL_HANDLE, 0, Err);
+    return false;
+}
+
+bool TImporterDM::ExecOwn(const QString &Sql, QString &Err)
+{
+    if (ExecOdbcDirect(FDbc, Sql, Err))
+        return true;
     NoteLostConnection(SQL_NULL_HANDLE, 0, Err);
     return false;
 }
@@ -700,22 +867,84 @@ void TImporterDM::TakeColumnBindings(TQELFieldDefs &FieldDefs, const QString &So
     }
 }
 
+void TImporterDM::LearnServer()
+{
+    FServerWarnings = false;
+    FChangesValues = false;
+    FNonTransactional = false;
+    // Tried before the run's transaction, where a statement the database
+    // does not know costs nothing.
+    QList<QStringList> rows;
+    QString ignored;
+    FServerWarnings = OdbcQueryRows(FDbc, QStringLiteral("SHOW WARNINGS"), {}, 3, rows, ignored);
+    if (!FServerWarnings || !FTable.Found())
+        return;
+    // A table whose storage engine has no transactions keeps every write.
+    const QString name = FTable.Parts.value(FTable.Parts.size() - 1);
+    QString database;
+    for (qsizetype i = FTable.Parts.size() - 2; i >= 0 && database.isEmpty(); --i)
+        database = FTable.Parts[i];
+    const QString sql =
+        QStringLiteral("SELECT e.TRANSACTIONS FROM information_schema.TABLES t JOIN information_schema.ENGINES e "
+                       "ON e.ENGINE = t.ENGINE WHERE t.TABLE_NAME = ? AND t.TABLE_SCHEMA = ") +
+        (database.isEmpty() ? QStringLiteral("DATABASE()") : QStringLiteral("?"));
+    QStringList params{name};
+    if (!database.isEmpty())
+        params << database;
+    if (OdbcQueryRows(FDbc, sql, params, 1, rows, ignored) && !rows.isEmpty())
+        FNonTransactional = rows.first().value(0).compare(QLatin1String("NO"), Qt::CaseInsensitive) == 0;
+}
+
+void TImporterDM::LearnSession()
+{
+    if (!FServerWarnings)
+        return;
+    // Without a strict mode the server stores what it can of a value it
+    // cannot store, and warns.
+    QList<QStringList> rows;
+    QString ignored;
+    if (!OdbcQueryRows(FDbc, QStringLiteral("SELECT @@SESSION.sql_mode"), {}, 1, rows, ignored) || rows.isEmpty())
+        return;
+    const QString mode = AsciiUpper(rows.first().value(0));
+    FChangesValues = !mode.contains(QLatin1String("STRICT_ALL_TABLES")) && !mode.contains(QLatin1String("STRICT_TRANS_TABLES"));
+}
+
 bool TImporterDM::StartStatements(QString &Msg)
 {
     FInTransaction = false;
-    FBatchMarked = false;
+    FCommitEachWrite = false;
     FTransactionLoss.clear();
+    FSavepoints = spUntried;
     FSavepoint = TSavepointSql();
+    FSavepointRefusal.clear();
+    FFailuresKnown = FFailuresKeepTransaction = false;
+    FMessageValues.clear();
+    FMessageRow = 0;
+    FSqlite = OdbcDbmsName(FDbc).startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive);
+    LearnServer();
     if (!Connection.CommitData) {
         if (!OdbcBeginTransaction(FDbc, Msg)) {
             Release();
             return false;
         }
         FInTransaction = true;
-        FSavepoint = SavepointSqlFor(OdbcDbmsName(FDbc));
     }
     FWroteInTransaction = false;
+    // The SQL before comes first in the run's transaction: what it sets for
+    // the transaction (read only, an isolation level) may have to.
     bool ok = ExecuteSection(FSqlBefore, QStringLiteral("SqlBefore"), Msg);
+    // Tried before the run writes: where the SQL before did nothing, a
+    // refusal that aborts the transaction is taken back with it.
+    if (ok && FInTransaction && !TrySavepoints() && !FWroteInTransaction) {
+        QString ignored;
+        OdbcRollback(FDbc, ignored);
+    }
+    if (ok)
+        LearnSession();
+    // Where every write commits, a write whose values the database may
+    // change is a transaction of its own, so that it can be taken back.
+    if (ok && Connection.CommitData && FChangesValues)
+        CommitWritesAlone();
     for (TStatementKind kind : StatementsFor(Connection.TransformationType)) {
         if (!ok)
             break;
@@ -723,10 +952,17 @@ bool TImporterDM::StartStatements(QString &Msg)
                                                 "Prepare Update Failed : ", "Prepare Delete Failed : "};
         QString m;
         const QString &sql = StatementSql(kind);
-        ok = PrepareOdbcStatement(FEnv, FDbc, Statement(kind), kind == skInsert ? OdbcRepeatedInsert(FDbc, sql) : sql,
-                                  m);
+        const QString text = kind == skInsert ? OdbcRepeatedInsert(FDbc, sql) : sql;
+        ok = PrepareOdbcStatement(FEnv, FDbc, Statement(kind), text, m);
         if (!ok)
             Msg = QLatin1String(prefixes[kind]) + m;
+        if (ok && kind == skInsert) {
+            const QString rows = OdbcRowsOfRepeatedInsert(FDbc, text);
+            if (!rows.isEmpty() && !PrepareOdbcStatement(FEnv, FDbc, FRowsStmt, rows, m)) {
+                Msg = QStringLiteral("Prepare Insert Failed : ") + m;
+                ok = false;
+            }
+        }
     }
     if (!ok) {
         // Nothing of a refused start may stay: not the SQL before, not the handles.
@@ -746,6 +982,8 @@ bool TImporterDM::BindStatementValue(TQELFieldDef &F)
         return true;
     if (!TImporterDM::SetValue(F))
         return false;
+    if (FChangesValues)
+        KeepValueForMessages(0, F.Name, F.Value);
     const std::pair<int, TOdbcStmt *> binds[] = {
         {pnInsert, &FInsertStmt}, {pnCount, &FCountStmt}, {pnDelete, &FDeleteStmt}, {pnUpdate, &FUpdateStmt}};
     for (const auto &[slot, stmt] : binds)
@@ -759,14 +997,30 @@ bool TImporterDM::EndStatements(QString &Msg)
     if (FCancelled)
         FSqlAfter.clear();
     bool ok = ExecuteSection(FSqlAfter, QStringLiteral("SqlAfter"), Msg);
-    if (FInTransaction) {
+    if (FCommitEachWrite) {
+        // What the SQL after did is kept, as every statement's would be.
+        QString m;
+        if (!OdbcCommit(FDbc, m) && ok) {
+            NoteLostConnection(FDbc.Handle(), SQL_HANDLE_DBC, m);
+            Msg = m;
+            ok = false;
+        }
+        FCommitEachWrite = false;
+    } else if (FInTransaction) {
         if (FCancelled || FWriteFailed || !ok) {
             OdbcRollback(FDbc, Msg);
             ok = false;
-            FRolledBack = true;
             if (!Msg.isEmpty())
                 Msg += QStringLiteral("\r\n");
-            Msg += FTransactionLoss + QStringLiteral("Transformation rolled back");
+            if (FNonTransactional || RollbackIncomplete()) {
+                FRollbackIncomplete = true;
+                Msg += QStringLiteral("The transformation could not be rolled back: the table %1 cannot take a "
+                                      "write back (its storage has no transactions), so what was written stays")
+                           .arg(TargetTableName());
+            } else {
+                FRolledBack = true;
+                Msg += FTransactionLoss + QStringLiteral("Transformation rolled back");
+            }
         } else {
             ok = OdbcCommit(FDbc, Msg);
             // A driver that already knows its connection is dead may also
@@ -788,66 +1042,180 @@ bool TImporterDM::EndStatements(QString &Msg)
     return ok;
 }
 
-TImporterDM::TSavepointSql TImporterDM::SavepointSqlFor(const QString &DbmsName)
+bool TImporterDM::TrySavepoints()
 {
-    TSavepointSql s;
-    const auto is = [&](const char *Name) { return DbmsName.startsWith(QLatin1String(Name), Qt::CaseInsensitive); };
-    if (is("PostgreSQL") || is("SQLite")) {
-        s.Set = QStringLiteral("SAVEPOINT vx_batch");
-        s.Release = QStringLiteral("RELEASE SAVEPOINT vx_batch");
-        s.Back = QStringLiteral("ROLLBACK TO SAVEPOINT vx_batch");
-        s.Sqlite = is("SQLite");
-    } else if (DbmsName.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive)) {
-        s.Set = QStringLiteral("SAVE TRANSACTION vx_batch"); // released with the transaction
-        s.Back = QStringLiteral("ROLLBACK TRANSACTION vx_batch");
+    if (FSavepoints != spUntried)
+        return FSavepoints == spWork;
+    // The standard form, then SQL Server's; a database that takes neither
+    // before anything was written may only want a transaction under way.
+    static const TSavepointSql forms[] = {
+        {QStringLiteral("SAVEPOINT %1"), QStringLiteral("RELEASE SAVEPOINT %1"), QStringLiteral("ROLLBACK TO SAVEPOINT %1")},
+        {QStringLiteral("SAVE TRANSACTION %1"), QString(), QStringLiteral("ROLLBACK TRANSACTION %1")},
+    };
+    const QLatin1String name("vx_try");
+    QString err, refusal;
+    for (const TSavepointSql &f : forms) {
+        if (!LostConnection().isEmpty())
+            return false;
+        if (!ExecOwn(f.Set.arg(name), err)) {
+            if (refusal.isEmpty())
+                refusal = err;
+            continue;
+        }
+        FSavepoints = spWork;
+        FSavepoint = f;
+        // A database without a release keeps it until the transaction ends.
+        if (!f.Release.isEmpty() && !ExecOwn(f.Release.arg(name), err))
+            FSavepoint.Release.clear();
+        return true;
     }
-    return s;
+    if (FWroteInTransaction) {
+        FSavepoints = spRefused;
+        FSavepointRefusal = refusal;
+    }
+    return false;
 }
 
-bool TImporterDM::BatchesProtected() const { return !FInTransaction || !FSavepoint.Set.isEmpty(); }
-
-void TImporterDM::MarkBatch()
+bool TImporterDM::SetSavepoint(const char *Name)
 {
-    FBatchMarked = false;
-    // Before the first write there is nothing to lose (and SQL Server's
-    // driver opens its transaction only with the first change).
-    if (!FInTransaction || FSavepoint.Set.isEmpty() || !FWroteInTransaction)
-        return;
     QString err;
-    FBatchMarked = ExecSql(FSavepoint.Set, err);
+    return TrySavepoints() && ExecOwn(FSavepoint.Set.arg(QLatin1String(Name)), err);
 }
 
-void TImporterDM::BatchWritten()
+bool TImporterDM::CommitWritesAlone()
 {
-    if (FBatchMarked && !FSavepoint.Release.isEmpty()) {
-        QString err;
-        ExecSql(FSavepoint.Release, err); // one left standing costs the server a little memory, no more
-    }
-    FBatchMarked = false;
+    if (FInTransaction || FCommitEachWrite)
+        return true;
+    if (FNonTransactional)
+        return false;
+    QString ignored;
+    FCommitEachWrite = OdbcBeginTransaction(FDbc, ignored);
+    return FCommitEachWrite;
 }
 
-void TImporterDM::BatchFailed(int Records, const QString &Diagnostics)
+void TImporterDM::CommitEachStatement()
+{
+    if (!FCommitEachWrite || FChangesValues)
+        return;
+    QString ignored;
+    OdbcCommit(FDbc, ignored);
+    FCommitEachWrite = !SQL_SUCCEEDED(Odbc.SQLSetConnectAttrW(
+        FDbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER));
+}
+
+TImporterDM::TUnit TImporterDM::OpenUnit(const char *Name)
+{
+    if (FCommitEachWrite)
+        return uTransaction;
+    if (!FInTransaction)
+        return uStatement;
+    return SetSavepoint(Name) ? uSavepoint : uNone;
+}
+
+bool TImporterDM::KeepUnit(TUnit Unit, const char *Name, int Records, QString &Diagnostics)
+{
+    QString err;
+    switch (Unit) {
+    case uTransaction:
+        if (OdbcCommit(FDbc, err))
+            return true;
+        NoteLostConnection(FDbc.Handle(), SQL_HANDLE_DBC, err);
+        Diagnostics = err;
+        OdbcRollback(FDbc, err);
+        return false;
+    case uSavepoint:
+        // Released, so that no savepoint of the run nests inside another
+        // (on PostgreSQL with the driver's own inside it, and their locks).
+        if (FSavepoint.Release.isEmpty() || ExecOwn(FSavepoint.Release.arg(QLatin1String(Name)), err))
+            return true;
+        if (!LostConnection().isEmpty())
+            return false;
+        // Gone with the transaction, which ended under it.
+        Diagnostics = err;
+        TransactionLost(Records, err);
+        return false;
+    default: return true;
+    }
+}
+
+void TImporterDM::LearnFailures()
+{
+    if (FFailuresKnown || !FInTransaction || FSavepoints != spWork || !LostConnection().isEmpty())
+        return;
+    QString ignored;
+    FFailuresKnown = true;
+    // Gone with the savepoint the failed write is taken back to.
+    FFailuresKeepTransaction = ExecOwn(FSavepoint.Set.arg(QLatin1String("vx_check")), ignored);
+}
+
+bool TImporterDM::UndoUnit(TUnit Unit, const char *Name, int Records, const QString &Diagnostics, bool Release)
+{
+    if (!LostConnection().isEmpty())
+        return false;
+    QString err;
+    switch (Unit) {
+    case uTransaction:
+        OdbcRollback(FDbc, err);
+        return !RollbackIncomplete();
+    case uSavepoint:
+        if (ExecOwn(FSavepoint.Back.arg(QLatin1String(Name)), err)) {
+            if (RollbackIncomplete())
+                return false;
+            if (Release && !FSavepoint.Release.isEmpty())
+                ExecOwn(FSavepoint.Release.arg(QLatin1String(Name)), err);
+            return true;
+        }
+        if (LostConnection().isEmpty())
+            TransactionLost(Records, Diagnostics);
+        return false;
+    case uNone:
+        // Nothing to go back to: what the failure took is not known, unless
+        // nothing was written before it.
+        if (FWroteInTransaction)
+            return false;
+        AfterFailedStatement();
+        return true;
+    default: return true; // a statement that failed took nothing with it
+    }
+}
+
+bool TImporterDM::BatchesAllowed(QString &Why) const
+{
+    if (FNonTransactional) {
+        Why = QStringLiteral("Records are written one at a time: the table %1 cannot take a write back (its storage "
+                             "has no transactions), so a batch the database wrote only in part would stay so")
+                  .arg(TargetTableName());
+        return false;
+    }
+    if (FInTransaction && FSavepoints == spRefused) {
+        Why = QStringLiteral("Records are written one at a time: inside the run's transaction a failed batch must be "
+                             "taken back alone, and the database refused a savepoint to return to:") +
+              FSavepointRefusal;
+        return false;
+    }
+    if (!FInTransaction && !FCommitEachWrite) {
+        Why = QStringLiteral("Records are written one at a time: the database took no transaction of a batch's own, "
+                             "so a batch it wrote only in part could not be taken back");
+        return false;
+    }
+    return true;
+}
+
+void TImporterDM::TransactionLost(int Records, const QString &Diagnostics)
 {
     if (!FInTransaction || !EndingFailure().isEmpty())
         return;
-    QString err;
-    const bool kept = FBatchMarked ? ExecSql(FSavepoint.Back, err) : !FWroteInTransaction;
-    FBatchMarked = false;
-    if (!LostConnection().isEmpty())
-        return;
-    if (!kept) {
-        FWriteFailed = true;
-        if (FTransactionLoss.isEmpty()) {
-            FTransactionLoss = QStringLiteral("A batch of %1 records failed and the database ended the transaction "
-                                              "with it, so what was written before it is lost:")
-                                   .arg(Records) +
-                               Diagnostics + QStringLiteral(". ");
-            Log(kError, FTransactionLoss.trimmed());
-        }
-        QString ignored;
-        if (!FSavepoint.Sqlite)
-            OdbcRollback(FDbc, ignored); // out of the aborted state; the driver begins anew
+    FWriteFailed = true;
+    if (FTransactionLoss.isEmpty()) {
+        FTransactionLoss = QStringLiteral("A batch of %1 records failed and the database ended the transaction "
+                                          "with it, so what was written before it is lost:")
+                               .arg(Records) +
+                           Diagnostics + QStringLiteral(". ");
+        Log(kError, FTransactionLoss.trimmed());
     }
+    QString ignored;
+    if (!FSqlite)
+        OdbcRollback(FDbc, ignored); // out of the aborted state; the driver begins anew
     AfterFailedStatement();
 }
 
@@ -858,9 +1226,9 @@ void TImporterDM::AfterFailedStatement()
     // ROLLBACK): every later statement would commit itself, out of reach of
     // the run's roll-back. BEGIN opens a transaction again in that case, and
     // fails, changing nothing, while the run's own still stands.
-    if (FInTransaction && FSavepoint.Sqlite && LostConnection().isEmpty()) {
+    if ((FInTransaction || FCommitEachWrite) && FSqlite && LostConnection().isEmpty()) {
         QString ignored;
-        ExecSql(QStringLiteral("BEGIN"), ignored);
+        ExecOwn(QStringLiteral("BEGIN"), ignored);
     }
 }
 
@@ -868,6 +1236,8 @@ void TImporterDM::Release()
 {
     FBatchStmt.Free();
     FTailStmt.Free();
+    FPartStmts.clear();
+    FRowsStmt.Free();
     FInsertStmt.Free();
     FCountStmt.Free();
     FUpdateStmt.Free();

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
+
 // Answer of an existence check. A check that could not run is neither "found"
 // nor "not found": the caller rejects the record instead of guessing.
 enum TExistsResult : uint8_t { erNotFound, erFound, erFailed };
@@ -69,15 +71,18 @@ public:
     // Rows InsertRecord reported written that were lost afterwards (a bulk
     // copy's failed or short batch): not inserted after all.
     int64_t FRowsLost = 0;
-    // The record handed to InsertRecord or QueueInsert, numbered as the
-    // engine's messages number records: a writer that cannot tell which rows
-    // were lost names the records they came from.
+    // The record being written, numbered as the engine's messages number
+    // records: a writer that cannot tell which rows were lost names the
+    // records they came from.
     int64_t FRecordNo = 0;
     // Rows the last UpdateRecord or DeleteRecord changed; -1 when the writer
     // cannot tell.
     int64_t FRowsAffected = -1;
     // Finish rolled back every write of the run.
     bool FRolledBack = false;
+    // Finish was to roll the run back, but the table cannot take a write
+    // back (a table without transactions): what was written stays.
+    bool FRollbackIncomplete = false;
     // Writes Finish rolled back while the run's earlier commits stay (a run
     // that commits as it goes): what was written since the last commit.
     TRowCounts FRowsRolledBack;
@@ -197,9 +202,21 @@ protected:
     bool ReadTargetTable(const QString &Table, const QString &Source, const QString &Database,
                          const QString &UserName, const QString &Password, QStringList *Keys,
                          TODBCFieldDescs &Descs, QString &Msg);
-    // Runs a prepared statement; a failure is neither logged nor counted
-    // (its diagnostics go to Diagnostics), a warning is logged.
-    bool ExecuteQuietly(TOdbcStmt &Stmt, const char *What, QString &Diagnostics);
+    // How a write fared, by what the database did, not by the driver's
+    // answer alone.
+    enum TWriteOutcome : uint8_t {
+        woWritten, // every row, as sent
+        woFailed,  // refused; nothing of it stays
+        woSkipped, // taken without a word of error, but fewer rows written (a trigger skipped them)
+        woChanged, // written, with values the database changed (its warnings)
+    };
+    // Runs a prepared write of Rows rows (an insert; -1 for an update or a
+    // delete, whose rows go to FRowsAffected) and judges it. Nothing is
+    // logged or counted; the database's words go to Diagnostics. A warning
+    // of a write that did all it was sent is logged.
+    TWriteOutcome ExecuteWrite(TOdbcStmt &Stmt, const char *What, int64_t Rows, QString &Diagnostics);
+    // The reason a record is refused for a write that fared so.
+    static QString WriteFailText(const char *What, TWriteOutcome Outcome, const QString &Diagnostics);
     // The data source to open: the DSN with user and password for an ODBC
     // target, else the connection string built from the settings.
     void ConnectionChoice(QString &Source, QString &UserName, QString &Password) const;
@@ -222,17 +239,58 @@ protected:
     // (also one whose commit failed).
     bool EndStatements(QString &Msg);
 
-    // Savepoints around a batch written inside the run's transaction, so a
-    // failed batch takes back only itself. BatchesProtected: the run has no
-    // transaction, or its database has savepoints. MarkBatch comes before
-    // the batch, BatchWritten after it, BatchFailed after its failure:
-    // back to the mark, or, where there is none to go back to (the database
-    // ended the transaction with the failure), the run fails and is rolled
-    // back, since what it wrote before the batch is gone.
-    bool BatchesProtected() const;
-    void MarkBatch();
-    void BatchWritten();
-    void BatchFailed(int Records, const QString &Diagnostics);
+    // Units: a write the database can take back on its own, so that a
+    // failure, or a write it did only in part, costs that write alone.
+    // Inside the run's transaction a unit is a savepoint (the run's first
+    // write too); where every write commits and the run wrote in batches or
+    // the database may change values, a transaction of its own; else the
+    // statement itself (uStatement: taken back only when it fails). uNone: a
+    // savepoint could not be set, and a failure may take with it what the
+    // transaction held. Names: "vx_batch", "vx_part" inside it.
+    enum TUnit : uint8_t { uStatement, uSavepoint, uTransaction, uNone };
+    TUnit OpenUnit(const char *Name);
+    // The run is one transaction (CommitData off).
+    bool InRunTransaction() const { return FInTransaction; }
+    // Keeps what the unit wrote. False when the database lost it: the
+    // transaction ended under it (said, and the run fails) or, for a
+    // transaction of its own, the commit was refused (taken back then).
+    bool KeepUnit(TUnit Unit, const char *Name, int Records, QString &Diagnostics);
+    // Takes back what the unit wrote. False when the database could not:
+    // the transaction ended with the failure (said, and the run fails), or
+    // the table cannot take a write back. Release: a savepoint goes too
+    // (else it stands, to be gone back to again).
+    bool UndoUnit(TUnit Unit, const char *Name, int Records, const QString &Diagnostics, bool Release = true);
+    // Right after the run's first failed write inside its transaction: finds
+    // whether a failed statement leaves the transaction usable (a savepoint
+    // can be set after it), or aborted until it is rolled back (psqlODBC
+    // with Protocol=7.4-0). FailuresKeepTransaction: known to leave it so.
+    void LearnFailures();
+    bool FailuresKeepTransaction() const { return FFailuresKnown && FFailuresKeepTransaction; }
+    // Where every write commits: each batch (or write) from now on is a
+    // transaction of its own, committed once judged; false when the database
+    // takes no transaction. CommitEachStatement goes back to the statements
+    // committing themselves, where nothing needs more.
+    bool CommitWritesAlone();
+    void CommitEachStatement();
+    // Whether writes of several records may go as one statement, and, when
+    // not, why (said in the log once).
+    bool BatchesAllowed(QString &Why) const;
+    // The run's transaction was lost with a failed write of Records records:
+    // said once; the run fails and is rolled back; the writer goes on in a
+    // transaction again.
+    void TransactionLost(int Records, const QString &Diagnostics);
+    // A record's insert (Rows 1), update or delete (-1), committed where
+    // every write is a transaction of its own. MessageRow: the row of the
+    // values kept for messages.
+    bool ExecuteChange(TOdbcStmt &Stmt, const char *What, int64_t Rows, int MessageRow = 0);
+    // Where the database changes a value it cannot store instead of refusing
+    // it (a non-strict MySQL or MariaDB session): the values of the record
+    // Row of a batch (0 for a record written alone), by field, kept for the
+    // message that names the value changed.
+    bool KeepsValuesForMessages() const { return FChangesValues; }
+    void KeepValueForMessages(int Row, const QString &Field, const QString &Value);
+    void MoveValuesForMessages(int From, int To);
+    int FMessageRow = 0; // the row of the batch ExecuteWrite names values of
     // Frees the statements and closes the connection.
     void Release();
 
@@ -260,31 +318,62 @@ protected:
     TOdbcDbc FDbc;
     TOdbcStmt FInsertStmt, FCountStmt, FUpdateStmt, FDeleteStmt; // the export uses FInsertStmt
     TOdbcStmt FBatchStmt, FTailStmt; // multi-row inserts: a full batch, and a shorter one
+    std::map<int, TOdbcStmt> FPartStmts; // multi-row inserts of parts of a refused batch, by rows
 
 private:
     // ExecuteScript, naming the statement that failed.
     bool RunScript(const QStringList &Script, QString &Err, QString &Failed);
     TOdbcStmt &Statement(TStatementKind Kind);
     QString &StatementSql(TStatementKind Kind);
-    bool Execute(TOdbcStmt &Stmt, const char *What);
-    // Execute, then FRowsAffected from the statement.
-    bool ExecuteChange(TOdbcStmt &Stmt, const char *What);
+    // The existence check: a query.
+    bool ExecuteCount(TOdbcStmt &Stmt);
+
+    // A statement of the writer's own (savepoints, the server's warnings),
+    // which is no write of the run's.
+    bool ExecOwn(const QString &Sql, QString &Err);
+    // The rows the last insert wrote by FRowsStmt; -1 when it cannot tell.
+    SQLLEN RowsByQuery();
+    // The server's warnings and errors of its last statement (not its
+    // notes), as "Level Code Message".
+    QStringList ServerWarnings();
+    // Whether the last rollback (to a savepoint too) left changes it could
+    // not take back, as a server that keeps warnings says it.
+    bool RollbackIncomplete();
+    // What the database says of the server and the table before the
+    // run's transaction begins, and of the session after the SQL before.
+    void LearnServer();
+    void LearnSession();
     void CloseExport(TODBCFieldDescs &Fields);
 
-    // The database's savepoint statements; Set is empty where it has none.
+    // The database's savepoint statements, found by trying them inside the
+    // run's transaction: "%1" stands for the name. Release is empty where
+    // the database has no release (savepoints go with the transaction).
     struct TSavepointSql {
         QString Set, Release, Back;
-        bool Sqlite = false;
     };
-    static TSavepointSql SavepointSqlFor(const QString &DbmsName);
+    enum TSavepoints : uint8_t { spUntried, spWork, spRefused };
+    // Finds the database's form by trying it (once it is found, or refused
+    // after something was written, the answer stands for the run).
+    bool TrySavepoints();
+    bool SetSavepoint(const char *Name);
     // After a failed statement inside the transaction: see the definition.
     void AfterFailedStatement();
 
-    bool FInTransaction = false;
+    bool FInTransaction = false;  // the run is one transaction
+    bool FCommitEachWrite = false; // every write (or batch) is a transaction of its own
+    TSavepoints FSavepoints = spUntried;
     TSavepointSql FSavepoint;
+    QString FSavepointRefusal;   // the database's words when it refused a savepoint
+    bool FSqlite = false;        // the driver does not notice a transaction the database ended
+    bool FFailuresKnown = false, FFailuresKeepTransaction = false; // see LearnFailures
     bool FWroteInTransaction = false; // the transaction holds something of the run's
-    bool FBatchMarked = false;   // a savepoint stands before the batch being written
     QString FTransactionLoss;    // why the run's transaction was lost; said when it is rolled back
+    bool FServerWarnings = false; // the server keeps its last statement's warnings (SHOW WARNINGS)
+    bool FChangesValues = false; // the session lets the server change a value instead of refusing it
+    bool FNonTransactional = false; // the target table cannot take a write back
+    TOdbcStmt FRowsStmt;         // counts an insert's rows where the driver's count is none
+    // Values kept for messages (KeepsValuesForMessages): by row, field and value.
+    std::vector<std::vector<std::pair<QString, QString>>> FMessageValues;
     TODBCFieldDescs FParamBuffer;  // the count's one column, read as text
     bool FRowByRow = false;        // the export has an unbounded column
     TOdbcRowBuffer FBulkBuffer;    // block of export rows

@@ -21,6 +21,8 @@ bool TODBCImporterDM::SetValue(TQELFieldDef &F)
     TOdbcParamSlot &slot = Slot(row, p);
     if (!slot.Take(F))
         return false;
+    if (KeepsValuesForMessages())
+        KeepValueForMessages(row, F.Name, F.Value);
     FPendingChars += F.Value.size();
     FRowStarted = true;
     TOdbcStmt &stmt = FMultiRow ? FBatchStmt : FInsertStmt;
@@ -60,9 +62,13 @@ void TODBCImporterDM::StartBatches()
     if (!FBatchInserts || Connection.TransformationType != ttADD)
         return;
     int rows = std::min(Connection.BatchSize, kMaxBatchSize);
-    if (rows <= 0)
-        rows = OdbcDbmsName(FDbc).startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) ? kDefaultServerBatchRows
-                                                                                                : kDefaultBatchRows;
+    if (rows <= 0) {
+        const QString dbms = OdbcDbmsName(FDbc);
+        const bool server = dbms.startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive)
+                            || dbms.startsWith(QLatin1String("MariaDB"), Qt::CaseInsensitive)
+                            || dbms.startsWith(QLatin1String("MySQL"), Qt::CaseInsensitive);
+        rows = server ? kDefaultServerBatchRows : kDefaultBatchRows;
+    }
     // A wide table's batch holds fewer records; with too many columns for
     // two, there is no multi-row statement at all.
     const TOdbcStatementLimits limits = OdbcStatementLimits(FDbc);
@@ -71,14 +77,18 @@ void TODBCImporterDM::StartBatches()
         rows = std::min(rows, limits.Parameters / FRowParams);
     if (rows < 2)
         return;
-    if (!BatchesProtected()) {
-        Log(kInformation, QStringLiteral("Records are written one at a time: inside the run's transaction a failed "
-                                         "batch could take the transaction with it, and this database has no "
-                                         "savepoint to return to"));
+    // Committed as it goes, a batch the database did only in part must be
+    // taken back: each one is a transaction of its own.
+    if (Connection.CommitData)
+        CommitWritesAlone();
+    QString why;
+    if (!BatchesAllowed(why)) {
+        Log(kInformation, why);
         return;
     }
     QString msg;
     if (!PrepareBatch(FBatchStmt, rows, msg)) {
+        CommitEachStatement();
         Log(kInformation, QStringLiteral("The driver takes no multi-row insert; records are written one at a time: ") +
                               msg);
         return;
@@ -117,38 +127,59 @@ TInsertOutcome TODBCImporterDM::QueueInsert()
     return ioQueued;
 }
 
-bool TODBCImporterDM::ExecuteBatch(int Rows, QString &Diagnostics, bool &Refused)
+TOdbcStmt *TODBCImporterDM::PartStatement(int From, int Rows, QString &Msg)
 {
-    Refused = false;
-    TOdbcStmt *stmt = &FBatchStmt;
-    if (Rows < FBatchRows) {
+    TOdbcStmt *stmt = nullptr;
+    if (From == 0 && Rows == FBatchRows)
+        return &FBatchStmt; // its values are bound as they are taken
+    if ((Rows & (Rows - 1)) == 0) {
+        // Parts of a refused batch are halved: each size is prepared once.
+        auto [it, added] = FPartStmts.try_emplace(Rows);
+        if (!it->second.Allocated() && !PrepareBatch(it->second, Rows, Msg)) {
+            FPartStmts.erase(it);
+            return nullptr;
+        }
+        stmt = &it->second;
+    } else {
         if (FTailRows != Rows) {
             FTailRows = 0;
-            if (!PrepareBatch(FTailStmt, Rows, Diagnostics)) {
-                NoteLostConnection(SQL_NULL_HANDLE, 0, Diagnostics);
-                return false;
-            }
+            if (!PrepareBatch(FTailStmt, Rows, Msg))
+                return nullptr;
             FTailRows = Rows;
         }
-        for (int r = 0; r < Rows; ++r)
-            if (!BindRow(r, FTailStmt, r)) {
-                Diagnostics = OdbcErrorText(FTailStmt);
-                return false;
-            }
         stmt = &FTailStmt;
     }
-    if (ExecuteQuietly(*stmt, "Insert", Diagnostics)) {
+    for (int r = 0; r < Rows; ++r)
+        if (!BindRow(From + r, *stmt, r)) {
+            Msg = OdbcErrorText(*stmt);
+            return nullptr;
+        }
+    return stmt;
+}
+
+TImporterDM::TWriteOutcome TODBCImporterDM::ExecutePart(int From, int Rows, QString &Diagnostics, bool &Refused)
+{
+    Refused = false;
+    TOdbcStmt *stmt = PartStatement(From, Rows, Diagnostics);
+    if (!stmt) {
+        NoteLostConnection(SQL_NULL_HANDLE, 0, Diagnostics);
+        return woFailed;
+    }
+    FMessageRow = From;
+    const TWriteOutcome outcome = ExecuteWrite(*stmt, "Insert", Rows, Diagnostics);
+    if (outcome == woWritten) {
         FMultiRowWorked = true;
-        return true;
+        return outcome;
     }
     // Only a form that never worked can be one the driver does not take; a
     // failure after that passes (a lock, a timeout) or lies in the data.
-    Refused = !FMultiRowWorked && LostConnection().isEmpty() && OdbcStatementRefused(FDbc, *stmt);
+    Refused = outcome == woFailed && !FMultiRowWorked && LostConnection().isEmpty() &&
+              OdbcStatementRefused(FDbc, *stmt);
     // A form the driver refuses is written again record by record, which
     // says whether the target itself fails.
-    if (!Refused)
+    if (outcome == woFailed && !Refused)
         NoteTargetFailure(*stmt, SQL_HANDLE_STMT, Diagnostics);
-    return false;
+    return outcome;
 }
 
 bool TODBCImporterDM::BindRow(int Row, TOdbcStmt &Stmt, int AsRow)
@@ -159,14 +190,105 @@ bool TODBCImporterDM::BindRow(int Row, TOdbcStmt &Stmt, int AsRow)
     return true;
 }
 
-bool TODBCImporterDM::WriteRow(int Row)
+bool TODBCImporterDM::WriteOne(int Row, bool Protect)
 {
     if (!BindRow(Row, FInsertStmt, 0)) {
         RecordFailed(QStringLiteral("Insert failed: ") + OdbcErrorText(FInsertStmt));
         FWriteFailed = true;
         return false;
     }
-    return InsertRecord();
+    // Inside the run's transaction a protected record is a savepoint of its
+    // own, so that a failure that leaves the transaction aborted
+    // (PostgreSQL's driver with Protocol=7.4-0) costs it alone.
+    const TUnit unit = Protect && InRunTransaction() ? OpenUnit("vx_part") : uNone;
+    if (unit != uSavepoint)
+        return ExecuteChange(FInsertStmt, "Insert", 1, Row);
+    FMessageRow = Row;
+    QString why;
+    const TWriteOutcome outcome = ExecuteWrite(FInsertStmt, "Insert", 1, why);
+    if (outcome == woWritten) {
+        KeepUnit(unit, "vx_part", 1, why); // a lost transaction fails the run, and is said
+        return true;
+    }
+    if (outcome == woFailed)
+        NoteTargetFailure(FInsertStmt, SQL_HANDLE_STMT, why);
+    RecordFailed(WriteFailText("Insert", outcome, why));
+    UndoUnit(unit, "vx_part", 1, why);
+    if (outcome != woSkipped)
+        FWriteFailed = true;
+    return false;
+}
+
+bool TODBCImporterDM::TryPart(int From, int Rows)
+{
+    // Where every write commits, a part is a transaction of its own; inside
+    // the run's transaction a savepoint, unless a failed statement is known
+    // to leave the transaction usable: then only a part the database wrote
+    // in part needs taking back, and it sends the search back to the batch's
+    // savepoint, to go again with every part a savepoint of its own.
+    const bool protect = !InRunTransaction() || FProtectParts;
+    const TUnit unit = protect ? OpenUnit("vx_part") : uStatement;
+    if (unit == uNone || (protect && unit == uStatement))
+        return false; // not to be taken back alone: record by record
+    QString why;
+    bool refused = false;
+    const TWriteOutcome outcome = ExecutePart(From, Rows, why, refused);
+    if (outcome == woWritten)
+        return !protect || KeepUnit(unit, "vx_part", Rows, why);
+    if (protect)
+        UndoUnit(unit, "vx_part", Rows, why);
+    else if (outcome != woFailed || FRowsAffected > 0)
+        FPartWrittenInPart = true;
+    return false;
+}
+
+void TODBCImporterDM::Report(bool Written)
+{
+    if (onRowWritten)
+        onRowWritten(Written);
+}
+
+void TODBCImporterDM::Note(bool Written)
+{
+    FOutcomes.push_back({Written, Written ? QString() : FLastError});
+}
+
+void TODBCImporterDM::WriteApart(int From, int To, bool Refused)
+{
+    // Parts of the batch go as one statement each, halved until the records
+    // the database does not take stand alone; a part it takes is written
+    // at once. Refused: [From, To) as one statement was not taken, so it is
+    // not tried whole again.
+    while (From < To && !FPartWrittenInPart) {
+        if (!EndingFailure().isEmpty()) {
+            for (; From < To; ++From)
+                Note(false);
+            return;
+        }
+        const int n = To - From;
+        int size = 1;
+        while (size * 2 < n || (!Refused && size * 2 == n))
+            size *= 2;
+        if (size == 1) {
+            const bool written = WriteOne(From, FProtectParts);
+            // A record not protected that the database wrote changed.
+            if (!written && !FProtectParts && InRunTransaction() && FRowsAffected > 0) {
+                FPartWrittenInPart = true;
+                return;
+            }
+            Note(written);
+            ++From;
+            continue;
+        }
+        if (TryPart(From, size)) {
+            for (int i = 0; i < size; ++i)
+                Note(true);
+        } else if (!FPartWrittenInPart) {
+            WriteApart(From, From + size, true);
+            Refused = false; // what follows is not known to fail
+        }
+        From += size;
+    }
 }
 
 void TODBCImporterDM::FlushInserts()
@@ -183,35 +305,105 @@ void TODBCImporterDM::FlushInserts()
             W.FPending = 0;
             W.FPendingChars = 0;
             W.FFull = false;
+            W.FOutcomes.clear();
             W.MoveStartedRow(N);
         }
     } done{*this, n};
-    auto report = [this](bool Written) {
-        if (onRowWritten)
-            onRowWritten(Written);
+    // Record by record, each as it would fare alone; once the connection is
+    // gone, or the target takes no record, the rest would fail alike: none
+    // is tried.
+    auto oneByOne = [this, n](bool Protect) {
+        for (int i = 0; i < n; ++i)
+            Report(EndingFailure().isEmpty() && WriteOne(i, Protect));
     };
-    QString diagnostics;
+    if (n == 1) {
+        oneByOne(true);
+        return;
+    }
+    const TUnit unit = OpenUnit("vx_batch");
+    if (unit == uNone) {
+        // No savepoint could be set: a failed batch could take with it what
+        // the transaction holds. Its records go alone, as without batches.
+        QString why;
+        if (!BatchesAllowed(why)) {
+            FMultiRow = false;
+            Log(kInformation, why);
+        }
+        oneByOne(false);
+        return;
+    }
+    QString why;
     bool refused = false;
-    if (n > 1) {
-        MarkBatch();
-        if (ExecuteBatch(n, diagnostics, refused)) {
-            BatchWritten();
+    const TWriteOutcome outcome = ExecutePart(0, n, why, refused);
+    if (outcome == woWritten) {
+        if (KeepUnit(unit, "vx_batch", n, why)) {
             for (int i = 0; i < n; ++i)
-                report(true);
+                Report(true);
             return;
         }
-        BatchFailed(n, diagnostics);
+        // A refused commit took the batch back: written again in parts. A
+        // transaction that ended under the batch took it: written again,
+        // one by one, in the run's next (the run fails).
+        if (unit == uTransaction && EndingFailure().isEmpty())
+            WriteAgain(unit, n, why);
+        else
+            oneByOne(false);
+        return;
     }
-    // Record by record: each failing one is refused with its own error. Once
-    // the connection is gone, or the target takes no record, the rest would
-    // fail alike: none is tried.
-    for (int i = 0; i < n; ++i)
-        report(EndingFailure().isEmpty() && WriteRow(i));
-    if (refused && EndingFailure().isEmpty()) {
+    if (!EndingFailure().isEmpty()) {
+        // The target takes no record: none is tried, the run ends.
+        if (LostConnection().isEmpty())
+            UndoUnit(unit, "vx_batch", n, why);
+        oneByOne(false);
+        return;
+    }
+    if (outcome == woFailed)
+        LearnFailures();
+    // Back to the batch's savepoint, which stands while its records are
+    // written again.
+    if (!UndoUnit(unit, "vx_batch", n, why, false)) {
+        oneByOne(false);
+        return;
+    }
+    if (refused) {
+        oneByOne(unit == uSavepoint);
+        if (!EndingFailure().isEmpty())
+            return; // the run ends: the engine says why
         FMultiRow = false;
         Log(kInformation,
-            QStringLiteral("The driver refused a multi-row insert; records are written one at a time:") +
-                diagnostics);
+            QStringLiteral("The driver refused a multi-row insert; records are written one at a time:") + why);
+    } else {
+        WriteAgain(unit, n, why);
+    }
+    if (unit == uSavepoint)
+        KeepUnit(unit, "vx_batch", n, why); // released: no savepoint of a batch outlives it
+}
+
+void TODBCImporterDM::WriteAgain(TUnit Unit, int Rows, QString &Diagnostics)
+{
+    FProtectParts = !FailuresKeepTransaction();
+    for (;;) {
+        FOutcomes.clear();
+        FPartWrittenInPart = false;
+        WriteApart(0, Rows, true);
+        if (!FPartWrittenInPart)
+            break;
+        // A part written only in part, which cannot be taken back alone: the
+        // batch goes back to its savepoint, and again, every part protected.
+        FProtectParts = true;
+        if (!UndoUnit(Unit, "vx_batch", Rows, Diagnostics, false)) {
+            FOutcomes.assign(size_t(Rows), {false, FLastError});
+            break;
+        }
+    }
+    FProtectParts = true;
+    // Told once the batch is done with, in order, each refusal with its reason.
+    const std::vector<TOutcome> outcomes = std::move(FOutcomes);
+    FOutcomes.clear();
+    for (const TOutcome &o : outcomes) {
+        if (!o.Written)
+            FLastError = o.Reason;
+        Report(o.Written);
     }
 }
 
@@ -219,6 +411,8 @@ void TODBCImporterDM::MoveStartedRow(int From)
 {
     if (!FRowStarted)
         return;
+    if (KeepsValuesForMessages())
+        MoveValuesForMessages(From, 0);
     for (int p = 0; p < FRowParams; ++p) {
         TOdbcParamSlot &slot = Slot(0, p);
         if (From != 0)

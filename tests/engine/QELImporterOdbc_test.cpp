@@ -379,8 +379,8 @@ TEST_P(EngineOdbc, SampleOrdersAreAddedWithEveryValue)
     ASSERT_EQ(rows.size(), 40);
     EXPECT_EQ(rows[0], QStringLiteral("ALFKI|10248|11/03/2024|1980.17"));
     // The layer shows dates in the locale's short format; SQLite keeps no trailing zero.
-    EXPECT_EQ(rows[3], !isPostgres() ? QStringLiteral("AROUT|10251|17/04/2024|197.1")
-                                              : QStringLiteral("AROUT|10251|17/04/2024|197.10"));
+    EXPECT_EQ(rows[3], isSqlite() ? QStringLiteral("AROUT|10251|17/04/2024|197.1")
+                                  : QStringLiteral("AROUT|10251|17/04/2024|197.10"));
     EXPECT_EQ(E->Inserted, 40);
     expectCountersAddUp(*E);
 }
@@ -639,11 +639,11 @@ TEST_P(EngineOdbc, BatchedRunsEndAsRecordByRecordRuns)
         // 0: the writer's default for the database; PostgreSQL takes at
         // most 6000 parameters, 4 per record.
         EXPECT_EQ(BatchRows(), Batch > 1 ? std::min(Batch, isPostgres() ? 1500 : Batch)
-                               : Batch == 0 ? (isPostgres() ? 600 : 200)
+                               : Batch == 0 ? (isSqlite() ? 200 : 600)
                                             : 0);
         return o;
     };
-    if (!isPostgres())
+    if (isSqlite())
         Conn += QStringLiteral("SyncPragma=off;"); // 600 commits need not each wait for the disk
     std::map<std::string, RunOutcome> reference; // committed record by record
     for (const Case &c : cases)
@@ -666,11 +666,11 @@ TEST_P(EngineOdbc, BatchedRunsEndAsRecordByRecordRuns)
             }
         }
     // The cases do what they are about.
-    // 99999999999 is too big for PostgreSQL's integer; SQLite's holds 64 bits.
-    EXPECT_EQ(reference["duplicates"].Inserted, isPostgres() ? 7 : 8);
+    // 99999999999 is too big for PostgreSQL's and MariaDB's integer; SQLite's holds 64 bits.
+    EXPECT_EQ(reference["duplicates"].Inserted, isSqlite() ? 8 : 7);
     EXPECT_EQ(reference["duplicates"].RejectedFile,
               "\xEF\xBB\xBF" "D,2,01/01/2024,4\r\nE,5,31/02/2024,5\r\nH,7,01/01/2024,8\r\n" +
-                  QByteArray(isPostgres() ? "K,99999999999,01/01/2024,11\r\n" : ""));
+                  QByteArray(isSqlite() ? "" : "K,99999999999,01/01/2024,11\r\n"));
     EXPECT_EQ(reference["stop"].Inserted, 600);
     EXPECT_EQ(reference["abort"].Inserted, 2);
     EXPECT_EQ(reference["abort"].Processed, 4);
@@ -695,6 +695,7 @@ TEST_P(EngineOdbc, ABatchFailingOnceInsideTheTransactionLeavesTheCountersTrue)
         const char *Raise; // SQLite: how the trigger fails
         bool Kept;
     };
+    // No failure of MariaDB's ends the transaction, short of a deadlock.
     const Case cases[] = {
         {"statement", {}, "ABORT", true},
         {"transaction", isPostgres() ? QStringLiteral("Protocol=7.4-1;") : QString(), "ROLLBACK", false},
@@ -702,7 +703,16 @@ TEST_P(EngineOdbc, ABatchFailingOnceInsideTheTransactionLeavesTheCountersTrue)
     const QString base = Conn;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
-        if (isPostgres()) {
+        if (isMariaDb() && !c.Kept)
+            continue;
+        if (isMariaDb()) {
+            // A variable of the session keeps its count through a roll-back.
+            exec({QStringLiteral("drop trigger if exists ") + trigger,
+                  QStringLiteral("create trigger ") + trigger + QStringLiteral(" before insert on ") + Table +
+                      QStringLiteral(" for each row begin if new.ORDERNO = 8 then set @vx_fails = coalesce(@vx_fails, "
+                                     "0) + 1; if @vx_fails = 1 then signal sqlstate '45000' set message_text = "
+                                     "'fails once'; end if; end if; end")});
+        } else if (isPostgres()) {
             // A sequence keeps its count through a roll-back: the first
             // insert of record 8 fails, the next one passes.
             exec({QStringLiteral("drop sequence if exists ") + trigger,
@@ -746,12 +756,107 @@ TEST_P(EngineOdbc, ABatchFailingOnceInsideTheTransactionLeavesTheCountersTrue)
     Conn = base;
 }
 
+// A refused record in each of 200 batches inside the run's transaction: each
+// batch is taken back to its savepoint, written again in parts, and its
+// savepoints released, so the last batch costs what the first did. On
+// PostgreSQL the backend holds at most 2 transaction-id locks at every
+// progress report; on SQLite no savepoint stands inside another and every
+// refused batch takes as many statements; exactly the bad records are
+// rejected.
+TEST_P(EngineOdbc, ARefusedBatchCostsTheSameAtTheEndAsAtTheStart)
+{
+    QByteArray lines;
+    QByteArray bad = "\xEF\xBB\xBF";
+    for (int i = 1; i <= 4000; ++i) {
+        // The last record of every 20 has the key of the one before it.
+        const QByteArray line = "C" + QByteArray::number(i) + "," + QByteArray::number(i % 20 ? i : i - 1) +
+                                ",01/01/2024,1.00\r\n";
+        lines += line;
+        if (i % 20 == 0)
+            bad += line;
+    }
+    const QString application = UniqueName(QStringLiteral("vx_locks"));
+    const QString trace = Dir.filePath(QStringLiteral("sqlite.trace"));
+    if (isPostgres())
+        Conn += QStringLiteral("pqopt={application_name=") + application + QStringLiteral("};");
+    if (isSqlite())
+        Conn += QStringLiteral("Tracefile=") + trace + QLatin1Char(';');
+    QList<int> locks;
+    const RunOutcome o = Outcome(lines, [&](tQELImporter &e) {
+        e.BatchSize = 20;
+        if (isPostgres())
+            e.onProgress = [&](TStatusInfo &, bool &) {
+                const QList<QStringList> r =
+                    rows(QStringLiteral("select count(*) from pg_locks l join pg_stat_activity a on a.pid = l.pid "
+                                        "where l.locktype = 'transactionid' and a.application_name = '") +
+                         application + QLatin1Char('\''));
+                locks << (r.isEmpty() ? -1 : r[0].value(0).toInt());
+            };
+    });
+    EXPECT_EQ(BatchRows(), 20);
+    EXPECT_FALSE(o.Ok); // refused records roll the run back
+    EXPECT_EQ(o.Processed, 4000);
+    EXPECT_EQ(o.Rejected, 200);
+    EXPECT_EQ(o.RejectedFile, bad);
+    EXPECT_TRUE(o.Rows.isEmpty());
+    if (isPostgres()) {
+        ASSERT_GE(locks.size(), 6); // every 600 records, and at the end
+        for (int n : locks)
+            EXPECT_TRUE(n >= 1 && n <= 2) << n;
+    }
+    if (isSqlite()) {
+        int depth = 0, deepest = 0, statements = -1; // -1: before the first batch
+        QList<int> perBatch;
+        for (const QByteArray &l : ReadFile(trace).split('\n')) {
+            // The one probe after the run's first failure (does a failed
+            // statement leave the transaction usable?) is no batch's cost.
+            if (l.startsWith("--") || !l.endsWith(';') || l.startsWith("SAVEPOINT vx_check"))
+                continue;
+            if (l.startsWith("SAVEPOINT vx_batch")) {
+                if (statements > 0)
+                    perBatch << statements;
+                statements = 0;
+            }
+            if (statements >= 0)
+                ++statements;
+            if (l.startsWith("SAVEPOINT "))
+                deepest = std::max(deepest, ++depth);
+            else if (l.startsWith("RELEASE SAVEPOINT "))
+                --depth;
+        }
+        EXPECT_EQ(deepest, 1);
+        EXPECT_EQ(depth, 0);
+        ASSERT_EQ(perBatch.size(), 199);
+        EXPECT_EQ(perBatch.count(perBatch.first()), perBatch.size());
+    }
+}
+
+// A driver that leaves the transaction aborted after a failed statement
+// (PostgreSQL's with Protocol=7.4-0) costs each refused record alone: the
+// run's first batch is protected too, and a batch's records are written
+// again each in a savepoint of its own.
+TEST_P(EngineOdbc, AFailureThatLeavesTheTransactionAbortedCostsItsRecordAlone)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "a setting of PostgreSQL's driver";
+    const RunOutcome usual = Outcome(kDuplicates, [](tQELImporter &e) { e.BatchSize = 3; });
+    Conn += QStringLiteral("Protocol=7.4-0;");
+    const RunOutcome aborting = Outcome(kDuplicates, [](tQELImporter &e) { e.BatchSize = 3; });
+    EXPECT_EQ(usual.Rejected, 4);
+    EXPECT_EQ(aborting.Rejected, usual.Rejected);
+    EXPECT_EQ(aborting.RejectedFile, usual.RejectedFile);
+    EXPECT_EQ(aborting.Log, usual.Log);
+    EXPECT_EQ(aborting.Msg, usual.Msg);
+}
+
 // A record whose failure ends the whole transaction (SQLite's RAISE(ROLLBACK),
 // whose driver does not notice and would let every later statement commit
 // itself; PostgreSQL's driver with Protocol=7.4-1), written on its own: the
 // records after it do not stay behind the run's roll-back.
 TEST_P(EngineOdbc, ARecordEndingTheTransactionLeavesNothingBehind)
 {
+    if (isMariaDb())
+        GTEST_SKIP() << "no failure of MariaDB's ends the transaction, short of a deadlock";
     const QString trigger = UniqueName(QStringLiteral("e9_end"));
     if (isPostgres()) {
         exec({QStringLiteral("create function ") + trigger +
@@ -911,7 +1016,7 @@ TEST_P(EngineOdbc, BatchedRecordsOfADatabaseSourceAreRejectedWithTheirValues)
 // log, and ends as a run of single records does.
 TEST_P(EngineOdbc, ADriverRefusingMultiRowInsertsGetsOneRecordAtATime)
 {
-    if (isPostgres())
+    if (!isSqlite())
         GTEST_SKIP() << "the refusing driver stands in for SQLite's";
     const RunOutcome alone = Outcome(kDuplicates, [](tQELImporter &e) { e.BatchSize = 1; });
     Conn.replace(QStringLiteral("{SQLite3}"), QStringLiteral("{SQLite3 Single Row}"));
@@ -935,26 +1040,50 @@ TEST_P(EngineOdbc, ADriverRefusingMultiRowInsertsGetsOneRecordAtATime)
     }
 }
 
-// A database with no savepoint to return to after a failed batch: inside
-// the run's one transaction records are written one at a time, said once in
-// the log; committed as they go, they are written in batches.
+// Savepoints are found by trying them, whatever the database calls itself.
+// Where the database refuses them, records inside the run's one transaction
+// are written one at a time, said once in the log with its words; committed
+// as they go, they are written in batches. Either way the run ends as a run
+// of single records does.
 TEST_P(EngineOdbc, WithoutSavepointsTheTransactionTakesOneRecordAtATime)
 {
-    if (isPostgres())
+    if (!isSqlite())
         GTEST_SKIP() << "the database of no known kind stands in for SQLite";
     Conn.replace(QStringLiteral("{SQLite3}"), QStringLiteral("{SQLite3 Single Row}"));
     qputenv("VX_SHIM_DBMS", "Unheard-of DB");
-    for (bool commit : {false, true}) {
-        SCOPED_TRACE(commit);
-        const RunOutcome o = Outcome(kDuplicates, [&](tQELImporter &e) {
-            e.BatchSize = 3;
+    std::map<bool, RunOutcome> alone;
+    for (bool commit : {false, true})
+        alone[commit] = Outcome(kDuplicates, [&](tQELImporter &e) {
+            e.BatchSize = 1;
             e.CommitData = commit;
         });
-        EXPECT_EQ(BatchRows(), commit ? 3 : 0);
-        EXPECT_EQ(o.Log.filter(QStringLiteral("Information|Records are written one at a time")).size(),
-                  commit ? 0 : 1);
-        EXPECT_EQ(o.Rows.size(), commit ? 7 : 0);
-    }
+    for (const char *savepoints : {"take", "refuse"})
+        for (bool commit : {false, true}) {
+            SCOPED_TRACE(std::string(savepoints) + (commit ? " commit-per-statement" : " one transaction"));
+            qputenv("VX_SHIM_SAVEPOINTS", savepoints);
+            RunOutcome o = Outcome(kDuplicates, [&](tQELImporter &e) {
+                e.BatchSize = 3;
+                e.CommitData = commit;
+            });
+            const bool oneAtATime = !commit && savepoints == std::string("refuse");
+            EXPECT_EQ(BatchRows(), oneAtATime ? 0 : 3);
+            const QStringList said = o.Log.filter(QStringLiteral("Information|Records are written one at a time"));
+            ASSERT_EQ(said.size(), oneAtATime ? 1 : 0) << o.Log.join('\n').toStdString();
+            if (oneAtATime) {
+                EXPECT_TRUE(said.first().endsWith(QStringLiteral("refused a savepoint to return to: 42000 [shim] "
+                                                                 "savepoints are not supported")))
+                    << said.first().toStdString();
+                o.Log.removeOne(said.first());
+            }
+            const RunOutcome &a = alone[commit];
+            EXPECT_EQ(o.Log, a.Log);
+            EXPECT_EQ(o.Ok, a.Ok);
+            EXPECT_EQ(o.Inserted, a.Inserted);
+            EXPECT_EQ(o.Rejected, a.Rejected);
+            EXPECT_EQ(o.Rows, a.Rows);
+            EXPECT_EQ(o.RejectedFile, a.RejectedFile);
+        }
+    qunsetenv("VX_SHIM_SAVEPOINTS");
     qunsetenv("VX_SHIM_DBMS");
 }
 
@@ -963,7 +1092,7 @@ TEST_P(EngineOdbc, WithoutSavepointsTheTransactionTakesOneRecordAtATime)
 // the run goes on in batches: it ends as a run of single records does.
 TEST_P(EngineOdbc, ABatchThatFailsForAMomentKeepsBatching)
 {
-    if (isPostgres())
+    if (!isSqlite())
         GTEST_SKIP() << "the driver that meets a lock stands in for SQLite's";
     Conn += QStringLiteral("SyncPragma=off;"); // a thousand commits need not each wait for the disk
     QByteArray lines;
@@ -976,13 +1105,26 @@ TEST_P(EngineOdbc, ABatchThatFailsForAMomentKeepsBatching)
     });
     ASSERT_EQ(alone.Inserted, 1000);
     Conn.replace(QStringLiteral("{SQLite3}"), QStringLiteral("{SQLite3 Single Row}"));
+    const QString trace = Dir.filePath(QStringLiteral("sqlite.trace"));
+    Conn += QStringLiteral("Tracefile=") + trace + QLatin1Char(';');
     qputenv("VX_SHIM_REFUSE_AT", "busy");
     // The first batch of the run, and one after batches were written.
     for (const char *at : {"1", "3"}) {
         SCOPED_TRACE(at);
         qputenv("VX_SHIM_BUSY_AT", at);
+        QFile::remove(trace);
         const RunOutcome batched = Outcome(lines, [](tQELImporter &e) { e.CommitData = true; });
         EXPECT_EQ(BatchRows(), 200);
+        // The batch that met the lock went again in parts, the first of 128
+        // records; the others of 200 went whole.
+        int whole = 0, parts = 0;
+        for (const QByteArray &l : ReadFile(trace).split('\n'))
+            if (!l.startsWith("--") && l.contains("insert into ")) {
+                whole += l.count("),(") == 199 ? 1 : 0;
+                parts += l.count("),(") == 127 ? 1 : 0;
+            }
+        EXPECT_EQ(whole, 4);
+        EXPECT_EQ(parts, 1);
         EXPECT_EQ(batched.Log, alone.Log);
         EXPECT_EQ(batched.Ok, alone.Ok);
         EXPECT_EQ(batched.Inserted, alone.Inserted);
@@ -994,13 +1136,42 @@ TEST_P(EngineOdbc, ABatchThatFailsForAMomentKeepsBatching)
     qunsetenv("VX_SHIM_BUSY_AT");
 }
 
+// A batch savepoint that could not be set for a moment leaves its batch
+// unprotected, not lost: its records go one at a time, a failure for a
+// moment of the third multi-row insert is no loss of the transaction, and
+// the run goes on in batches, ending as a run of single records does.
+TEST_P(EngineOdbc, ASavepointThatCouldNotBeSetCostsItsBatchNothing)
+{
+    if (!isSqlite())
+        GTEST_SKIP() << "the driver whose savepoint fails stands in for SQLite's";
+    QByteArray lines;
+    for (int i = 1; i <= 1000; ++i)
+        lines += "C" + QByteArray::number(i) + "," + QByteArray::number(i) + ",01/01/2024,1.00\r\n";
+    const RunOutcome alone = Outcome(lines, [](tQELImporter &e) { e.BatchSize = 1; });
+    ASSERT_TRUE(alone.Ok) << alone.Msg.toStdString();
+    Conn.replace(QStringLiteral("{SQLite3}"), QStringLiteral("{SQLite3 Single Row}"));
+    qputenv("VX_SHIM_SAVEPOINT_FAILS_AT", "3");
+    qputenv("VX_SHIM_REFUSE_AT", "busy");
+    qputenv("VX_SHIM_BUSY_AT", "3");
+    const RunOutcome batched = Outcome(lines, {});
+    qunsetenv("VX_SHIM_SAVEPOINT_FAILS_AT");
+    qunsetenv("VX_SHIM_REFUSE_AT");
+    qunsetenv("VX_SHIM_BUSY_AT");
+    EXPECT_EQ(BatchRows(), 200);
+    EXPECT_EQ(batched.Ok, alone.Ok) << batched.Msg.toStdString();
+    EXPECT_EQ(batched.Msg, alone.Msg);
+    EXPECT_EQ(batched.Log, alone.Log);
+    EXPECT_EQ(batched.Inserted, 1000);
+    EXPECT_EQ(batched.Rows, alone.Rows);
+}
+
 // The SQLite driver compiles an insert again at every execution unless told
 // otherwise: a run compiles each form of its insert (one record, a full
-// batch, the shorter last one) once, however many batches it writes, the
-// record-by-record writing of a refused batch included.
+// batch, the shorter last one, the halves a refused batch is written again
+// in) once, however many batches it writes.
 TEST_P(EngineOdbc, EachFormOfTheInsertIsCompiledOnce)
 {
-    if (isPostgres())
+    if (!isSqlite())
         GTEST_SKIP() << "the SQLite driver's trace counts the compilations";
     const QString trace = Dir.filePath(QStringLiteral("sqlite.trace"));
     Conn += QStringLiteral("Tracefile=") + trace + QLatin1Char(';');
@@ -1012,18 +1183,24 @@ TEST_P(EngineOdbc, EachFormOfTheInsertIsCompiledOnce)
     EXPECT_EQ(o.Inserted, 1050);
     EXPECT_EQ(o.Rejected, 1);
     ASSERT_EQ(BatchRows(), 200);
-    int compiled = 0, executed = 0;
+    int compiled = 0;
+    std::map<QByteArray, int> executed; // by form: how many rows it carries
     for (const QByteArray &l : ReadFile(trace).split('\n')) {
         const QByteArray t = l.trimmed().toLower();
         if (!t.contains("insert into "))
             continue;
         compiled += t.startsWith("-- sqlite3_prepare") ? 1 : 0;
-        executed += t.startsWith("--") ? 0 : 1;
+        if (!t.startsWith("--"))
+            ++executed[t];
     }
-    // Five full batches, then the shorter last one, refused for its
-    // duplicate and written again record by record.
-    EXPECT_EQ(compiled, 3);
-    EXPECT_EQ(executed, 5 + 1 + 51);
+    EXPECT_EQ(compiled, int(executed.size()));
+    // Five full batches, then the shorter last one (51 records), refused for
+    // its duplicate at its end and written again in halves: 32, 16 and 2
+    // records, then the last one alone.
+    std::map<int, int> byRows;
+    for (const auto &[form, times] : executed)
+        byRows[int(form.count("),(")) + 1] += times;
+    EXPECT_EQ(byRows, (std::map<int, int>{{200, 5}, {51, 1}, {32, 1}, {16, 1}, {2, 1}, {1, 1}}));
 }
 
 // Wide tables load at every batch size: a batch never asks the driver for
@@ -1036,7 +1213,7 @@ TEST_P(EngineOdbc, WideTablesLoadWholeAtEveryBatchSize)
     };
     // Enough rows for several batches and a shorter last one.
     const Case cases[] = {{13, 1500}, {60, 1000}, {300, 300}, {1000, 100}};
-    const int parameterLimit = isPostgres() ? 6000 : 32766;
+    const int parameterLimit = isPostgres() ? 6000 : isMariaDb() ? 32000 : 32766;
     for (const Case &c : cases) {
         const QString table = UniqueName(QStringLiteral("e9_wide"));
         QStringList columns, fields;
@@ -1087,7 +1264,8 @@ TEST_P(EngineOdbc, WideTablesLoadWholeAtEveryBatchSize)
 TEST_P(EngineOdbc, LongTextsGoThroughBatchesWhole)
 {
     const QString table = UniqueName(QStringLiteral("e9_long"));
-    exec({QStringLiteral("create table ") + table + " (ID integer, NOTE text)"});
+    const QString text = isMariaDb() ? "longtext" : "text"; // MariaDB's text holds 65,535 bytes
+    exec({QStringLiteral("create table ") + table + " (ID integer, NOTE " + text + ")"});
     Spec.Table = table;
     Spec.SourceFields = {"ID", "NOTE"};
     Spec.Blocks = {{"ID", QStringLiteral("Mapped To"), "ID"}, {"NOTE", QStringLiteral("Mapped To"), "NOTE"}};
@@ -1113,7 +1291,8 @@ TEST_P(EngineOdbc, LongTextsGoThroughBatchesWhole)
 TEST_P(EngineOdbc, LongValuesArriveAndAreRejectedWhole)
 {
     const QString table = UniqueName(QStringLiteral("e9_longkey"));
-    exec({QStringLiteral("create table ") + table + " (ID integer primary key, NOTE text)"});
+    const QString type = isMariaDb() ? "longtext" : "text"; // MariaDB's text holds 65,535 bytes
+    exec({QStringLiteral("create table ") + table + " (ID integer primary key, NOTE " + type + ")"});
     Spec.Table = table;
     Spec.SourceFields = {"ID", "NOTE"};
     Spec.Blocks = {{"ID", QStringLiteral("Mapped To"), "ID"}, {"NOTE", QStringLiteral("Mapped To"), "NOTE"}};
@@ -1140,7 +1319,8 @@ TEST_P(EngineOdbc, LongValuesArriveAndAreRejectedWhole)
                                   QStringLiteral("3|%1|%2").arg(characters).arg(text.left(3)),
                                   QStringLiteral("4|%1|%2").arg(characters + 1).arg(text.left(3))};
     // Lengths in characters, and each text compared whole with what was read.
-    EXPECT_EQ(joinedRows(Conn, QStringLiteral("select ID, length(NOTE), substr(NOTE, 1, 3) from ") + table +
+    const QString length = isMariaDb() ? "char_length" : "length"; // MariaDB's length() counts bytes
+    EXPECT_EQ(joinedRows(Conn, QStringLiteral("select ID, ") + length + "(NOTE), substr(NOTE, 1, 3) from " + table +
                                    " order by ID"),
               expected);
     for (const Note &n : {notes[1], notes[2], notes[4]})
@@ -1150,6 +1330,275 @@ TEST_P(EngineOdbc, LongValuesArriveAndAreRejectedWhole)
                       .toUtf8(),
                   n.Text);
     EXPECT_EQ(ReadFile(E->RejectedFileName), "\xEF\xBB\xBF" "2,y" + ascii + "\r\n");
+}
+
+// A row a trigger skips without a word (SQLite's RAISE(IGNORE), a
+// PostgreSQL BEFORE trigger returning NULL) is not written: its record is
+// rejected with that said, whether records go in batches or alone, and the
+// run, which the database did not refuse, keeps the others. The counters
+// equal the table, and the rejected-records file the records skipped.
+TEST_P(EngineOdbc, RowsATriggerSkipsAreRejectedNotCounted)
+{
+    if (isMariaDb())
+        GTEST_SKIP() << "a MariaDB trigger cannot skip a row";
+    const QString trigger = UniqueName(QStringLiteral("e9_skip"));
+    if (isPostgres())
+        exec({QStringLiteral("create function ") + trigger +
+                  QStringLiteral("() returns trigger as $$ begin if new.ORDERNO % 5 = 0 then return null; end if; "
+                                 "return new; end $$ language plpgsql"),
+              QStringLiteral("create trigger ") + trigger + QStringLiteral(" before insert on ") + Table +
+                  QStringLiteral(" for each row execute function ") + trigger + QStringLiteral("()")});
+    else
+        exec({QStringLiteral("create trigger ") + trigger + QStringLiteral(" before insert on ") + Table +
+              QStringLiteral(" when new.ORDERNO % 5 = 0 begin select raise(IGNORE); end")});
+    QByteArray lines, skipped = "\xEF\xBB\xBF";
+    for (int i = 1; i <= 23; ++i) {
+        const QByteArray line = "C" + QByteArray::number(i) + "," + QByteArray::number(i) + ",01/01/2024,1.00\r\n";
+        lines += line;
+        if (i % 5 == 0)
+            skipped += line;
+    }
+    for (bool commit : {false, true})
+        for (int batch : {0, 1, 7}) {
+            SCOPED_TRACE(std::string(commit ? "commit-per-statement" : "one transaction") + " batch " +
+                         std::to_string(batch));
+            const RunOutcome o = Outcome(lines, [&](tQELImporter &e) {
+                e.CommitData = commit;
+                e.BatchSize = batch;
+            });
+            EXPECT_TRUE(o.Ok) << o.Msg.toStdString();
+            EXPECT_EQ(o.Inserted, 19);
+            EXPECT_EQ(o.Rows.size(), o.Inserted);
+            EXPECT_EQ(o.Rejected, 4);
+            EXPECT_EQ(o.RejectedFile, skipped);
+            const QStringList said = o.Log.filter(QStringLiteral(
+                "Record Rejected: Insert failed: the database wrote no row for the record and gave no reason"));
+            EXPECT_EQ(said.size(), 4) << o.Log.join('\n').toStdString();
+        }
+}
+
+// MariaDB as its users meet it, each case asserting that the table holds
+// what Inserted says and the rejected-records file what Rejected says: a
+// value an ENUM or SET column refuses in strict mode (which the driver
+// answers as a warning with no row written); a session without a strict
+// mode, where the server would store what it can of a value (each such
+// record refused, naming the field and the value); UPDATE run twice with
+// the values the rows hold, through a connection string and through a data
+// source whose other options stay; a table without transactions, which keeps
+// what was written when the run fails; names with a backtick and a double
+// quote.
+TEST_P(EngineOdbc, MariaDbImportCases)
+{
+    if (!isMariaDb())
+        GTEST_SKIP() << "MariaDB's own cases";
+    struct Case {
+        const char *Name;
+        QStringList Columns; // "name type"; the first is the key
+        QString Table;       // as created (in double quotes) and configured
+        QString Engine;      // storage engine, when not the default
+        QByteArray Lines;    // tab-separated
+        bool Commit;
+        QString Setting;     // added to the connection string
+        int64_t Inserted, Rejected;
+        QStringList Said;    // in the rejection lines, in order
+        bool Ok = true;
+        QString Transformation = QStringLiteral("ADD");
+    };
+    QByteArray enums, sets;
+    for (int i = 1; i <= 1000; ++i)
+        enums += QByteArray::number(i) + (i == 500 ? "\tzz\n" : i % 2 ? "\ta\n" : "\tb\n");
+    for (int i = 1; i <= 10; ++i)
+        sets += QByteArray::number(i) + (i == 4 ? "\tx,q\n" : "\tx,y\n");
+    const QByteArray emoji = QByteArray("\xF0\x9F\x98\x80").repeated(100);
+    const QByteArray loose = "1\t1.50\t1\tshort\t2000\n"
+                             "2\t12345.67\t1\tshort\t2000\n"
+                             "3\t1.50\t-1\tshort\t2000\n"
+                             "4\t1.50\t1\t" + emoji + "\t2000\n"
+                             "5\t1.50\t1\tshort\t1800\n"
+                             "6\t2.50\t2\tfine\t2024\n";
+    const QStringList looseColumns = {"ID int", "D decimal(5,2)", "U int unsigned", "T tinytext", "Y year"};
+    const QString notStrict = QStringLiteral("InitStmt={SET SESSION sql_mode=''};");
+    const QString instead = QStringLiteral("Insert failed: the database changes the value of field ");
+    const QStringList changed = {instead + "D ('12345.67') instead of refusing it: Warning 1264 ",
+                                 instead + "U ('-1') instead of refusing it: Warning 1264 ",
+                                 instead + "T ('" + QString::fromUtf8(emoji).left(200),
+                                 instead + "Y ('1800') instead of refusing it: Warning 1264 "};
+    const QByteArray names = "1\ta\n2\tb\n2\tc\n3\td\n";
+    // A duplicate key beside a value the server would change, in one batch:
+    // the records are searched after a failure that leaves the transaction
+    // usable, and the changed one is still refused and taken back.
+    const QByteArray mixed = "1\t1.50\t1\tshort\t2000\n"
+                             "2\t1.50\t1\tshort\t2000\n"
+                             "2\t1.50\t1\tshort\t2000\n"
+                             "4\t12345.67\t1\tshort\t2000\n"
+                             "5\t1.50\t1\tshort\t2000\n"
+                             "6\t1.50\t1\tshort\t2000\n"
+                             "7\t1.50\t1\tshort\t2000\n"
+                             "8\t1.50\t1\tshort\t2000\n";
+    const Case cases[] = {
+        {"enum, commit as it goes", {"ID int", "E enum('a','b')"}, "e9_enum", {}, enums, true, {}, 999, 1,
+         {"Data truncated for column 'E' at row 1"}},
+        {"enum, one transaction", {"ID int", "E enum('a','b')"}, "e9_enum", {}, enums, false, {}, 0, 1,
+         {"Data truncated for column 'E' at row 1"}, false},
+        {"set", {"ID int", "S set('x','y')"}, "e9_set", {}, sets, true, {}, 9, 1,
+         {"Data truncated for column 'S' at row 1"}},
+        {"no strict mode, commit as it goes", looseColumns, "e9_loose", {}, loose, true, notStrict, 2, 4, changed},
+        {"no strict mode, one transaction", looseColumns, "e9_loose", {}, loose, false, notStrict, 0, 4, changed,
+         false},
+        {"no strict mode, a duplicate beside a changed value", looseColumns, "e9_mixed", {}, mixed, false, notStrict,
+         0, 2, {"Duplicate entry '2'", changed.first()}, false},
+        {"no transactions", {"ID int", "N varchar(10)"}, "e9_myisam", QStringLiteral("MyISAM"), names, false, {}, 3,
+         1, {"Duplicate entry '2'"}, false},
+        {"names", {"`ID`\"`` int", "\"N\"\"`` varchar(10)"}, "e9`odd\"name", {}, names, true, {}, 3, 1,
+         {"Duplicate entry '2'"}},
+        // Nothing to take a changed value back with: the table keeps it, said.
+        {"no transactions, no strict mode", looseColumns, "e9_loose_myisam", QStringLiteral("MyISAM"), loose, true,
+         notStrict, 6, 0, {}},
+    };
+    for (const Case &c : cases)
+        for (int batch : {0, 1}) {
+            SCOPED_TRACE(std::string(c.Name) + (batch ? ", one at a time" : ", in batches"));
+            QStringList columns;
+            ScriptSpec spec;
+            spec.SourceFile = Dir.filePath(QStringLiteral("cases.txt"));
+            spec.Delimiter = QStringLiteral("TAB");
+            spec.Table = c.Table;
+            for (const QString &col : c.Columns) {
+                // A name in backticks, with "``" for one, or as written.
+                QString name = col.section(QLatin1Char(' '), 0, 0);
+                if (name.startsWith(QLatin1Char('`')))
+                    name = name.mid(1, name.size() - 2).replace(QStringLiteral("``"), QStringLiteral("`"));
+                const QString quoted = QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                                       QLatin1Char('"');
+                columns << quoted + col.mid(col.indexOf(QLatin1Char(' '))) +
+                               (columns.isEmpty() ? QStringLiteral(" primary key") : QString());
+                spec.SourceFields << QStringLiteral("F%1").arg(columns.size());
+                spec.Blocks.push_back({name, QStringLiteral("Mapped To"), spec.SourceFields.last()});
+            }
+            const QString table = QLatin1Char('"') + QString(c.Table).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                                  QLatin1Char('"');
+            exec({QStringLiteral("drop table if exists ") + table,
+                  QStringLiteral("create table ") + table + " (" + columns.join(", ") + ")" +
+                      (c.Engine.isEmpty() ? QString() : QStringLiteral(" engine=") + c.Engine)});
+            WriteFile(spec.SourceFile, c.Lines);
+            QFile::remove(Dir.filePath(QStringLiteral("run.log")));
+            E = OdbcTextEngine(Dir, Conn + c.Setting);
+            E->Script = BuildScript(spec);
+            E->LoadScript(E->Script);
+            E->CommitData = c.Commit;
+            E->BatchSize = batch;
+            QString msg;
+            const bool ok = E->RunImport(msg);
+            EXPECT_EQ(ok, c.Ok) << msg.toStdString();
+            const QStringList log = ReadLog(E->LogFileName);
+            const QList<QStringList> count = rows(QStringLiteral("select count(*) from ") + table);
+            EXPECT_EQ(count.value(0).value(0).toLongLong(), E->Inserted);
+            EXPECT_EQ(E->Inserted, c.Inserted) << log.join('\n').toStdString();
+            EXPECT_EQ(E->Rejected, c.Rejected);
+            const QStringList rejected = readLines(E->RejectedFileName);
+            EXPECT_EQ(rejected.size(), E->Rejected);
+            const QStringList refusals = log.filter(QStringLiteral("Record Rejected: "));
+            ASSERT_EQ(refusals.size(), c.Said.size()) << log.join('\n').toStdString();
+            for (qsizetype i = 0; i < refusals.size(); ++i)
+                EXPECT_TRUE(refusals[i].contains(c.Said[i])) << refusals[i].toStdString();
+            if (!c.Engine.isEmpty() && c.Commit) {
+                EXPECT_EQ(log.filter(QStringLiteral("the table keeps the record so, since it cannot take the write "
+                                                    "back")).size(),
+                          4)
+                    << log.join('\n').toStdString();
+            } else if (!c.Engine.isEmpty()) {
+                // The run failed, and the table keeps what was written: said so.
+                EXPECT_TRUE(msg.contains(QStringLiteral("could not be rolled back"))) << msg.toStdString();
+                EXPECT_TRUE(msg.contains(QStringLiteral("The table keeps the 3 records written."))) << msg.toStdString();
+                EXPECT_EQ(log.filter(QStringLiteral("Information|Records are written one at a time: the table")).size(),
+                          batch ? 0 : 1);
+            }
+        }
+}
+
+// An UPDATE is judged as an insert is: a value the server refuses with a
+// warning, or would change in a session without a strict mode, refuses its
+// record, and the row keeps its values; committed as they go, the others
+// stay.
+TEST_P(EngineOdbc, MariaDbUpdatesAreJudgedByWhatTheServerDid)
+{
+    if (!isMariaDb())
+        GTEST_SKIP() << "MariaDB's own cases";
+    const QString table = UniqueName(QStringLiteral("e9_upd"));
+    ScriptSpec spec;
+    spec.SourceFile = Dir.filePath(QStringLiteral("updates.txt"));
+    spec.Delimiter = QStringLiteral("TAB");
+    spec.Table = table;
+    spec.Transformation = QStringLiteral("UPDATE");
+    spec.SourceFields = {"ID", "E", "D"};
+    for (const QString &f : spec.SourceFields)
+        spec.Blocks.push_back({f, QStringLiteral("Mapped To"), f});
+    spec.Blocks[0].Key = true;
+    WriteFile(spec.SourceFile, "1\tb\t1.00\n2\tzz\t1.00\n3\ta\t12345.67\n4\tb\t2.00\n");
+    for (const char *mode : {"STRICT_TRANS_TABLES", ""}) {
+        SCOPED_TRACE(*mode ? "strict" : "not strict");
+        exec({QStringLiteral("drop table if exists ") + table,
+              QStringLiteral("create table ") + table + " (ID int primary key, E enum('a','b'), D decimal(5,2))",
+              QStringLiteral("insert into ") + table + " values (1, 'a', 0), (2, 'a', 0), (3, 'a', 0), (4, 'a', 0)"});
+        QFile::remove(Dir.filePath(QStringLiteral("run.log")));
+        E = OdbcTextEngine(Dir, Conn + QStringLiteral("InitStmt={SET SESSION sql_mode='%1'};").arg(QLatin1String(mode)));
+        E->Script = BuildScript(spec);
+        E->LoadScript(E->Script);
+        E->CommitData = true;
+        QString msg;
+        EXPECT_TRUE(E->RunImport(msg)) << msg.toStdString();
+        EXPECT_EQ(E->Updated, 2);
+        EXPECT_EQ(E->Failed, 2);
+        EXPECT_EQ(E->Rejected, 2);
+        EXPECT_EQ(readLines(E->RejectedFileName).size(), 2);
+        EXPECT_EQ(joinedRows(Conn, QStringLiteral("select ID, E, D from ") + table + " order by ID"),
+                  QStringList({"1|b|1.00", "2|a|0.00", "3|a|0.00", "4|b|2.00"}));
+    }
+}
+
+// UPDATE run twice with the values its rows already hold counts them
+// updated on MariaDB too, connected through a connection string with an
+// option of its own or through a data source with the user name and
+// password beside it.
+TEST_P(EngineOdbc, UpdatesCountTheRowsTheyFindOnMariaDb)
+{
+    if (!isMariaDb())
+        GTEST_SKIP() << "an option of MariaDB's driver";
+    QByteArray lines;
+    for (int i = 1; i <= 20; ++i)
+        lines += "C" + QByteArray::number(i) + "," + QByteArray::number(i) + ",01/01/2024,1.00\r\n";
+    QString msg;
+    ASSERT_TRUE(Import(lines, msg)) << msg.toStdString();
+    QTemporaryDir ini;
+    const QByteArray savedIni = qgetenv("ODBCINI");
+    WriteFile(ini.filePath(QStringLiteral("odbc.ini")),
+              "[VxMariaDb]\nDriver=MariaDB\nServer=" + qgetenv("VX_MARIADB_HOST") + "\nPort=" +
+                  qgetenv("VX_MARIADB_PORT") + "\nDatabase=" + schema.toUtf8() + "\nOption=16\n");
+    Spec.Transformation = QStringLiteral("UPDATE");
+    for (bool dsn : {false, true}) {
+        SCOPED_TRACE(dsn ? "data source" : "connection string");
+        for (int run = 1; run <= 2; ++run) {
+            if (dsn)
+                qputenv("ODBCINI", QFile::encodeName(ini.filePath(QStringLiteral("odbc.ini"))));
+            const bool ok = Import(lines, msg, [&](tQELImporter &e) {
+                if (!dsn) {
+                    TDataTargetRec t = e.DataTarget;
+                    t.Server = WideToAnsi(Conn + QStringLiteral("OPTION=16;"));
+                    e.SetDataTarget(t);
+                    return;
+                }
+                TDataTargetRec t = e.DataTarget;
+                t.Server = "VxMariaDb";
+                t.UserName = qgetenv("VX_MARIADB_USER");
+                t.Password = qgetenv("VX_MARIADB_PASSWORD");
+                e.SetDataTarget(t);
+            });
+            qputenv("ODBCINI", savedIni);
+            EXPECT_TRUE(ok) << msg.toStdString();
+            EXPECT_EQ(E->Updated, 20);
+            EXPECT_EQ(E->Unmatched, 0);
+        }
+    }
 }
 
 VX_INSTANTIATE_DB_TEST_SUITE(EngineOdbc);

@@ -94,8 +94,9 @@ TEST_P(EngineReading, BlankNumbersAndDatesFollowIfNull)
         delimited += values.join(QLatin1Char('\t')).toUtf8() + '\n';
         fixed += '\n';
     }
-    const QString select =
-        QStringLiteral("select id, n, f, d, ts, tf, '[' || t || ']', tm from blanks order by id");
+    const QString select = QStringLiteral("select id, n, f, d, ts, tf, ") +
+                           (isMariaDb() ? QStringLiteral("concat('[', t, ']')") : QStringLiteral("'[' || t || ']'")) +
+                           QStringLiteral(", tm from blanks order by id");
     const QString second = QStringLiteral("2|5|2.25|01/03/2024|01/03/2024 12:34:56|01/03/2024|[abcde]|12:34:56");
 
     for (const bool isFixed : {false, true}) {

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include <gtest/gtest.h>
@@ -207,20 +208,40 @@ TEST_P(EngineValues, TextsThatAreNoValueOfTheirColumnFollowIfError)
 }
 
 // Fractions of a second keep their digits, with a format or without; a
-// stamp with an offset keeps it where the column is text (SQLite).
+// stamp with an offset keeps it where the column is text (SQLite), and is
+// refused with the server's words where the column has no place for it
+// (MariaDB's datetime).
 TEST_P(EngineValues, TimestampsKeepTheirDigits)
 {
-    ScriptSpec s = TableScript({"id integer", "ts timestamp", "tf timestamp"});
+    const QString type = isMariaDb() ? QStringLiteral("datetime(6)") : QStringLiteral("timestamp");
+    ScriptSpec s = TableScript({"id integer", "ts " + type, "tf " + type});
     s.Blocks[2].Format = QStringLiteral("YYYY-MM-DD HH:NN:SS.FFFFFF");
-    const TOutcome o = Import(s, "1\t2024-03-01 12:34:56.123456\t2024-03-01 12:34:56.000123\n"
-                                 "2\t2024-03-01T12:34:56.5+05:45\t2024-03-01 12:34:56.500000\n");
+    const QByteArray first = "1\t2024-03-01 12:34:56.123456\t2024-03-01 12:34:56.000123\n",
+                     offset = "2\t2024-03-01T12:34:56.5+05:45\t2024-03-01 12:34:56.500000\n";
+    const QString text = isPostgres() ? QStringLiteral("ts::text, tf::text")
+                         : isMariaDb() ? QStringLiteral("cast(ts as char), cast(tf as char)")
+                                       : QStringLiteral("ts || '', tf || ''");
+    const QString select = QStringLiteral("select ") + text + " from " + Table + " order by id";
+    if (isMariaDb()) {
+        TOutcome o = Import(s, first);
+        EXPECT_EQ(o.Inserted, 1) << o.Errors.join('\n').toStdString();
+        EXPECT_EQ(Rows(select), QStringList{"2024-03-01 12:34:56.123456|2024-03-01 12:34:56.000123"});
+        o = Import(s, offset);
+        EXPECT_EQ(o.Rejected, 1);
+        ASSERT_EQ(o.Errors.size(), 2) << o.Errors.join('\n').toStdString();
+        EXPECT_TRUE(o.Errors[0].startsWith(QStringLiteral("Error|Record/Line:1 Record Rejected: Insert failed: 22007 ")))
+            << o.Errors[0].toStdString();
+        EXPECT_TRUE(o.Errors[0].contains(QStringLiteral("Incorrect datetime value: '2024-03-01 12:34:56.5+05:45'")))
+            << o.Errors[0].toStdString();
+        EXPECT_TRUE(Rows(select).isEmpty());
+        return;
+    }
+    const TOutcome o = Import(s, first + offset);
     EXPECT_EQ(o.Inserted, 2) << o.Errors.join('\n').toStdString();
-    const QString text = isPostgres() ? QStringLiteral("ts::text, tf::text") : QStringLiteral("ts || '', tf || ''");
     // PostgreSQL's timestamp without a time zone drops the offset, as its own loader does.
-    EXPECT_EQ(Rows(QStringLiteral("select ") + text + " from " + Table + " order by id"),
-              QStringList({"2024-03-01 12:34:56.123456|2024-03-01 12:34:56.000123",
-                           isPostgres() ? "2024-03-01 12:34:56.5|2024-03-01 12:34:56.5"
-                                        : "2024-03-01 12:34:56.5+05:45|2024-03-01 12:34:56.500"}));
+    EXPECT_EQ(Rows(select), QStringList({"2024-03-01 12:34:56.123456|2024-03-01 12:34:56.000123",
+                                         isPostgres() ? "2024-03-01 12:34:56.5|2024-03-01 12:34:56.5"
+                                                      : "2024-03-01 12:34:56.5+05:45|2024-03-01 12:34:56.500"}));
 }
 
 // The reason logged for a rejected record is its own, not that of the
@@ -244,12 +265,16 @@ TEST_P(EngineValues, EachRejectedRecordLogsItsOwnReason)
 // a daylight-saving change skips there.
 TEST_P(EngineValues, DatesAreWrittenTheSameInEveryTimeZone)
 {
-    ScriptSpec s = TableScript({"id integer", "ts timestamp", "tf timestamp", "d date"});
+    // MariaDB's timestamp is an instant in the session's time zone: its
+    // datetime is the wall-clock time the others' timestamp is.
+    const QString type = isMariaDb() ? QStringLiteral("datetime(2)") : QStringLiteral("timestamp");
+    ScriptSpec s = TableScript({"id integer", "ts " + type, "tf " + type, "d date"});
     s.Blocks[2].Format = QStringLiteral("DD/MM/YYYY HH:NN:SS");
     const QByteArray lines = "1\t2024-03-31 02:30:00\t31/03/2024 02:30:00\t2024-03-31\n"
                              "2\t2024-10-27 02:30:00.25\t27/10/2024 02:30:00\t2024-10-27\n";
-    const QString text = isPostgres() ? QStringLiteral("ts::text, tf::text, d::text")
-                                      : QStringLiteral("ts || '', tf || '', d || ''");
+    const QString text = isPostgres()  ? QStringLiteral("ts::text, tf::text, d::text")
+                         : isMariaDb() ? QStringLiteral("cast(ts as char), cast(tf as char), cast(d as char)")
+                                       : QStringLiteral("ts || '', tf || '', d || ''");
     const QString select = QStringLiteral("select id, ") + text + " from " + Table + " order by id";
     const QByteArray saved = qgetenv("TZ");
     QList<QStringList> seen;
@@ -265,9 +290,10 @@ TEST_P(EngineValues, DatesAreWrittenTheSameInEveryTimeZone)
     else
         qputenv("TZ", saved);
     tzset();
-    const QString ms = isPostgres() ? QString() : QStringLiteral(".000"); // the SQLite driver writes milliseconds
+    // The SQLite driver writes milliseconds; MariaDB shows the column's two digits.
+    const QString ms = isPostgres() ? QString() : isMariaDb() ? QStringLiteral(".00") : QStringLiteral(".000");
     EXPECT_EQ(seen[0], QStringList({"1|2024-03-31 02:30:00" + ms + "|2024-03-31 02:30:00" + ms + "|2024-03-31",
-                                    "2|2024-10-27 02:30:00.25" + QString(isPostgres() ? "" : "0") +
+                                    "2|2024-10-27 02:30:00.25" + QString(isSqlite() ? "0" : "") +
                                         "|2024-10-27 02:30:00" + ms + "|2024-10-27"}));
     EXPECT_EQ(seen[1], seen[0]);
 }
@@ -282,7 +308,9 @@ TEST_P(EngineValues, EveryValueLandsWholeOrIsRefused)
     ScriptSpec s = TableScript({"t varchar(20)", "id integer", "f double precision"});
     const QString ref = Table + QStringLiteral("_ref");
     exec({QStringLiteral("create table ") + ref + QStringLiteral(" (t varchar(20), id integer, f double precision)")});
-    const QString nul = isPostgres() ? QString() : QStringLiteral("'ab' || char(0) || 'cd'");
+    const QString nul = isPostgres()  ? QString()
+                        : isMariaDb() ? QStringLiteral("concat('ab', char(0), 'cd')")
+                                      : QStringLiteral("'ab' || char(0) || 'cd'");
     const struct {
         const char *Line; // without its id and double
         QString Text;     // the same as SQL, for the reference row; empty: refused
@@ -299,13 +327,16 @@ TEST_P(EngineValues, EveryValueLandsWholeOrIsRefused)
         const auto &c = cases[i];
         lines += QByteArray(c.Line, i == 4 ? 5 : qstrlen(c.Line)) + '\t' + QByteArray::number(i + 1) + '\t' +
                  c.Double + '\n';
-        const QString f = isPostgres() ? QStringLiteral("'%1'::float8").arg(c.Double) : QString::fromLatin1(c.Double);
+        const QString f = isPostgres()  ? QStringLiteral("'%1'::float8").arg(c.Double)
+                          : isMariaDb() ? QString::fromLatin1(c.Double) + (std::strchr(c.Double, 'e') ? "" : "e0")
+                                        : QString::fromLatin1(c.Double);
         if (!c.Text.isEmpty())
             exec({QStringLiteral("insert into %1 values (%2, %3, %4)").arg(ref, c.Text).arg(i + 1).arg(f)});
     }
-    const QString select = isPostgres() ? QStringLiteral("select id, encode(convert_to(t, 'UTF8'), 'hex'), f::text "
-                                                         "from %1 order by id")
-                                        : QStringLiteral("select id, hex(t), quote(f) from %1 order by id");
+    const QString select = isPostgres()  ? QStringLiteral("select id, encode(convert_to(t, 'UTF8'), 'hex'), f::text "
+                                                          "from %1 order by id")
+                           : isMariaDb() ? QStringLiteral("select id, hex(t), cast(f as char) from %1 order by id")
+                                         : QStringLiteral("select id, hex(t), quote(f) from %1 order by id");
     const QStringList expected = Rows(select.arg(ref));
     ASSERT_EQ(expected.size(), isPostgres() ? 4 : 5);
     for (int batch : {0, 1}) {
@@ -330,10 +361,13 @@ TEST_P(EngineValues, EveryValueLandsWholeOrIsRefused)
 // value beyond 64 bits is refused, not changed.
 TEST_P(EngineValues, IntegersAndDecimalsKeepEveryDigit)
 {
-    ScriptSpec s = TableScript(isPostgres() ? QStringList{"id integer", "i bigint", "j bigint", "n numeric",
-                                                          "d decimal(30,0)"}
-                                            : QStringList{"id integer", "i integer", "j int", "n numeric",
-                                                          "d decimal(30,0)"});
+    // MariaDB's numeric is decimal(10,0) unless given a precision.
+    ScriptSpec s = TableScript(isPostgres()  ? QStringList{"id integer", "i bigint", "j bigint", "n numeric",
+                                                           "d decimal(30,0)"}
+                               : isMariaDb() ? QStringList{"id integer", "i bigint", "j bigint", "n numeric(30,0)",
+                                                           "d decimal(30,0)"}
+                                             : QStringList{"id integer", "i integer", "j int", "n numeric",
+                                                           "d decimal(30,0)"});
     const TOutcome o = Import(s, "1\t9223372036854775807\t-9223372036854775808\t9007199254740993\t"
                                  "-9223372036854775808\n"
                                  "2\t9007199254740993\t-9007199254740993\t-9223372036854775807\t9007199254740993\n"

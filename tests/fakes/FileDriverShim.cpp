@@ -67,6 +67,9 @@ Bytes Text(const SQLCHAR *S, SQLSMALLINT Len)
 }
 } // namespace
 
+// Each connection counts its executions anew.
+void ConnectionMade();
+
 extern "C" {
 __attribute__((visibility("default"))) SQLRETURN SQLDriverConnect(SQLHDBC Dbc, SQLHWND Wnd, SQLCHAR *In,
                                                                   SQLSMALLINT InLen, SQLCHAR *Out,
@@ -75,6 +78,7 @@ __attribute__((visibility("default"))) SQLRETURN SQLDriverConnect(SQLHDBC Dbc, S
 {
     using Fn = SQLRETURN(SQLHDBC, SQLHWND, SQLCHAR *, SQLSMALLINT, SQLCHAR *, SQLSMALLINT, SQLSMALLINT *,
                          SQLUSMALLINT);
+    ConnectionMade();
     Bytes s = WithDatabase(Text(In, InLen));
     if (!Target)
         return SQL_ERROR;
@@ -82,14 +86,21 @@ __attribute__((visibility("default"))) SQLRETURN SQLDriverConnect(SQLHDBC Dbc, S
 }
 }
 
-#ifdef VX_SHIM_SINGLE_ROW
+#ifndef VX_SHIM_SINGLE_ROW
+void ConnectionMade() {}
+#else
 // A driver that takes no multi-row insert: it refuses a statement with more
 // than one row of VALUES as a syntax error (42000) when it is prepared, or
 // (VX_SHIM_REFUSE_AT=execute) each time it is executed. With
 // VX_SHIM_REFUSE_AT=busy it takes them, but the execution whose number
-// VX_SHIM_BUSY_AT gives (from 1, counting multi-row executions) fails once
+// VX_SHIM_BUSY_AT gives (from 1, counting the connection's multi-row
+// executions) fails once
 // as the SQLite driver answers a lock: HY000, native error 5. On request it
-// reads no value piecewise either.
+// reads no value piecewise either. With VX_SHIM_SAVEPOINTS=refuse it takes
+// no savepoint statement (42000), as a database without savepoints; with
+// VX_SHIM_SAVEPOINT_FAILS_AT the batch savepoint ("SAVEPOINT vx_batch")
+// whose number it gives (from 1, counting the connection's) fails once, as
+// a statement may for a moment (HY000, native error 5).
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -106,8 +117,10 @@ struct Refusal {
 };
 std::map<SQLHSTMT, Refusal> Refused; // the answer a statement's last failure gives
 int MultiRowExecutions = 0;
+int BatchSavepoints = 0;
 
 const Refusal kSyntax{"42000", 1, "[shim] multi-row VALUES are not supported"};
+const Refusal kNoSavepoints{"42000", 1, "[shim] savepoints are not supported"};
 const Refusal kBusy{"HY000", 5, "[SQLite]database is locked (5)"};
 
 bool RefuseAt(const char *Where)
@@ -123,7 +136,37 @@ SQLRETURN Refuse(SQLHSTMT Stmt, const Refusal &R)
 }
 } // namespace
 
+void ConnectionMade()
+{
+    std::lock_guard<std::mutex> guard(Lock);
+    MultiRowExecutions = 0;
+    BatchSavepoints = 0;
+}
+
 extern "C" {
+__attribute__((visibility("default"))) SQLRETURN SQLExecDirect(SQLHSTMT Stmt, SQLCHAR *Sql, SQLINTEGER Len)
+{
+    using Fn = SQLRETURN(SQLHSTMT, SQLCHAR *, SQLINTEGER);
+    const Bytes text = Len == SQL_NTS ? Bytes(Sql) : Bytes(Sql, size_t(Len));
+    const char *savepoints = std::getenv("VX_SHIM_SAVEPOINTS");
+    auto startsWith = [&](const char *Word) {
+        return text.compare(0, std::strlen(Word), reinterpret_cast<const SQLCHAR *>(Word)) == 0;
+    };
+    if (savepoints && std::strcmp(savepoints, "refuse") == 0
+        && (startsWith("SAVEPOINT") || startsWith("SAVE TRANSACTION") || startsWith("RELEASE")
+            || startsWith("ROLLBACK TO"))) {
+        std::lock_guard<std::mutex> guard(Lock);
+        return Refuse(Stmt, kNoSavepoints);
+    }
+    const char *failsAt = std::getenv("VX_SHIM_SAVEPOINT_FAILS_AT");
+    if (failsAt && startsWith("SAVEPOINT vx_batch")) {
+        std::lock_guard<std::mutex> guard(Lock);
+        if (++BatchSavepoints == std::atoi(failsAt))
+            return Refuse(Stmt, kBusy);
+    }
+    return Target ? Next<Fn>("SQLExecDirect")(Stmt, Sql, Len) : SQL_ERROR;
+}
+
 __attribute__((visibility("default"))) SQLRETURN SQLPrepare(SQLHSTMT Stmt, SQLCHAR *Sql, SQLINTEGER Len)
 {
     using Fn = SQLRETURN(SQLHSTMT, SQLCHAR *, SQLINTEGER);

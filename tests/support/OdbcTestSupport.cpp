@@ -271,25 +271,7 @@ QString MariaDbConnectionString(const QString &Database)
 
 namespace {
 // Tests that do not yet pass on MariaDB, being mended; they skip there, saying so.
-const char *const kMariaDbPending[] = {
-    "EngineOdbc.ABatchFailingOnceInsideTheTransactionLeavesTheCountersTrue",
-    "EngineOdbc.ADriverRefusingMultiRowInsertsGetsOneRecordAtATime",
-    "EngineOdbc.ARecordEndingTheTransactionLeavesNothingBehind",
-    "EngineOdbc.AddUpdateTwiceUpdatesInsteadOfDuplicating",
-    "EngineOdbc.BatchedRunsEndAsRecordByRecordRuns",
-    "EngineOdbc.EachFormOfTheInsertIsCompiledOnce",
-    "EngineOdbc.LongTextsGoThroughBatchesWhole",
-    "EngineOdbc.LongValuesArriveAndAreRejectedWhole",
-    "EngineOdbc.SampleOrdersAreAddedWithEveryValue",
-    "EngineOdbc.WideTablesLoadWholeAtEveryBatchSize",
-    "EngineReading.BlankNumbersAndDatesFollowIfNull",
-    "EngineValues.DatesAreWrittenTheSameInEveryTimeZone",
-    "EngineValues.EveryValueLandsWholeOrIsRefused",
-    "EngineValues.IntegersAndDecimalsKeepEveryDigit",
-    "EngineValues.TimestampsKeepTheirDigits",
-    "ODBCWriter.ExportCursorOverBlocksAndLongValues",
-    "ODBCWriter.ValuesAreHeldToDeclaredLengthsOnly",
-    "WizardImport.TheBatchSizeSurvivesTheWizardAndReachesTheRun",
+const std::initializer_list<const char *> kMariaDbPending = {
 };
 
 bool MariaDbPending()

@@ -4,7 +4,12 @@
 #include "ODBCHMessages.h"
 #include "ODBCHUn.h"
 #include "OdbcTestSupport.h"
+#include "TestSupport.h"
 #include "qeltools.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -54,8 +59,10 @@ TEST(OdbcConnect, ByDataSourceOrConnectionString)
         {db.ConnectionString(), {}, true, ""},
         // the driver keyword in any case makes a connection string
         {QStringLiteral("driver={SQLite3};database=%1;").arg(db.Path()), {}, true, ""},
-        // with a user name the text is taken for a data source name
-        {db.ConnectionString(), QStringLiteral("sa"), false, "SQLConnect Failed: HY090 "},
+        // a user name given beside a connection string goes with it
+        {db.ConnectionString(), QStringLiteral("sa"), true, ""},
+        // a data source named by keyword is a connection string too
+        {QStringLiteral("DSN=") + SqliteDsn(), QStringLiteral("sa"), true, ""},
         {QStringLiteral("NoSuchDsn"), {}, false, "SQLConnect Failed: IM002 "},
         {QStringLiteral("DRIVER={No Such Driver};"), {}, false, "SQLDriverConnect Failed: 01000 "},
     };
@@ -79,6 +86,96 @@ TEST(OdbcConnect, ByDataSourceOrConnectionString)
         OdbcDisconnect(env, dbc); // a second release does nothing
         EXPECT_EQ(OpenOdbcEnvironments(), 0);
     }
+}
+
+// A server's connection string with the user name and password beside it,
+// as typed into boxes of their own, connects on every driver; where the
+// string names its own, they stand.
+TEST(OdbcConnect, ServerConnectionStringWithUserAndPasswordBesideIt)
+{
+    const struct {
+        const char *Name;
+        QString Cs, User, Password;
+    } servers[] = {
+        {"PostgreSQL", PostgresConnectionString(), qEnvironmentVariable("VX_PG_USER"),
+         qEnvironmentVariable("VX_PG_PASSWORD")},
+        {"MariaDB", MariaDbConnectionString(), qEnvironmentVariable("VX_MARIADB_USER"),
+         qEnvironmentVariable("VX_MARIADB_PASSWORD")},
+    };
+    int tried = 0;
+    for (const auto &s : servers) {
+        if (s.Cs.isEmpty())
+            continue;
+        ++tried;
+        SCOPED_TRACE(s.Name);
+        QString bare = s.Cs;
+        bare.remove(QRegularExpression(QStringLiteral("(UID|PWD)=[^;]*;"), QRegularExpression::CaseInsensitiveOption));
+        ASSERT_NE(bare, s.Cs);
+        TOdbcEnv env;
+        TOdbcDbc dbc;
+        QString msg;
+        EXPECT_TRUE(OdbcConnect(env, dbc, bare, s.User, s.Password, msg)) << msg.toStdString();
+        EXPECT_TRUE(ExecOdbcDirect(dbc, QStringLiteral("select 1"), msg)) << msg.toStdString();
+        OdbcDisconnect(env, dbc);
+        EXPECT_FALSE(OdbcConnect(env, dbc, bare, s.User, QStringLiteral("wrong"), msg));
+        EXPECT_TRUE(msg.startsWith(QStringLiteral("SQLDriverConnect Failed: "))) << msg.toStdString();
+        EXPECT_TRUE(OdbcConnect(env, dbc, s.Cs, QStringLiteral("nobody"), QStringLiteral("wrong"), msg))
+            << msg.toStdString();
+        OdbcDisconnect(env, dbc);
+    }
+    if (tried == 0)
+        GTEST_SKIP() << "no database server started (scripts/test starts them)";
+}
+
+// Connected to count the rows an UPDATE finds, a MariaDB connection keeps
+// the other options of its data source or connection string: here the one
+// that lets a statement text hold several statements.
+TEST(OdbcConnect, CountingFoundRowsKeepsTheOtherOptions)
+{
+    VX_REQUIRE_MARIADB(cs);
+    QTemporaryDir dir;
+    WriteFile(dir.filePath(QStringLiteral("odbc.ini")),
+              "[VxFoundRows]\nDriver=MariaDB\nServer=" + qgetenv("VX_MARIADB_HOST") + "\nPort=" +
+                  qgetenv("VX_MARIADB_PORT") + "\nDatabase=" + qgetenv("VX_MARIADB_DATABASE") +
+                  "\nOption=67108864\n");
+    const QByteArray savedIni = qgetenv("ODBCINI");
+    qputenv("ODBCINI", QFile::encodeName(dir.filePath(QStringLiteral("odbc.ini"))));
+    const QString user = qEnvironmentVariable("VX_MARIADB_USER"), password = qEnvironmentVariable("VX_MARIADB_PASSWORD");
+    const struct {
+        const char *Name;
+        QString Source;
+        bool Several; // the options let a text hold several statements
+    } cases[] = {
+        {"data source", QStringLiteral("VxFoundRows"), true},
+        {"data source by keyword", QStringLiteral("DSN=VxFoundRows;"), true},
+        {"connection string with the option", cs + QStringLiteral("OPTION=67108864;"), true},
+        {"connection string without", cs, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TOdbcEnv env;
+        TOdbcDbc dbc;
+        QString msg;
+        ASSERT_TRUE(OdbcConnectCountingFoundRows(env, dbc, c.Source, user, password, msg)) << msg.toStdString();
+        EXPECT_EQ(ExecOdbcDirect(dbc, QStringLiteral("set @vx_a = 1; set @vx_b = 2"), msg), c.Several)
+            << msg.toStdString();
+        OdbcDisconnect(env, dbc);
+        // An update of a row to the values it holds counts the row.
+        ASSERT_TRUE(OdbcConnectCountingFoundRows(env, dbc, c.Source, user, password, msg)) << msg.toStdString();
+        TOdbcStmt stmt;
+        QString table = UniqueName(QStringLiteral("found"));
+        ASSERT_TRUE(ExecOdbcDirect(dbc, "create table " + table + " (id int primary key, v int)", msg));
+        ASSERT_TRUE(ExecOdbcDirect(dbc, "insert into " + table + " values (1, 1)", msg));
+        ASSERT_TRUE(PrepareOdbcStatement(env, dbc, stmt, "update " + table + " set v = 1 where id = 1", msg));
+        ASSERT_TRUE(SQL_SUCCEEDED(Odbc.SQLExecute(stmt)));
+        SQLLEN rows = -1;
+        Odbc.SQLRowCount(stmt, &rows);
+        EXPECT_EQ(rows, 1);
+        stmt.Free();
+        ExecOdbcDirect(dbc, "drop table " + table, msg);
+        OdbcDisconnect(env, dbc);
+    }
+    qputenv("ODBCINI", savedIni);
 }
 
 TEST(OdbcConnect, TransactionsCommitAndRollBack)

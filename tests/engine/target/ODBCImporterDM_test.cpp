@@ -216,11 +216,14 @@ TEST_P(ODBCWriter, ValuesAreHeldToDeclaredLengthsOnly)
               {"e json", 0},     {"f jsonb", 0},        {"g int[]", 0},  {"h interval", 0},
               {"i time", 0},     {"j uuid", 0},         {"k xml", 0},    {"l text", 0}},
       sqlite[] = {{"a varchar", 0}, {"b varchar(10)", 10}, {"c nvarchar(4)", 4}, {"d char(3)", 3},
-                  {"e json", 0},    {"f time", 0},         {"g uuid", 0},        {"h text", 0}};
+                  {"e json", 0},    {"f time", 0},         {"g uuid", 0},        {"h text", 0}},
+      mariadb[] = {{"a text", 0}, {"b varchar(10)", 10}, {"c nvarchar(4)", 4}, {"d char(3)", 3},
+                   {"e json", 0}, {"f time", 0},         {"g uuid", 0},        {"h longtext", 0}};
     QStringList columns;
     QList<int> expected;
-    for (const auto &c : isPostgres() ? std::vector(std::begin(pg), std::end(pg))
-                                      : std::vector(std::begin(sqlite), std::end(sqlite))) {
+    for (const auto &c : isPostgres()  ? std::vector(std::begin(pg), std::end(pg))
+                         : isMariaDb() ? std::vector(std::begin(mariadb), std::end(mariadb))
+                                       : std::vector(std::begin(sqlite), std::end(sqlite))) {
         columns << QString::fromLatin1(c.Column);
         expected << c.Length;
     }
@@ -259,12 +262,13 @@ TEST_P(ODBCWriter, ValuesAreHeldToDeclaredLengthsOnly)
     EXPECT_EQ(run.rejected, 2);
     EXPECT_TRUE(run.log.contains("Error: Value '01234567890' is too long for field b")) << run.log.join('\n').toStdString();
     // Read back by the server: a fetch of the emoji is no part of this.
-    EXPECT_EQ(Rows("select length(a), length(b), length(d) from " + L + " where b not like 'abc%'" +
-                   " order by coalesce(length(d), 0)"),
+    const QString length = isMariaDb() ? "char_length" : "length"; // MariaDB's length() counts bytes
+    EXPECT_EQ(Rows("select " + length + "(a), " + length + "(b), " + length + "(d) from " + L +
+                   " where b not like 'abc%' order by coalesce(" + length + "(d), 0)"),
               QStringList({"300|10|", "|10|3"}));
-    // PostgreSQL keeps the blanks up to the length; SQLite keeps them all.
+    // PostgreSQL and MariaDB keep the blanks up to the length; SQLite keeps them all.
     EXPECT_EQ(Rows("select b from " + L + " where b like 'abc%'"),
-              QStringList{isPostgres() ? "abc       " : "abc         "});
+              QStringList{isSqlite() ? "abc         " : "abc       "});
     EXPECT_EQ(Rows("select count(*) from " + L + " where b = '" + emoji.repeated(10) + "' and d = '" +
                    emoji.repeated(3) + "'"),
               QStringList{"1"});
@@ -498,7 +502,7 @@ TEST_P(ODBCWriter, ExportCursorOverBlocksAndLongValues)
         bool note; // the third column is NOTE
     };
     // The SQLite driver cannot read a value again from a block: rows one at a time.
-    const Case cases[] = {{"select ID, NAME, QTY from " + T + " order by ID", isPostgres(), false},
+    const Case cases[] = {{"select ID, NAME, QTY from " + T + " order by ID", !isSqlite(), false},
                           {"select ID, NAME, NOTE from " + T + " order by ID", false, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sql.toStdString());
