@@ -6,6 +6,8 @@
 //   vxbench longline MB FILE       three lines, the second with one value of MB megabytes
 //   vxbench import SCRIPT LOG [R]  the engine runs an import configuration; R:
 //                                  the records the database must refuse (0)
+//   vxbench dbimport TABLE SCRIPT LOG  the same, reading the table TABLE of the
+//                                  database $VXBENCH_SOURCE (a connection string)
 //   vxbench raw FILE TABLE         one prepared insert per row, one transaction
 //   vxbench export TABLE FILE LOG  the engine writes the table to a delimited file
 // The target's ODBC connection string is read from $VXBENCH_TARGET, so that
@@ -162,7 +164,10 @@ int generateLongLine(long long Megabytes, const char *FileName)
 
 // ---------------------------------------------------------------- engine import
 
-int runImport(const QString &ScriptFile, const QString &LogFile, long long Refused = 0)
+// SourceTable: empty for the configuration's own (text) source; else the
+// table of the database $VXBENCH_SOURCE is read instead.
+int runImport(const QString &ScriptFile, const QString &LogFile, long long Refused = 0,
+              const QString &SourceTable = {})
 {
     tQELImporter E;
     E.SetLogFileName(LogFile);
@@ -175,6 +180,13 @@ int runImport(const QString &ScriptFile, const QString &LogFile, long long Refus
     TDataTargetRec t = E.DataTarget;
     t.Server = WideToAnsi(target());
     E.SetDataTarget(t);
+    if (!SourceTable.isEmpty()) {
+        TReaderConnection &rc = E.ReaderConnection;
+        rc.SourceType = dsODBC;
+        rc.ServerName = qgetenv("VXBENCH_SOURCE");
+        rc.SourceIsTable = true;
+        rc.SourceTables = WideToAnsi(SourceTable);
+    }
     QString msg;
     const bool ok = E.RunImport(msg);
     std::printf("processed %lld inserted %lld rejected %lld filtered %lld\n", (long long)E.Processed,
@@ -359,9 +371,10 @@ int runRaw(const QString &FileName, const QString &Table)
 int usage()
 {
     std::fprintf(stderr, "usage: vxbench generate N FILE [K] | flights N FILE | wide N FILE | longline MB FILE |"
-                         " import SCRIPT LOG [R] | raw FILE TABLE |"
+                         " import SCRIPT LOG [R] | dbimport TABLE SCRIPT LOG | raw FILE TABLE |"
                          " export TABLE FILE LOG\n"
-                         "  the target's ODBC connection string is taken from $VXBENCH_TARGET\n");
+                         "  the target's ODBC connection string is taken from $VXBENCH_TARGET,\n"
+                         "  a database source's from $VXBENCH_SOURCE\n");
     return 2;
 }
 
@@ -400,6 +413,8 @@ int main(int argc, char **argv)
             return usage();
         return runImport(a[2], a[3], refused);
     }
+    if (a.size() == 5 && a[1] == QLatin1String("dbimport"))
+        return runImport(a[3], a[4], 0, a[2]);
     if (a.size() == 4 && a[1] == QLatin1String("raw"))
         return runRaw(a[2], a[3]);
     if (a.size() == 5 && a[1] == QLatin1String("export"))

@@ -633,6 +633,7 @@ bool tQELImporter::RunImportSteps(QString &ErrMsg)
         bool readFailed = false;
         try {
             // The reader logs its own errors; a run that logged one fails.
+            Reader->WrittenDatabaseFile = Writer->WrittenSqliteFile();
             const bool read = Reader->Run();
             FlushInserts();
             if (!read) {
@@ -871,10 +872,16 @@ void tQELImporter::ReaderSetData(const TTrValues &Values)
 {
     const size_t n = SourceFields.size();
     for (size_t i = 0; i < n; ++i) {
-        if (i < Values.size() && !Values[i].IsNull)
-            AssignValue(SourceFields[i].Value, Values[i].Value);
-        else
-            SourceFields[i].Value.resize(0);
+        TFieldMap &f = SourceFields[i];
+        if (i < Values.size() && !Values[i].IsNull) {
+            AssignValue(f.Value, Values[i].Value);
+            f.Kind = Values[i].Kind;
+            if (f.Kind == vkBytes)
+                f.Bytes = Values[i].Bytes;
+        } else {
+            f.Value.resize(0);
+            f.Kind = vkText;
+        }
     }
     const TReaderConnection &RC = ReaderConnection;
     if (!RC.CrossTable) {
@@ -996,9 +1003,13 @@ void tQELImporter::ShowUnreadFields(size_t From)
 void tQELImporter::TakeSourceValue(TQELFieldDef &F)
 {
     if (F.SourceIndex >= 0 && size_t(F.SourceIndex) < SourceFields.size()) {
-        AssignValue(F.Value, SourceFields[size_t(F.SourceIndex)].Value);
+        const TFieldMap &source = SourceFields[size_t(F.SourceIndex)];
+        AssignValue(F.Value, source.Value);
         SyncAnsi(F);
         F.ServerText = FServerTextSource;
+        F.ValueKind = source.Kind;
+        if (F.ValueKind == vkBytes)
+            F.Bytes = source.Bytes;
     }
 }
 
@@ -1070,6 +1081,7 @@ void tQELImporter::SetFieldDefault(TQELFieldDef &F)
 {
     F.Value = F.Default;
     F.ServerText = false;
+    F.ValueKind = vkText;
     SyncAnsi(F);
 }
 
@@ -1079,6 +1091,7 @@ void tQELImporter::SetFieldNull(TQELFieldDef &F)
     F.AnsiValue.resize(0);
     F.TimeStamp = TTimeStampRec();
     F.ServerText = false;
+    F.ValueKind = vkText;
 }
 
 tQELImporter::TConversion tQELImporter::ConvertValue(TQELFieldDef &F)
@@ -1113,6 +1126,7 @@ bool tQELImporter::ProcessField(TQELFieldDef &F, const TExprProgram &Expression,
     if (F.VariantValue.isValid())
         F.VariantValue.clear();
     F.ServerText = false;
+    F.ValueKind = vkText;
     switch (F.MappingType) {
     case mtNotMapped:
     case mtSqlFunction:
@@ -1285,10 +1299,13 @@ void tQELImporter::LetGoOfLongValues()
         if (F.Value.size() > kLongValue) {
             F.Value = QString();
             F.AnsiValue = QByteArray();
+            F.Bytes = QByteArray();
         }
     for (TFieldMap &S : SourceFields)
-        if (S.Value.size() > kLongValue)
+        if (S.Value.size() > kLongValue) {
             S.Value = QString();
+            S.Bytes = QByteArray();
+        }
 }
 
 void tQELImporter::InsertWritten(bool Written)

@@ -47,10 +47,19 @@ enum : uint8_t {
     feDetect = 0, feAnsi = 1, feUtf8 = 2, feUtf16LE = 3, feUtf16BE = 4, feUtf32LE = 5, feUtf32BE = 6
 };
 
+// What a value read from a database is where its text cannot say: bytes
+// (the text shows them as \x and two hexadecimal digits a byte, the bytes
+// themselves travel alongside), or a number of a database that types each
+// value rather than each column (SQLite), which a column of no type of its
+// own keeps as that number.
+enum TValueKind : uint8_t { vkText, vkBytes, vkInteger, vkReal };
+
 struct TTrValue {
     QString Name;
     bool IsNull = false;
     QString Value;
+    TValueKind Kind = vkText;
+    QByteArray Bytes; // vkBytes: the value
 };
 
 struct TFieldMap {
@@ -58,6 +67,8 @@ struct TFieldMap {
     int StartPos = 0; // 1-based, fixed-width text only
     int EndPos = 0;   // inclusive
     QString Value;    // the current record's value
+    TValueKind Kind = vkText;
+    QByteArray Bytes; // vkBytes: the value
 };
 
 struct TReaderConnection {
@@ -270,7 +281,13 @@ struct TQELFieldDef {
     // of the engine's types: a source database's own text (infinity, a year
     // past 9999, NaN), or a money text ("$1,234.56").
     bool ServerText = false;
+    // A database source's value as it came (TValueKind), its bytes for vkBytes.
+    TValueKind ValueKind = vkText;
+    QByteArray Bytes;
     int BindType = 0;
+    // The column's SQL type as the target's catalogue gives it; 0 unknown.
+    // A long text column is bound as bytes, so BindType cannot tell them apart.
+    int SqlType = 0;
     int Precision = 0;
     int BufferLength = 0;
     int64_t ParamIndicator = 0; // SQLLEN: 64-bit on this platform

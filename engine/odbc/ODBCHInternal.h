@@ -83,4 +83,3 @@ bool ParseFiniteDouble(QByteArrayView Text, double &Value);
 // SQLite's INTEGER as 32-bit though it holds 64 bits, and its NUMERIC and
 // DECIMAL as a double or as text. Sqlite: the column is SQLite's.
 int ColumnSqlType(const QString &TypeName, int SqlType, bool Sqlite);
-bool IsSqlite(SQLHDBC Dbc);

@@ -110,8 +110,35 @@ void MapResultColumn(TODBCFieldDesc &D)
 // a C structure: the driver's text is formatted here, and a text that is no
 // such value stays as it is. UTF-16 buffers hold a surrogate pair for every
 // character. A bound value longer than its buffer is read again whole.
-void MapFetchColumn(TODBCFieldDesc &D, bool WideChars)
+// SQLite's text is read as its own UTF-8: the driver's UTF-16 loses a bit
+// of every character beyond U+FFFFF.
+void MapFetchColumn(TODBCFieldDesc &D, bool WideChars, bool Sqlite)
 {
+    const bool bounded = D.ColumnSize > 0 && D.ColumnSize <= MaxBoundChars;
+    if (D.KindTagged) {
+        // A letter, then the value's text: bytes as hexadecimal digits.
+        const bool binary = D.SqlType == SQL_BINARY || D.SqlType == SQL_VARBINARY || D.SqlType == SQL_LONGVARBINARY;
+        D.BindType = SQL_C_CHAR;
+        D.BufferLength = bounded && !binary ? qMax(D.ColumnSize * 4, 64) + 2 : 0;
+        return;
+    }
+    if (Sqlite && !WideChars) {
+        switch (D.SqlType) {
+        case SQL_CHAR:
+        case SQL_VARCHAR:
+        case SQL_LONGVARCHAR:
+        case SQL_WCHAR:
+        case SQL_WVARCHAR:
+        case SQL_WLONGVARCHAR:
+            D.BindType = SQL_C_CHAR;
+            D.BufferLength = bounded && D.SqlType != SQL_LONGVARCHAR && D.SqlType != SQL_WLONGVARCHAR
+                                 ? D.ColumnSize * 4 + 1
+                                 : 0;
+            return;
+        default:
+            break;
+        }
+    }
     switch (D.SqlType) {
     case SQL_CHAR:
     case SQL_VARCHAR:
@@ -157,18 +184,76 @@ QString TimeText(const QTime &T)
     return FormatDateTime(FormatSettings().LongTimeFormat, QDateTime(QDate(1899, 12, 30), T, Qt::UTC));
 }
 
+void SetBinaryText(TODBCFieldDesc &D, QByteArrayView Bytes);
+
+int HexDigit(char C)
+{
+    return C >= '0' && C <= '9' ? C - '0' : C >= 'A' && C <= 'F' ? C - 'A' + 10 : C >= 'a' && C <= 'f' ? C - 'a' + 10 : -1;
+}
+
+// A value of a kind-tagged column: "t" text, "i" integer, "r" a double in
+// enough digits to read back exactly, "b" bytes in hexadecimal digits.
+void SetTaggedText(TODBCFieldDesc &D, QByteArrayView S)
+{
+    const QByteArrayView v = S.isEmpty() ? S : S.sliced(1);
+    switch (S.isEmpty() ? 't' : S.front()) {
+    case 'b': {
+        thread_local QByteArray bytes;
+        bytes.resize(v.size() / 2);
+        bool hex = v.size() % 2 == 0;
+        for (qsizetype i = 0; hex && i < bytes.size(); ++i) {
+            const int hi = HexDigit(v[2 * i]), lo = HexDigit(v[2 * i + 1]);
+            hex = hi >= 0 && lo >= 0;
+            bytes[i] = char(hi << 4 | lo);
+        }
+        if (hex) {
+            SetBinaryText(D, bytes);
+            return;
+        }
+        break;
+    }
+    case 'r': {
+        double x = 0;
+        if (ParseFiniteDouble(v, x)) {
+            D.Value = ShortestFloatText(x, QLatin1Char('.'));
+            D.Kind = vkReal;
+            return;
+        }
+        break; // infinity: the database's text
+    }
+    case 'i':
+        D.Value = QString::fromLatin1(v);
+        D.Kind = vkInteger;
+        return;
+    default:
+        break;
+    }
+    D.Value = AnsiToWide(v);
+    D.Kind = vkText;
+}
+
 // The value text of a column read as 8-bit text: numbers, dates and times
-// in the forms the descriptor asks for, any other text as it stands.
+// in the forms the descriptor asks for, any other text as it stands. Whole
+// texts write numbers in the invariant form (a point before the fraction),
+// as databases read them, whatever the locale says.
 void SetCharText(TODBCFieldDesc &D, QByteArrayView S)
 {
+    if (D.KindTagged)
+        return SetTaggedText(D, S);
     const bool whole = D.Texts == vtWhole;
+    D.Kind = vkText;
     switch (D.SqlType) {
     case SQL_FLOAT:
     case SQL_REAL:
     case SQL_DOUBLE: {
         double v = 0;
         if (ParseFiniteDouble(S, v)) {
-            D.Value = whole ? ShortestFloatText(v, FormatSettings().DecimalSeparator) : FloatToStr(v);
+            if (whole) {
+                D.Value = ShortestFloatText(v, QLatin1Char('.'));
+                D.Kind = vkReal;
+            } else {
+                D.Value = FloatToStr(v);
+            }
             return;
         }
         break;
@@ -177,9 +262,17 @@ void SetCharText(TODBCFieldDesc &D, QByteArrayView S)
     case SQL_DECIMAL:
         if (IsNumberText(S)) { // as SQL writes it
             D.Value = QString::fromLatin1(S);
-            D.Value.replace(QLatin1Char('.'), FormatSettings().DecimalSeparator);
+            if (!whole)
+                D.Value.replace(QLatin1Char('.'), FormatSettings().DecimalSeparator);
             return;
         }
+        break;
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+    case SQL_BIGINT:
+        if (whole)
+            D.Kind = vkInteger;
         break;
     case SQL_DATE:
     case SQL_TYPE_DATE:
@@ -211,9 +304,16 @@ void SetCharText(TODBCFieldDesc &D, QByteArrayView S)
 }
 
 // Binary values as PostgreSQL writes them: \x and two hexadecimal digits a
-// byte, so that reading the text again gives the same bytes.
+// byte, so that reading the text again gives the same bytes. Whole texts
+// keep the bytes themselves too, for a target to take as bytes.
 void SetBinaryText(TODBCFieldDesc &D, QByteArrayView Bytes)
 {
+    if (D.Texts == vtWhole) {
+        D.Kind = vkBytes;
+        D.Bytes = Bytes.toByteArray();
+    } else {
+        D.Kind = vkText;
+    }
     static const char hex[] = "0123456789abcdef";
     D.Value.resize(2 + 2 * Bytes.size());
     QChar *out = D.Value.data();
@@ -232,11 +332,13 @@ void SetValueFromData(TODBCFieldDesc &D, const unsigned char *Data, SQLLEN Indic
     D.Indicator = Indicator;
     if (Indicator == SQL_NULL_DATA) {
         D.Value.clear();
+        D.Kind = vkText;
         return;
     }
     // The indicator tells the length: a NUL inside a value is part of it.
     if (D.BindType == SQL_C_WCHAR) {
         D.Value = FromWText(reinterpret_cast<const SQLWCHAR *>(Data), Indicator / 2);
+        D.Kind = vkText;
         return;
     }
     SetCharText(D, QByteArrayView(reinterpret_cast<const char *>(Data), Indicator));
@@ -272,12 +374,14 @@ bool ReadColumnValue(SQLHSTMT Stmt, TODBCFieldDesc &D, QString &Msg)
     if (isNull) {
         D.Indicator = SQL_NULL_DATA;
         D.Value.clear();
+        D.Kind = vkText;
         return true;
     }
     D.Indicator = SQLLEN(bytes.size());
-    if (cType == SQL_C_WCHAR)
+    if (cType == SQL_C_WCHAR) {
         D.Value = FromWText(reinterpret_cast<const SQLWCHAR *>(bytes.constData()), bytes.size() / 2);
-    else if (cType == SQL_C_BINARY)
+        D.Kind = vkText;
+    } else if (cType == SQL_C_BINARY)
         SetBinaryText(D, bytes);
     else
         SetCharText(D, bytes);
@@ -314,10 +418,22 @@ bool IsFloat(int SqlType) { return SqlType == SQL_FLOAT || SqlType == SQL_REAL |
 // into other dates without a word, and writes -0 as 0; SQLite's writes
 // doubles with 15 digits, too few to read one back. The expression that
 // gives column C as such text; empty where the column needs none.
-QString ServerTextColumn(bool Postgres, const TODBCFieldDesc &D, const QString &C)
+//
+// SQLite types each value, not each column (a column of integers may hold
+// a text, a column of texts bytes): for whole texts every value comes with
+// a letter for its kind (KindTagged). Its doubles are written with 21
+// digits, which read back to the same double whatever rounding the last
+// digits had, where its own shortest texts are 15 digits.
+QString ServerTextColumn(bool Postgres, TOdbcValueTexts Texts, TODBCFieldDesc &D, const QString &C)
 {
     if (Postgres)
         return IsDateOrTimestamp(D.SqlType) || IsFloat(D.SqlType) ? C + QStringLiteral("::varchar") : QString();
+    if (Texts == vtWhole) {
+        D.KindTagged = true;
+        return QStringLiteral("case typeof(%1) when 'text' then 't' || %1 when 'integer' then 'i' || %1 "
+                              "when 'real' then 'r' || printf('%!.20e', %1) when 'blob' then 'b' || hex(%1) end")
+            .arg(C);
+    }
     if (IsFloat(D.SqlType) || D.SqlType == SQL_NUMERIC || D.SqlType == SQL_DECIMAL)
         return QStringLiteral("case when typeof(%1) = 'real' then quote(%1) else %1 end").arg(C);
     return QString();
@@ -345,7 +461,8 @@ bool DescribeQuery(SQLHSTMT Stmt, SQLLEN Count, bool Sqlite, TODBCFieldDescs &De
 // columns as the database's own text (ServerTextColumn), and in Described
 // its columns as the query itself has them; the query as it stands
 // (Described empty) when nothing needs this.
-QString ServerTextQuery(TOdbcDbc &Dbc, const QString &Sql, bool Postgres, bool Sqlite, TODBCFieldDescs &Described)
+QString ServerTextQuery(TOdbcDbc &Dbc, const QString &Sql, bool Postgres, bool Sqlite, TOdbcValueTexts Texts,
+                        TODBCFieldDescs &Described)
 {
     Described.clear();
     if (!Postgres && !Sqlite)
@@ -366,7 +483,7 @@ QString ServerTextQuery(TOdbcDbc &Dbc, const QString &Sql, bool Postgres, bool S
     bool any = false;
     for (size_t i = 0; i < descs.size(); ++i) {
         const QString c = QStringLiteral("vx_q.vx_c%1").arg(i + 1);
-        const QString text = ServerTextColumn(Postgres, descs[i], c);
+        const QString text = ServerTextColumn(Postgres, Texts, descs[i], c);
         any = any || !text.isEmpty();
         select << (text.isEmpty() ? c : text);
         names << QStringLiteral("vx_c%1").arg(i + 1);
@@ -593,6 +710,12 @@ int ColumnSqlType(const QString &TypeName, int SqlType, bool Sqlite)
 
 bool IsSqlite(SQLHDBC Dbc) { return OdbcDbmsName(Dbc).startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive); }
 
+QString OdbcNaNRefusedBy(SQLHDBC Dbc)
+{
+    const QString dbms = OdbcDbmsName(Dbc);
+    return dbms.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive) ? dbms : QString();
+}
+
 QString OdbcNulRefusedBy(SQLHDBC Dbc)
 {
     const QString dbms = OdbcDbmsName(Dbc);
@@ -645,10 +768,14 @@ bool ConnectForCatalogue(const QString &ServerOrDsn, const QString &Database, co
 
 bool OpenOdbcQuery(TOdbcEnv &Env, TOdbcDbc &Dbc, TOdbcStmt &Stmt, const QString &ServerOrDsn,
                    const QString &Database, const QString &UserName, const QString &Password, const QString &Sql,
-                   TODBCFieldDescs &Descs, QString &Msg, bool BulkFetch, bool WideChars, TOdbcValueTexts Texts)
+                   TODBCFieldDescs &Descs, QString &Msg, bool BulkFetch, bool WideChars, TOdbcValueTexts Texts,
+                   const QString &WrittenFile)
 {
     Descs.clear();
-    if (!ConnectForCatalogue(ServerOrDsn, Database, UserName, Password, Env, Dbc, Msg))
+    bool streaming = false;
+    if (!(Database.isEmpty()
+              ? OdbcConnectForReading(Env, Dbc, ServerOrDsn, UserName, Password, Msg, WrittenFile, &streaming)
+              : BcpConnect(UserName, Password, Database, ServerOrDsn, Env, Dbc, Msg)))
         return false;
     auto fail = [&](const QString &Text) {
         Msg = Text;
@@ -657,20 +784,31 @@ bool OpenOdbcQuery(TOdbcEnv &Env, TOdbcDbc &Dbc, TOdbcStmt &Stmt, const QString 
     };
     const QString dbms = OdbcDbmsName(Dbc);
     const bool sqlite = dbms.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive);
+    const bool postgres = dbms.startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive);
     TODBCFieldDescs described;
-    const QString run =
-        ServerTextQuery(Dbc, Sql, dbms.startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive), sqlite, described);
-    if (!FreshStatement(Dbc, Stmt, Msg))
-        return fail(Msg);
-    // A statement that ran with something to say has run: its warning goes
-    // back in Msg, as the writers log theirs.
-    SQLRETURN rc = OdbcExecDirectText(Dbc, Stmt, run);
-    if (!SQL_SUCCEEDED(rc) && !described.empty()) {
-        // The query cannot stand inside another: it runs as it is.
-        described.clear();
+    SQLRETURN rc = SQL_ERROR;
+    for (;;) {
+        const QString run = ServerTextQuery(Dbc, Sql, postgres, sqlite, Texts, described);
         if (!FreshStatement(Dbc, Stmt, Msg))
             return fail(Msg);
-        rc = OdbcExecDirectText(Dbc, Stmt, Sql);
+        // A statement that ran with something to say has run: its warning goes
+        // back in Msg, as the writers log theirs.
+        rc = OdbcExecDirectText(Dbc, Stmt, run);
+        if (!SQL_SUCCEEDED(rc) && !described.empty()) {
+            // The query cannot stand inside another: it runs as it is.
+            described.clear();
+            if (!FreshStatement(Dbc, Stmt, Msg))
+                return fail(Msg);
+            rc = OdbcExecDirectText(Dbc, Stmt, Sql);
+        }
+        if (SQL_SUCCEEDED(rc) || !streaming)
+            break;
+        // A statement the driver cannot read as it goes (a WITH that writes,
+        // which no server cursor holds) runs as it always did, read whole.
+        Stmt.Free();
+        streaming = false;
+        if (!OdbcConnect(Env, Dbc, ServerOrDsn, UserName, Password, Msg))
+            return false;
     }
     if (!SQL_SUCCEEDED(rc))
         return fail(StatementFailText(msgOpenQueryA, Sql, msgOpenQueryB, Stmt));
@@ -690,7 +828,7 @@ bool OpenOdbcQuery(TOdbcEnv &Env, TOdbcDbc &Dbc, TOdbcStmt &Stmt, const QString 
     const SQLUINTEGER extensions = GetDataExtensions(Dbc);
     for (TODBCFieldDesc &d : Descs) {
         d.Texts = Texts;
-        MapFetchColumn(d, WideChars);
+        MapFetchColumn(d, WideChars, sqlite);
         if (!(extensions & SQL_GD_BOUND))
             d.BufferLength = 0;
         d.RowFetchOnly = d.BufferLength > 0 && !(extensions & SQL_GD_BLOCK);

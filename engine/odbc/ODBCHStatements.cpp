@@ -196,12 +196,77 @@ struct TParamValue {
     SQLPOINTER Data = nullptr;
 };
 
+bool IsBinaryType(int T) { return T == SQL_BINARY || T == SQL_VARBINARY || T == SQL_LONGVARBINARY; }
+bool IsCharacterType(int T)
+{
+    return T == SQL_CHAR || T == SQL_VARCHAR || T == SQL_LONGVARCHAR || T == SQL_WCHAR || T == SQL_WVARCHAR
+           || T == SQL_WLONGVARCHAR;
+}
+
+enum TKindTaken { ktNot, ktTaken, ktRefused };
+
+// A database source's value whose kind decides its binding: bytes go as
+// bytes into any column, for the database to convert as it converts bytes
+// (a text column takes them as its characters); a number the writer left
+// its kind (a database keeping each value's kind: SQLite) goes as that
+// number into a column of bytes, which keeps it as it came, and a double
+// into any column but a text one, so that no rounding of the database's
+// own text conversion touches it. ktNot: the column's binding takes it;
+// ktRefused, with F.ErrorMessage: it is no number of its kind.
+TKindTaken takeValueOfKind(SQLHSTMT Stmt, TQELFieldDef &F, TParamBuffer &Text, TParamValue &V)
+{
+    try {
+        switch (F.ValueKind) {
+        case vkBytes: {
+            const QByteArray &b = F.Bytes;
+            V.CType = SQL_C_BINARY;
+            V.SqlType = SQL_VARBINARY;
+            V.Digits = 0;
+            V.Data = const_cast<char *>(b.size() > TParamBuffer::kHoldAbove ? Text.Hold(b)
+                                                                              : Text.Assign(b.constData(), size_t(b.size())));
+            F.ParamIndicator = b.size();
+            V.ColumnSize = SQLULEN(qMax<qsizetype>(b.size(), 1));
+            return ktTaken;
+        }
+        case vkInteger:
+            if (!IsBinaryType(F.SqlType))
+                return ktNot;
+            V.CType = SQL_C_SBIGINT;
+            V.SqlType = SQL_BIGINT;
+            Store(F, SQLBIGINT(IntegerValue(F.Value, INT64_MIN, INT64_MAX)));
+            break;
+        case vkReal:
+            if (F.SqlType == 0 || IsCharacterType(F.SqlType))
+                return ktNot;
+            V.CType = SQL_C_DOUBLE;
+            V.SqlType = SQL_DOUBLE;
+            Store(F, FloatValue(F.Value));
+            break;
+        default:
+            return ktNot;
+        }
+    } catch (const EQelError &e) {
+        F.ErrorMessage = e.Message + Prefix(msgBindField) + F.Name + Prefix(msgBindValue) + LogValue(F.Value) +
+                         QLatin1Char(' ');
+        GetOdbcErrorText(Stmt, SQL_HANDLE_STMT, F.ErrorMessage);
+        return ktRefused;
+    }
+    V.Digits = 0;
+    V.Data = F.ParamData;
+    V.ColumnSize = 8;
+    F.ParamIndicator = 8;
+    return ktTaken;
+}
+
 // Converts the field's value into its parameter storage (a text into Text)
 // and sets F.ParamIndicator; false, with F.ErrorMessage, when it is no valid
 // value.
 bool paramValue(SQLHSTMT Stmt, TQELFieldDef &F, TParamBuffer &Text, TParamValue &V)
 {
     int type = F.BindType;
+    if (!F.Value.isEmpty() && F.ValueKind != vkText)
+        if (const TKindTaken k = takeValueOfKind(Stmt, F, Text, V); k != ktNot)
+            return k == ktTaken;
     SQLSMALLINT digits = 0;
     SQLULEN columnSize = SQLULEN(qMax(F.BufferLength, 0));
     // A time column takes its value as text, so the server reads fractions
@@ -397,7 +462,8 @@ bool paramValue(SQLHSTMT Stmt, TQELFieldDef &F, TParamBuffer &Text, TParamValue 
     return true;
 }
 
-bool IsTextType(SQLSMALLINT CType) { return CType == SQL_C_CHAR || CType == SQL_C_WCHAR; }
+// Values held in the slot's buffer rather than in its fixed storage.
+bool IsTextType(SQLSMALLINT CType) { return CType == SQL_C_CHAR || CType == SQL_C_WCHAR || CType == SQL_C_BINARY; }
 } // namespace
 
 void OdbcBindFailed(SQLHSTMT Stmt, TQELFieldDef &F)

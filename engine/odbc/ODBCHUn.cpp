@@ -5,6 +5,7 @@
 #include "qeltools.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <dlfcn.h>
 
@@ -644,6 +645,108 @@ bool OdbcConnect(TOdbcEnv &Env, TOdbcDbc &Dbc, const QString &DsnOrConnectionStr
     Msg = FailText(failText, Dbc);
     ReleaseConnection(Env, Dbc);
     return false;
+}
+
+namespace {
+QString driverInfo(SQLHDBC Dbc, SQLUSMALLINT What)
+{
+    SQLWCHAR buf[64] = {};
+    SQLSMALLINT len = 0;
+    return SQL_SUCCEEDED(Odbc.SQLGetInfoW(Dbc, What, buf, sizeof buf, &len)) ? FromWTextZ(buf, 63) : QString();
+}
+
+// The settings under which the connection's driver hands a query's rows out
+// as they are read, where it would first read the whole result into memory:
+// a server cursor read a block of rows at a time (psqlODBC), one row stepped
+// at a time (SQLite), a forward-only result left on the server (MariaDB, from
+// the driver version that has the setting on).
+QStringList streamingSettings(SQLHDBC Dbc)
+{
+    const QString driver = driverInfo(Dbc, SQL_DRIVER_NAME).toLower();
+    if (driver.startsWith(QLatin1String("psqlodbc")))
+        return {QStringLiteral("UseDeclareFetch=1"), QStringLiteral("Fetch=%1").arg(kStreamedBlockRows)};
+    if (driver.contains(QLatin1String("sqlite3odbc")))
+        return {QStringLiteral("StepAPI=1")};
+    if (driver.startsWith(QLatin1String("libmaodbc"))) {
+        const QStringList v = driverInfo(Dbc, SQL_DRIVER_VER).split(QLatin1Char('.'));
+        if (v.size() >= 3 && v[0].toInt() * 10000 + v[1].toInt() * 100 + v[2].toInt() >= 30117)
+            return {QStringLiteral("NO_CACHE=1")};
+    }
+    return {};
+}
+
+// Whether the connection string gives Key a value of its own.
+bool setsKey(const QString &ConnectionString, const QString &Key)
+{
+    for (const QString &part : ConnectionString.split(QLatin1Char(';')))
+        if (SameTextAscii(TrimCtl(part.section(QLatin1Char('='), 0, 0)), Key) && part.contains(QLatin1Char('=')))
+            return true;
+    return false;
+}
+} // namespace
+
+QString OdbcSqliteFile(SQLHDBC Dbc)
+{
+    if (!driverInfo(Dbc, SQL_DRIVER_NAME).contains(QLatin1String("sqlite"), Qt::CaseInsensitive))
+        return {};
+    TOdbcStmt stmt;
+    if (stmt.Alloc(Dbc) != SQL_SUCCESS || !SQL_SUCCEEDED(Odbc.SQLExecDirectW(stmt, WText(QStringLiteral(
+                                                                                  "PRAGMA database_list")),
+                                                                              SQL_NTS)))
+        return {};
+    while (SQL_SUCCEEDED(Odbc.SQLFetch(stmt))) {
+        char name[256] = {}, file[4096] = {};
+        SQLLEN nameLen = 0, fileLen = 0;
+        if (!SQL_SUCCEEDED(Odbc.SQLGetData(stmt, 2, SQL_C_CHAR, name, sizeof name, &nameLen))
+            || qstrcmp(name, "main") != 0)
+            continue;
+        if (!SQL_SUCCEEDED(Odbc.SQLGetData(stmt, 3, SQL_C_CHAR, file, sizeof file, &fileLen)) || !*file)
+            return {};
+        const QString path = QString::fromUtf8(file);
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        return canonical.isEmpty() ? path : canonical;
+    }
+    return {};
+}
+
+bool OdbcConnectForReading(TOdbcEnv &Env, TOdbcDbc &Dbc, const QString &DsnOrConnectionString,
+                           const QString &UserName, const QString &Password, QString &Msg,
+                           const QString &WrittenFile, bool *Streaming)
+{
+    if (Streaming)
+        *Streaming = false;
+    if (!OdbcConnect(Env, Dbc, DsnOrConnectionString, UserName, Password, Msg))
+        return false;
+    // A SQLite query read a row at a time keeps its file locked until its
+    // last row: another connection writing that file meanwhile would wait
+    // for it for ever.
+    if (!WrittenFile.isEmpty() && OdbcSqliteFile(Dbc) == WrittenFile)
+        return true;
+    // A data source name becomes a connection string naming it; the user
+    // name and password go beside it as they went.
+    QString cs = IsConnectionString(DsnOrConnectionString)
+                     ? DsnOrConnectionString
+                     : QStringLiteral("DSN=") + OdbcValue(DsnOrConnectionString);
+    // A setting the user gave stands.
+    bool added = false;
+    for (const QString &setting : streamingSettings(Dbc))
+        if (!setsKey(cs, setting.section(QLatin1Char('='), 0, 0))) {
+            if (!cs.isEmpty() && !cs.endsWith(QLatin1Char(';')))
+                cs += QLatin1Char(';');
+            cs += setting;
+            added = true;
+        }
+    if (!added)
+        return true;
+    OdbcDisconnect(Env, Dbc);
+    QString ignored;
+    if (OdbcConnect(Env, Dbc, cs, UserName, Password, ignored)) {
+        if (Streaming)
+            *Streaming = true;
+        return true;
+    }
+    // A driver that refuses the settings still reads, as it always did.
+    return OdbcConnect(Env, Dbc, DsnOrConnectionString, UserName, Password, Msg);
 }
 
 namespace {

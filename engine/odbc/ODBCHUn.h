@@ -178,8 +178,15 @@ struct TODBCFieldDesc {
     // column was declared with (a varchar without a length, json, arrays).
     bool NominalSize = false;
     TOdbcValueTexts Texts = vtDisplay;
+    // Each value comes as a letter for its kind and the value's text (a
+    // database that types values rather than columns: SQLite).
+    bool KindTagged = false;
     SQLLEN Indicator = 0;
     QString Value;
+    // Whole texts: what the value is where its text cannot say, and its
+    // bytes for vkBytes.
+    TValueKind Kind = vkText;
+    QByteArray Bytes;
     // Single-row bind block: the indicator, then BufferLength bytes of data.
     // Shared so descriptor copies keep pointing at the block the driver fills.
     std::shared_ptr<unsigned char[]> Buffer;
@@ -194,6 +201,21 @@ bool AllocOdbcConnection(TOdbcEnv &Env, TOdbcDbc &Dbc, QString &Msg);
 // Any other text is a data source name.
 bool OdbcConnect(TOdbcEnv &Env, TOdbcDbc &Dbc, const QString &DsnOrConnectionString, const QString &UserName,
                  const QString &Password, QString &Msg);
+// The same for a connection that runs one query and reads its rows: where
+// the driver has a setting for it, the connection is made again with the
+// setting on, so the rows come as they are read and memory stays flat (a
+// setting the connection string gives keeps its value). WrittenFile: a
+// SQLite database file the caller writes while it reads (OdbcSqliteFile),
+// whose rows are read whole first. Streaming (when given): whether the
+// connection was made with such a setting.
+bool OdbcConnectForReading(TOdbcEnv &Env, TOdbcDbc &Dbc, const QString &DsnOrConnectionString,
+                           const QString &UserName, const QString &Password, QString &Msg,
+                           const QString &WrittenFile = {}, bool *Streaming = nullptr);
+// The file of the SQLite database the connection is on (canonical path);
+// empty for any other database.
+QString OdbcSqliteFile(SQLHDBC Dbc);
+// Rows a streaming driver reads from the server at a time.
+enum { kStreamedBlockRows = 2000 };
 // OdbcConnect; on MySQL and MariaDB, whose Connector/ODBC counts only the
 // rows an UPDATE changed unless told to count those it found, connects again
 // with that option added to the string's or the data source's.
@@ -269,6 +291,10 @@ bool FindOdbcTable(const QString &ServerOrDsn, const QString &Database, const QS
 // That name when the database cannot store a NUL character in text (the
 // driver or server would keep only what stands before it); empty when it can.
 QString OdbcNulRefusedBy(SQLHDBC Dbc);
+// That name when the database would store a NaN given as a double as NULL
+// (SQLite); empty when it keeps it or refuses it itself.
+QString OdbcNaNRefusedBy(SQLHDBC Dbc);
+bool IsSqlite(SQLHDBC Dbc);
 // What one statement may carry on the connection's database and driver, as
 // far as known, with a margin; for a database it cannot tell, 999
 // parameters (the lowest common limit) and no row limit of its own.
@@ -307,7 +333,7 @@ bool DescribeOdbcColumn(SQLHSTMT Stmt, SQLUSMALLINT ColumnNo, TODBCFieldDesc &De
 bool OpenOdbcQuery(TOdbcEnv &Env, TOdbcDbc &Dbc, TOdbcStmt &Stmt, const QString &ServerOrDsn,
                    const QString &Database, const QString &UserName, const QString &Password, const QString &Sql,
                    TODBCFieldDescs &Descs, QString &Msg, bool BulkFetch, bool WideChars,
-                   TOdbcValueTexts Texts = vtDisplay);
+                   TOdbcValueTexts Texts = vtDisplay, const QString &WrittenFile = {});
 bool HasUnboundedField(const TODBCFieldDescs &Descs);
 TOdbcFetch FetchOdbcRow(SQLHSTMT Stmt, TODBCFieldDescs &Descs, QString &Msg);
 

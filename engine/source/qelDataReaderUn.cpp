@@ -576,7 +576,8 @@ void TDataReader::ReadOdbcSource()
     TOdbcStmt stmt;
     QString msg;
     if (CountFirst) {
-        if (!OpenOdbcQuery(env, dbc, stmt, target, {}, user, password, countSql, ColumnDescs, msg, false, wide)) {
+        if (!OpenOdbcQuery(env, dbc, stmt, target, {}, user, password, countSql, ColumnDescs, msg, false, wide,
+                           vtDisplay, WrittenDatabaseFile)) {
             Log('W', QStringLiteral("Unable to determine number of records in the Data Source: ") +
                          MaskPasswords(msg));
         } else {
@@ -593,7 +594,7 @@ void TDataReader::ReadOdbcSource()
 
     const QString selectSql = BuildSelectSql();
     if (!OpenOdbcQuery(env, dbc, stmt, target, {}, user, password, selectSql, ColumnDescs, msg, false, wide,
-                       vtWhole)) {
+                       vtWhole, WrittenDatabaseFile)) {
         Fail(MaskPasswords(msg));
         return;
     }
@@ -660,8 +661,19 @@ void TDataReader::ReadOdbcSource()
 
 void TDataReader::EmitOdbcRow()
 {
-    for (size_t i = 0; i < FValues.size(); ++i)
-        setValue(FValues[i], i < ColumnDescs.size() ? QStringView(ColumnDescs[i].Value) : QStringView());
+    for (size_t i = 0; i < FValues.size(); ++i) {
+        TTrValue &v = FValues[i];
+        if (i >= ColumnDescs.size()) {
+            setNull(v);
+            v.Kind = vkText;
+            continue;
+        }
+        const TODBCFieldDesc &d = ColumnDescs[i];
+        setValue(v, QStringView(d.Value));
+        v.Kind = d.Kind;
+        if (d.Kind == vkBytes)
+            v.Bytes = d.Bytes;
+    }
     HandOut(false);
 }
 

@@ -88,6 +88,9 @@ public:
     void LogSummary(const TStatusInfo &Final);
     // Columns of the database source being read.
     TODBCFieldDescs ColumnDescs;
+    // A SQLite database file written while the source is read (the run's
+    // target): a source on it is read without holding it locked.
+    QString WrittenDatabaseFile;
     TSetDataEvent onSetData;
     TProgresEvent onProgress;
     TOnChangeProperties onSourceChanged;

@@ -57,6 +57,9 @@ bool IsCharacterTypeName(const QString &TypeName)
 
 bool isDigit(QChar C) { return C.unicode() >= '0' && C.unicode() <= '9'; }
 
+// The column's values are bound as doubles.
+bool IsFloatBinding(int BindType) { return BindType == SQL_FLOAT || BindType == SQL_REAL || BindType == SQL_DOUBLE; }
+
 } // namespace
 
 int CheckedLength(const TODBCFieldDesc &D, uint8_t FieldKind)
@@ -150,6 +153,8 @@ bool TImporterDM::NoteLostConnection(SQLHANDLE Failed, SQLSMALLINT FailedType, c
     FLostConnection = Diagnostics.isEmpty() ? QStringLiteral(" the driver reports the connection dead") : Diagnostics;
     return true;
 }
+
+QString TImporterDM::WrittenSqliteFile() const { return FDbc.Allocated() ? OdbcSqliteFile(FDbc) : QString(); }
 
 bool TImporterDM::NoteTargetFailure(SQLHANDLE Failed, SQLSMALLINT FailedType, const QString &Diagnostics)
 {
@@ -258,6 +263,12 @@ bool TImporterDM::SetValue(TQELFieldDef &F)
     };
     if (F.Mandatory && F.Value.isEmpty() && F.DBDefault.isEmpty() && IsMapped(F))
         return refuse(QStringLiteral("Mandatory field ") + F.Name + QStringLiteral(" is missing"));
+    // A number keeps its kind only where the database keeps kinds.
+    if (!FValueKindsKept && (F.ValueKind == vkInteger || F.ValueKind == vkReal))
+        F.ValueKind = vkText;
+    // Bytes are the database's to convert and to hold to the column's size.
+    if (F.ValueKind == vkBytes && !F.Value.isEmpty())
+        return true;
     // The server would keep what stands before it: refused, never cut.
     if (!FNulRefusedBy.isEmpty())
         if (const qsizetype at = F.Value.indexOf(QChar(0)); at >= 0)
@@ -286,7 +297,12 @@ bool TImporterDM::SetValue(TQELFieldDef &F)
             break;
         }
         const QChar sep = FormatSettings().DecimalSeparator;
-        if (!IsNumberText(clean, sep)) {
+        // Stored as NULL where a double takes it: refused, never lost.
+        if (!FNaNRefusedBy.isEmpty() && IsFloatBinding(F.BindType) && SameTextAscii(clean, u"NaN"))
+            return refuse(QStringLiteral("Value of field %1 is NaN (not a number), which %2 cannot store")
+                              .arg(F.Name, FNaNRefusedBy));
+        // A database source's numbers are written with a point, whatever the locale.
+        if (!IsNumberText(clean, sep) && !(F.ServerText && IsNumberText(clean, QLatin1Char('.')))) {
             // A money text ("$1,234.56", "(12.34)") and a source database's
             // own text of a number the engine has none for (NaN, Infinity)
             // go as they stand, for the server to read.
@@ -838,12 +854,14 @@ void TImporterDM::TakeColumnBindings(TQELFieldDefs &FieldDefs, const QString &So
         TQELFieldDef &F = FieldDefs[i];
         if (i >= descs.size()) {
             F.BindType = 0;
+            F.SqlType = 0;
             F.BufferLength = 0;
             continue;
         }
         const TODBCFieldDesc &d = descs[i];
         F.Length = CheckedLength(d, F.FieldKind);
         F.BindType = d.BindType;
+        F.SqlType = d.SqlType;
         F.Precision = d.Precision;
         F.BufferLength = d.BufferLength;
     }

@@ -145,6 +145,9 @@ public:
     // The table a configured target name stands for, as GetFieldDefs and
     // Prepare find it; not found before either ran.
     const TSqlTable &TargetTable() const { return FTable; }
+    // The SQLite database file the connected writer writes; empty for any
+    // other database.
+    QString WrittenSqliteFile() const;
 
     // Statement texts over the mapped fields; each sets the field's parameter
     // number in that statement (-1 where it has none). QuestionMarks: "?"
@@ -298,6 +301,11 @@ protected:
     // The database of the connection when it cannot store a NUL character
     // in text (PostgreSQL); empty when it can. Set by a writer's Connect.
     QString FNulRefusedBy;
+    // The same for a NaN given as a double, which it would store as NULL.
+    QString FNaNRefusedBy;
+    // The database keeps each value's kind whatever the column's (SQLite):
+    // a database source's numbers keep theirs (TQELFieldDef::ValueKind).
+    bool FValueKindsKept = false;
     QString FLostConnection;    // see LostConnection
     TTargetFailure FTargetFailure = tfNone; // see TargetFailure
     QString FTargetFailureText; // the driver's words for it

@@ -44,6 +44,8 @@ bool TODBCImporterDM::Connect(QString &Msg)
         return false;
     }
     FNulRefusedBy = OdbcNulRefusedBy(FDbc);
+    FNaNRefusedBy = OdbcNaNRefusedBy(FDbc);
+    FValueKindsKept = IsSqlite(FDbc);
     if (!StartStatements(Msg))
         return false;
     StartBatches();

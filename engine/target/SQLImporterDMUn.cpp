@@ -120,6 +120,8 @@ bool TSQLImporterDM::Connect(QString &Msg)
         return false;
     }
     FNulRefusedBy = OdbcNulRefusedBy(FDbc);
+    FNaNRefusedBy = OdbcNaNRefusedBy(FDbc);
+    FValueKindsKept = IsSqlite(FDbc);
     if (!BulkCopy())
         return StartStatements(Msg);
     if (StartBulkCopy(Msg))

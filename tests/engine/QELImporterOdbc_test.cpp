@@ -9,7 +9,11 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <bit>
+#include <cmath>
+#include <limits>
 #include <map>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -1657,7 +1661,8 @@ TEST_F(SqlServerImport, AStopKeepsEveryRowTheBulkCopySent)
 
 // A PostgreSQL table read as the source of an import into SQLite: its values
 // arrive whole, however long, time stamps and times with their fractions,
-// and dates no date structure holds as the server's text.
+// and dates no date structure holds as the server's text; bytes stay the
+// bytes they are in a text column, as SQLite keeps them.
 TEST(DatabaseSource, PostgresTableIntoSqliteArrivesWhole)
 {
     VX_REQUIRE_POSTGRES(pg);
@@ -1719,8 +1724,8 @@ TEST(DatabaseSource, PostgresTableIntoSqliteArrivesWhole)
     const QStringList expected[] = {
         {"1", longText, longJson, "{" + QStringLiteral("7,").repeated(149) + "7}",
          "-101 years -2 mons -3 days -04:05:06.789", "0." + QString(69, '0') + "1", emoji, "infinity", "infinity",
-         "24:00:00", "\\x0102ff00", "A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11"},
-        {"2", "x", "[]", "{}", "1 day", "0.10", "abc", "10000-01-01", "2024-03-01 12:34:56.123456", "12:34:56.5", "\\x",
+         "24:00:00", "X'0102FF00'", "A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11"},
+        {"2", "x", "[]", "{}", "1 day", "0.10", "abc", "10000-01-01", "2024-03-01 12:34:56.123456", "12:34:56.5", "X''",
          ""},
     };
     const QList<QStringList> rows = QueryRows(target.ConnectionString(), "select * from whole order by ID");
@@ -1728,4 +1733,352 @@ TEST(DatabaseSource, PostgresTableIntoSqliteArrivesWhole)
     for (int r = 0; r < 2; ++r)
         for (qsizetype c = 0; c < columns.size(); ++c)
             EXPECT_EQ(rows[r].value(c), expected[r].value(c)) << "row " << r + 1 << ", " << columns[c].toStdString();
+}
+
+// ---------------------------------------------------------------- values by value
+
+namespace {
+// One database of a path: a fresh SQLite file, or a schema (PostgreSQL) or
+// database (MariaDB) of its own, dropped at the end.
+struct TPathDb {
+    QString Kind, Cs, Base, Schema;
+    std::unique_ptr<TSqliteDb> File;
+
+    explicit TPathDb(const QString &K) : Kind(K)
+    {
+        if (Kind == QLatin1String("sqlite")) {
+            File = std::make_unique<TSqliteDb>();
+            Cs = File->ConnectionString();
+            return;
+        }
+        Base = Kind == QLatin1String("postgres") ? PostgresConnectionString() : MariaDbConnectionString();
+        if (Base.isEmpty())
+            return;
+        Schema = UniqueName(QStringLiteral("vals"));
+        QString msg;
+        if (Kind == QLatin1String("postgres")) {
+            if (ExecSql(Base, {"create schema " + Schema}, msg))
+                Cs = Base + QStringLiteral("ConnSettings={set search_path to ") + Schema + QStringLiteral("};");
+        } else if (ExecSql(Base, {"create database " + Schema}, msg)) {
+            Cs = MariaDbConnectionString(Schema);
+        }
+    }
+    ~TPathDb()
+    {
+        QString msg;
+        if (!Cs.isEmpty() && Kind == QLatin1String("postgres"))
+            ExecSql(Base, {"drop schema " + Schema + " cascade"}, msg);
+        else if (!Cs.isEmpty() && Kind == QLatin1String("mariadb"))
+            ExecSql(Base, {"drop database " + Schema}, msg);
+    }
+    bool Is(const char *K) const { return Kind == QLatin1String(K); }
+    QString Columns() const
+    {
+        return Is("postgres")  ? QStringLiteral("id integer, b bytea, d float8, t text, i bigint")
+               : Is("mariadb") ? QStringLiteral("id int, b longblob, d double, t longtext character set utf8mb4, "
+                                                "i bigint")
+                               : QStringLiteral("id integer, b blob, d real, t text, i integer");
+    }
+    // Bytes and UTF-8 text from hexadecimal digits, so that no driver's
+    // conversion touches the values the table starts with.
+    QString Bytes(const QByteArray &Hex) const
+    {
+        return Is("postgres") ? "'\\x" + QString::fromLatin1(Hex) + "'::bytea" : "x'" + QString::fromLatin1(Hex) + "'";
+    }
+    QString Text(const QByteArray &Hex) const
+    {
+        return Is("postgres")  ? "convert_from(" + Bytes(Hex) + ", 'UTF8')"
+               : Is("mariadb") ? "convert(" + Bytes(Hex) + " using utf8mb4)"
+                               : "cast(" + Bytes(Hex) + " as text)";
+    }
+    // Each row as id|bytes|text|integer: bytes and text in hexadecimal
+    // digits (UTF-8), "null" for a null, and on SQLite the storage class
+    // where it is not the column's own.
+    QStringList Values(const QString &Table) const
+    {
+        const QString sql =
+            Is("sqlite")
+                ? "select id, case typeof(b) when 'blob' then lower(hex(b)) else typeof(b) end, "
+                  "case typeof(t) when 'text' then lower(hex(t)) else typeof(t) end, "
+                  "case typeof(i) when 'integer' then i else typeof(i) end from " + Table + " order by id"
+            : Is("postgres") ? "select id, coalesce(encode(b, 'hex'), 'null'), "
+                               "coalesce(encode(convert_to(t, 'UTF8'), 'hex'), 'null'), coalesce(i::text, 'null') from " +
+                                   Table + " order by id"
+                             : "select id, coalesce(lower(hex(b)), 'null'), coalesce(lower(hex(t)), 'null'), "
+                               "coalesce(cast(i as char), 'null') from " + Table + " order by id";
+        return joinedRows(Cs, sql);
+    }
+    // The doubles as their bits, read without any text: PostgreSQL's own
+    // bytes of each, and on SQLite each value halved or doubled (exact steps)
+    // into [2^52, 2^53), where it is an integer. MariaDB: none.
+    std::map<int, quint64> DoubleBits(const QString &Table) const
+    {
+        std::map<int, quint64> bits;
+        if (Is("postgres")) {
+            for (const QStringList &r : QueryRows(Cs, "select id, encode(float8send(d), 'hex') from " + Table +
+                                                          " where d is not null"))
+                bits[r[0].toInt()] = r[1].toULongLong(nullptr, 16);
+        } else if (Is("sqlite")) {
+            const QString lo = QStringLiteral("4503599627370496"), hi = QStringLiteral("9007199254740992");
+            const QString sql =
+                "with recursive s(id, neg, x, k) as (select id, d < 0, abs(d), 0 from " + Table +
+                " where typeof(d) = 'real' and d <> 0 union all select id, neg, "
+                "case when x < 1048576 then x * 4294967296 when x < " + lo + " then x * 2 "
+                "when x >= 38685626227668133590597632 then x / 4294967296 else x / 2 end, "
+                "case when x < 1048576 then k + 32 when x < " + lo + " then k + 1 "
+                "when x >= 38685626227668133590597632 then k - 32 else k - 1 end "
+                "from s where x < " + lo + " or x >= " + hi + ") "
+                "select id, neg, cast(x as integer), k from s where x >= " + lo + " and x < " + hi +
+                " union all select id, 0, 0, 0 from " + Table + " where typeof(d) = 'real' and d = 0";
+            for (const QStringList &r : QueryRows(Cs, sql)) {
+                const double v = std::ldexp(double(r[2].toLongLong()), -r[3].toInt());
+                bits[r[0].toInt()] = std::bit_cast<quint64>(r[1] == QLatin1String("1") ? -v : v);
+            }
+        }
+        return bits;
+    }
+};
+
+// The rows as lines, the first that differ said in full.
+void expectRows(const QStringList &Got, const QStringList &Want, const char *What)
+{
+    EXPECT_EQ(Got.size(), Want.size()) << What;
+    int shown = 0;
+    for (qsizetype i = 0; i < qMin(Got.size(), Want.size()) && shown < 5; ++i)
+        if (Got[i] != Want[i]) {
+            ADD_FAILURE() << What << ": " << Got[i].toStdString() << "\n  expected " << Want[i].toStdString();
+            ++shown;
+        }
+}
+
+struct TValuePath {
+    const char *From, *To;
+};
+void PrintTo(const TValuePath &P, std::ostream *Os) { *Os << P.From << " to " << P.To; }
+
+class DatabaseSourcePath : public testing::TestWithParam<TValuePath> {};
+
+std::string PathName(const testing::TestParamInfo<TValuePath> &Info)
+{
+    auto name = [](const char *K) {
+        return std::string(qstrcmp(K, "postgres") == 0 ? "PostgreSQL" : qstrcmp(K, "mariadb") == 0 ? "MariaDB" : "SQLite");
+    };
+    return name(Info.param.From) + "To" + name(Info.param.To);
+}
+} // namespace
+
+// A database source's values compared by what they are, not by their
+// texts: bytes stay bytes (empty ones too), doubles keep every bit (the
+// ends of the range, the smallest subnormal, random bit patterns), text
+// keeps every code point (plane 16, U+FEFF), integers their 64 bits. A
+// NaN is kept where the target keeps it, and refused with a reason where
+// SQLite would store NULL instead. Record by record and batched.
+TEST_P(DatabaseSourcePath, ValuesArriveAsTheyAre)
+{
+    const TValuePath path = GetParam();
+    TPathDb from(QLatin1String(path.From));
+    if (from.Base.isEmpty() && !from.File)
+        GTEST_SKIP() << path.From << " test server not started";
+    ASSERT_FALSE(from.Cs.isEmpty());
+    TPathDb ownTo(QLatin1String(path.To));
+    const bool sameDb = qstrcmp(path.From, path.To) == 0 && !from.Is("sqlite");
+    const TPathDb &to = sameDb ? from : ownTo;
+    if (to.Base.isEmpty() && !to.File)
+        GTEST_SKIP() << path.To << " test server not started";
+    ASSERT_FALSE(to.Cs.isEmpty());
+    TInvariantSettings fixed{FixedEngineClock};
+
+    struct TRow {
+        int Id;
+        QByteArray Bytes; // hexadecimal digits; "null" for none
+        double D;
+        QString Text;
+        QString Int;
+        bool NullText = false;
+    };
+    const double minSub = std::numeric_limits<double>::denorm_min();
+    std::vector<TRow> cases = {
+        {1, "0102ff00", std::numeric_limits<double>::max(), QStringLiteral("mid\uFEFFbom \U00100041\U0010FFFF"),
+         "9223372036854775807"},
+        {2, "", -std::numeric_limits<double>::max(), QStringLiteral(" "), "-9223372036854775808"},
+        {3, "null", std::numeric_limits<double>::min(), QStringLiteral("\uFEFFlead é漢😀"), "0"},
+        {4, "00", 0.1, QStringLiteral("\t"), "-1"},
+        {5, "3432", 0.30000000000000004, QStringLiteral("42"), "42"},
+    };
+    if (!from.Is("mariadb"))
+        cases.push_back({6, "null", minSub, QStringLiteral("x"), "1"});
+    std::mt19937_64 random(58);
+    for (int id = 100; id < 2100; ++id) {
+        double d;
+        do
+            d = std::bit_cast<double>(random());
+        while (!std::isfinite(d) || (from.Is("mariadb") && std::fpclassify(d) == FP_SUBNORMAL));
+        cases.push_back({id, "null", d, QString(), QString::number(qint64(random())), true});
+    }
+
+    QStringList fill, expected;
+    std::map<int, quint64> expectedBits;
+    for (const TRow &c : cases) {
+        const QByteArray textHex = c.Text.toUtf8().toHex();
+        const QString integer = c.Int == QLatin1String("-9223372036854775808") ? QStringLiteral("(-9223372036854775807 - 1)")
+                                                                                : c.Int;
+        fill << QStringLiteral("(%1, %2, %3, %4, %5)")
+                    .arg(c.Id)
+                    .arg(c.Bytes == "null" ? QStringLiteral("null") : from.Bytes(c.Bytes),
+                         from.Is("postgres") ? QString::asprintf("'%.16e'::float8", c.D) : QString::asprintf("%.16e", c.D),
+                         c.NullText ? QStringLiteral("null") : from.Text(textHex),
+                         integer);
+        expected << QStringLiteral("%1|%2|%3|%4")
+                        .arg(c.Id)
+                        .arg(QString::fromLatin1(c.Bytes), c.NullText ? QStringLiteral("null") : QString::fromLatin1(textHex),
+                             c.Int);
+        expectedBits[c.Id] = std::bit_cast<quint64>(c.D);
+    }
+    QStringList sourceExpected = expected;
+    if (from.Is("postgres")) {
+        // NaN: PostgreSQL keeps it, SQLite would make it NULL.
+        fill << QStringLiteral("(0, null, 'NaN', null, 0)");
+        sourceExpected.prepend(QStringLiteral("0|null|null|0"));
+        if (to.Is("postgres")) {
+            expected.prepend(QStringLiteral("0|null|null|0"));
+            expectedBits[0] = 0x7ff8000000000000ull;
+        }
+    }
+    exec(from.Cs, {"create table src (" + from.Columns() + ")"});
+    // A statement of some thousand rows, as every server takes one.
+    for (qsizetype i = 0; i < fill.size(); i += 500)
+        exec(from.Cs, {"insert into src values " + fill.mid(i, 500).join(QStringLiteral(", "))});
+    expectRows(from.Values(QStringLiteral("src")), sourceExpected, "the source as meant");
+    if (HasFailure())
+        return;
+    // The target is held to the source's own doubles (SQLite's reading of a
+    // literal may differ from the C library's in the last bit).
+    std::map<int, quint64> sourceBits = from.DoubleBits(QStringLiteral("src"));
+    if (from.Is("mariadb"))
+        sourceBits = expectedBits;
+    if (from.Is("postgres"))
+        for (const TRow &c : cases)
+            ASSERT_EQ(sourceBits[c.Id], std::bit_cast<quint64>(c.D)) << "the source's double of row " << c.Id;
+    // dt: the doubles again, as texts.
+    exec(to.Cs, {"create table vals (" + to.Columns() + ", dt text)"});
+
+    QTemporaryDir dir;
+    ScriptSpec layout;
+    layout.SourceFile = dir.filePath(QStringLiteral("unused.csv"));
+    layout.Table = QStringLiteral("vals");
+    layout.SourceFields = QStringList{"id", "b", "d", "t", "i"};
+    for (const QString &c : layout.SourceFields)
+        layout.Blocks.push_back({c, QStringLiteral("Mapped To"), c});
+    layout.Blocks.push_back({QStringLiteral("dt"), QStringLiteral("Mapped To"), QStringLiteral("d")});
+    for (int batch : {0, 1}) {
+        SCOPED_TRACE(batch ? "record by record, decimal comma" : "batched");
+        // A database's value is no export: its numbers keep their point.
+        TFormatSettings fs = FormatSettings();
+        fs.DecimalSeparator = batch ? QLatin1Char(',') : QLatin1Char('.');
+        fs.ThousandSeparator = batch ? QLatin1Char('.') : QLatin1Char(',');
+        SetFormatSettings(fs);
+        exec(to.Cs, {QStringLiteral("delete from vals")});
+        tQELImporter e;
+        const QString log = dir.filePath(QStringLiteral("run.log"));
+        QFile::remove(log);
+        e.SetLogFileName(log);
+        e.LoggingEnabled = true;
+        e.SetTargetType(dtODBC);
+        TDataTargetRec t;
+        t.Server = WideToAnsi(to.Cs);
+        e.SetDataTarget(t);
+        e.Script = BuildScript(layout);
+        e.LoadScript(e.Script);
+        e.BatchSize = batch;
+        TReaderConnection &rc = e.ReaderConnection;
+        rc.SourceType = dsODBC;
+        rc.ServerName = WideToAnsi(from.Cs);
+        rc.SourceIsTable = true;
+        rc.SourceTables = "src";
+        QString msg;
+        e.RunImport(msg);
+        const QStringList lines = ReadLog(log);
+        EXPECT_EQ(e.Inserted, qsizetype(cases.size()) + (expected.size() > qsizetype(cases.size()) ? 1 : 0))
+            << msg.toStdString() << lines.join('\n').toStdString();
+        if (from.Is("postgres") && to.Is("sqlite")) {
+            EXPECT_EQ(e.Rejected, 1);
+            EXPECT_EQ(lines.filter(QStringLiteral("Value of field d is NaN (not a number), which SQLite")).size(), 1)
+                << lines.join('\n').toStdString();
+        }
+        expectRows(to.Values(QStringLiteral("vals")), expected, "the target");
+        std::map<int, quint64> want = sourceBits;
+        const std::map<int, quint64> got = to.Is("mariadb") ? want : to.DoubleBits(QStringLiteral("vals"));
+        if (to.Is("sqlite"))
+            want.erase(0);
+        EXPECT_EQ(got.size(), want.size());
+        int wrong = 0;
+        for (const auto &[id, b] : want)
+            if (auto it = got.find(id); it == got.end() || it->second != b)
+                if (++wrong <= 5)
+                    ADD_FAILURE() << "double of row " << id << ": " << std::hex << b << " arrived as "
+                                  << (it == got.end() ? 0 : it->second);
+        EXPECT_EQ(wrong, 0);
+        int texts = 0;
+        for (const QStringList &r : QueryRows(to.Cs, QStringLiteral("select id, dt from vals where id > 0"))) {
+            bool ok = false;
+            const double v = r[1].toDouble(&ok); // C locale
+            const auto it = want.find(r[0].toInt());
+            if ((!ok || it == want.end() || std::bit_cast<quint64>(v) != it->second) && ++texts <= 5)
+                ADD_FAILURE() << "double of row " << r[0].toStdString() << " as text: " << r[1].toStdString();
+        }
+        EXPECT_EQ(texts, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, DatabaseSourcePath,
+                         testing::Values(TValuePath{"postgres", "sqlite"}, TValuePath{"sqlite", "postgres"},
+                                         TValuePath{"sqlite", "sqlite"}, TValuePath{"mariadb", "sqlite"},
+                                         TValuePath{"postgres", "postgres"}),
+                         PathName);
+
+// SQLite types each value, not each column: a column of no type keeps each
+// value's own kind through a SQLite source, and the columns of a statement's
+// expressions (whose type no catalogue gives) keep every digit of their
+// doubles, DBL_MAX included, as a REAL stored in a NUMERIC column does.
+TEST(DatabaseSource, SqliteValuesKeepTheirKindAndDigits)
+{
+    TInvariantSettings fixed{FixedEngineClock};
+    TSqliteDb source, target;
+    // The same table in the target, to hold the values to.
+    const QStringList fill = {"create table src (id integer, x blob, n numeric)",
+                              "insert into src values (1, 42, 0.1 + 0.2), (2, 0.5, 1e-300 / 3), "
+                              "(3, 'abc', 2.0 / 3), (4, x'00ff', null), (5, null, 12345678901234567)"};
+    exec(source.ConnectionString(), fill);
+    exec(target.ConnectionString(), fill + QStringList{"create table vals (id integer, x blob, n numeric, e real, m real)"});
+    QTemporaryDir dir;
+    ScriptSpec layout;
+    layout.SourceFile = dir.filePath(QStringLiteral("unused.csv"));
+    layout.Table = QStringLiteral("vals");
+    layout.SourceFields = QStringList{"id", "x", "n", "e", "m"};
+    for (const QString &c : layout.SourceFields)
+        layout.Blocks.push_back({c, QStringLiteral("Mapped To"), c});
+    tQELImporter e;
+    e.SetLogFileName(dir.filePath(QStringLiteral("run.log")));
+    e.LoggingEnabled = true;
+    e.SetTargetType(dtODBC);
+    TDataTargetRec t;
+    t.Server = WideToAnsi(target.ConnectionString());
+    e.SetDataTarget(t);
+    e.Script = BuildScript(layout);
+    e.LoadScript(e.Script);
+    TReaderConnection &rc = e.ReaderConnection;
+    rc.SourceType = dsODBC;
+    rc.ServerName = WideToAnsi(source.ConnectionString());
+    rc.SelectStatement = "select id, x, n, n * 3 - 0.1 as e, 1.7976931348623157e308 * (id - 4) as m from src";
+    QString msg;
+    ASSERT_TRUE(e.RunImport(msg)) << msg.toStdString() << ReadLog(e.LogFileName).join('\n').toStdString();
+    EXPECT_EQ(e.Inserted, 5);
+    // Each double is held to the same expression computed in the target:
+    // equal only when every bit arrived.
+    EXPECT_EQ(joinedRows(target.ConnectionString(),
+                         "select v.id, typeof(v.x), quote(v.x), v.x is s.x, v.n is s.n, "
+                         "v.e is s.n * 3 - 0.1, v.m is 1.7976931348623157e308 * (v.id - 4) "
+                         "from vals v join src s on s.id = v.id order by v.id"),
+              QStringList({"1|integer|42|1|1|1|1", "2|real|0.5|1|1|1|1", "3|text|'abc'|1|1|1|1",
+                           "4|blob|X'00FF'|1|1|1|1", "5|null|NULL|1|1|1|1"}));
 }

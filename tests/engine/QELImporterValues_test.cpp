@@ -434,6 +434,18 @@ TEST_P(EngineValues, DatabaseSourceValuesReachTheTargetWhole)
                 "(4, 5e-324, 1.4e-45, null, null, null, null, null, null, null)"};
         text = QStringLiteral("id, f::text, r::text, n::text, m::text, ts::text, tz::text, tm::text, d::text, "
                               "encode(convert_to(t, 'UTF8'), 'hex')");
+    } else if (isMariaDb()) {
+        columns = {"id int", "f double", "r float", "i bigint", "n decimal(38,18)", "ts datetime(6)", "tm time(6)",
+                   "d date", "t text", "b longblob"};
+        fill = {"(1, 1.7976931348623157e308, 3.40282e38, 9223372036854775807, 12345678901234567890.123456789012345678, "
+                "'2024-03-01 12:34:56.123456', '12:34:56.123456', '9999-12-31', 'mid\uFEFFbom', x'0102ff00')",
+                "(2, -1.7976931348623157e308, -1.17549435e-38, -9223372036854775808, -0.000000000000000001, "
+                "'1000-01-01 00:00:00', '00:00:00.000001', '1000-01-01', '\uFEFFlead \U00100041', x'')",
+                "(3, 2.2250738585072014e-308, 0.1, 0, 0, '2024-02-29 23:59:59.999999', '23:59:59.999999', "
+                "'2024-02-29', '', null)",
+                "(4, 0.1, null, null, null, null, null, null, null, null)"};
+        // Doubles as the server writes them, which is the shortest text that reads back.
+        text = QStringLiteral("id, concat(f), concat(r), i, n, ts, tm, d, hex(t), hex(b), b is null");
     } else {
         columns = {"id integer", "f double", "i integer", "n numeric", "ts timestamp", "t text"};
         fill = {"(1, 1.7976931348623157e308, 9223372036854775807, 9007199254740993, "

@@ -271,8 +271,7 @@ QString MariaDbConnectionString(const QString &Database)
 
 namespace {
 // Tests that do not yet pass on MariaDB, being mended; they skip there, saying so.
-const char *const kMariaDbPending[] = {
-    "EngineValues.DatabaseSourceValuesReachTheTargetWhole",
+const std::initializer_list<const char *> kMariaDbPending = {
 };
 
 bool MariaDbPending()
