@@ -269,31 +269,12 @@ QString MariaDbConnectionString(const QString &Database)
              qEnvironmentVariable("VX_MARIADB_USER"), qEnvironmentVariable("VX_MARIADB_PASSWORD"));
 }
 
-namespace {
-// Tests that do not yet pass on MariaDB, being mended; they skip there, saying so.
-const std::initializer_list<const char *> kMariaDbPending = {
-};
-
-bool MariaDbPending()
-{
-    const testing::TestInfo *t = testing::UnitTest::GetInstance()->current_test_info();
-    const QString suite = QString::fromLatin1(t->test_suite_name()).section(QLatin1Char('/'), -1);
-    const QString name = suite + QLatin1Char('.') + QString::fromLatin1(t->name()).section(QLatin1Char('/'), 0, 0);
-    for (const char *p : kMariaDbPending)
-        if (name == QLatin1String(p))
-            return true;
-    return false;
-}
-} // namespace
-
 void TDbTest::SetUp()
 {
     if (isMariaDb()) {
         const QString base = MariaDbConnectionString();
         if (base.isEmpty())
             GTEST_SKIP() << "MariaDB test server not started (VX_MARIADB_ODBC unset; scripts/test starts it)";
-        if (MariaDbPending())
-            GTEST_SKIP() << "not yet passing on MariaDB";
         schema = UniqueName(QStringLiteral("db"));
         QString msg;
         ASSERT_TRUE(ExecSql(base, {QStringLiteral("create database ") + schema}, msg)) << msg.toStdString();
