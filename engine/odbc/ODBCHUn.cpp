@@ -453,8 +453,8 @@ SQLRETURN OdbcColumnCount(SQLHSTMT Stmt, SQLLEN &Count)
     const SQLRETURN rc = Odbc.SQLColAttributeW(Stmt, 1, SQL_DESC_COUNT, nullptr, 0, nullptr, &Count);
     if (SQL_SUCCEEDED(rc))
         return rc;
-    // MariaDB's driver calls a statement without a result "not a cursor
-    // specification" rather than count its columns as 0.
+    // MariaDB's driver answers 07005 (no cursor) for a statement without a
+    // result rather than count its columns as 0.
     const auto noResult = [](const QString &State, int) { return State == QLatin1String("07005"); };
     if (AnyDiagState(Stmt, SQL_HANDLE_STMT, noResult)) {
         Count = 0;

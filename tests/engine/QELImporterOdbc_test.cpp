@@ -1495,10 +1495,10 @@ TEST_P(EngineOdbc, MariaDbImportCases)
         for (int batch : {0, 1}) {
             SCOPED_TRACE(std::string(c.Name) + (batch ? ", one at a time" : ", in batches"));
             QStringList columns;
-            ScriptSpec spec;
-            spec.SourceFile = Dir.filePath(QStringLiteral("cases.txt"));
-            spec.Delimiter = QStringLiteral("TAB");
-            spec.Table = c.Table;
+            ScriptSpec script;
+            script.SourceFile = Dir.filePath(QStringLiteral("cases.txt"));
+            script.Delimiter = QStringLiteral("TAB");
+            script.Table = c.Table;
             for (const QString &col : c.Columns) {
                 // A name in backticks, with "``" for one, or as written.
                 QString name = col.section(QLatin1Char(' '), 0, 0);
@@ -1508,18 +1508,18 @@ TEST_P(EngineOdbc, MariaDbImportCases)
                                        QLatin1Char('"');
                 columns << quoted + col.mid(col.indexOf(QLatin1Char(' '))) +
                                (columns.isEmpty() ? QStringLiteral(" primary key") : QString());
-                spec.SourceFields << QStringLiteral("F%1").arg(columns.size());
-                spec.Blocks.push_back({name, QStringLiteral("Mapped To"), spec.SourceFields.last()});
+                script.SourceFields << QStringLiteral("F%1").arg(columns.size());
+                script.Blocks.push_back({name, QStringLiteral("Mapped To"), script.SourceFields.last()});
             }
             const QString table = QLatin1Char('"') + QString(c.Table).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
                                   QLatin1Char('"');
             exec({QStringLiteral("drop table if exists ") + table,
                   QStringLiteral("create table ") + table + " (" + columns.join(", ") + ")" +
                       (c.Engine.isEmpty() ? QString() : QStringLiteral(" engine=") + c.Engine)});
-            WriteFile(spec.SourceFile, c.Lines);
+            WriteFile(script.SourceFile, c.Lines);
             QFile::remove(Dir.filePath(QStringLiteral("run.log")));
             E = OdbcTextEngine(Dir, Conn + c.Setting);
-            E->Script = BuildScript(spec);
+            E->Script = BuildScript(script);
             E->LoadScript(E->Script);
             E->CommitData = c.Commit;
             E->BatchSize = batch;
@@ -1561,16 +1561,16 @@ TEST_P(EngineOdbc, MariaDbUpdatesAreJudgedByWhatTheServerDid)
     if (!isMariaDb())
         GTEST_SKIP() << "MariaDB's own cases";
     const QString table = UniqueName(QStringLiteral("e9_upd"));
-    ScriptSpec spec;
-    spec.SourceFile = Dir.filePath(QStringLiteral("updates.txt"));
-    spec.Delimiter = QStringLiteral("TAB");
-    spec.Table = table;
-    spec.Transformation = QStringLiteral("UPDATE");
-    spec.SourceFields = {"ID", "E", "D"};
-    for (const QString &f : spec.SourceFields)
-        spec.Blocks.push_back({f, QStringLiteral("Mapped To"), f});
-    spec.Blocks[0].Key = true;
-    WriteFile(spec.SourceFile, "1\tb\t1.00\n2\tzz\t1.00\n3\ta\t12345.67\n4\tb\t2.00\n");
+    ScriptSpec script;
+    script.SourceFile = Dir.filePath(QStringLiteral("updates.txt"));
+    script.Delimiter = QStringLiteral("TAB");
+    script.Table = table;
+    script.Transformation = QStringLiteral("UPDATE");
+    script.SourceFields = {"ID", "E", "D"};
+    for (const QString &f : script.SourceFields)
+        script.Blocks.push_back({f, QStringLiteral("Mapped To"), f});
+    script.Blocks[0].Key = true;
+    WriteFile(script.SourceFile, "1\tb\t1.00\n2\tzz\t1.00\n3\ta\t12345.67\n4\tb\t2.00\n");
     for (const char *mode : {"STRICT_TRANS_TABLES", ""}) {
         SCOPED_TRACE(*mode ? "strict" : "not strict");
         exec({QStringLiteral("drop table if exists ") + table,
@@ -1578,7 +1578,7 @@ TEST_P(EngineOdbc, MariaDbUpdatesAreJudgedByWhatTheServerDid)
               QStringLiteral("insert into ") + table + " values (1, 'a', 0), (2, 'a', 0), (3, 'a', 0), (4, 'a', 0)"});
         QFile::remove(Dir.filePath(QStringLiteral("run.log")));
         E = OdbcTextEngine(Dir, Conn + QStringLiteral("InitStmt={SET SESSION sql_mode='%1'};").arg(QLatin1String(mode)));
-        E->Script = BuildScript(spec);
+        E->Script = BuildScript(script);
         E->LoadScript(E->Script);
         E->CommitData = true;
         QString msg;
