@@ -9,6 +9,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -674,15 +675,6 @@ QStringList streamingSettings(SQLHDBC Dbc)
     }
     return {};
 }
-
-// Whether the connection string gives Key a value of its own.
-bool setsKey(const QString &ConnectionString, const QString &Key)
-{
-    for (const QString &part : ConnectionString.split(QLatin1Char(';')))
-        if (SameTextAscii(TrimCtl(part.section(QLatin1Char('='), 0, 0)), Key) && part.contains(QLatin1Char('=')))
-            return true;
-    return false;
-}
 } // namespace
 
 QString OdbcSqliteFile(SQLHDBC Dbc)
@@ -728,9 +720,13 @@ bool OdbcConnectForReading(TOdbcEnv &Env, TOdbcDbc &Dbc, const QString &DsnOrCon
                      ? DsnOrConnectionString
                      : QStringLiteral("DSN=") + OdbcValue(DsnOrConnectionString);
     // A setting the user gave stands.
+    const auto given = ConnectionStringPairs(cs);
+    const auto gives = [&given](const QString &Key) {
+        return std::any_of(given.begin(), given.end(), [&Key](const auto &p) { return p.first == Key; });
+    };
     bool added = false;
     for (const QString &setting : streamingSettings(Dbc))
-        if (!setsKey(cs, setting.section(QLatin1Char('='), 0, 0))) {
+        if (!gives(AsciiUpper(setting.section(QLatin1Char('='), 0, 0)))) {
             if (!cs.isEmpty() && !cs.endsWith(QLatin1Char(';')))
                 cs += QLatin1Char(';');
             cs += setting;
