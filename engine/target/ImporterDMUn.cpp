@@ -564,14 +564,19 @@ SQLLEN TImporterDM::RowsByQuery()
     return rows;
 }
 
-QStringList TImporterDM::ServerWarnings()
+QList<QStringList> TImporterDM::WarningRows()
 {
     QList<QStringList> rows;
     QString ignored;
-    QStringList warnings;
     if (!OdbcQueryRows(FDbc, QStringLiteral("SHOW WARNINGS"), {}, 3, rows, ignored))
-        return warnings;
-    for (const QStringList &r : rows)
+        rows.clear();
+    return rows;
+}
+
+QStringList TImporterDM::ServerWarnings()
+{
+    QStringList warnings;
+    for (const QStringList &r : WarningRows())
         if (r.value(0).compare(QLatin1String("Note"), Qt::CaseInsensitive) != 0)
             warnings << r.join(QLatin1Char(' '));
     return warnings;
@@ -581,12 +586,8 @@ bool TImporterDM::RollbackIncomplete()
 {
     if (!FServerWarnings)
         return false;
-    QList<QStringList> rows;
-    QString ignored;
-    if (!OdbcQueryRows(FDbc, QStringLiteral("SHOW WARNINGS"), {}, 3, rows, ignored))
-        return false;
     // 1196: some changes to tables without transactions could not be rolled back
-    for (const QStringList &r : rows)
+    for (const QStringList &r : WarningRows())
         if (r.value(1) == QLatin1String("1196"))
             return true;
     return false;

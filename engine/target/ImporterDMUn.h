@@ -333,6 +333,8 @@ private:
     bool ExecOwn(const QString &Sql, QString &Err);
     // The rows the last insert wrote by FRowsStmt; -1 when it cannot tell.
     SQLLEN RowsByQuery();
+    // SHOW WARNINGS of the last statement: level, code, message.
+    QList<QStringList> WarningRows();
     // The server's warnings and errors of its last statement (not its
     // notes), as "Level Code Message".
     QStringList ServerWarnings();
