@@ -159,7 +159,7 @@ TSqlTable SqlTableAsWritten(const QString &Name, const QString &Quote, TNameFold
 {
     TSqlNameParts parts;
     if (!ParseSqlName(Name, parts))
-        parts = {{TrimCtl(Name), false}};
+        parts = {{TrimCtl(Name), false, QChar()}};
     TSqlTable t;
     t.Configured = Name;
     t.Parts = spellings(parts, Folding).first();
@@ -278,7 +278,7 @@ bool FindSqlTable(const QString &Name, const TSqlNameLookup &Lookup, const QStri
             return r > 0 || refused();
     }
     // The whole text may be one name: a table named "dot.ted" or "[br]".
-    const TSqlNameParts whole{{name, false}};
+    const TSqlNameParts whole{{name, false, QChar()}};
     if (!parsed || parts.size() > 1 || parts.first().Quoted) {
         if (const int r = tryEach(whole))
             return r > 0 || refused();

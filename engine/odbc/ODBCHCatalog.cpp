@@ -467,7 +467,7 @@ bool ListPrimaryKeys(SQLHDBC dbc, const QString &Table, QStringList &List, QStri
     List.clear();
     TSqlNameParts parts;
     if (!ParseSqlName(Table, parts))
-        parts = {{Table, false}};
+        parts = {{Table, false, QChar()}};
     const QString name = parts.last().Text;
     // The schema goes along: drivers look for an unqualified table in the
     // current schema only.
