@@ -356,6 +356,26 @@ protected:
         return o;
     }
     int BatchRows() const { return dynamic_cast<const TODBCImporterDM &>(*E->Writer).BatchRows(); }
+    // A trigger whose refusal of the record with ORDERNO = No ends the whole
+    // transaction: SQLite's RAISE(ROLLBACK), PostgreSQL's driver with
+    // Protocol=7.4-1.
+    void EndTheTransactionAt(int No)
+    {
+        const QString trigger = UniqueName(QStringLiteral("e9_end"));
+        const QString no = QString::number(No);
+        if (isPostgres()) {
+            exec({QStringLiteral("create function ") + trigger +
+                      QStringLiteral("() returns trigger as $$ begin if new.ORDERNO = %1 then raise exception 'no %1'; "
+                                     "end if; return new; end $$ language plpgsql")
+                          .arg(no),
+                  QStringLiteral("create trigger ") + trigger + QStringLiteral(" before insert on ") + Table +
+                      QStringLiteral(" for each row execute function ") + trigger + QStringLiteral("()")});
+            Conn += QStringLiteral("Protocol=7.4-1;");
+        } else {
+            exec({QStringLiteral("create trigger ") + trigger + QStringLiteral(" before insert on ") + Table +
+                  QStringLiteral(" when new.ORDERNO = %1 begin select raise(ROLLBACK, 'no %1'); end").arg(no)});
+        }
+    }
 };
 
 // A duplicate key alone before a record the engine rejects, one in the
@@ -857,18 +877,7 @@ TEST_P(EngineOdbc, ARecordEndingTheTransactionLeavesNothingBehind)
 {
     if (isMariaDb())
         GTEST_SKIP() << "no failure of MariaDB's ends the transaction, short of a deadlock";
-    const QString trigger = UniqueName(QStringLiteral("e9_end"));
-    if (isPostgres()) {
-        exec({QStringLiteral("create function ") + trigger +
-                  QStringLiteral("() returns trigger as $$ begin if new.ORDERNO = 3 then raise exception 'no 3'; "
-                                 "end if; return new; end $$ language plpgsql"),
-              QStringLiteral("create trigger ") + trigger + QStringLiteral(" before insert on ") + Table +
-                  QStringLiteral(" for each row execute function ") + trigger + QStringLiteral("()")});
-        Conn += QStringLiteral("Protocol=7.4-1;");
-    } else {
-        exec({QStringLiteral("create trigger ") + trigger + QStringLiteral(" before insert on ") + Table +
-              QStringLiteral(" when new.ORDERNO = 3 begin select raise(ROLLBACK, 'no 3'); end")});
-    }
+    EndTheTransactionAt(3);
     const RunOutcome o = Outcome("A,1,,1\r\nB,2,,2\r\nC,3,,3\r\nD,4,,4\r\nE,5,,5\r\n",
                                  [](tQELImporter &e) { e.BatchSize = 1; });
     EXPECT_FALSE(o.Ok);
@@ -885,18 +894,7 @@ TEST_P(EngineOdbc, ARecordEndingTheTransactionInABatch)
 {
     if (isMariaDb())
         GTEST_SKIP() << "no failure of MariaDB's ends the transaction, short of a deadlock";
-    const QString trigger = UniqueName(QStringLiteral("e9_end"));
-    if (isPostgres()) {
-        exec({QStringLiteral("create function ") + trigger +
-                  QStringLiteral("() returns trigger as $$ begin if new.ORDERNO = 25 then raise exception 'no 25'; "
-                                 "end if; return new; end $$ language plpgsql"),
-              QStringLiteral("create trigger ") + trigger + QStringLiteral(" before insert on ") + Table +
-                  QStringLiteral(" for each row execute function ") + trigger + QStringLiteral("()")});
-        Conn += QStringLiteral("Protocol=7.4-1;");
-    } else {
-        exec({QStringLiteral("create trigger ") + trigger + QStringLiteral(" before insert on ") + Table +
-              QStringLiteral(" when new.ORDERNO = 25 begin select raise(ROLLBACK, 'no 25'); end")});
-    }
+    EndTheTransactionAt(25);
     QByteArray src;
     for (int i = 1; i <= 50; ++i)
         src += "A," + QByteArray::number(i) + ",,1\r\n";
