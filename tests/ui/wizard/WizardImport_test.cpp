@@ -588,13 +588,7 @@ TEST_P(WizardImport, AnAbortedRunEndsFailedAndStaysOpen)
 
     exec({"delete from orders"});
     TWizardFrm host;
-    host.FParseConnection = true;
-    host.Timer1->setInterval(0);
-    THostArguments withFile{{"host", cfg}};
-    host.show();
-    ASSERT_TRUE(WaitFor([&] { return !host.Timer1->isActive() && !host.IsRunning() && host.BtnCancel->text() == "Finished"; }));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(host.isVisible());
+    RunAsHostToItsFailure(host, cfg);
     EXPECT_TRUE(host.MStatus->text().contains("Execution Aborted at Record/Line:6.")) << host.MStatus->text().toStdString();
     EXPECT_TRUE(host.RunFailure().startsWith("Execution Aborted at Record/Line:6.")) << host.RunFailure().toStdString();
     host.close();
@@ -698,13 +692,7 @@ TEST_P(WizardImport, ACommandLineRunThatCannotStartSaysWhyInItsLog)
 {
     WriteBytes(cfg, QString(script).replace("Server=" + cs, "Server=VxNoSuchSource").toUtf8());
     TWizardFrm host;
-    host.FParseConnection = true;
-    host.Timer1->setInterval(0);
-    THostArguments withFile{{"host", cfg}};
-    host.show();
-    EXPECT_EQ(host.ActivePage(), wpProgress);
-    ASSERT_TRUE(WaitFor([&] { return !host.Timer1->isActive() && host.BtnCancel->text() == "Finished"; }));
-    EXPECT_TRUE(host.isVisible());
+    RunAsHostToItsFailure(host, cfg);
     const QString status = host.MStatus->text();
     EXPECT_TRUE(status.startsWith("Failed to get list of fields:")) << status.toStdString();
     EXPECT_TRUE(status.contains("Data source name not found")) << status.toStdString();

@@ -472,13 +472,7 @@ TEST_P(WizardFailedExport, OnTheCommandLineItStaysOpenAndSaysWhy)
         ASSERT_TRUE(w.SaveConfigFile(cfg, msg)) << msg.toStdString();
 
         TWizardFrm host;
-        host.FParseConnection = true;
-        host.Timer1->setInterval(0);
-        THostArguments withFile{{"host", cfg}};
-        host.show();
-        ASSERT_TRUE(WaitFor([&] { return !host.Timer1->isActive() && !host.IsRunning() && host.BtnCancel->text() == "Finished"; }));
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(host.isVisible());
+        RunAsHostToItsFailure(host, cfg);
         EXPECT_EQ(host.PageSubtitle(wpProgress), "    The export process failed");
         const QString status = host.MStatus->text();
         EXPECT_FALSE(status.contains("Execution Completed")) << status.toStdString();

@@ -111,4 +111,19 @@ inline void RunAsHostWith(TWizardFrm &Host, const QString &Config, const QString
     ASSERT_TRUE(WaitFor([&] { return !Host.isVisible(); }));
     EXPECT_EQ(Host.BtnCancel->text(), "Finished") << Host.MStatus->text().toStdString();
 }
+
+// Shows Host as RunAsHostWith does, for a run that fails: the wizard ends on
+// the progress page and stays open on the reason.
+inline void RunAsHostToItsFailure(TWizardFrm &Host, const QString &Config)
+{
+    Host.FParseConnection = true;
+    Host.Timer1->setInterval(0);
+    THostArguments withFile{{"host", Config}};
+    Host.show();
+    EXPECT_EQ(Host.ActivePage(), wpProgress);
+    ASSERT_TRUE(WaitFor(
+        [&] { return !Host.Timer1->isActive() && !Host.IsRunning() && Host.BtnCancel->text() == "Finished"; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Host.isVisible());
+}
 } // namespace wiztest
