@@ -2,7 +2,7 @@
 // broke, says so once, and the table holds what the message says.
 
 #include "EngineTestSupport.h"
-#include "OracleFake.h"
+#include "OracleFakeRun.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -221,39 +221,14 @@ TEST(LostConnectionOracle, AnArrayInsertEndsTheRunAtTheBreak)
 {
     for (int batch : {1, 0}) {
         SCOPED_TRACE(batch);
-        auto fake = std::make_shared<TFakeOracleDriver>();
-        SetDefaultOracleDriver(fake);
-        fake->AddAnswer(QStringLiteral("all_Tab_Columns"),
-                        {{QStringLiteral("TABLE_NAME"), 1}, {QStringLiteral("COLUMN_NAME"), 1},
-                         {QStringLiteral("DATA_TYPE"), 1}, {QStringLiteral("DATA_LENGTH"), 2},
-                         {QStringLiteral("DATA_SCALE"), 2}, {QStringLiteral("COLUMN_ID"), 2},
-                         {QStringLiteral("NULLABLE"), 1}, {QStringLiteral("DATA_DEFAULT"), 1},
-                         {QStringLiteral("COMMENTS"), 1}},
-                        {{"T", "NAME", "VARCHAR2", 20, 0, 1, "Y", QVariant(), QVariant()},
-                         {"T", "ID", "NUMBER", 10, 0, 2, "N", QVariant(), QVariant()}});
+        TOracleFakeRun run;
         // The fifth row's insert finds the channel closed.
-        fake->InjectError(QStringLiteral("^insert"), 4, 3113,
-                          QStringLiteral("ORA-03113: end-of-file on communication channel"));
-        QTemporaryDir dir;
-        TInvariantSettings fixed(FixedEngineClock);
-        ScriptSpec layout;
-        layout.SourceFile = dir.filePath(QStringLiteral("in.csv"));
-        layout.Table = QStringLiteral("HR.T");
-        layout.SourceFields = {"NAME", "ID"};
-        for (const QString &f : layout.SourceFields)
-            layout.Blocks.push_back({f, QStringLiteral("Mapped To"), f});
-        WriteFile(layout.SourceFile, records(1, 20));
-        tQELImporter e;
-        e.SetLogFileName(dir.filePath(QStringLiteral("run.log")));
-        e.LoggingEnabled = true;
-        e.ReaderConnection.SourceType = dsText;
-        e.SetTargetType(dtOracle);
-        e.SetDataTarget(TDataTargetRec());
-        e.Script = BuildScript(layout);
-        e.LoadScript(e.Script);
-        e.BatchSize = batch;
-        QString msg;
-        EXPECT_FALSE(e.RunImport(msg));
+        run.Fake->InjectError(QStringLiteral("^insert"), 4, 3113,
+                              QStringLiteral("ORA-03113: end-of-file on communication channel"));
+        EXPECT_FALSE(run.Run(batch));
+        const QString &msg = run.Msg;
+        const tQELImporter &e = run.E;
+        const auto &fake = run.Fake;
         // One record at a time the fifth meets the break, after four were
         // written and then rolled back; an array of 1000 meets it when the
         // run writes its 20 records at the end, none of them written.
@@ -270,6 +245,5 @@ TEST(LostConnectionOracle, AnArrayInsertEndsTheRunAtTheBreak)
         EXPECT_EQ(fake->CallsMatching(QStringLiteral("^insert")).size(), 4u);
         EXPECT_TRUE(fake->CallsMatching(QStringLiteral("^insert"), TFakeOracleDriver::fsCommitted).empty());
         EXPECT_EQ(e.Inserted, 0);
-        SetDefaultOracleDriver(nullptr);
     }
 }

@@ -5,7 +5,7 @@
 // that record.
 
 #include "EngineTestSupport.h"
-#include "OracleFake.h"
+#include "OracleFakeRun.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -271,38 +271,13 @@ TEST(TargetFailureOracle, AnOracleErrorOfTheTargetEndsTheRun)
     for (const Case &c : cases)
         for (int batch : {1, 0}) {
             SCOPED_TRACE(testing::Message() << c.Code << " batch " << batch);
-            auto fake = std::make_shared<TFakeOracleDriver>();
-            SetDefaultOracleDriver(fake);
-            fake->AddAnswer(QStringLiteral("all_Tab_Columns"),
-                            {{QStringLiteral("TABLE_NAME"), 1}, {QStringLiteral("COLUMN_NAME"), 1},
-                             {QStringLiteral("DATA_TYPE"), 1}, {QStringLiteral("DATA_LENGTH"), 2},
-                             {QStringLiteral("DATA_SCALE"), 2}, {QStringLiteral("COLUMN_ID"), 2},
-                             {QStringLiteral("NULLABLE"), 1}, {QStringLiteral("DATA_DEFAULT"), 1},
-                             {QStringLiteral("COMMENTS"), 1}},
-                            {{"T", "NAME", "VARCHAR2", 20, 0, 1, "Y", QVariant(), QVariant()},
-                             {"T", "ID", "NUMBER", 10, 0, 2, "N", QVariant(), QVariant()}});
+            TOracleFakeRun run;
             // The fifth row's insert meets it.
-            fake->InjectError(QStringLiteral("^insert"), 4, c.Code, QString::fromLatin1(c.Text));
-            QTemporaryDir dir;
-            TInvariantSettings fixed(FixedEngineClock);
-            ScriptSpec layout;
-            layout.SourceFile = dir.filePath(QStringLiteral("in.csv"));
-            layout.Table = QStringLiteral("HR.T");
-            layout.SourceFields = {"NAME", "ID"};
-            for (const QString &f : layout.SourceFields)
-                layout.Blocks.push_back({f, QStringLiteral("Mapped To"), f});
-            WriteFile(layout.SourceFile, records(1, 20));
-            tQELImporter e;
-            e.SetLogFileName(dir.filePath(QStringLiteral("run.log")));
-            e.LoggingEnabled = true;
-            e.ReaderConnection.SourceType = dsText;
-            e.SetTargetType(dtOracle);
-            e.SetDataTarget(TDataTargetRec());
-            e.Script = BuildScript(layout);
-            e.LoadScript(e.Script);
-            e.BatchSize = batch;
-            QString msg;
-            EXPECT_FALSE(e.RunImport(msg));
+            run.Fake->InjectError(QStringLiteral("^insert"), 4, c.Code, QString::fromLatin1(c.Text));
+            EXPECT_FALSE(run.Run(batch));
+            const QString &msg = run.Msg;
+            const tQELImporter &e = run.E;
+            const auto &fake = run.Fake;
             // One row at a time the fifth record meets it after four were
             // written, then rolled back, and the reading ends; an array of
             // 1000 meets it when the run writes its 20 records at the end,
@@ -320,6 +295,5 @@ TEST(TargetFailureOracle, AnOracleErrorOfTheTargetEndsTheRun)
             EXPECT_EQ(e.Processed, at);
             EXPECT_EQ(fake->CallsMatching(QStringLiteral("^insert")).size(), 4u); // none after it
             EXPECT_TRUE(fake->CallsMatching(QStringLiteral("^insert"), TFakeOracleDriver::fsCommitted).empty());
-            SetDefaultOracleDriver(nullptr);
         }
 }
