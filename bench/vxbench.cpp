@@ -8,7 +8,7 @@
 //                                  the records the database must refuse (0)
 //   vxbench dbimport TABLE SCRIPT LOG  the same, reading the table TABLE of the
 //                                  database $VXBENCH_SOURCE (a connection string)
-//   vxbench raw FILE TABLE         one prepared insert per row, one transaction
+//   vxbench raw FILE TABLE [B]     prepared inserts of B rows each (1), one transaction
 //   vxbench export TABLE FILE LOG  the engine writes the table to a delimited file
 // The target's ODBC connection string is read from $VXBENCH_TARGET, so that
 // no password shows on a command line. Counts go to stdout, errors to stderr;
@@ -268,9 +268,10 @@ bool check(SQLRETURN Rc, const TOdbcHandle &H, const char *What, QString &Msg)
     return false;
 }
 
-// The driver's ceiling: the same rows through one prepared statement bound
-// once, values converted by hand, all in one transaction.
-bool rawLoop(const QString &FileName, const QString &Table, long long &Rows, QString &Msg)
+// The driver's ceiling: the same rows through prepared statements of Batch
+// rows each (the last one shorter), bound once, values converted by hand,
+// all in one transaction.
+bool rawLoop(const QString &FileName, const QString &Table, int Batch, long long &Rows, QString &Msg)
 {
     QFile in(FileName);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -280,38 +281,50 @@ bool rawLoop(const QString &FileName, const QString &Table, long long &Rows, QSt
     LoadOdbc();
     TOdbcEnv env;
     TOdbcDbc dbc;
-    TOdbcStmt stmt;
+    TOdbcStmt full, tail;
     if (!OdbcConnect(env, dbc, target(), QString(), QString(), Msg) || !OdbcBeginTransaction(dbc, Msg))
         return false;
-    // The columns named, as every loader names them.
-    const QString sql =
-        QStringLiteral("insert into %1 (\"ID\",\"NAME\",\"NOTE\",\"AMOUNT\",\"DAY\") values (?,?,?,?,?)").arg(Table);
-    if (!PrepareOdbcStatement(env, dbc, stmt, sql, Msg))
-        return false;
 
-    SQLBIGINT key = 0;
-    char name[256], note[256], amount[64];
-    SQL_DATE_STRUCT day{};
-    SQLLEN keyInd = 0, nameInd = 0, noteInd = 0, amountInd = 0, dayInd = 0;
-    struct Param {
-        SQLSMALLINT CType, SqlType;
-        SQLULEN Size;
-        SQLSMALLINT Digits;
-        SQLPOINTER Data;
-        SQLLEN Length;
-        SQLLEN *Ind;
-    } params[] = {{SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &key, 0, &keyInd},
-                  {SQL_C_CHAR, SQL_VARCHAR, 40, 0, name, sizeof name, &nameInd},
-                  {SQL_C_CHAR, SQL_VARCHAR, 60, 0, note, sizeof note, &noteInd},
-                  {SQL_C_CHAR, SQL_DECIMAL, 12, 2, amount, sizeof amount, &amountInd},
-                  {SQL_C_TYPE_DATE, SQL_TYPE_DATE, 10, 0, &day, 0, &dayInd}};
-    for (SQLUSMALLINT i = 0; i < 5; ++i) {
-        const Param &p = params[i];
-        if (!check(Odbc.SQLBindParameter(stmt, i + 1, SQL_PARAM_INPUT, p.CType, p.SqlType, p.Size, p.Digits,
-                                         p.Data, p.Length, p.Ind),
-                   stmt, "bind", Msg))
+    struct Row {
+        SQLBIGINT Key = 0;
+        char Name[256], Note[256], Amount[64];
+        SQL_DATE_STRUCT Day{};
+        SQLLEN Ind[5] = {};
+    };
+    std::vector<Row> buffers(size_t(Batch), Row{});
+    // A statement of N rows, row k's parameters bound to buffers[k].
+    auto prepare = [&](TOdbcStmt &Stmt, int N) {
+        // The columns named, as every loader names them.
+        QString sql = QStringLiteral("insert into %1 (ID,NAME,NOTE,AMOUNT,DAY) values ").arg(Table);
+        for (int k = 0; k < N; ++k)
+            sql += k == 0 ? QStringLiteral("(?,?,?,?,?)") : QStringLiteral(",(?,?,?,?,?)");
+        if (!PrepareOdbcStatement(env, dbc, Stmt, sql, Msg))
             return false;
-    }
+        for (int k = 0; k < N; ++k) {
+            Row &r = buffers[size_t(k)];
+            struct Param {
+                SQLSMALLINT CType, SqlType;
+                SQLULEN Size;
+                SQLSMALLINT Digits;
+                SQLPOINTER Data;
+                SQLLEN Length;
+            } params[] = {{SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &r.Key, 0},
+                          {SQL_C_CHAR, SQL_VARCHAR, 40, 0, r.Name, sizeof r.Name},
+                          {SQL_C_CHAR, SQL_VARCHAR, 60, 0, r.Note, sizeof r.Note},
+                          {SQL_C_CHAR, SQL_DECIMAL, 12, 2, r.Amount, sizeof r.Amount},
+                          {SQL_C_TYPE_DATE, SQL_TYPE_DATE, 10, 0, &r.Day, 0}};
+            for (int i = 0; i < 5; ++i) {
+                const Param &p = params[i];
+                if (!check(Odbc.SQLBindParameter(Stmt, SQLUSMALLINT(k * 5 + i + 1), SQL_PARAM_INPUT, p.CType,
+                                                 p.SqlType, p.Size, p.Digits, p.Data, p.Length, &r.Ind[i]),
+                           Stmt, "bind", Msg))
+                    return false;
+            }
+        }
+        return true;
+    };
+    if (!prepare(full, Batch))
+        return false;
     auto text = [](const std::string &S, char *Buffer, size_t Size, SQLLEN &Ind) {
         const size_t n = std::min(S.size(), Size - 1);
         std::memcpy(Buffer, S.data(), n);
@@ -322,6 +335,7 @@ bool rawLoop(const QString &FileName, const QString &Table, long long &Rows, QSt
     QByteArray line;
     line.reserve(1024);
     Rows = 0;
+    int filled = 0;
     while (!in.atEnd()) {
         line = in.readLine();
         qsizetype len = line.size();
@@ -331,36 +345,46 @@ bool rawLoop(const QString &FileName, const QString &Table, long long &Rows, QSt
             continue;
         splitCsv(line.constData(), line.constData() + len, fields);
         if (fields.size() != 5) {
-            Msg = QStringLiteral("line %1: %2 fields").arg(Rows + 1).arg(fields.size());
+            Msg = QStringLiteral("line %1: %2 fields").arg(Rows + filled + 1).arg(fields.size());
             return false;
         }
-        key = std::strtoll(fields[0].c_str(), nullptr, 10);
-        text(fields[1], name, sizeof name, nameInd);
-        text(fields[2], note, sizeof note, noteInd);
-        text(fields[3], amount, sizeof amount, amountInd);
+        Row &r = buffers[size_t(filled)];
+        r.Key = std::strtoll(fields[0].c_str(), nullptr, 10);
+        text(fields[1], r.Name, sizeof r.Name, r.Ind[1]);
+        text(fields[2], r.Note, sizeof r.Note, r.Ind[2]);
+        text(fields[3], r.Amount, sizeof r.Amount, r.Ind[3]);
         unsigned d = 0, m = 0, y = 0;
         if (std::sscanf(fields[4].c_str(), "%u/%u/%u", &d, &m, &y) != 3) {
-            Msg = QStringLiteral("line %1: bad date").arg(Rows + 1);
+            Msg = QStringLiteral("line %1: bad date").arg(Rows + filled + 1);
             return false;
         }
-        day.day = SQLUSMALLINT(d);
-        day.month = SQLUSMALLINT(m);
-        day.year = SQLSMALLINT(y);
-        if (!check(Odbc.SQLExecute(stmt), stmt, "insert", Msg))
-            return false;
-        ++Rows;
+        r.Day.day = SQLUSMALLINT(d);
+        r.Day.month = SQLUSMALLINT(m);
+        r.Day.year = SQLSMALLINT(y);
+        if (++filled == Batch) {
+            if (!check(Odbc.SQLExecute(full), full, "insert", Msg))
+                return false;
+            Rows += filled;
+            filled = 0;
+        }
     }
-    stmt.Free();
+    if (filled > 0) {
+        if (!prepare(tail, filled) || !check(Odbc.SQLExecute(tail), tail, "insert", Msg))
+            return false;
+        Rows += filled;
+    }
+    full.Free();
+    tail.Free();
     return OdbcCommit(dbc, Msg);
 }
 
-int runRaw(const QString &FileName, const QString &Table)
+int runRaw(const QString &FileName, const QString &Table, int Batch)
 {
     long long rows = 0;
     QString msg;
     bool ok = false;
     try {
-        ok = rawLoop(FileName, Table, rows, msg);
+        ok = rawLoop(FileName, Table, Batch, rows, msg);
     } catch (const EQelError &e) {
         msg = e.Message;
     }
@@ -371,7 +395,7 @@ int runRaw(const QString &FileName, const QString &Table)
 int usage()
 {
     std::fprintf(stderr, "usage: vxbench generate N FILE [K] | flights N FILE | wide N FILE | longline MB FILE |"
-                         " import SCRIPT LOG [R] | dbimport TABLE SCRIPT LOG | raw FILE TABLE |"
+                         " import SCRIPT LOG [R] | dbimport TABLE SCRIPT LOG | raw FILE TABLE [B] |"
                          " export TABLE FILE LOG\n"
                          "  the target's ODBC connection string is taken from $VXBENCH_TARGET,\n"
                          "  a database source's from $VXBENCH_SOURCE\n");
@@ -415,8 +439,13 @@ int main(int argc, char **argv)
     }
     if (a.size() == 5 && a[1] == QLatin1String("dbimport"))
         return runImport(a[3], a[4], 0, a[2]);
-    if (a.size() == 4 && a[1] == QLatin1String("raw"))
-        return runRaw(a[2], a[3]);
+    if ((a.size() == 4 || a.size() == 5) && a[1] == QLatin1String("raw")) {
+        bool ok = true;
+        const int batch = a.size() == 5 ? a[4].toInt(&ok) : 1;
+        if (!ok || batch < 1 || batch > 1000)
+            return usage();
+        return runRaw(a[2], a[3], batch);
+    }
     if (a.size() == 5 && a[1] == QLatin1String("export"))
         return runExport(a[2], a[3], a[4]);
     return usage();
