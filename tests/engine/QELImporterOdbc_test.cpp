@@ -1696,29 +1696,11 @@ TEST(DatabaseSource, PostgresTableIntoSqliteArrivesWhole)
     const QStringList columns = {"ID", "V", "J", "A", "I", "N", "E", "D", "TS", "TM", "B", "U"};
     exec(target.ConnectionString(), {"create table whole (" + columns.join(" text, ") + " text)"});
     QTemporaryDir dir;
-    ScriptSpec layout;
-    layout.SourceFile = dir.filePath(QStringLiteral("unused.csv"));
-    layout.Table = QStringLiteral("whole");
-    layout.SourceFields = columns;
-    for (const QString &c : columns)
-        layout.Blocks.push_back({c, QStringLiteral("Mapped To"), c});
-    tQELImporter e;
-    e.SetLogFileName(dir.filePath(QStringLiteral("run.log")));
-    e.LoggingEnabled = true;
-    e.SetTargetType(dtODBC);
-    TDataTargetRec t;
-    t.Server = WideToAnsi(target.ConnectionString());
-    e.SetDataTarget(t);
-    e.Script = BuildScript(layout);
-    e.LoadScript(e.Script);
-    TReaderConnection &rc = e.ReaderConnection;
-    rc.SourceType = dsODBC;
-    rc.ServerName = WideToAnsi(pg);
-    rc.SourceIsTable = true;
-    rc.SourceTables = WideToAnsi(source);
+    const auto e = OdbcSourceEngine(dir, target.ConnectionString(), ByNameLayout(dir, QStringLiteral("whole"), columns),
+                                    pg, source);
     QString msg;
-    ASSERT_TRUE(e.RunImport(msg)) << msg.toStdString() << ReadLog(e.LogFileName).join('\n').toStdString();
-    EXPECT_EQ(e.Inserted, 2);
+    ASSERT_TRUE(e->RunImport(msg)) << msg.toStdString() << ReadLog(e->LogFileName).join('\n').toStdString();
+    EXPECT_EQ(e->Inserted, 2);
     const QStringList expected[] = {
         {"1", longText, longJson, "{" + QStringLiteral("7,").repeated(149) + "7}",
          "-101 years -2 mons -3 days -04:05:06.789", "0." + QString(69, '0') + "1", emoji, "infinity", "infinity",
@@ -1961,12 +1943,7 @@ TEST_P(DatabaseSourcePath, ValuesArriveAsTheyAre)
     exec(to.Cs, {"create table vals (" + to.Columns() + ", dt text)"});
 
     QTemporaryDir dir;
-    ScriptSpec layout;
-    layout.SourceFile = dir.filePath(QStringLiteral("unused.csv"));
-    layout.Table = QStringLiteral("vals");
-    layout.SourceFields = QStringList{"id", "b", "d", "t", "i"};
-    for (const QString &c : layout.SourceFields)
-        layout.Blocks.push_back({c, QStringLiteral("Mapped To"), c});
+    ScriptSpec layout = ByNameLayout(dir, QStringLiteral("vals"), {"id", "b", "d", "t", "i"});
     layout.Blocks.push_back({QStringLiteral("dt"), QStringLiteral("Mapped To"), QStringLiteral("d")});
     for (int batch : {0, 1}) {
         SCOPED_TRACE(batch ? "record by record, decimal comma" : "batched");
@@ -1976,30 +1953,15 @@ TEST_P(DatabaseSourcePath, ValuesArriveAsTheyAre)
         fs.ThousandSeparator = batch ? QLatin1Char('.') : QLatin1Char(',');
         SetFormatSettings(fs);
         exec(to.Cs, {QStringLiteral("delete from vals")});
-        tQELImporter e;
-        const QString log = dir.filePath(QStringLiteral("run.log"));
-        QFile::remove(log);
-        e.SetLogFileName(log);
-        e.LoggingEnabled = true;
-        e.SetTargetType(dtODBC);
-        TDataTargetRec t;
-        t.Server = WideToAnsi(to.Cs);
-        e.SetDataTarget(t);
-        e.Script = BuildScript(layout);
-        e.LoadScript(e.Script);
-        e.BatchSize = batch;
-        TReaderConnection &rc = e.ReaderConnection;
-        rc.SourceType = dsODBC;
-        rc.ServerName = WideToAnsi(from.Cs);
-        rc.SourceIsTable = true;
-        rc.SourceTables = "src";
+        const auto e = OdbcSourceEngine(dir, to.Cs, layout, from.Cs, QStringLiteral("src"));
+        e->BatchSize = batch;
         QString msg;
-        e.RunImport(msg);
-        const QStringList lines = ReadLog(log);
-        EXPECT_EQ(e.Inserted, qsizetype(cases.size()) + (expected.size() > qsizetype(cases.size()) ? 1 : 0))
+        e->RunImport(msg);
+        const QStringList lines = ReadLog(e->LogFileName);
+        EXPECT_EQ(e->Inserted, qsizetype(cases.size()) + (expected.size() > qsizetype(cases.size()) ? 1 : 0))
             << msg.toStdString() << lines.join('\n').toStdString();
         if (from.Is("postgres") && to.Is("sqlite")) {
-            EXPECT_EQ(e.Rejected, 1);
+            EXPECT_EQ(e->Rejected, 1);
             EXPECT_EQ(lines.filter(QStringLiteral("Value of field d is NaN (not a number), which SQLite")).size(), 1)
                 << lines.join('\n').toStdString();
         }
@@ -2049,28 +2011,13 @@ TEST(DatabaseSource, SqliteValuesKeepTheirKindAndDigits)
     exec(source.ConnectionString(), fill);
     exec(target.ConnectionString(), fill + QStringList{"create table vals (id integer, x blob, n numeric, e real, m real)"});
     QTemporaryDir dir;
-    ScriptSpec layout;
-    layout.SourceFile = dir.filePath(QStringLiteral("unused.csv"));
-    layout.Table = QStringLiteral("vals");
-    layout.SourceFields = QStringList{"id", "x", "n", "e", "m"};
-    for (const QString &c : layout.SourceFields)
-        layout.Blocks.push_back({c, QStringLiteral("Mapped To"), c});
-    tQELImporter e;
-    e.SetLogFileName(dir.filePath(QStringLiteral("run.log")));
-    e.LoggingEnabled = true;
-    e.SetTargetType(dtODBC);
-    TDataTargetRec t;
-    t.Server = WideToAnsi(target.ConnectionString());
-    e.SetDataTarget(t);
-    e.Script = BuildScript(layout);
-    e.LoadScript(e.Script);
-    TReaderConnection &rc = e.ReaderConnection;
-    rc.SourceType = dsODBC;
-    rc.ServerName = WideToAnsi(source.ConnectionString());
-    rc.SelectStatement = "select id, x, n, n * 3 - 0.1 as e, 1.7976931348623157e308 * (id - 4) as m from src";
+    const auto e = OdbcSourceEngine(
+        dir, target.ConnectionString(), ByNameLayout(dir, QStringLiteral("vals"), {"id", "x", "n", "e", "m"}),
+        source.ConnectionString(), QString(),
+        QStringLiteral("select id, x, n, n * 3 - 0.1 as e, 1.7976931348623157e308 * (id - 4) as m from src"));
     QString msg;
-    ASSERT_TRUE(e.RunImport(msg)) << msg.toStdString() << ReadLog(e.LogFileName).join('\n').toStdString();
-    EXPECT_EQ(e.Inserted, 5);
+    ASSERT_TRUE(e->RunImport(msg)) << msg.toStdString() << ReadLog(e->LogFileName).join('\n').toStdString();
+    EXPECT_EQ(e->Inserted, 5);
     // Each double is held to the same expression computed in the target:
     // equal only when every bit arrived.
     EXPECT_EQ(joinedRows(target.ConnectionString(),

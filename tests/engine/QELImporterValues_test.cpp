@@ -468,26 +468,11 @@ TEST_P(EngineValues, DatabaseSourceValuesReachTheTargetWhole)
     for (int batch : {0, 1}) {
         SCOPED_TRACE(batch ? "record by record" : "batched");
         exec({QStringLiteral("delete from ") + Table});
-        tQELImporter e;
-        const QString log = Dir.filePath(QStringLiteral("run.log"));
-        QFile::remove(log);
-        e.SetLogFileName(log);
-        e.LoggingEnabled = true;
-        e.SetTargetType(dtODBC);
-        TDataTargetRec target;
-        target.Server = WideToAnsi(cs);
-        e.SetDataTarget(target);
-        e.Script = BuildScript(s);
-        e.LoadScript(e.Script);
-        e.BatchSize = batch;
-        TReaderConnection &rc = e.ReaderConnection;
-        rc.SourceType = dsODBC;
-        rc.ServerName = WideToAnsi(from);
-        rc.SourceIsTable = true;
-        rc.SourceTables = WideToAnsi(source);
+        const auto e = OdbcSourceEngine(Dir, cs, s, from, source);
+        e->BatchSize = batch;
         QString msg;
-        EXPECT_TRUE(e.RunImport(msg)) << msg.toStdString();
-        EXPECT_EQ(e.Inserted, 4) << ReadLog(log).join('\n').toStdString();
+        EXPECT_TRUE(e->RunImport(msg)) << msg.toStdString();
+        EXPECT_EQ(e->Inserted, 4) << ReadLog(e->LogFileName).join('\n').toStdString();
         const QString select = QStringLiteral("select ") + text + QStringLiteral(" from %1 order by id");
         EXPECT_EQ(Lines(select.arg(Table)), Lines(select.arg(source)));
     }

@@ -65,6 +65,44 @@ std::unique_ptr<tQELImporter> OdbcTextEngine(const QTemporaryDir &Dir, const QSt
     return e;
 }
 
+ScriptSpec ByNameLayout(const QTemporaryDir &Dir, const QString &Table, const QStringList &Fields)
+{
+    ScriptSpec layout;
+    layout.SourceFile = Dir.filePath(QStringLiteral("unused.csv"));
+    layout.Table = Table;
+    layout.SourceFields = Fields;
+    for (const QString &f : Fields)
+        layout.Blocks.push_back({f, QStringLiteral("Mapped To"), f});
+    return layout;
+}
+
+std::unique_ptr<tQELImporter> OdbcSourceEngine(const QTemporaryDir &Dir, const QString &Target,
+                                               const ScriptSpec &Layout, const QString &Source,
+                                               const QString &SourceTable, const QString &Select)
+{
+    auto e = std::make_unique<tQELImporter>();
+    const QString log = Dir.filePath(QStringLiteral("run.log"));
+    QFile::remove(log);
+    e->SetLogFileName(log);
+    e->LoggingEnabled = true;
+    e->SetTargetType(dtODBC);
+    TDataTargetRec target;
+    target.Server = WideToAnsi(Target);
+    e->SetDataTarget(target);
+    e->Script = BuildScript(Layout);
+    e->LoadScript(e->Script);
+    TReaderConnection &rc = e->ReaderConnection;
+    rc.SourceType = dsODBC;
+    rc.ServerName = WideToAnsi(Source);
+    if (Select.isEmpty()) {
+        rc.SourceIsTable = true;
+        rc.SourceTables = WideToAnsi(SourceTable);
+    } else {
+        rc.SelectStatement = WideToAnsi(Select);
+    }
+    return e;
+}
+
 QStringList ReadLog(const QString &FileName, const QString &Dir)
 {
     const QByteArray bytes = ReadFile(FileName);

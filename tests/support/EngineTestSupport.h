@@ -63,6 +63,17 @@ QStringList BuildScript(const ScriptSpec &S);
 // rejected.csv (removed first).
 std::unique_ptr<tQELImporter> OdbcTextEngine(const QTemporaryDir &Dir, const QString &ConnectionString);
 
+// A layout that maps each of Fields to the column of its name in Table; its
+// source file is never read (for a database source).
+ScriptSpec ByNameLayout(const QTemporaryDir &Dir, const QString &Table, const QStringList &Fields);
+
+// An engine that reads the database source Source (a connection string) by
+// Select, or without one its table SourceTable, and writes by Layout to the
+// ODBC target Target, logging to Dir's run.log (removed first).
+std::unique_ptr<tQELImporter> OdbcSourceEngine(const QTemporaryDir &Dir, const QString &Target,
+                                               const ScriptSpec &Layout, const QString &Source,
+                                               const QString &SourceTable, const QString &Select = QString());
+
 // The log file as "Status|Message" lines; the file's byte-order mark and
 // each line's date are checked on the way. Dir, when given, is written as
 // "<dir>" in the messages.
