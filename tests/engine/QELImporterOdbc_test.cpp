@@ -295,6 +295,17 @@ struct RunOutcome {
     QByteArray RejectedFile;
 };
 
+// Got fared as Want did: the same result, counts, log, rows and rejected records.
+static void ExpectSameOutcome(const RunOutcome &Got, const RunOutcome &Want)
+{
+    EXPECT_EQ(Got.Ok, Want.Ok);
+    EXPECT_EQ(Got.Inserted, Want.Inserted);
+    EXPECT_EQ(Got.Rejected, Want.Rejected);
+    EXPECT_EQ(Got.Log, Want.Log);
+    EXPECT_EQ(Got.Rows, Want.Rows);
+    EXPECT_EQ(Got.RejectedFile, Want.RejectedFile);
+}
+
 class EngineOdbc : public vxtest::TDbTest {
 protected:
     TInvariantSettings Fixed{FixedEngineClock};
@@ -675,14 +686,9 @@ TEST_P(EngineOdbc, BatchedRunsEndAsRecordByRecordRuns)
                 SCOPED_TRACE(std::string(c.Name) + (commit ? " commit-per-statement" : " one transaction") +
                              " batch " + std::to_string(batch));
                 const RunOutcome batched = run(c, commit, batch);
-                EXPECT_EQ(batched.Ok, alone.Ok);
+                ExpectSameOutcome(batched, alone);
                 EXPECT_EQ(batched.Msg, alone.Msg);
                 EXPECT_EQ(batched.Processed, alone.Processed);
-                EXPECT_EQ(batched.Inserted, alone.Inserted);
-                EXPECT_EQ(batched.Rejected, alone.Rejected);
-                EXPECT_EQ(batched.Log, alone.Log);
-                EXPECT_EQ(batched.Rows, alone.Rows);
-                EXPECT_EQ(batched.RejectedFile, alone.RejectedFile);
             }
         }
     // The cases do what they are about.
@@ -1065,12 +1071,7 @@ TEST_P(EngineOdbc, ADriverRefusingMultiRowInsertsGetsOneRecordAtATime)
                                (at == std::string("prepare") ? "takes no" : "refused a") + " multi-row insert");
         ASSERT_EQ(said.size(), 1) << refused.Log.join('\n').toStdString();
         refused.Log.removeOne(said.first());
-        EXPECT_EQ(refused.Log, alone.Log);
-        EXPECT_EQ(refused.Ok, alone.Ok);
-        EXPECT_EQ(refused.Inserted, alone.Inserted);
-        EXPECT_EQ(refused.Rejected, alone.Rejected);
-        EXPECT_EQ(refused.Rows, alone.Rows);
-        EXPECT_EQ(refused.RejectedFile, alone.RejectedFile);
+        ExpectSameOutcome(refused, alone);
     }
 }
 
@@ -1109,13 +1110,7 @@ TEST_P(EngineOdbc, WithoutSavepointsTheTransactionTakesOneRecordAtATime)
                     << said.first().toStdString();
                 o.Log.removeOne(said.first());
             }
-            const RunOutcome &a = alone[commit];
-            EXPECT_EQ(o.Log, a.Log);
-            EXPECT_EQ(o.Ok, a.Ok);
-            EXPECT_EQ(o.Inserted, a.Inserted);
-            EXPECT_EQ(o.Rejected, a.Rejected);
-            EXPECT_EQ(o.Rows, a.Rows);
-            EXPECT_EQ(o.RejectedFile, a.RejectedFile);
+            ExpectSameOutcome(o, alone[commit]);
         }
     qunsetenv("VX_SHIM_SAVEPOINTS");
     qunsetenv("VX_SHIM_DBMS");
@@ -1159,12 +1154,7 @@ TEST_P(EngineOdbc, ABatchThatFailsForAMomentKeepsBatching)
             }
         EXPECT_EQ(whole, 4);
         EXPECT_EQ(parts, 1);
-        EXPECT_EQ(batched.Log, alone.Log);
-        EXPECT_EQ(batched.Ok, alone.Ok);
-        EXPECT_EQ(batched.Inserted, alone.Inserted);
-        EXPECT_EQ(batched.Rejected, alone.Rejected);
-        EXPECT_EQ(batched.Rows, alone.Rows);
-        EXPECT_EQ(batched.RejectedFile, alone.RejectedFile);
+        ExpectSameOutcome(batched, alone);
     }
     qunsetenv("VX_SHIM_REFUSE_AT");
     qunsetenv("VX_SHIM_BUSY_AT");
